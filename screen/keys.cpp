@@ -147,7 +147,7 @@ constexpr KeyPair KEY_TABLE[] = {
     {0x29, 0x60, '`'},                             // `
     {0x29, 0x7E, '~'},                             // ~
     {0x2B, 0x1C, key_ctrl('\\')},                  // Ctrl+backslash
-    {0x2B, 0x5C, '\\'},                            // \
+    {0x2B, 0x5C, '\\'},                            // backslash
     {0x2B, 0x7C, '|'},                             // |
     {0x2C, 0x00, key_alt('Z')},                    // Alt+Z
     {0x2C, 0x1A, key_ctrl('Z')},                   // Ctrl+Z
