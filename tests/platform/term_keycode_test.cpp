@@ -1,6 +1,6 @@
 // Terminal bytes all the way to the program's key codes: the decoder's
 // keystrokes through the key translation table. Every fallback of
-// FALLBACKS.md must give the code of the key it stands for.
+// the README's key table must give the code of the key it stands for.
 #include <gtest/gtest.h>
 
 #include <string>
