@@ -11,14 +11,10 @@
 
 // ---------------------------------------------------------------- windows
 
-// Double-line frame pieces as run-length screen text, W columns wide.
-template <int W>
-inline constexpr char FRAME_TOP[] = {'\xC9', '\xFF', '\xCD', char(W - 2), '\xBB', 0};
-template <int W>
-inline constexpr char FRAME_BOTTOM[] = {'\xC8', '\xFF', '\xCD', char(W - 2), '\xBC', 0};
+// A separator row across a double-line frame W columns wide (run-length
+// screen text).
 template <int W>
 inline constexpr char FRAME_SEPARATOR[] = {'\xCC', '\xFF', '\xCD', char(W - 2), '\xB9', 0};
-inline constexpr char FRAME_SIDE[] = "\xBA";
 
 // A window's items built at compile time; the order of add() calls is the
 // drawing order and so the field numbering.
@@ -38,12 +34,8 @@ template <int W, int N>
 constexpr void lst_add_frame(ItemList<N>& l, int row, int col, int rows, int16_t color) {
     l.add({.kind = IT_BOX, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .rows = (uint8_t)rows,
            .cols = (uint8_t)W});
-    l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .text = FRAME_TOP<W>});
-    for (int r = row + 1; r < row + rows - 1; r++) {
-        l.add({.kind = IT_LITERAL, .row = (uint8_t)r, .col = (uint8_t)col, .text = FRAME_SIDE});
-        l.add({.kind = IT_LITERAL, .row = (uint8_t)r, .col = (uint8_t)(col + W - 1), .text = FRAME_SIDE});
-    }
-    l.add({.kind = IT_LITERAL, .row = (uint8_t)(row + rows - 1), .col = (uint8_t)col, .text = FRAME_BOTTOM<W>});
+    l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .opts = LO_FRAME_DOUBLE,
+           .rows = (uint8_t)rows, .cols = (uint8_t)W});
 }
 
 template <int N>
