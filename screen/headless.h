@@ -1,0 +1,38 @@
+// The headless back end: key codes in from a queue, the cell buffer kept
+// as it is, tones recorded with a clock that never waits.
+//
+// Used by the tests and by `--headless`. When the queue is empty the next
+// key wait reports the end of input (BE_INPUT_END), so a script that stops
+// early ends the run instead of hanging.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "screen.h"
+
+struct HeadlessTone {
+    int freq_hz;
+    int ticks;  // clock ticks between start and stop
+};
+
+// Installs the headless back end (and its tone device) and empties its state.
+void hl_install();
+void hl_push_key(KeyCode k);
+void hl_push_keys(const std::vector<KeyCode>& keys);
+void hl_push_text(std::string_view text);  // each byte as its character code
+size_t hl_keys_left();
+// Ctrl-Break arrives just before the n-th next key is read (1 = the next).
+void hl_break_before_key(int n);
+const std::vector<HeadlessTone>& hl_tones();
+void hl_clear_tones();
+int hl_flushes();
+
+// The screen as 25 lines of text, CP437 mapped to UTF-8 (box drawing,
+// shades and symbols as their Unicode characters; code 0 as a blank).
+std::string scr_screen_text(const CellBuffer& b);
+// One row (1-based) as UTF-8, trailing blanks kept.
+std::string scr_row_text(const CellBuffer& b, int row);
+// The UTF-8 form of one code-page 437 character.
+const char* cp437_utf8(uint8_t ch);

@@ -1,0 +1,34 @@
+// Command-line options of the screen: --keys FILE, --headless, --screen FILE.
+//
+// main() calls session_parse for each argument it does not know itself,
+// then session_start before the first screen and session_end on the way out.
+// A script that runs out while the program waits for a key writes the
+// --screen file and ends the program with exit code 0, as "Quit" does.
+#pragma once
+
+#include <string>
+
+struct SessionOptions {
+    std::string keys_file;    // --keys FILE
+    std::string screen_file;  // --screen FILE
+    bool headless = false;    // --headless
+};
+
+extern SessionOptions G_SESSION;
+
+// Takes argv[*i] (and its value, advancing *i) when it is one of ours.
+// Returns 1 when taken, 0 when not ours, -1 with a message on stderr when
+// its value is missing.
+int session_parse(int argc, char** argv, int* i);
+// The usage lines of our options.
+const char* session_usage();
+// Installs the back end (headless, or the terminal one through
+// session_set_terminal_backend), loads the key script, installs the run-time
+// windows and the dump writer. argv0 finds the program's own directory for
+// the help file. Returns false with a message on stderr on failure.
+bool session_start(const char* argv0);
+// Writes the --screen file when asked for; safe to call more than once.
+void session_end();
+// The terminal back end registers itself here when it is linked in.
+struct ScrBackend;
+void session_set_terminal_backend(const ScrBackend* be, bool (*start)(), void (*stop)());
