@@ -188,7 +188,7 @@ void records_reset();
 
 // ---- Checking and repairing from the command line ----
 // Opens the seven files in dir without changing them and verifies every key
-// file against the records; prints one line per problem to out. Returns 1
+// file against the records; prints one line per problem. Returns 1
 // when there is any problem, 0 when all is well.
 int CHECK_FILES(const char* dir);
 // Runs BUILD on every file in dir (creating missing files first). Returns 0,

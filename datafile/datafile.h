@@ -177,6 +177,11 @@ void FLUSH(DataFile& f);
 // problem; true when there is none. Changes nothing.
 bool df_check_keys(DataFile& f, KfProblems* problems);
 
+// Whether OPEN of this file would pass its header checks without a stop
+// (a short or foreign header, a declaration mismatch, slots beyond the end
+// of the file). Reads only; false with the reason in *problem.
+bool df_header_sound(const FileDecl& decl, std::string* problem);
+
 // ---- Sequential text files -------------------------------------------------
 
 struct TfState;

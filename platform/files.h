@@ -55,3 +55,5 @@ int plat_dos_error(int errno_value);
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);
+// Pauses the calling thread (the engine's waits between passes).
+void plat_sleep_ms(int ms);
