@@ -10,7 +10,8 @@
 
 namespace {
 
-static_assert(PK_SHIFT == KS_SHIFT && PK_CTRL == KS_CTRL && PK_ALT == KS_ALT,
+static_assert((unsigned)PK_SHIFT == (unsigned)KS_SHIFT && (unsigned)PK_CTRL == (unsigned)KS_CTRL &&
+                  (unsigned)PK_ALT == (unsigned)KS_ALT,
               "the terminal and the screen engine must agree on the keyboard state bits");
 
 int term_next_key(int timeout_ms) {
