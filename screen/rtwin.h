@@ -13,7 +13,10 @@ void scr_rtwin_install();
 
 // The Program Halt window: the report written line by line, scrolling, a
 // "Press any key to continue" pause after every 8 lines and at the end.
+// The last page stays up until scr_halt_acknowledge, which the way out
+// calls after the dump is written.
 void scr_halt_window(const std::string& report);
+void scr_halt_acknowledge();
 // The Program Stop dialog. nullptr shows "NO REASON GIVEN"; a message is
 // shown in single quotes. Esc, Ctrl+Esc or Ctrl-Q end the program with exit
 // code 0; Enter or Ctrl+Enter return.

@@ -137,7 +137,8 @@ enum FieldPic : uint8_t {
 // ---------------------------------------------------------------- screens
 
 enum ItemKind : uint8_t {
-    IT_LITERAL,    // text (run-length screen text), drawn once at open
+    IT_LITERAL,    // text (run-length screen text), drawn once at open; with
+                   // cols set it runs over rows of that many characters
     IT_BOX,        // rows x cols filled with one colour
     IT_REPEAT,     // the next `members` items are drawn rows x cols times
     IT_DISPLAY,    // a variable through a picture, not editable
@@ -161,6 +162,9 @@ enum : uint8_t {
     EO_PAUSE = 32,     // zero width: shows its text, waits for one key
     // IT_BOX
     BO_KEEP = 1,       // keep the characters beneath (no colour: a hole)
+    // IT_LITERAL: a frame of rows x cols instead of text (inside left as is)
+    LO_FRAME_SINGLE = 1,
+    LO_FRAME_DOUBLE = 2,
     // IT_REPEAT
     RO_WRAP = 1,       // the bar wraps from one end to the other
     // IT_MENU
@@ -214,8 +218,8 @@ struct ScrScreen {
 };
 
 // Run-length screen text: 0xFF, a character and a count stand for the
-// character repeated; a 0 character leaves the cell beneath; '\n' is not
-// special. Returns the expanded text.
+// character repeated; every other byte stands for itself (a 0 character
+// leaves the cell beneath when drawn). Returns the expanded text.
 std::string scr_unpack_text(std::string_view packed);
 
 // ---------------------------------------------------------------- back end

@@ -1,0 +1,126 @@
+#include "headless.h"
+
+#include <deque>
+
+#include "tone.h"
+
+namespace {
+
+struct Headless {
+    std::deque<KeyCode> keys;
+    std::vector<HeadlessTone> tones;
+    uint32_t clock = 0;
+    uint32_t tone_start = 0;
+    int break_in = 0;  // keys until a Ctrl-Break, 0 = none
+    bool break_now = false;
+    int flushes = 0;
+};
+Headless g_hl;
+
+int hl_next_key(int) {
+    if (g_hl.break_in > 0 && --g_hl.break_in == 0) {
+        g_hl.break_now = true;
+        return BE_NO_KEY;
+    }
+    if (g_hl.keys.empty()) return BE_INPUT_END;
+    KeyCode k = g_hl.keys.front();
+    g_hl.keys.pop_front();
+    return k;
+}
+void hl_flush(CellBuffer& b) {
+    for (bool& d : b.row_dirty) d = false;
+    g_hl.flushes++;
+}
+void hl_flush_input() {}
+bool hl_take_break() {
+    bool b = g_hl.break_now;
+    g_hl.break_now = false;
+    return b;
+}
+
+// Tones are recorded; the clock moves one tick per poll, so waits end at
+// once in real time and still count their ticks.
+void hl_start_tone(int hz) {
+    g_hl.tones.push_back({hz, 0});
+    g_hl.tone_start = g_hl.clock;
+}
+void hl_stop_tone() {
+    if (!g_hl.tones.empty()) g_hl.tones.back().ticks = (int)(g_hl.clock - g_hl.tone_start);
+}
+uint32_t hl_ticks() { return g_hl.clock; }
+void hl_pause() { g_hl.clock = (g_hl.clock + 1) % PLAT_TICKS_PER_DAY; }
+
+const ToneDevice HL_TONE = {hl_start_tone, hl_stop_tone, hl_ticks, hl_pause};
+const ScrBackend HL_BACKEND = {hl_next_key, hl_flush, hl_flush_input, hl_take_break, &HL_TONE};
+
+const char* const CP437[256] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•",
+    "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨",
+    "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+    " ", "!", "\"", "#", "$", "%", "&", "'",
+    "(", ")", "*", "+", ",", "-", ".", "/",
+    "0", "1", "2", "3", "4", "5", "6", "7",
+    "8", "9", ":", ";", "<", "=", ">", "?",
+    "@", "A", "B", "C", "D", "E", "F", "G",
+    "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W",
+    "X", "Y", "Z", "[", "\\", "]", "^", "_",
+    "`", "a", "b", "c", "d", "e", "f", "g",
+    "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w",
+    "x", "y", "z", "{", "|", "}", "~", "⌂",
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç",
+    "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù",
+    "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º",
+    "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖",
+    "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟",
+    "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫",
+    "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ",
+    "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",
+    "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+}  // namespace
+
+void hl_install() {
+    g_hl = Headless{};
+    scr_set_backend(&HL_BACKEND);
+}
+void hl_push_key(KeyCode k) { g_hl.keys.push_back(k); }
+void hl_push_keys(const std::vector<KeyCode>& keys) {
+    for (KeyCode k : keys) g_hl.keys.push_back(k);
+}
+void hl_push_text(std::string_view text) {
+    for (char c : text) g_hl.keys.push_back((KeyCode)(uint8_t)c);
+}
+size_t hl_keys_left() { return g_hl.keys.size(); }
+void hl_break_before_key(int n) { g_hl.break_in = n; }
+const std::vector<HeadlessTone>& hl_tones() { return g_hl.tones; }
+void hl_clear_tones() { g_hl.tones.clear(); }
+int hl_flushes() { return g_hl.flushes; }
+
+const char* cp437_utf8(uint8_t ch) { return CP437[ch]; }
+
+std::string scr_row_text(const CellBuffer& b, int row) {
+    std::string out;
+    if (row < 1 || row > SCR_ROWS) return out;
+    for (int c = 0; c < SCR_COLS; c++) out += CP437[b.cell[row - 1][c].ch];
+    return out;
+}
+
+std::string scr_screen_text(const CellBuffer& b) {
+    std::string out;
+    for (int r = 1; r <= SCR_ROWS; r++) {
+        out += scr_row_text(b, r);
+        out += '\n';
+    }
+    return out;
+}

@@ -1,0 +1,118 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "dump.h"
+#include "fatal.h"
+#include "headless.h"
+#include "help.h"
+#include "keyscript.h"
+#include "rtwin.h"
+#include "screen.h"
+#include "sysinfo.h"
+
+SessionOptions G_SESSION;
+
+namespace {
+
+const ScrBackend* g_term_be = nullptr;
+bool (*g_term_start)() = nullptr;
+void (*g_term_stop)() = nullptr;
+bool g_term_running = false;
+bool g_screen_written = false;
+
+void write_screen_file() {
+    if (g_screen_written || G_SESSION.screen_file.empty()) return;
+    g_screen_written = true;
+    std::ofstream out(G_SESSION.screen_file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::fprintf(stderr, "cashwright: cannot write %s\n", G_SESSION.screen_file.c_str());
+        return;
+    }
+    out << scr_screen_text(scr_buffer());
+}
+
+void on_exit() {
+    scr_halt_acknowledge();
+    session_end();
+    if (g_term_running && g_term_stop) {
+        g_term_running = false;
+        g_term_stop();
+    }
+}
+
+// The script ran out while the program waits for a key: the run ends as
+// "Quit" ends it, with the screen as it stands written first.
+void on_input_end() {
+    write_screen_file();
+    rt_exit(0);
+}
+
+}  // namespace
+
+int session_parse(int argc, char** argv, int* i) {
+    const char* a = argv[*i];
+    auto value = [&](std::string* dst) {
+        if (*i + 1 >= argc) {
+            std::fprintf(stderr, "cashwright: %s needs a file name\n", a);
+            return -1;
+        }
+        *dst = argv[++*i];
+        return 1;
+    };
+    if (std::strcmp(a, "--keys") == 0) return value(&G_SESSION.keys_file);
+    if (std::strcmp(a, "--screen") == 0) return value(&G_SESSION.screen_file);
+    if (std::strcmp(a, "--headless") == 0) {
+        G_SESSION.headless = true;
+        return 1;
+    }
+    return 0;
+}
+
+const char* session_usage() {
+    return "  --keys FILE      type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)\n"
+           "  --headless       run without a terminal (with --keys)\n"
+           "  --screen FILE    write the screen as 25 lines of text to FILE when the run ends\n";
+}
+
+void session_set_terminal_backend(const ScrBackend* be, bool (*start)(), void (*stop)()) {
+    g_term_be = be;
+    g_term_start = start;
+    g_term_stop = stop;
+}
+
+bool session_start(const char* argv0) {
+    std::vector<KeyCode> keys;
+    if (!G_SESSION.keys_file.empty()) {
+        std::string error;
+        if (ks_load(G_SESSION.keys_file, &keys, &error) != ERR_NONE) {
+            std::fprintf(stderr, "cashwright: --keys: %s\n", error.c_str());
+            return false;
+        }
+    }
+    help_set_program_dir(plat_program_dir(argv0));
+    scr_reset();
+    if (G_SESSION.headless || !g_term_be) {
+        if (!G_SESSION.headless) {
+            std::fprintf(stderr, "cashwright: no terminal support in this build; use --headless --keys FILE\n");
+            return false;
+        }
+        hl_install();
+        hl_push_keys(keys);
+    } else {
+        if (g_term_start && !g_term_start()) {
+            std::fprintf(stderr, "cashwright: cannot use this terminal\n");
+            return false;
+        }
+        g_term_running = true;
+        scr_set_backend(g_term_be);
+    }
+    scr_set_input_end_handler(on_input_end);
+    scr_rtwin_install();
+    rt_set_exit_hook(on_exit);
+    return true;
+}
+
+void session_end() { write_screen_file(); }
