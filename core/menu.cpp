@@ -179,9 +179,9 @@ constexpr PullLayout pull_layout(int bar, int item_width, int n_items) {
 
 enum { V_PULL_HELP, V_PULL_COUNT };
 
-// Box, three rows round the bar item, the join, the side rows, the bottom,
-// the bar item highlighted, the menu and its items.
-constexpr int pull_screen_items(int n_items) { return 1 + 3 + n_items + 1 + 1 + 1 + n_items; }
+// Two boxes, three rows round the bar item, the join, the side rows, the
+// bottom, the bar item highlighted, the menu and its items.
+constexpr int pull_screen_items(int n_items) { return 2 + 3 + n_items + 1 + 1 + 1 + n_items; }
 constexpr int PULL_SCREEN_MAX_ITEMS = pull_screen_items(PULL_MAX_ITEMS);
 
 struct PullScreen {
@@ -190,16 +190,24 @@ struct PullScreen {
 };
 
 template <size_t N>
-constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entries)[N]) {
+constexpr PullScreen make_pull_screen(const PullLayout& p, const char* help_topic, const PullItem (&entries)[N]) {
     static_assert(N <= PULL_MAX_ITEMS);
     const BarEntry& e = BAR_ENTRIES[p.bar - 1];
     PullScreen ps{};
     int n = 0;
+    // Blanks under the double box round the bar item, then under the items'
+    // box; the frame and the bar beside the double box stay visible.
     ps.items[n++] = ScrItem{.kind = IT_BOX,
                             .row = 3,
                             .col = p.left,
                             .color = ATTR_NORMAL,
-                            .rows = (uint8_t)(p.bottom - 2),
+                            .rows = 2,
+                            .cols = (uint8_t)(p.double_right - p.left + 1)};
+    ps.items[n++] = ScrItem{.kind = IT_BOX,
+                            .row = 5,
+                            .col = p.left,
+                            .color = ATTR_NORMAL,
+                            .rows = (uint8_t)(p.bottom - 4),
                             .cols = (uint8_t)(p.right - p.left + 1)};
     ps.items[n++] = ScrItem{.kind = IT_LITERAL, .row = 3, .col = p.left, .text = p.dbl_top.s};
     ps.items[n++] = ScrItem{.kind = IT_LITERAL, .row = BAR_ROW, .col = p.left, .text = p.dbl_middle.s};
@@ -233,6 +241,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
                           .color = ATTR_NORMAL,
                           .bg = BG_TRANSPARENT,
                           .opts = SO_SAVE_UNDER,
+                          .help = help_topic,
                           .n_items = n};
     return ps;
 }
@@ -276,10 +285,12 @@ constexpr PullLayout REPORTS_LAYOUT = pull_layout(BAR_REPORTS, 21, (int)std::siz
 constexpr PullLayout MAINT_LAYOUT = pull_layout(BAR_MAINT, 12, (int)std::size(MAINT_ITEMS));
 constexpr PullLayout UTILITIES_LAYOUT = pull_layout(BAR_UTILITIES, 14, (int)std::size(UTILITIES_ITEMS));
 
-constexpr PullScreen ENTER_SCREEN = make_pull_screen(ENTER_LAYOUT, ENTER_ITEMS);
-constexpr PullScreen REPORTS_SCREEN = make_pull_screen(REPORTS_LAYOUT, REPORTS_ITEMS);
-constexpr PullScreen MAINT_SCREEN = make_pull_screen(MAINT_LAYOUT, MAINT_ITEMS);
-constexpr PullScreen UTILITIES_SCREEN = make_pull_screen(UTILITIES_LAYOUT, UTILITIES_ITEMS);
+// Each pull-down has a help topic of its own, named after its procedure
+// (topics are at most 8 characters).
+constexpr PullScreen ENTER_SCREEN = make_pull_screen(ENTER_LAYOUT, "ENTER", ENTER_ITEMS);
+constexpr PullScreen REPORTS_SCREEN = make_pull_screen(REPORTS_LAYOUT, "REPORTS", REPORTS_ITEMS);
+constexpr PullScreen MAINT_SCREEN = make_pull_screen(MAINT_LAYOUT, "MAINT", MAINT_ITEMS);
+constexpr PullScreen UTILITIES_SCREEN = make_pull_screen(UTILITIES_LAYOUT, "UTILITIE", UTILITIES_ITEMS);
 
 constexpr int PULL_MENU_FIELD = 1;
 

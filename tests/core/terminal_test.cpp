@@ -56,6 +56,18 @@ struct TmuxServer {
     void keys(const std::string& k) const { shell(tmux("send-keys -t 0 " + k)); }
 };
 
+// The modes the shell printed after the program: "icanon echo" when the
+// terminal is back in line mode with echo.
+std::string terminal_modes(const std::string& pane) {
+    const std::string mark = "modes: ";
+    const size_t at = pane.find(mark);
+    if (at == std::string::npos) return "<no modes line>";
+    const size_t end = pane.find('\n', at);
+    std::string modes = pane.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+    while (!modes.empty() && modes.back() == ' ') modes.pop_back();
+    return modes;
+}
+
 }  // namespace
 
 TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
@@ -92,10 +104,7 @@ TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
     EXPECT_NE(pane.find("exit=0"), std::string::npos) << pane;
     EXPECT_NE(pane.find("before-the-program"), std::string::npos) << "the normal screen was not restored:\n" << pane;
     EXPECT_EQ(pane.find("Main Menu"), std::string::npos) << "the program's screen is still shown:\n" << pane;
-    EXPECT_NE(pane.find(" icanon "), std::string::npos) << "line mode not restored:\n" << pane;
-    EXPECT_NE(pane.find(" echo "), std::string::npos) << "echo not restored:\n" << pane;
-    EXPECT_EQ(pane.find("-icanon"), std::string::npos) << pane;
-    EXPECT_EQ(pane.find("-echo "), std::string::npos) << pane;
+    EXPECT_EQ(terminal_modes(pane), "icanon echo") << "line mode and echo not restored:\n" << pane;
 
     // The first run on the terminal made the full set of files.
     for (const std::string& name : e2e::DATA_FILE_SET)
