@@ -105,6 +105,8 @@ enum : unsigned { KS_SHIFT = 1, KS_CTRL = 2, KS_ALT = 4 };
 // ignores the key). Modifier state only matters for the seven keys Esc,
 // Backspace, Enter, Space, grey minus, grey plus and keypad Enter; for all
 // others the BIOS already folded it into the (scan, character) pair.
+// Scan code 0 is a character typed by its number (Alt with keypad digits)
+// and gives that character.
 KeyCode key_translate(uint8_t scan, uint8_t ch, unsigned state);
 
 // Names as the help texts and key scripts write keys, without the angle

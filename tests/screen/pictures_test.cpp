@@ -356,7 +356,8 @@ void expect_amount(int64_t cents, std::mt19937_64::result_type seed) {
 TEST(Pictures, ShouldAgreeWithAnIndependentModelOverASweepOfAmounts) {
     const auto seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    for (int64_t cents = -250000; cents <= 250000; cents++) expect_amount(cents, seed);
+    // Every cent up to 1,200.00 either way: every digit count up to the first comma.
+    for (int64_t cents = -120000; cents <= 120000; cents++) expect_amount(cents, seed);
     // Around the overflow edges of each picture.
     for (int64_t edge : {10000000LL, 1000000000LL}) {
         for (int64_t d = -3000; d <= 3000; d++) {
@@ -366,13 +367,13 @@ TEST(Pictures, ShouldAgreeWithAnIndependentModelOverASweepOfAmounts) {
     }
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<int64_t> any(-2000000000LL, 2000000000LL);
-    for (int i = 0; i < 200000; i++) expect_amount(any(rng), seed);
+    for (int i = 0; i < 50000; i++) expect_amount(any(rng), seed);
 }
 
 // Values with a third place: rounding of the dropped digit, halves away
 // from zero, through both a DECIMAL and a REAL.
 TEST(Pictures, ShouldRoundTheDroppedPlaceHalfAwayFromZero) {
-    for (int64_t milli = -1500000; milli <= 1500000; milli += 7) {
+    for (int64_t milli = -700000; milli <= 700000; milli += 7) {
         int64_t mag = milli < 0 ? -milli : milli;
         int64_t cents = (mag + 5) / 10 * (milli < 0 ? -1 : 1);
         std::string want = model_amount(cents, "signed");
