@@ -81,8 +81,14 @@ int open_file(DataFile& f, bool with_keys) {
         if (s->hdr.rec_length != d.data_length + DF_SLOT_PREFIX || s->hdr.n_keys != d.n_keys ||
             (s->hdr.attributes & MATCHED_ATTRS) != (d.attributes & MATCHED_ATTRS))
             df_stop(path, ERR_INVALID_RECORD_DECL);
-        // Slots that would overlap the header can only come from damage.
+        // Slots that would overlap the header, or more slots than the file
+        // holds, can only come from damage; writing after them would grow
+        // the file without bound.
         if (s->hdr.first_offset < DF_HEADER_SIZE) df_stop(path, ERR_INVALID_DATA_FILE);
+        uint64_t size = 0;
+        if (int e = plat_files().fsize(s->fd, &size); e) df_os_stop(path, e);
+        if ((uint64_t)s->hdr.first_offset + (uint64_t)s->hdr.n_slots * s->hdr.rec_length > size)
+            df_stop(path, ERR_INVALID_DATA_FILE);
         if (!(s->hdr.attributes & DF_ATTR_LOCKED) && s->hdr.transaction == 0) break;
         wait_pass();
     }
@@ -127,12 +133,12 @@ KfState& key_state(const Key& k, const char* text) {
 
 bool cached_slot(DfState& s, uint32_t recno, uint8_t** at) {
     size_t sz = df_slot_size(s);
-    if (recno >= 1 && (int32_t)recno <= s.cache_count) {
+    if (recno >= 1 && (int64_t)recno <= s.cache_count) {
         *at = s.cache.data() + (recno - 1) * sz;
         return true;
     }
-    if (s.ra_count > 0 && (int32_t)recno >= s.ra_first && (int32_t)recno < s.ra_first + s.ra_count) {
-        *at = s.ra.data() + (size_t)((int32_t)recno - s.ra_first) * sz;
+    if (s.ra_count > 0 && (int64_t)recno >= s.ra_first && (int64_t)recno < (int64_t)s.ra_first + s.ra_count) {
+        *at = s.ra.data() + (size_t)((int64_t)recno - s.ra_first) * sz;
         return true;
     }
     return false;
