@@ -355,14 +355,16 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
     };
     auto to_pos = [&](int ci) {
         e.calc = false;
-        e.ci = std::clamp(ci, 0, nd - 1);
+        e.ci = std::clamp(ci, 0, nd);  // nd: just after the last digit
     };
 
     for (;;) {
         eng_draw_field_text(s, item, rep, text(), eng_hilite_attr(s, item));
         int row, col;
         eng_item_pos(s, item, rep, &row, &col);
-        scr_set_cursor(row, col + e.dpos[(size_t)(e.calc ? num_units(e) : e.ci)]);
+        int cpos = e.calc ? e.dpos[(size_t)num_units(e)]
+                          : (e.ci < nd ? e.dpos[(size_t)e.ci] : e.dpos[(size_t)nd - 1] + 1);
+        scr_set_cursor(row, col + std::min(cpos, (int)std::strlen(e.L->row) - 1));
         bool alerted;
         KeyCode k = edit_key(s, topic, &alerted);
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
@@ -382,22 +384,22 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
                         continue;
                     }
                     to_pos(ni);
-                    e.d[(size_t)e.ci] = dig;
-                    if (e.ci < nd - 1) e.ci++;
+                    e.d[(size_t)e.ci++] = dig;
                     continue;
                 }
                 for (int i = 0; i < ni - 1; i++) e.d[(size_t)i] = e.d[(size_t)i + 1];
                 e.d[(size_t)ni - 1] = dig;
                 if (immediate && np == 0 && e.d[0] != 0) return finish(OUT_FORWARD, k);
+            } else if (e.ci >= nd) {
+                BEEP();
             } else {
-                e.d[(size_t)e.ci] = dig;
-                if (e.ci < nd - 1) e.ci++;
+                e.d[(size_t)e.ci++] = dig;
             }
             continue;
         }
         if (k >= 1 && k <= 255 && std::strchr(",.", (int)k) && std::strchr(e.L->row, (int)k)) {
             // A literal of the picture: to the digit just after its next place.
-            int from = e.calc ? e.dpos[(size_t)num_units(e)] : e.dpos[(size_t)e.ci];
+            int from = e.dpos[(size_t)std::min(e.calc ? num_units(e) : e.ci, nd - 1)];
             const char* p = std::strchr(e.L->row + from, (int)k);
             if (!p) p = std::strchr(e.L->row, (int)k);
             int at = (int)(p - e.L->row);
@@ -440,14 +442,14 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
             }
             case RIGHT_KEY: {
                 int cur = e.calc ? num_units(e) : e.ci;
-                if (cur >= nd - 1)
+                if (cur >= nd)
                     BEEP();
                 else
                     to_pos(cur + 1);
                 break;
             }
             case END_KEY:
-                to_pos(nd - 1);
+                to_pos(nd);
                 break;
             case TAB_KEY:
             case SHIFT_TAB_KEY: {
@@ -525,7 +527,7 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
     std::string orig = v ? fp_format(FP_DATE, 8, *v) : "  /  /  ";
     std::string text = !pend.empty() ? pend : orig;
     int ci = 0, last_typed = -1;
-    bool typed = false;
+    bool typed = false, moved = false;
     std::string topic = topic_for(s, it);
 
     auto finish = [&](OutcomeKind kind, KeyCode k) {
@@ -551,7 +553,8 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
         if (alerted) return finish(OUT_ALERTED, k);
         if ((k >= '0' && k <= '9') || k == ' ') {
-            if (!typed) {
+            if (!typed && !moved) {
+                // Typing from the start replaces the whole date.
                 text = "  /  /  ";
                 ci = 0;
             }
@@ -575,12 +578,14 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
         switch (k) {
             case LEFT_KEY:
                 if (ci == 0) BEEP(); else ci--;
+                moved = true;
                 break;
             case RIGHT_KEY:
                 if (ci == 5) BEEP(); else ci++;
+                moved = true;
                 break;
-            case HOME_KEY: ci = 0; break;
-            case END_KEY: ci = 5; break;
+            case HOME_KEY: ci = 0; moved = true; break;
+            case END_KEY: ci = 5; moved = true; break;
             case BS_KEY:
                 if (ci > 0) {
                     ci--;
@@ -617,7 +622,7 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
             case ESC_KEY:
                 text = orig;
                 if (!typed) return finish(OUT_BACK, k);
-                typed = false;
+                typed = moved = false;
                 ci = 0;
                 break;
             default:

@@ -372,6 +372,7 @@ std::string scr_unpack_text(std::string_view packed) {
 
 void scr_set_backend(const ScrBackend* be) {
     G_ENG.be = be;
+    G_ENG.input_ended = false;  // a new back end brings new input
     if (be && be->tone) plat_set_tone_device(be->tone);
 }
 const ScrBackend* scr_backend() { return G_ENG.be; }

@@ -241,6 +241,7 @@ struct ScrBackend {
     const ToneDevice* tone;
 };
 
+// Also forgets that earlier input ran out.
 void scr_set_backend(const ScrBackend* be);
 const ScrBackend* scr_backend();
 CellBuffer& scr_buffer();

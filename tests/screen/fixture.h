@@ -1,0 +1,82 @@
+// Shared by the screen tests: a fresh headless engine per test, and golden
+// screens compared as text with a diff on failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fatal.h"
+#include "headless.h"
+#include "keyscript.h"
+#include "screen.h"
+#include "tones.h"
+
+struct ExitCalled {
+    int code;
+};
+
+inline void test_input_end() {}
+
+struct ScreenTest : testing::Test {
+    void SetUp() override {
+        hl_install();
+        scr_reset();
+        scr_alert();
+        scr_help("", "");
+        scr_set_input_end_handler(test_input_end);
+        G_SOUND_ON = true;
+        rt_set_exit_hook(nullptr);
+    }
+    void TearDown() override { scr_reset(); }
+    // Types a script (key names in angle brackets).
+    static void keys(const std::string& script) {
+        std::vector<KeyCode> k;
+        std::string err;
+        ASSERT_EQ(ks_parse(script, &k, &err), ERR_NONE) << script << ": " << err;
+        hl_push_keys(k);
+    }
+    static int beeps() { return (int)hl_tones().size(); }
+    static std::string row(int r) { return scr_row_text(scr_buffer(), r); }
+    // Text of row r from column c (1-based), n characters (ASCII screens).
+    static std::string at(int r, int c, int n) { return row(r).substr((size_t)(c - 1), (size_t)n); }
+};
+
+inline std::vector<std::string> split_lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream ss(s);
+    std::string line;
+    while (std::getline(ss, line)) out.push_back(line);
+    return out;
+}
+
+// Compares the screen with tests/screen/data/<name>.txt. A missing file
+// fails (CW_UPDATE_GOLDEN=1 writes it); a difference prints both rows.
+inline void expect_golden(const std::string& name) {
+    std::string actual = scr_screen_text(scr_buffer());
+    std::string path = std::string(CW_TEST_DATA_DIR) + "/" + name + ".txt";
+    if (std::getenv("CW_UPDATE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "golden screen missing: " << path << "\nactual screen:\n" << actual;
+        return;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string expected = ss.str();
+    if (expected == actual) return;
+    std::vector<std::string> e = split_lines(expected), a = split_lines(actual);
+    std::ostringstream diff;
+    for (size_t i = 0; i < std::max(e.size(), a.size()); i++) {
+        std::string x = i < e.size() ? e[i] : "", y = i < a.size() ? a[i] : "";
+        if (x != y) diff << "row " << i + 1 << "\n- " << x << "\n+ " << y << "\n";
+    }
+    ADD_FAILURE() << "screen differs from " << path << ":\n" << diff.str();
+}
