@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "datafile.h"
 #include "e2e.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "records.h"
 
 using e2e::run_headless;
 using e2e::RunResult;
@@ -50,6 +54,13 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         // open on them: "d" chooses "Deposit Details".
         {"<Esc>rd", "pull_reports_deposit_details.txt"},
         {"<Esc><Enter><Enter>", "pull_enter_checks.txt"},
+        // Items of the lists run their procedure; when it returns the
+        // pull-down is still open on the same item.
+        {"<Esc>m<Enter><Esc>", "pull_maint_payee_list.txt"},
+        {"<Esc>mc<Esc>", "pull_maint_chart.txt"},
+        {"<Esc>m<End><Enter><Esc>", "pull_maint_bank_list.txt"},
+        {"<Esc>u<Enter><Esc>", "pull_utilities_select_acct.txt"},
+        {"<Esc>ud<Esc>", "pull_utilities_defaults.txt"},
         // A letter no item begins with changes nothing.
         {"<Esc>ux", "pull_utilities_select_acct.txt"},
         {"<Esc>z", "menu_bar_enter.txt"},
@@ -87,4 +98,27 @@ TEST(MainMenu, ShouldEndTheProgramOnQuitAndCtrlEscOnly) {
         const bool shows_utilities = r.screen.find("Select Acct") != std::string::npos;
         EXPECT_EQ(shows_utilities, !c.quits) << "keys " << c.keys << "\n" << r.screen;
     }
+}
+
+TEST(MainMenu, ShouldReachThePayeeListFromMaintAndKeepWhatIsAddedThere) {
+    ScratchDir dir;
+    // Add one payee from Maint, leave the form, the list and the pull-down,
+    // then quit from the bar.
+    const RunResult r =
+        run_headless(dir, "<Esc>m<Enter>Acme Gas<Enter>1 Main St<Enter>Springfield<Enter><Esc><Esc><Esc>q");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.screen.find("Main Menu"), std::string::npos) << "the program did not end on Quit:\n" << r.screen;
+
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(PAYEE);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    ASSERT_EQ(RECORDS(PAYEE), 1);
+    SET(PAY_COMBO_KEY);
+    NEXT(PAYEE);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    EXPECT_EQ(fs_get(PAY.NAME), "Acme Gas");
+    EXPECT_EQ(fs_get(PAY.ADDRESS), "1 Main St");
+    EXPECT_EQ(fs_get(PAY.CSZ), "Springfield");
+    CLOSE(PAYEE);
 }
