@@ -98,7 +98,8 @@ TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
     ASSERT_TRUE(tm.wait_for(" Enter Checks and Deposits", &pane)) << pane;
     tm.keys("Right");
     ASSERT_TRUE(tm.wait_for("Print Checks and Cashwright Reports", &pane)) << pane;
-    tm.keys("q");
+    // Ctrl+Esc, which a terminal sends as Esc Esc, ends the program from the bar.
+    tm.keys("Escape Escape");
 
     ASSERT_TRUE(tm.wait_for("after-the-program", &pane)) << "the program did not end:\n" << pane;
     EXPECT_NE(pane.find("exit=0"), std::string::npos) << pane;
