@@ -1,7 +1,9 @@
 // cashwright: the check register and bookkeeping program.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "datafile.h"
 #include "dump.h"
@@ -74,20 +76,23 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    switch (opt.mode) {
-    case RUN_HELP:
+    if (opt.mode == RUN_HELP) {
         usage(stdout);
         return 0;
-    case RUN_VERSION:
+    }
+    if (opt.mode == RUN_VERSION) {
         std::printf("cashwright %s\n", CASHWRIGHT_VERSION);
         return 0;
-    case RUN_CHECK:
-        return CHECK_FILES(opt.data_dir.c_str());
-    case RUN_REBUILD:
-        return REBUILD_KEYS(opt.data_dir.c_str());
-    case RUN_PROGRAM:
-        break;
     }
+    // Every file of a missing directory would fail to open or be created;
+    // saying so once is kinder to a mistyped name.
+    std::error_code ec;
+    if (!opt.data_dir.empty() && !std::filesystem::is_directory(opt.data_dir, ec)) {
+        std::fprintf(stderr, "cashwright: %s is not a directory\n", opt.data_dir.c_str());
+        return 2;
+    }
+    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str());
+    if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.

@@ -162,3 +162,32 @@ TEST(Startup, ShouldCentreTheFormMessagesInTheirOwnWidths) {
     cw_center_form_messages();
     EXPECT_EQ(std::string(fs_view(MSG_ADDED)), cases[0].want);
 }
+
+TEST(CommandLine, ShouldRefuseWhatItCannotRunWithoutTouchingAnyFile) {
+    ScratchDir dir;
+    struct Case {
+        std::string args;
+        int exit_code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--data-dir " + dir.file("missing"), 2, "is not a directory"},
+        {"--data-dir " + dir.file("missing") + " --check", 2, "is not a directory"},
+        {"--data-dir", 2, "--data-dir needs a directory"},
+        {"--bogus", 2, "unknown option '--bogus'"},
+        {"--keys", 2, "needs a file name"},
+        {"--help", 0, nullptr},
+        {"--version", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string err = dir.file("err.txt");
+        const int rc = e2e::shell("cd " + e2e::shell_quote(dir.path.string()) + " && " + e2e::shell_quote(CW_BINARY) +
+                                  " " + c.args + " </dev/null >/dev/null 2>" + e2e::shell_quote(err));
+        EXPECT_EQ(rc, c.exit_code) << c.args;
+        if (c.says) {
+            EXPECT_NE(e2e::read_file(err).find(c.says), std::string::npos) << c.args << ": " << e2e::read_file(err);
+        }
+        fs::remove(err);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "a refused command line left files behind";
+}
