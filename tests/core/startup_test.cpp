@@ -136,6 +136,10 @@ TEST(Startup, ShouldStopWithTheFileNameAndKeepStoppingOnAnInvalidKeyFile) {
     const std::string expected = std::string("CATEGORY: ") + err_text_of(ERR_INVALID_KEY_FILE);
     EXPECT_NE(r.screen.find(expected), std::string::npos) << "no '" << expected << "' on\n" << r.screen;
     EXPECT_NE(r.screen.find("Program Stop"), std::string::npos) << r.screen;
+    // Row 25 still names the file being opened, centred in 80 columns.
+    const std::vector<std::string> rows = e2e::screen_lines(r.screen);
+    ASSERT_EQ(rows.size(), 25u) << r.screen;
+    EXPECT_EQ(rows[24], str_trim_right(str_center("Opening File: CATEGORY", 80)));
     EXPECT_FALSE(fs::exists(dir.path / "BANKS.DAT")) << "a file after the failing one was opened";
     EXPECT_FALSE(fs::exists(dir.path / "CONTROL.DAT"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -24,7 +25,10 @@ struct TmuxServer {
     std::string socket;
     const ScratchDir& dir;
 
-    explicit TmuxServer(const ScratchDir& d) : socket(d.path.filename().string()), dir(d) {}
+    // Socket paths are short-lived and length-limited: a hash of the
+    // scratch directory's unique name.
+    explicit TmuxServer(const ScratchDir& d)
+        : socket("cwcore-" + std::to_string(std::hash<std::string>{}(d.path.string()))), dir(d) {}
     ~TmuxServer() { shell(tmux("kill-server") + " >/dev/null 2>&1"); }
 
     std::string tmux(const std::string& args) const { return "tmux -L " + shell_quote(socket) + " " + args; }
