@@ -41,6 +41,7 @@ void SETUP();
 
 // The beginning balance in force for a bank: the last record of the bank in
 // BEG:BANK_KEY order, 0 when the bank has none. bank is a blank-padded
-// 20-byte name (a BANK_NAME or BAN:NAME). Leaves the BEG buffer holding that
-// record (or cleared). Every reader of a beginning balance goes through here.
+// 20-byte name (a BANK_NAME or BAN:NAME). The BEG buffer is put back as it
+// was; the file's position is not. Every reader of a beginning balance goes
+// through here.
 Dec lst_beginning_balance(const char* bank);

@@ -116,13 +116,12 @@ void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars);
 
 // Duplicate test of a unique key against the record being edited (0 when
 // adding): reads the file by key with the value in the buffer; a record
-// found at another position is a duplicate. The buffer is then put back:
-// the edited record is read again and the screen's fields taken over it, so
-// typed values stay. On a duplicate MESSAGE is "Creates Duplicate".
+// found at another position is a duplicate. The buffer (what the screen
+// holds) is kept and the edited record is current again afterwards. On a
+// duplicate MESSAGE is "Creates Duplicate".
 bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited);
-// Reads back the edited record (clears the buffer when adding) and takes
-// every field from the screen over it.
-void lst_reload_edited(DataFile& f, int32_t edited);
+// Makes the edited record current again without changing the buffer.
+void lst_keep_buffer_on_edited(DataFile& f, int32_t edited);
 // Refuses the field: beep, select it again.
 bool lst_refuse(int field);
 // Stops with the text of the failed file operation (Program Stop dialog).

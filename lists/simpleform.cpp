@@ -45,17 +45,23 @@ bool lst_refuse(int field) {
 
 void lst_stop_on_error() { rt_stop(err_text().c_str()); }
 
-void lst_reload_edited(DataFile& f, int32_t edited) {
-    CLEAR(f);
+// The screen's fields are already in the buffer (taken when completed, or
+// by scr_update), so the buffer is kept and the edited record made current
+// again under it.
+void lst_keep_buffer_on_edited(DataFile& f, int32_t edited) {
+    std::vector<uint8_t> bytes(f.decl->data_length);
+    f.to_bytes(f.buffer, bytes.data());
     if (edited != 0) GET(f, edited);
-    scr_update();
+    f.from_bytes(bytes.data(), f.buffer);
 }
 
 bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited) {
+    std::vector<uint8_t> bytes(f.decl->data_length);
+    f.to_bytes(f.buffer, bytes.data());
     GET(f, k);
-    const bool found = err_code() == ERR_NONE;
-    const bool duplicate = found && POINTER(f) != edited;
-    lst_reload_edited(f, edited);
+    const bool duplicate = err_code() == ERR_NONE && POINTER(f) != edited;
+    if (edited != 0) GET(f, edited);
+    f.from_bytes(bytes.data(), f.buffer);
     if (duplicate) fs_set(MESSAGE, fs_view(MSG_DUPLICATE));
     return duplicate;
 }
@@ -74,16 +80,8 @@ struct Outcome {
 int write_field(const SimpleFormDef& d) { return d.last_entry + 1; }
 int confirm_field(const SimpleFormDef& d) { return d.last_entry + 2; }
 
-// Rewrites or deletes the edited record: PUT and DELETE act on the record
-// last read, which a duplicate test may have moved, so it is read again
-// with the buffer kept.
-void reposition_keep_buffer(DataFile& f, int32_t edited) {
-    std::vector<uint8_t> bytes(f.decl->data_length);
-    f.to_bytes(f.buffer, bytes.data());
-    GET(f, edited);
-    f.from_bytes(bytes.data(), f.buffer);
-}
-
+// PUT and DELETE act on the record last read, which a duplicate test may
+// have moved: the edited record is made current again under the buffer.
 // True when the record was written.
 bool write_record(const SimpleFormDef& d, int32_t edited) {
     switch (ACTION) {
@@ -91,11 +89,11 @@ bool write_record(const SimpleFormDef& d, int32_t edited) {
         ADD(*d.file);
         break;
     case 2:
-        reposition_keep_buffer(*d.file, edited);
+        lst_keep_buffer_on_edited(*d.file, edited);
         if (err_code() == ERR_NONE) PUT(*d.file);
         break;
     case 3:
-        reposition_keep_buffer(*d.file, edited);
+        lst_keep_buffer_on_edited(*d.file, edited);
         if (err_code() == ERR_NONE) DELETE(*d.file);
         break;
     default:

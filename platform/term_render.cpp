@@ -2,7 +2,8 @@
 //
 // A frame sends only the cells that differ from what the terminal shows,
 // each run placed with an absolute cursor move (autowrap is off, so the last
-// column leaves the cursor where it is and we forget its position). Colours
+// column leaves the cursor where it is and we forget its position); a gap
+// of up to three unchanged cells is written through instead. Colours
 // are set with one full SGR per change of attribute, starting from 0 so
 // blink and bold never linger from the previous cell.
 #include "terminal.h"
@@ -78,6 +79,17 @@ void put_glyph(RenderState& rs, std::string* out, uint8_t ch, const TermCaps& ca
     out->push_back(a);
 }
 
+// A few unchanged cells in the colour in force cost less written again
+// than skipped with a cursor move (at least 6 bytes).
+constexpr int GAP_WRITE_MAX = 3;
+
+bool gap_fits(const RenderState& rs, const CellBuffer& buf, int r, int c) {
+    if (c - rs.cursor_col > GAP_WRITE_MAX) return false;
+    for (int g = rs.cursor_col; g < c; g++)
+        if (buf.cell[r][g].attr != rs.attr) return false;
+    return true;
+}
+
 void draw_rows(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::string* out) {
     for (int r = 0; r < SCR_ROWS; r++) {
         if (!buf.row_dirty[r] && rs.valid) continue;
@@ -85,7 +97,11 @@ void draw_rows(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::stri
             const Cell& cell = buf.cell[r][c];
             Cell& shown = rs.shown[r][c];
             if (rs.valid && shown.ch == cell.ch && shown.attr == cell.attr) continue;
-            if (rs.cursor_row != r || rs.cursor_col != c) move_to(out, r, c);
+            if (rs.cursor_row == r && rs.cursor_col >= 0 && rs.cursor_col < c && gap_fits(rs, buf, r, c)) {
+                for (int g = rs.cursor_col; g < c; g++) put_glyph(rs, out, buf.cell[r][g].ch, caps);
+            } else if (rs.cursor_row != r || rs.cursor_col != c) {
+                move_to(out, r, c);
+            }
             if (rs.attr != cell.attr) {
                 put_sgr(out, cell.attr, caps);
                 rs.attr = cell.attr;

@@ -142,13 +142,15 @@ void scr_stop(const char* message) {
     for (;;) {
         bool brk;
         KeyCode k = eng_raw_key(&brk);
-        if (brk) rt_exit(0);
+        if (brk || k == ESC_KEY || k == CTRL_ESC_KEY || k == CTRL_Q_KEY) {
+            g_in_stop = false;
+            rt_exit(0);
+        }
         if (k == KEY_INPUT_END) {
             // Scripted input ran out here: end as Esc would.
             if (G_ENG.input_end_handler) G_ENG.input_end_handler();
             break;
         }
-        if (k == ESC_KEY || k == CTRL_ESC_KEY || k == CTRL_Q_KEY) rt_exit(0);
         if (k == ENTER_KEY || k == CTRL_ENTER_KEY) break;
         BEEP();
     }

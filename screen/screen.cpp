@@ -107,7 +107,8 @@ void draw_literal(const OpenScreen& s, int item, int rep) {
         return;
     }
     if (!it.text) return;
-    std::string text = scr_unpack_text(it.text);
+    std::string text = it.cols ? scr_unpack_cells(it.text, std::max(1, (int)it.rows) * it.cols)
+                               : scr_unpack_text(it.text);
     int width = it.cols ? it.cols : (int)text.size();
     for (size_t i = 0; i < text.size(); i++) {
         int r = row + (int)i / width, c = col + (int)i % width;
@@ -363,6 +364,21 @@ std::string scr_unpack_text(std::string_view packed) {
             break;  // a cut-off run stands for nothing
         } else {
             out.push_back((char)b);
+        }
+    }
+    return out;
+}
+
+std::string scr_unpack_cells(const char* packed, int cells) {
+    std::string out;
+    for (const char* p = packed; (int)out.size() < cells; p++) {
+        if ((unsigned char)*p == 0xFF) {
+            if (p[1] == 0 && p[2] == 0) break;
+            int n = std::min((int)(unsigned char)p[2], cells - (int)out.size());
+            out.append((size_t)n, p[1]);
+            p += 2;
+        } else {
+            out.push_back(*p);
         }
     }
     return out;

@@ -138,7 +138,8 @@ enum FieldPic : uint8_t {
 
 enum ItemKind : uint8_t {
     IT_LITERAL,    // text (run-length screen text), drawn once at open; with
-                   // cols set it runs over rows of that many characters
+                   // cols set it fills rows (at least 1) x cols cells, and
+                   // may then hold 0 bytes (the cell beneath shows)
     IT_BOX,        // rows x cols filled with one colour
     IT_REPEAT,     // the next `members` items are drawn rows x cols times
     IT_DISPLAY,    // a variable through a picture, not editable
@@ -221,6 +222,9 @@ struct ScrScreen {
 // character repeated; every other byte stands for itself (a 0 character
 // leaves the cell beneath when drawn). Returns the expanded text.
 std::string scr_unpack_text(std::string_view packed);
+// Expands packed text until `cells` characters are produced (0 bytes
+// included), for literals of a fixed size.
+std::string scr_unpack_cells(const char* packed, int cells);
 
 // ---------------------------------------------------------------- back end
 

@@ -120,29 +120,29 @@ TEST(TermPty, ShouldDrawTheFrameAndDecodeKeysAndFallbacks) {
     EXPECT_NE(s.find("║ ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂ end ║"), std::string::npos) << s;
 
     const Step steps[] = {
-        {"a", "sc=1E ch=61 st=-"},
-        {"Enter", "sc=1C ch=0D st=-"},
-        {"C-c", "sc=2E ch=03 st=C"},  // the copy key, not an interrupt
-        {"F2", "sc=3C ch=00 st=-"},
-        {"F12", "sc=86 ch=00 st=-"},
-        {"Up", "sc=48 ch=E0 st=-"},
-        {"BTab", "sc=0F ch=00 st=S"},
-        {"C-NPage", "sc=76 ch=E0 st=C"},
-        {"Escape", "sc=01 ch=1B st=-"},
+        {"a", "sc=1E ch=61 st=- code=97 a"},
+        {"Enter", "sc=1C ch=0D st=- code=257 Enter"},
+        {"C-c", "sc=2E ch=03 st=C code=579"},  // the copy key, not an interrupt
+        {"F2", "sc=3C ch=00 st=- code=2050 F2"},
+        {"F12", "sc=86 ch=00 st=- code=2060 F12"},
+        {"Up", "sc=48 ch=E0 st=- code=262 Up"},
+        {"BTab", "sc=0F ch=00 st=S code=276"},
+        {"C-NPage", "sc=76 ch=E0 st=C code=288"},
+        {"Escape", "sc=01 ch=1B st=- code=256 Esc"},
         // The fallbacks, as the bytes a plain terminal sends for them.
-        {"-H 0a", "sc=1C ch=0A st=C"},                    // Ctrl+J: Ctrl+Enter
-        {"-H 1b 0d", "sc=1C ch=0A st=C"},                 // Alt+Enter: Ctrl+Enter
-        {"-H 1b 6d", "sc=32 ch=0D st=C"},                 // Alt+M: Ctrl+M
-        {"-H 1b 2d", "sc=4A ch=2D st=S"},                 // Alt+-: Shift+grey minus
-        {"-H 1b 1b", "sc=01 ch=1B st=C"},                 // Esc Esc: Ctrl+Esc
+        {"-H 0a", "sc=1C ch=0A st=C code=280"},                    // Ctrl+J: Ctrl+Enter
+        {"-H 1b 0d", "sc=1C ch=0A st=C code=280"},                 // Alt+Enter: Ctrl+Enter
+        {"-H 1b 6d", "sc=32 ch=0D st=C code=589"},                 // Alt+M: Ctrl+M
+        {"-H 1b 2d", "sc=4A ch=2D st=S code=277"},                 // Alt+-: Shift+grey minus
+        {"-H 1b 1b", "sc=01 ch=1B st=C code=279"},                 // Esc Esc: Ctrl+Esc
         {"-H 1c", "BREAK flag=1"},                        // Ctrl+\: Ctrl-Break
-        {"-H 1b 31", "sc=3B ch=00 st=-"},                 // Alt+1: F1
-        {"-H 1b 30", "sc=44 ch=00 st=-"},                 // Alt+0: F10
-        {"-H 1b 5b 36 3b 33 7e", "sc=76 ch=E0 st=C"},     // Alt+PgDn: Ctrl+PgDn
-        {"-H 1b 4f 6b", "sc=4E ch=2B st=-"},              // keypad +
+        {"-H 1b 31", "sc=3B ch=00 st=- code=2049 F1"},                 // Alt+1: F1
+        {"-H 1b 30", "sc=44 ch=00 st=- code=2058 F10"},                 // Alt+0: F10
+        {"-H 1b 5b 36 3b 33 7e", "sc=76 ch=E0 st=C code=288"},     // Alt+PgDn: Ctrl+PgDn
+        {"-H 1b 4f 6b", "sc=4E ch=2B st=- code=267"},              // keypad +
         // Extended forms: tmux csi-u / kitty and modifyOtherKeys.
-        {"-H 1b 5b 31 33 3b 35 75", "sc=1C ch=0A st=C"},
-        {"-H 1b 5b 32 37 3b 35 3b 31 30 39 7e", "sc=32 ch=0D st=C"},
+        {"-H 1b 5b 31 33 3b 35 75", "sc=1C ch=0A st=C code=280"},
+        {"-H 1b 5b 32 37 3b 35 3b 31 30 39 7e", "sc=32 ch=0D st=C code=589"},
     };
     int n = 0;
     for (const Step& st : steps) {

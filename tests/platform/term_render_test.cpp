@@ -113,6 +113,16 @@ TEST(TermRender, ShouldSendOnlyTheChangedCells) {
     cb_put(d.buf, 5, 2, 'a', 0x07);
     cb_put(d.buf, 5, 70, 'b', 0x07);
     EXPECT_EQ(visible(d.frame()), "\\e[6;3Ha\\e[6;71Hb");
+    // A short gap of unchanged cells in the same colour is written through;
+    // one in another colour is skipped.
+    cb_put(d.buf, 6, 2, 'c', 0x07);
+    cb_put(d.buf, 6, 6, 'd', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[7;3Hc   d");
+    cb_put(d.buf, 7, 3, '#', 0x1F);
+    d.frame();
+    cb_put(d.buf, 7, 2, 'e', 0x07);
+    cb_put(d.buf, 7, 4, 'f', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[8;3H\\e[0;37;40me\\e[8;5Hf");
     // A cell set back to what is shown is not sent.
     cb_put(d.buf, 5, 2, ' ', 0x07);
     cb_put(d.buf, 5, 2, 'a', 0x07);

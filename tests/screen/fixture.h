@@ -13,12 +13,14 @@
 #include "fatal.h"
 #include "headless.h"
 #include "keyscript.h"
+#include "rtwin.h"
 #include "screen.h"
 #include "tones.h"
 
-struct ExitCalled {
-    int code;
-};
+// rt_exit runs the exit hook before it exits; the tests' hook throws this
+// instead, so a test can see that the program would have ended.
+struct ExitCalled {};
+inline void throw_exit() { throw ExitCalled{}; }
 
 inline void test_input_end() {}
 
@@ -30,9 +32,13 @@ struct ScreenTest : testing::Test {
         scr_help("", "");
         scr_set_input_end_handler(test_input_end);
         G_SOUND_ON = true;
+        scr_rtwin_install();
+        rt_set_exit_hook(throw_exit);
+    }
+    void TearDown() override {
+        scr_reset();
         rt_set_exit_hook(nullptr);
     }
-    void TearDown() override { scr_reset(); }
     // Types a script (key names in angle brackets).
     static void keys(const std::string& script) {
         std::vector<KeyCode> k;
@@ -42,8 +48,12 @@ struct ScreenTest : testing::Test {
     }
     static int beeps() { return (int)hl_tones().size(); }
     static std::string row(int r) { return scr_row_text(scr_buffer(), r); }
-    // Text of row r from column c (1-based), n characters (ASCII screens).
-    static std::string at(int r, int c, int n) { return row(r).substr((size_t)(c - 1), (size_t)n); }
+    // Cells of row r from column c (1-based), n of them, as UTF-8.
+    static std::string at(int r, int c, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++) out += cp437_utf8(scr_buffer().cell[r - 1][c - 1 + i].ch);
+        return out;
+    }
 };
 
 inline std::vector<std::string> split_lines(const std::string& s) {

@@ -1,7 +1,7 @@
 // A small program on the real terminal for the pty tests: it draws a frame
 // (colours, a double-line box, the pictures of the control bytes) and
-// shows each decoded keystroke as text, numbered, so a test driving it in
-// tmux can read what arrived.
+// shows each decoded keystroke as text, numbered, with the key code and
+// its name, so a test driving it in tmux can read what arrived.
 //
 //   q   ends normally          F   fatal stop (exit code 255)
 //   A   abort()                Ins switches the cursor between block and
@@ -13,6 +13,7 @@
 
 #include "cells.h"
 #include "fatal.h"
+#include "keys.h"
 #include "terminal.h"
 
 namespace {
@@ -76,7 +77,9 @@ void show_key(const PcKey& k) {
     if (k.state & PK_ALT) st[n++] = 'A';
     if (n) st[n] = 0;
     char line[80];
-    std::snprintf(line, sizeof line, "#%d sc=%02X ch=%02X st=%s", ++g_count, k.scan, k.ch, st);
+    KeyCode code = key_translate(k.scan, k.ch, k.state);
+    std::snprintf(line, sizeof line, "#%d sc=%02X ch=%02X st=%s code=%u %s", ++g_count, k.scan, k.ch, st,
+                  (unsigned)code, key_name(code));
     log_line(line);
 }
 
