@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 using KeyCode = uint16_t;
 
@@ -108,4 +109,16 @@ enum : unsigned { KS_SHIFT = 1, KS_CTRL = 2, KS_ALT = 4 };
 // ignores the key). Modifier state only matters for the seven keys Esc,
 // Backspace, Enter, Space, grey minus, grey plus and keypad Enter; for all
 // others the BIOS already folded it into the (scan, character) pair.
+// Scan code 0 is a character typed by its number (Alt with keypad digits)
+// and gives that character.
 KeyCode key_translate(uint8_t scan, uint8_t ch, unsigned state);
+
+// Names as the help texts and key scripts write keys, without the angle
+// brackets: "Ctrl+Enter", "Shift+Grey-", "Alt+F1", "PgDn". A printable
+// character is its own one-character name and the blank is "Space".
+// key_name gives "" for a code with no name (control characters, 127 and
+// above, codes outside the table). key_from_name ignores case except for
+// one-character names, where "a" and "A" are different keys; it gives
+// NO_KEY for a name it does not know.
+const char* key_name(KeyCode code);
+KeyCode key_from_name(std::string_view name);
