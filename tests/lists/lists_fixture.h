@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ protected:
         static int serial = 0;
         dir = std::filesystem::temp_directory_path() /
               ("cw_lists_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(++serial) + "_" + std::to_string((uintptr_t)this));
+               std::to_string(++serial) + "_" + std::to_string((uintptr_t)this) + "_" +
+               std::to_string(std::random_device{}()));  // test processes run side by side
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         df_set_data_dir(dir.string() + "/");
