@@ -7,12 +7,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "datafile.h"
+#include "tempdir.h"
 #include "errors.h"
 #include "fatal.h"
 #include "fixstr.h"
@@ -52,13 +52,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        static int serial = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("cw_lists_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(++serial) + "_" + std::to_string((uintptr_t)this) + "_" +
-               std::to_string(std::random_device{}()));  // test processes run side by side
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = cw_make_temp_dir("cw_lists");
         df_set_data_dir(dir.string() + "/");
         records_reset();
         rt_set_fatal_intercept(fatal_in_test);
