@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "session.h"
 #include "version.h"
 
 namespace {
@@ -13,11 +14,16 @@ void usage(FILE* out) {
                  "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
                  "  --help           show this text\n"
                  "  --version        show the version\n");
+    std::fputs(session_usage(), out);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
+        if (int taken = session_parse(argc, argv, &i)) {
+            if (taken < 0) return 2;
+            continue;
+        }
         if (std::strcmp(argv[i], "--help") == 0) {
             usage(stdout);
             return 0;
