@@ -108,7 +108,7 @@ TEST_F(ScreenTest, ShouldDrawATransparentFormWithItsShadowOverTheList) {
     expect_golden("check_form");
     EXPECT_EQ(seen.cell[11][39].attr, 0x4F) << "the date being typed in its highlight";
     EXPECT_EQ(seen.cell[9][67].attr, 0x08) << "shadow";
-    EXPECT_EQ(seen.cell[18][1].ch, '.') << "the list shows around the form";
+    EXPECT_EQ(seen.cell[18][2].ch, '.') << "the list shows around the form";
     scr_close(FORM);
     scr_close(LIST);
 }
