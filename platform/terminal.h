@@ -5,11 +5,60 @@
 // fallbacks for keys a plain terminal cannot send) into what a PC keyboard
 // would have reported: a scan code, a character and the Shift/Ctrl/Alt
 // state. The screen engine turns that into a key code.
+//
+// Three layers, each usable alone:
+//   code page   CP437 <-> Unicode through our own table (every byte has a
+//               printable glyph; 0 shows as a blank), and the ASCII plus DEC
+//               line-drawing fallback for terminals that are not UTF-8.
+//   decoder     plat_decode(): a pure function from input bytes to one event.
+//   renderer    plat_render(): a pure function from a cell buffer and what
+//               the terminal already shows to the bytes of one frame.
+//   session     plat_term_open/close/flush/read: the real terminal (raw
+//               mode, alternate screen, key protocol, signals, restore).
+//
+// Scan codes follow the BIOS enhanced-keyboard read: keys of the separate
+// cursor block report character 0xE0 (Home = 47/E0), the same keys on the
+// keypad report 0x00 (47/00); keypad Enter is E0/0D, keypad / is E0/2F;
+// keypad digits with NumLock report the keypad scan code and the digit
+// (keypad 7 = 47/37). Terminals cannot tell the two cursor blocks apart
+// except under the kitty protocol, so cursor keys normally arrive as the
+// grey block.
+//
+// Keys a plain terminal cannot send, and what to type instead. The decoder
+// accepts both forms in every terminal, so the help can name one key for
+// all of them.
+//
+//   key wanted          key code  type instead            bytes
+//   ------------------  --------  ----------------------  -------------------
+//   Ctrl+Enter          280       Ctrl+J or Alt+Enter     0A / ESC 0D
+//   Ctrl+M (mark all)   589       Alt+M                   ESC m
+//   Shift+grey minus    277       Alt+- (Alt and minus)   ESC -
+//   grey + / grey -     267/264   keypad + / - (keypad    SS3 k / SS3 m
+//                                 mode is switched on)    (console SS3 l / S)
+//   Ctrl+Esc            279       Esc Esc (Alt+Esc)       ESC ESC
+//   Ctrl-Break          (flag)    Ctrl+\ ; kitty also     1C / CSI 57362;5u
+//                                 Ctrl+Pause; SIGINT
+//   Ctrl-\ (flip case)  604       Alt+\                   ESC \ (at the Esc
+//                                                         timeout)
+//   Ctrl+PgUp/PgDn      284/288   Alt+PgUp / Alt+PgDn     CSI 5;3~ / 6;3~
+//   Ctrl+Home/End       283/287   Alt+Home / Alt+End      CSI 1;3H / 1;3F
+//   Ctrl+Left/Right     285/286   Alt+Left / Alt+Right    CSI 1;3D / 1;3C
+//   F1 .. F10           2049-58   Alt+1 .. Alt+9, Alt+0   ESC 1 .. ESC 0
+//   Shift+Tab (console) 276       Shift+Tab               ESC 09
+//
+// Ctrl+C is the program's copy key (579): the terminal sends 03 with ISIG
+// off, and SIGINT from outside (kill -INT) raises the Ctrl-Break flag. In
+// legacy mode Ctrl+H and Backspace both send a Backspace, and Ctrl+J is
+// always Ctrl+Enter. Plain Esc waits PLAT_ESC_TIMEOUT_MS for a following
+// byte (under tmux add its escape-time: `set -s escape-time 10`).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cells.h"
+#include "errors.h"  // Err (header only: platform sits below runtime)
 
 // Same bit values as the screen engine's keyboard state bits.
 enum : unsigned { PK_SHIFT = 1, PK_CTRL = 2, PK_ALT = 4 };
@@ -19,3 +68,131 @@ struct PcKey {
     uint8_t ch = 0;
     unsigned state = 0;
 };
+
+constexpr int PLAT_ESC_TIMEOUT_MS = 30;
+// Under the kitty protocol Esc is CSI 27u, so a bare ESC byte can only be a
+// sequence split across reads; wait a little longer for the rest.
+constexpr int PLAT_KITTY_ESC_TIMEOUT_MS = 100;
+// Cap on an OSC/DCS/APC string we skip, so a stray opener cannot swallow
+// the keyboard.
+constexpr size_t PLAT_STRING_CAP = 512;
+
+// ---------------------------------------------------------------- code page
+
+// The glyph of a CP437 byte as a Unicode code point; 0 gives U+0020 and
+// 0x01-0x1F, 0x7F their pictures, so no byte is ever a control character.
+uint32_t plat_cp437_to_unicode(uint8_t ch);
+// A Unicode code point to CP437; -1 for control characters (C0, DEL, C1)
+// and anything the code page lacks. 0x20-0x7E map to themselves.
+int plat_unicode_to_cp437(uint32_t cp);
+// A CP437 byte on a terminal without UTF-8: *dec says whether the returned
+// byte is to be sent under the DEC special graphics set (ESC ( 0).
+// The byte is always printable 7-bit ASCII.
+char plat_cp437_to_ascii(uint8_t ch, bool* dec);
+
+// ------------------------------------------------------------------ decoder
+
+enum KeyTable : uint8_t {
+    KT_XTERM = 0,  // xterm, VTE, tmux, screen, kitty, foot, WezTerm, ...
+    KT_LINUX = 1,  // the Linux console (TERM=linux): SS3 S is keypad minus
+};
+
+struct DecodeConfig {
+    KeyTable table = KT_XTERM;
+    bool utf8 = true;  // input bytes >= 0x80 are UTF-8 (else Latin-1)
+};
+
+// What the decoder carries from one call to the next.
+struct DecodeState {
+    bool in_paste = false;    // between CSI 200~ and CSI 201~
+    bool in_string = false;   // skipping an OSC/DCS/APC string
+    size_t string_len = 0;    // bytes of it skipped so far
+};
+
+enum DecodeKind : uint8_t {
+    DK_NONE = 0,          // bytes consumed, nothing to report
+    DK_KEY = 1,           // ev.key is a keystroke
+    DK_BREAK = 2,         // Ctrl-Break
+    DK_REPLY_KITTY = 3,   // CSI ? flags u: the kitty protocol is there
+    DK_REPLY_DA1 = 4,     // CSI ? ... c: the end of our start-up queries
+    DK_REPLY_MODKEYS = 5, // CSI > 4 ; n m: modifyOtherKeys level n
+};
+
+struct DecodeEvent {
+    DecodeKind kind = DK_NONE;
+    PcKey key;
+    int value = 0;  // the flags or level of a reply
+};
+
+// Decodes the next event from buf[0..len). Returns the bytes consumed, or 0
+// when buf holds only the start of a sequence: call again with more bytes,
+// or with at_end once the Esc timeout has passed (then an incomplete
+// sequence is taken as what it would be if typed alone, e.g. Esc or Alt+[).
+// With len > 0 and at_end the result is never 0.
+size_t plat_decode(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                   DecodeEvent* ev);
+
+// ----------------------------------------------------------------- renderer
+
+struct TermCaps {
+    bool utf8 = true;            // else ASCII plus DEC line drawing
+    bool linux_console = false;  // bright colours by bold, cursor by CSI ?Nc
+};
+
+// What the terminal shows, as far as we know it.
+struct RenderState {
+    Cell shown[SCR_ROWS][SCR_COLS];
+    bool valid = false;         // false: the next frame clears and redraws all
+    int term_rows = SCR_ROWS;   // the terminal's size
+    int term_cols = SCR_COLS;
+    bool small_shown = false;   // the resize message is on the screen
+    int small_rows = 0, small_cols = 0;
+    int attr = -1;              // SGR in force; -1 unknown
+    bool dec_graphics = false;  // ESC ( 0 in force
+    int cursor_row = -1, cursor_col = -1;  // where output left the cursor; -1 unknown
+    int shape = -1;             // CursorShape last sent; -1 unknown
+};
+
+// Forgets what the terminal shows: the next frame redraws everything.
+void plat_render_invalidate(RenderState& rs);
+// Appends to *out the bytes that bring the terminal from rs to the buffer
+// (only dirty rows, and in them only changed cells), clears the buffer's
+// dirty marks and updates rs. A terminal smaller than 80x25 gets only the
+// message "resize to 80x25 (now WxH)".
+void plat_render(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::string* out);
+
+// ------------------------------------------------------------------ session
+
+enum TermProtocol : uint8_t {
+    TP_LEGACY = 0,            // no extended keys (Linux console, or no answer)
+    TP_MODIFY_OTHER_KEYS = 1, // CSI > 4 ; 2 m was sent (xterm, tmux, WezTerm)
+    TP_KITTY = 2,             // CSI > 1 u was pushed
+};
+
+enum TermRead : uint8_t {
+    TR_KEY = 0,      // *key holds the keystroke
+    TR_TIMEOUT = 1,  // no key within the time asked for
+    TR_HANGUP = 2,   // the terminal is gone, or SIGTERM/SIGHUP: end the program
+    TR_BREAK = 3,    // Ctrl-Break (key or SIGINT); plat_break_take() is now set
+};
+
+// Opens the controlling terminal (standard input and output when both are
+// terminals, else /dev/tty): raw mode, alternate screen, autowrap off,
+// bracketed paste, keypad mode, the key protocol, and the signal handlers
+// that restore the terminal on every way out. Sets the bell descriptor.
+// Returns ERR_NONE, or ERR_INVALID_HANDLE (*os_errno set) when there is no
+// terminal. Opening an open terminal does nothing.
+[[nodiscard]] Err plat_term_open(int* os_errno);
+// Restores the terminal in the reverse order of opening and swallows
+// replies still under way. Safe to call twice and from an exit hook
+// (rt_set_exit_hook(plat_term_close)).
+void plat_term_close();
+bool plat_term_is_open();
+TermProtocol plat_term_protocol();
+// Draws the buffer: one write() per frame. The buffer is remembered, and
+// drawn again in full after SIGCONT or a change of the terminal's size.
+void plat_term_flush(CellBuffer& buf);
+// Waits up to timeout_ms (-1: for ever) for the next keystroke.
+TermRead plat_term_read(int timeout_ms, PcKey* key);
+// The Ctrl-Break flag: returns whether it was raised and clears it.
+bool plat_break_take();

@@ -86,12 +86,8 @@ enum : KeyCode {
 enum : KeyCode {
     REJECT_KEY = SHIFT_GREY_MINUS_KEY,  // abandon a form or list
     ACCEPT_ALL_KEY = CTRL_ENTER_KEY,    // complete the whole form
-    MULTI_ADD_KEY = HOME_KEY,           // "Multiple Add" in the register
-    MARK_KEY = CTRL_SPACE_KEY,          // mark one register entry
-    COPY_KEY = CTRL_C_KEY,              // copy the previous entry into a new one
-    MARK_ALL_KEY = CTRL_M_KEY,
-    TOGGLE_ALL_KEY = CTRL_T_KEY,
-    UNMARK_ALL_KEY = CTRL_U_KEY,
+    // The register browse's keys (mark, mark all, copy, multiple add) are
+    // the SHORT globals of records.h, so that they stay variables.
     HELP_KEY = F1_KEY,
     PICK_KEY = F2_KEY,
     CALC_KEY = F9_KEY,

@@ -49,7 +49,7 @@ TEST(Keys, ShouldTranslateTheSevenSpecialKeysWithShiftAndCtrl) {
     };
     expect_strokes(std::begin(cases), std::end(cases));
     EXPECT_EQ(key_translate(0x4A, 0x2D, KS_SHIFT), REJECT_KEY);
-    EXPECT_EQ(key_translate(0x39, 0x20, KS_CTRL), MARK_KEY);
+    EXPECT_EQ(key_translate(0x39, 0x20, KS_CTRL), CTRL_SPACE_KEY);
 }
 
 TEST(Keys, ShouldTranslateRepresentativeKeystrokes) {

@@ -1,0 +1,62 @@
+// Checking and repairing the data files from the command line.
+#include <cstdio>
+
+#include "errors.h"
+#include "records.h"
+
+namespace {
+void close_all() {
+    for (DataFile* f : DATA_FILES)
+        if (f->st) CLOSE(*f);
+}
+}  // namespace
+
+int CHECK_FILES(const char* dir) {
+    df_set_data_dir(dir ? dir : "");
+    int problems = 0;
+    for (int i = 0; i < N_DATA_FILES; i++) {
+        DataFile& f = *DATA_FILES[i];
+        std::string why;
+        if (!df_header_sound(*f.decl, &why)) {
+            std::printf("%s\n", why.c_str());
+            problems++;
+            continue;
+        }
+        OPEN(f);
+        if (err_code() != 0 && err_code() != ERR_READ_ONLY) {
+            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
+            problems++;
+            continue;
+        }
+        KfProblems found;
+        if (!df_check_keys(f, &found)) {
+            for (const std::string& line : found) std::printf("%s\n", line.c_str());
+            problems += found.empty() ? 1 : (int)found.size();
+        }
+        CLOSE(f);
+    }
+    close_all();
+    return problems ? 1 : 0;
+}
+
+int REBUILD_KEYS(const char* dir) {
+    df_set_data_dir(dir ? dir : "");
+    for (int i = 0; i < N_DATA_FILES; i++) {
+        DataFile& f = *DATA_FILES[i];
+        OPEN(f);
+        if (err_code() == ERR_FILE_NOT_FOUND) {
+            CREATE(f);
+        } else {
+            if (f.st) CLOSE(f);
+            BUILD(f);
+        }
+        if (err_code() != 0) {
+            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
+            close_all();
+            return 1;
+        }
+        std::printf("%s: keys rebuilt\n", DATA_FILE_NAMES[i]);
+    }
+    close_all();
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The data-file engine: data files, their record buffers and the file
+// operations.
+//
+// A data file is one table: an 85-byte header, a descriptor area that
+// repeats the file's declaration, then fixed-length record slots numbered
+// from 1. Its declaration (FileDecl) is built into the program; CREATE
+// writes it, OPEN checks the file on disk against it.
+//
+// Each file has one record buffer shared by the whole program (REG, PAY,
+// ...). The engine moves records between the buffer and the disk through
+// the file's byte codec (to_bytes / from_bytes), so the buffer is a plain
+// record of typed fields and the bytes on disk are exactly the declared
+// layout.
+//
+// Every operation clears the last error on entry and sets it on a failure
+// the caller is expected to handle (err_code() / err_text() right after the
+// call). Conditions no procedure handles stop the program through
+// rt_fatal() with the file's path or the operation's text:
+//   ERROR IN OPEN, ERROR FROM GET, ERROR IN SET, ERROR IN NEXT, ...
+//
+// States of a file:
+//   closed -(OPEN/CREATE)-> open, no sequence, no current record
+//          -(SET)-> sequence set -(NEXT/PREVIOUS/GET/ADD)-> current record
+//          -(DELETE)-> no current record ... -(CLOSE)-> closed
+// A closed file is opened on demand by SET, GET, ADD, HOLD, RECORDS, BUFFER
+// and CACHE; a failure of that open stops the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "keyfile.h"
+
+constexpr int DF_HEADER_SIZE = 85;
+constexpr int DF_FIELD_DESC_SIZE = 27;
+constexpr int DF_KEY_DESC_SIZE = 19;
+constexpr int DF_KEY_COMP_SIZE = 6;
+constexpr int DF_SLOT_PREFIX = 5;  // status byte and 4-byte link
+constexpr uint16_t DF_SIGNATURE = 0x3343;
+
+// Field type codes of the descriptor area.
+enum FieldType : uint8_t {
+    FT_LONG = 1,
+    FT_STRING = 3,
+    FT_BYTE = 5,
+    FT_GROUP = 7,
+    FT_DECIMAL = 8,
+};
+
+// File attribute bits (header offset 2).
+constexpr uint16_t DF_ATTR_LOCKED = 0x0001;     // another program has it locked
+constexpr uint16_t DF_ATTR_PROTECTED = 0x0002;
+constexpr uint16_t DF_ATTR_ENCRYPTED = 0x0004;
+constexpr uint16_t DF_ATTR_MEMO = 0x0008;
+constexpr uint16_t DF_ATTR_FOREIGN = 0x0010;    // not for this program: 27
+constexpr uint16_t DF_ATTR_RECLAIM = 0x0020;    // ADD reuses deleted slots
+constexpr uint16_t DF_ATTR_CREATE = 0x0080;     // CREATE allowed
+
+// Record status bits (first byte of a slot).
+constexpr uint8_t DF_STATUS_ADDED = 0x01;
+constexpr uint8_t DF_STATUS_CHANGED = 0x04;
+constexpr uint8_t DF_STATUS_DELETED = 0x10;
+constexpr uint8_t DF_STATUS_HELD = 0x40;
+
+struct FieldDecl {
+    FieldType type;
+    const char* name;  // with its prefix, e.g. "REG:CHE_AMOUNT"
+    uint16_t offset;   // within the record data
+    uint16_t length;   // bytes
+    uint8_t int_digits;  // DECIMAL only
+    uint8_t places;      // DECIMAL only
+};
+
+struct FileDecl {
+    const char* name;    // "REGISTER.DAT", relative to the data directory
+    const char* prefix;  // "REG"
+    uint16_t attributes;
+    uint16_t data_length;  // record data, without the 5-byte slot prefix
+    const FieldDecl* fields;
+    int n_fields;
+    const KeyDecl* keys;
+    int n_keys;
+};
+
+struct DfState;  // the engine's state of an open file
+
+struct DataFile {
+    const FileDecl* decl;
+    void* buffer;  // the record buffer
+    // The record buffer's byte codec: exactly decl->data_length bytes.
+    void (*to_bytes)(const void* buffer, uint8_t* out);
+    void (*from_bytes)(const uint8_t* in, void* buffer);
+    DfState* st;  // nullptr while the file is closed
+};
+
+// ---- Settings --------------------------------------------------------------
+
+// Directory of the data files ("" = the current directory).
+void df_set_data_dir(const std::string& dir);
+const std::string& df_data_dir();
+// What the engine may treat as free memory: the sort area of BUILD and the
+// sizing of BUFFER and CACHE. Default DF_DEFAULT_MEMORY.
+constexpr size_t DF_DEFAULT_MEMORY = 32u << 20;
+void df_set_memory_budget(size_t bytes);
+size_t df_memory_budget();
+// Called once per pass while the engine waits (a held record, a file locked
+// by another program); the application polls Ctrl-Break there. The engine
+// pauses about a second between passes.
+void df_set_wait_hook(void (*hook)());
+// The data file's path: data directory, name trimmed, ".DAT" added when the
+// name has no extension.
+std::string df_file_path(const FileDecl& decl);
+
+// ---- File operations -------------------------------------------------------
+
+// Opens the file and every key file. Codes: 51 already open, 45/66 bad
+// name, 2 and other system codes, 27 not for this program, 46 a key file is
+// missing (BUILD it), 38 a key file is invalid, 67 opened read-only (the
+// file is open). Stops: 36 invalid header, 47 declaration mismatch.
+void OPEN(DataFile& f);
+// New empty file and key files, then opened. Codes: 45, 66, 54, system.
+void CREATE(DataFile& f);
+// Rebuilds every key file from the records (or one key). Stops on failure.
+void BUILD(DataFile& f);
+void BUILD(const Key& k);
+// Code 37 when the file is not open.
+void CLOSE(DataFile& f);
+// Record buffer to blanks and zeros.
+void CLEAR(DataFile& f);
+
+// Positioning. Nothing is read until NEXT or PREVIOUS; the first read after
+// a SET returns the record the SET positioned at, in either direction.
+void SET(DataFile& f);               // record order from the first record
+void SET(DataFile& f, int32_t n);    // record order from record n
+void SET(const Key& k);              // key order from the first entry
+void SET(const Key& k, const Key& from);  // from the value in the buffer (from must be k)
+void SET(const Key& k, int32_t n);   // key order from the n-th entry
+
+// 33 at the end (beginning) or with no sequence; 43 held elsewhere.
+void NEXT(DataFile& f);
+void PREVIOUS(DataFile& f);
+void SKIP(DataFile& f, int32_t n);
+
+// 35 when there is no such record.
+void GET(DataFile& f, int32_t n);
+void GET(DataFile& f, const Key& k);  // lowest record number with the buffer's value
+void GET(const Key& k, int32_t n);    // n-th record in key order
+
+// 40 would duplicate a unique key: nothing written.
+void ADD(DataFile& f);
+// 33 no current record or held elsewhere; 40 duplicate.
+void PUT(DataFile& f);
+// 33 no current record or held elsewhere.
+void DELETE(DataFile& f);
+// The next GET, NEXT or PREVIOUS holds its record; seconds to wait for a
+// record held elsewhere, -1 without limit.
+void HOLD(DataFile& f, int32_t seconds = -1);
+// 33 when the file is not open or has no current record.
+void RELEASE(DataFile& f);
+
+bool END_OF_FILE(const DataFile& f);
+bool BEGINNING_OF_FILE(const DataFile& f);
+int32_t POINTER(const DataFile& f);  // current record number, 0 for none
+int32_t POINTER(const Key& k);       // its 1-based place in key order, 0 for none
+int32_t RECORDS(const DataFile& f);  // live records
+int32_t RECORDS(const Key& k);       // entries of the key
+
+// x <= 0 none; 0 < x <= 1 that share of free memory; up to 1000 records;
+// above 1000 a byte count.
+void BUFFER(DataFile& f, double x);
+void CACHE(DataFile& f, double x);
+void FLUSH(DataFile& f);
+
+// Verifies every key file of an open file against its records: the same
+// entries in the same order, and sound tree links. Appends one line per
+// problem; true when there is none. Changes nothing.
+bool df_check_keys(DataFile& f, KfProblems* problems);
+
+// Whether OPEN of this file would pass its header checks without a stop
+// (a short or foreign header, a declaration mismatch, slots beyond the end
+// of the file). Reads only; false with the reason in *problem.
+bool df_header_sound(const FileDecl& decl, std::string* problem);
+
+// ---- Sequential text files -------------------------------------------------
+
+struct TfState;
+
+struct TextFile {
+    std::string name;    // a path, or a device name
+    size_t width = 255;  // length of the record buffer
+    std::string record;  // the record buffer, kept at exactly width bytes
+    TfState* st = nullptr;
+};
+
+// 13 bad name character, 51 already open, system codes.
+void OPEN(TextFile& t);
+// Creates (truncates) the file, then opens it as OPEN does.
+void CREATE(TextFile& t);
+// 33 not open or no position; 34 end of file.
+void NEXT(TextFile& t);
+void ADD(TextFile& t);              // trailing blanks removed, CR LF
+void ADD(TextFile& t, size_t length);  // exactly length bytes, CR LF; 0 writes nothing
+void SET(TextFile& t);               // from the start
+void SET(TextFile& t, int64_t p);    // from byte p (1-based); 34 when nothing follows
+bool END_OF_FILE(const TextFile& t);
+void CLOSE(TextFile& t);
+// 2 no name, 51 source or destination open, system codes.
+void COPY(TextFile& t, const std::string& name);

@@ -1,0 +1,413 @@
+// Rebuild: key files recreated from the records.
+//
+// Phases of one key:
+//   collect  - read every slot once, keep (key value, record number) of the
+//              live records whose value is not blank;
+//   runs     - when the sort area is full, sort it and append it as a run to
+//              the ".KTP" file;
+//   merge    - with runs, merge them (smallest head first); without, the
+//              sorted area is the sequence;
+//   pack     - write the leaves left to right, full except the last, then
+//              each level above from the last values of the level below;
+//              the root is node 1, the leaves take the highest numbers;
+//   replace  - header, close, remove the run file, open the new key file.
+#include "df_int.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "errors.h"
+#include "files.h"
+
+namespace {
+
+constexpr size_t READ_CHUNK = 1u << 20;
+constexpr size_t MERGE_BUFFER_MAX = 65520;
+
+// Sort handle: the first 16 bytes of (value, big-endian record number) as
+// two words, then the index of the entry for the rest.
+struct SortItem {
+    uint64_t a, b;
+    uint32_t idx;
+};
+
+struct Collector {
+    int esize = 0;
+    int key_len = 0;
+    size_t capacity = 0;
+    std::vector<uint8_t> cmp;  // entries as value + big-endian recno
+    size_t count = 0;
+};
+
+uint64_t word_at(const uint8_t* p, size_t len, size_t from) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < 8; i++) w = (w << 8) | (from + i < len ? p[from + i] : 0);
+    return w;
+}
+
+// Sorts the collected entries and hands them out in node-entry form
+// (record number little-endian, then the value).
+void sorted_entries(Collector& c, std::vector<uint8_t>* out) {
+    size_t es = (size_t)c.esize;
+    std::vector<SortItem> items(c.count);
+    for (size_t i = 0; i < c.count; i++) {
+        const uint8_t* e = c.cmp.data() + i * es;
+        items[i] = {word_at(e, es, 0), word_at(e, es, 8), (uint32_t)i};
+    }
+    const uint8_t* base = c.cmp.data();
+    std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
+        if (x.a != y.a) return x.a < y.a;
+        if (x.b != y.b) return x.b < y.b;
+        if (es <= 16) return false;
+        return std::memcmp(base + x.idx * es + 16, base + y.idx * es + 16, es - 16) < 0;
+    });
+    out->resize(c.count * es);
+    size_t klen = (size_t)c.key_len;
+    for (size_t i = 0; i < c.count; i++) {
+        const uint8_t* e = base + items[i].idx * es;
+        uint8_t* o = out->data() + i * es;
+        uint32_t r = ((uint32_t)e[klen] << 24) | ((uint32_t)e[klen + 1] << 16) | ((uint32_t)e[klen + 2] << 8) | e[klen + 3];
+        put32(o, r);
+        std::memcpy(o + 4, e, klen);
+    }
+}
+
+struct RunFile {
+    std::string path;
+    int fd = -1;
+    uint64_t size = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> runs;  // offset, entries
+    ~RunFile() {
+        if (fd >= 0) plat_files().close(fd);
+        if (!path.empty() && fd != -2) plat_files().unlink(path.c_str());
+    }
+};
+
+void write_run(RunFile& rf, const std::vector<uint8_t>& entries, size_t n, size_t es) {
+    const PlatFiles& pf = plat_files();
+    if (rf.fd < 0) {
+        if (int e = pf.create(rf.path.c_str(), &rf.fd); e) df_os_stop(rf.path, e);
+    }
+    if (pf.pwrite(rf.fd, entries.data(), n * es, rf.size) != 0) df_stop(rf.path, ERR_INVALID_KEY_DECL);
+    rf.runs.push_back({rf.size, n});
+    rf.size += n * es;
+}
+
+// The sequence of sorted entries, from memory or merged from runs.
+struct Source {
+    size_t es = 0;
+    size_t key_len = 0;
+    // In memory
+    const std::vector<uint8_t>* mem = nullptr;
+    size_t mem_pos = 0, mem_n = 0;
+    // Runs
+    RunFile* rf = nullptr;
+    struct Run {
+        uint64_t off, left;
+        std::vector<uint8_t> buf;
+        size_t pos = 0, n = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<size_t> heap;
+
+    bool run_less(size_t x, size_t y) const {
+        const uint8_t* ex = runs[x].buf.data() + runs[x].pos * es;
+        const uint8_t* ey = runs[y].buf.data() + runs[y].pos * es;
+        int c = std::memcmp(ex + 4, ey + 4, key_len);
+        if (c) return c < 0;
+        return le32(ex) < le32(ey);
+    }
+    bool fill(size_t i) {
+        Run& r = runs[i];
+        if (r.pos < r.n) return true;
+        if (r.left == 0) return false;
+        size_t per = r.buf.size() / es;
+        size_t n = (size_t)std::min<uint64_t>(per, r.left);
+        size_t got = 0;
+        int e = plat_files().pread(rf->fd, r.buf.data(), n * es, r.off, &got);
+        if (e || got != n * es) df_stop(rf->path, ERR_INVALID_KEY_DECL);
+        r.off += n * es;
+        r.left -= n;
+        r.pos = 0;
+        r.n = n;
+        return true;
+    }
+    void heap_push(size_t i) {
+        heap.push_back(i);
+        std::push_heap(heap.begin(), heap.end(), [&](size_t x, size_t y) { return run_less(y, x); });
+    }
+    size_t heap_pop() {
+        std::pop_heap(heap.begin(), heap.end(), [&](size_t x, size_t y) { return run_less(y, x); });
+        size_t i = heap.back();
+        heap.pop_back();
+        return i;
+    }
+    void start_merge(size_t memory) {
+        size_t share = std::min(MERGE_BUFFER_MAX, memory / std::max<size_t>(1, rf->runs.size()));
+        share = std::max(share / es, (size_t)1) * es;
+        for (auto& [off, n] : rf->runs) {
+            Run r;
+            r.off = off;
+            r.left = n;
+            r.buf.resize(share);
+            runs.push_back(std::move(r));
+        }
+        for (size_t i = 0; i < runs.size(); i++)
+            if (fill(i)) heap_push(i);
+    }
+    // Copies the next entry to out; false at the end.
+    bool next(uint8_t* out) {
+        if (mem) {
+            if (mem_pos >= mem_n) return false;
+            std::memcpy(out, mem->data() + mem_pos * es, es);
+            mem_pos++;
+            return true;
+        }
+        if (heap.empty()) return false;
+        size_t i = heap_pop();
+        std::memcpy(out, runs[i].buf.data() + runs[i].pos * es, es);
+        runs[i].pos++;
+        if (fill(i)) heap_push(i);
+        return true;
+    }
+};
+
+struct NodeWriter {
+    KfState* k;
+    int fd;
+    std::vector<uint8_t> buf;
+    uint64_t buf_off = 0;
+    void put(uint32_t node_no, const KfNode& n) {
+        uint64_t off = (uint64_t)node_no * KF_NODE_SIZE;
+        if (!buf.empty() && buf_off + buf.size() != off) flush();
+        if (buf.empty()) buf_off = off;
+        buf.insert(buf.end(), n.b, n.b + KF_NODE_SIZE);
+        if (buf.size() >= READ_CHUNK) flush();
+    }
+    void flush() {
+        if (buf.empty()) return;
+        if (int e = plat_files().pwrite(fd, buf.data(), buf.size(), buf_off); e) df_os_stop(k->path, e);
+        buf.clear();
+    }
+};
+
+uint32_t ceil_div(uint64_t a, uint64_t b) { return (uint32_t)((a + b - 1) / b); }
+
+// Writes the packed tree of E sorted entries and fills the header.
+void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
+    const uint32_t P = (uint32_t)k.per_node;
+    const size_t es = (size_t)k.esize;
+    std::vector<uint32_t> level_nodes;  // bottom-up
+    if (n_entries == 0) {
+        level_nodes.push_back(1);
+    } else {
+        uint64_t n = ceil_div(n_entries, P);
+        level_nodes.push_back((uint32_t)n);
+        while (n > 1) {
+            n = ceil_div(n, P);
+            level_nodes.push_back((uint32_t)n);
+        }
+    }
+    uint64_t total = 0;
+    for (uint32_t c : level_nodes) total += c;
+    if (total > UINT32_MAX / KF_NODE_SIZE) df_stop(k.path, ERR_INSUFFICIENT_MEMORY);
+    std::vector<uint32_t> first(level_nodes.size());
+    uint64_t below = 0;
+    for (size_t l = 0; l < level_nodes.size(); l++) {
+        below += level_nodes[l];
+        first[l] = (uint32_t)(total - below + 1);
+    }
+    NodeWriter w{&k, fd, {}, 0};
+    bool single = level_nodes.size() == 1;
+    // Leaves.
+    std::vector<uint8_t> last_values;  // one key value per node of the level
+    std::vector<uint8_t> e(es);
+    uint32_t first_recno = 0, last_recno = 0;
+    uint64_t emitted = 0;
+    for (uint32_t i = 0; i < level_nodes[0]; i++) {
+        KfNode n{};
+        uint32_t cnt = 0;
+        while (cnt < P && emitted < n_entries) {
+            if (!src.next(e.data())) df_stop(k.path, ERR_INVALID_KEY_DECL);
+            std::memcpy(node_entry(n, k, (int)cnt), e.data(), es);
+            if (emitted == 0) first_recno = le32(e.data());
+            last_recno = le32(e.data());
+            cnt++;
+            emitted++;
+        }
+        node_set_count(n, (int)cnt);
+        uint32_t no = first[0] + i;
+        if (!single) {
+            node_set_next(n, i + 1 < level_nodes[0] ? no + 1 : 0);
+            node_set_prev(n, i > 0 ? no - 1 : 0);
+            node_set_parent(n, first[1] + i / P);
+        }
+        if (cnt) last_values.insert(last_values.end(), node_entry(n, k, (int)cnt - 1) + 4, node_entry(n, k, (int)cnt - 1) + es);
+        w.put(no, n);
+    }
+    w.flush();
+    // Levels above.
+    for (size_t l = 1; l < level_nodes.size(); l++) {
+        std::vector<uint8_t> next_values;
+        uint32_t children = level_nodes[l - 1];
+        bool root = l + 1 == level_nodes.size();
+        for (uint32_t i = 0; i < level_nodes[l]; i++) {
+            KfNode n{};
+            uint32_t cnt = 0;
+            for (; cnt < P && (uint64_t)i * P + cnt < children; cnt++) {
+                uint32_t child = (uint32_t)((uint64_t)i * P + cnt);
+                uint8_t* at = node_entry(n, k, (int)cnt);
+                put32(at, first[l - 1] + child);
+                std::memcpy(at + 4, last_values.data() + (size_t)child * k.key_len, (size_t)k.key_len);
+            }
+            node_set_count(n, (int)cnt);
+            uint32_t no = first[l] + i;
+            if (!root) {
+                node_set_next(n, i + 1 < level_nodes[l] ? no + 1 : 0);
+                node_set_prev(n, i > 0 ? no - 1 : 0);
+                node_set_parent(n, first[l + 1] + i / P);
+            }
+            next_values.insert(next_values.end(), node_entry(n, k, (int)cnt - 1) + 4, node_entry(n, k, (int)cnt - 1) + es);
+            w.put(no, n);
+        }
+        w.flush();
+        last_values.swap(next_values);
+    }
+    k.hdr.root = 1;
+    k.hdr.n_entries = (uint32_t)n_entries;
+    k.hdr.n_nodes = (uint32_t)total;
+    k.hdr.last_leaf = (uint32_t)total;
+    k.hdr.first_recno = first_recno;
+    k.hdr.last_recno = last_recno;
+    k.hdr.depth = (uint16_t)level_nodes.size();
+    uint8_t hb[KF_NODE_SIZE] = {};
+    kf_header_pack(k.hdr, hb);
+    if (int err = plat_files().pwrite(fd, hb, sizeof hb, 0); err) df_os_stop(k.path, err);
+}
+
+}  // namespace
+
+void df_build_key(DataFile& f, int key_index) {
+    DfState& s = *f.st;
+    const FileDecl& d = *f.decl;
+    const KeyDecl& kd = d.keys[key_index];
+    KfState& k = s.keys[(size_t)key_index];
+    kf_close(k);
+    kf_init_state(k, d, kd);
+    std::string kpath = kf_file_name(s.path, key_index + 1, (kd.attributes & KEY_ATTR_INDEX) != 0);
+    k.path = kpath;
+    const PlatFiles& pf = plat_files();
+    int fd = -1;
+    if (int e = pf.create(kpath.c_str(), &fd); e) df_os_stop(kpath, e);
+    struct FdGuard {
+        int fd;
+        ~FdGuard() {
+            if (fd >= 0) plat_files().close(fd);
+        }
+    } fd_guard{fd};
+
+    Collector c;
+    c.esize = k.esize;
+    c.key_len = k.key_len;
+    size_t memory = df_memory_budget();
+    c.capacity = memory > 12 ? (memory - 12) / (size_t)(k.esize + 8) : 0;
+    if (c.capacity < 2) c.capacity = 2;
+    RunFile rf;
+    rf.path = df_replace_extension(s.path, ".KTP");
+    rf.fd = -1;
+    std::vector<uint8_t> sorted;
+    uint64_t n_entries = 0;
+
+    const size_t slot_size = df_slot_size(s);
+    const size_t es = (size_t)k.esize;
+    const bool keep_blanks = (kd.attributes & KEY_ATTR_BLANKS) != 0;
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> value((size_t)k.key_len);
+    size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
+    for (uint32_t r = 1; r <= s.hdr.n_slots;) {
+        size_t n = (size_t)std::min<uint64_t>(per_chunk, (uint64_t)s.hdr.n_slots - r + 1);
+        chunk.resize(n * slot_size);
+        size_t got = 0;
+        if (int e = pf.pread(s.fd, chunk.data(), chunk.size(), df_slot_offset(s, r), &got); e) df_os_stop(s.path, e);
+        if (got != chunk.size()) df_stop(s.path, ERR_INVALID_DATA_FILE);
+        for (size_t i = 0; i < n; i++, r++) {
+            const uint8_t* slot = chunk.data() + i * slot_size;
+            if (slot[0] & DF_STATUS_DELETED) continue;
+            kf_build_value(d, kd, slot + DF_SLOT_PREFIX, value.data());
+            if (!keep_blanks && kf_value_is_blank(d, kd, value.data())) continue;
+            if (c.count == c.capacity) {
+                sorted_entries(c, &sorted);
+                write_run(rf, sorted, c.count, es);
+                c.count = 0;
+            }
+            if (c.cmp.size() < (c.count + 1) * es) c.cmp.resize(std::min(c.capacity, std::max<size_t>(1024, c.count * 2)) * es);
+            uint8_t* o = c.cmp.data() + c.count * es;
+            std::memcpy(o, value.data(), value.size());
+            o[k.key_len] = (uint8_t)(r >> 24);
+            o[k.key_len + 1] = (uint8_t)(r >> 16);
+            o[k.key_len + 2] = (uint8_t)(r >> 8);
+            o[k.key_len + 3] = (uint8_t)r;
+            c.count++;
+            n_entries++;
+        }
+    }
+    std::vector<uint8_t>().swap(chunk);
+    sorted_entries(c, &sorted);
+    Source src;
+    src.es = es;
+    src.key_len = (size_t)k.key_len;
+    if (!rf.runs.empty()) {
+        write_run(rf, sorted, c.count, es);
+        std::vector<uint8_t>().swap(sorted);
+        std::vector<uint8_t>().swap(c.cmp);
+        src.rf = &rf;
+        src.start_merge(memory);
+    } else {
+        src.mem = &sorted;
+        src.mem_n = c.count;
+    }
+    k.hdr = kf_empty_header(d, kd);
+    pack_tree(k, fd, src, n_entries);
+    pf.close(fd);
+    fd_guard.fd = -1;
+    // The run file goes with rf's destructor, also on a stop.
+    int c2 = kf_open(k, d, kd, kpath, s.read_only);
+    if (c2) df_stop(kpath, c2);
+}
+
+void BUILD(DataFile& f) {
+    err_clear();
+    if (!f.decl) df_stop("ERROR IN BUILD", ERR_INVALID_RECORD_DECL);
+    if (!f.st) {
+        int c = df_open_file(f, false);
+        if (c && c != ERR_READ_ONLY) df_stop("ERROR IN BUILD", c);
+    }
+    DfState& s = *f.st;
+    PlatStat st;
+    if (plat_files().stat(df_replace_extension(s.path, ".LOG").c_str(), &st) == 0 && st.exists)
+        df_stop("ERROR IN BUILD", ERR_LOGOUT_ACTIVE);
+    for (int i = 0; i < f.decl->n_keys; i++)
+        if (!(f.decl->keys[i].attributes & KEY_ATTR_INDEX)) df_build_key(f, i);
+    s.keys_open = true;
+    s.cur_valid = false;
+    s.seq = SEQ_NONE;
+    s.pos = POS_EMPTY;
+    err_clear();
+}
+
+void BUILD(const Key& k) {
+    err_clear();
+    if (!k.file || !k.file->decl || k.key_no < 1 || k.key_no > k.file->decl->n_keys)
+        df_stop("ERROR IN BUILD", ERR_INVALID_RECORD_DECL);
+    DataFile& f = *k.file;
+    if (!f.st) {
+        int c = df_open_file(f, false);
+        if (c && c != ERR_READ_ONLY) df_stop("ERROR IN BUILD", c);
+    }
+    PlatStat st;
+    if (plat_files().stat(df_replace_extension(f.st->path, ".LOG").c_str(), &st) == 0 && st.exists)
+        df_stop("ERROR IN BUILD", ERR_LOGOUT_ACTIVE);
+    df_build_key(f, k.key_no - 1);
+    f.st->cur_valid = false;
+    err_clear();
+}

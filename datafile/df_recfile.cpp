@@ -1,0 +1,151 @@
+// Record file layer: names, the header, record slots, opening and closing.
+#include "df_int.h"
+
+#include <cctype>
+#include <string>
+
+#include "dates.h"
+#include "errors.h"
+#include "fatal.h"
+#include "files.h"
+#include "openfiles.h"
+
+int df_os_code(int dos) { return dos >= 1 && dos <= 18 ? dos : ERR_UNKNOWN_DOS_ERROR; }
+
+void df_os_stop(const std::string& path, int dos) {
+    err_set_os(df_os_code(dos), dos);
+    rt_fatal(path + " :" + std::to_string(dos), df_os_code(dos));
+}
+
+void df_stop(const std::string& text, int code) {
+    err_set(code);
+    rt_fatal(text, code);
+}
+
+bool df_path_has_extension(const std::string& path, const char* ext) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string e = path.substr(dot);
+    if (e.size() != std::strlen(ext)) return false;
+    for (size_t i = 0; i < e.size(); i++)
+        if (std::toupper((unsigned char)e[i]) != std::toupper((unsigned char)ext[i])) return false;
+    return true;
+}
+
+std::string df_replace_extension(const std::string& path, const std::string& ext) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+size_t df_slot_size(const DfState& s) { return s.hdr.rec_length; }
+
+uint64_t df_slot_offset(const DfState& s, uint32_t recno) {
+    return (uint64_t)s.hdr.first_offset + (uint64_t)(recno - 1) * s.hdr.rec_length;
+}
+
+void df_read_slot(DfState& s, uint32_t recno, uint8_t* out) {
+    size_t got = 0;
+    int e = plat_files().pread(s.fd, out, df_slot_size(s), df_slot_offset(s, recno), &got);
+    if (e) df_os_stop(s.path, e);
+    if (got != df_slot_size(s)) df_stop(s.path, ERR_INVALID_DATA_FILE);
+}
+
+uint8_t df_read_status(DfState& s, uint32_t recno) {
+    uint8_t b = 0;
+    size_t got = 0;
+    int e = plat_files().pread(s.fd, &b, 1, df_slot_offset(s, recno), &got);
+    if (e) df_os_stop(s.path, e);
+    if (got != 1) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    return b;
+}
+
+namespace {
+void write_at(DfState& s, const void* p, size_t n, uint64_t off) {
+    int e = plat_files().pwrite(s.fd, p, n, off);
+    if (e) df_os_stop(s.path, e);
+}
+}  // namespace
+
+void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot) {
+    write_at(s, slot, df_slot_size(s), df_slot_offset(s, recno));
+}
+
+void df_write_status(DfState& s, uint32_t recno, uint8_t status) {
+    write_at(s, &status, 1, df_slot_offset(s, recno));
+}
+
+void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link) {
+    uint8_t b[DF_SLOT_PREFIX];
+    b[0] = status;
+    put32(b + 1, link);
+    write_at(s, b, sizeof b, df_slot_offset(s, recno));
+}
+
+// Two changes never carry the same stamp: within one hundredth the time
+// moves on by one.
+void df_touch_stamp(DfHeader& h) {
+    uint32_t t = (uint32_t)time_now();
+    uint32_t d = (uint32_t)date_today();
+    if (t == h.time && d == h.date) t = h.time + 1;
+    if (d == h.date && t < h.time) t = h.time + 1;  // the clock went back within a day
+    h.time = t;
+    h.date = d;
+}
+
+void df_write_header(DfState& s) {
+    uint8_t b[DF_HEADER_SIZE];
+    df_header_pack(s.hdr, b);
+    write_at(s, b, sizeof b, 0);
+}
+
+int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
+    const PlatFiles& pf = plat_files();
+    int fd = -1;
+    bool read_only = false;
+    int e = pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd);
+    if (e) {
+        int e2 = pf.open(path.c_str(), PLAT_OPEN_READ, &fd);
+        if (e2) {
+            err_set_os(df_os_code(e), e);
+            return df_os_code(e);
+        }
+        read_only = true;
+    }
+    if (rt_open_has_path(path)) {
+        pf.close(fd);
+        err_set(ERR_FILE_ALREADY_OPEN);
+        return ERR_FILE_ALREADY_OPEN;
+    }
+    // Other programs may read the file while this one writes it, but not
+    // write it: a second writer is refused.
+    if (int le = pf.lock(fd, !read_only); le) {
+        pf.close(fd);
+        err_set_os(ERR_ACCESS_DENIED, 32);
+        return ERR_ACCESS_DENIED;
+    }
+    OpenFileEntry entry;
+    entry.handle = fd;
+    entry.path = path;
+    entry.kind = OPEN_FILE;
+    entry.read_only = read_only;
+    rt_open_add(entry);
+    s->fd = fd;
+    s->path = path;
+    s->read_only = read_only;
+    (void)f;
+    return 0;
+}
+
+void df_close_all(DataFile& f) {
+    if (!f.st) return;
+    std::unique_ptr<DfState> s(f.st);
+    f.st = nullptr;
+    for (auto& k : s->keys) kf_close(k);
+    if (s->fd >= 0) {
+        rt_open_remove(s->fd);
+        plat_files().close(s->fd);
+    }
+}

@@ -1,0 +1,167 @@
+// The bank accounts: their list and form, and the choice of the current one.
+#include "lists.h"
+
+#include <iterator>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "lists_int.h"
+
+namespace {
+
+constexpr int16_t POPUP_COLOR = 0x70;
+
+// ---- list window: 15 x 26, placed by the engine ----
+constexpr int PAGE = 8;
+enum { V_INDEX, V_NAME, V_COUNT };
+
+struct ListItems {
+    ItemList<48> l;
+    int name;
+};
+
+constexpr ListItems LIST = [] {
+    ListItems r;
+    auto& l = r.l;
+    lst_add_frame<26>(l, 1, 1, 15, POPUP_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 12, .col = 1, .text = FRAME_SEPARATOR<26>});
+    lst_add_text(l, 2, 6, "List of Accounts");
+    lst_add_text(l, 13, 3, "Ins=Add Enter=Edit");
+    lst_add_text(l, 14, 3, "Del=Delete F1=Help");
+    lst_add_entry_point(l, 4, 3);
+    l.add({.kind = IT_REPEAT, .row = 4, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 2,
+           .var = V_INDEX});
+    r.name = l.add({.kind = IT_DISPLAY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = V_NAME});
+    l.add({.kind = IT_BAR, .row = 4, .col = 3, .rows = 1, .cols = 22});
+    return r;
+}();
+
+constexpr ScrScreen LIST_SCREEN = {.rows = 15, .cols = 26, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
+                                   .help = "BANK", .items = LIST.l.items, .n_items = LIST.l.n};
+constexpr int ROW_ITEMS[] = {LIST.name};
+
+char row_name[20];
+int16_t row_index = 1;
+
+void load_row(bool blank) { fs_set(row_name, blank ? "" : fs_view(BAN.NAME)); }
+
+constexpr PageListDef LIST_DEF = {
+    .file = &BANKS, .key = &BAN_NAME_KEY, .page_size = PAGE, .screen = &LIST_SCREEN,
+    .row_items = ROW_ITEMS, .n_row_items = (int)std::size(ROW_ITEMS), .load_row = load_row,
+    .update_form = UPD_BANKS};
+
+// ---- form: 7 x 36, placed by the engine ----
+enum { F_DESC = 2 };
+enum { FV_MESSAGE, FV_NAME, FV_COUNT };
+
+struct FormItems {
+    ItemList<24> l;
+    int message;
+};
+
+constexpr FormItems FORM = [] {
+    FormItems r;
+    auto& l = r.l;
+    lst_add_frame<36>(l, 1, 1, 7, POPUP_COLOR);
+    lst_add_text(l, 2, 9, "Update Bank Accounts");
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
+    lst_add_text(l, 4, 4, "Desc:");
+    lst_add_text(l, 6, 13, "F1 Key = Help");
+    lst_add_entry_point(l, 4, 35);
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 9, .pic = FP_TEXT, .width = 20, .var = FV_NAME});
+    lst_add_write_and_confirm(l, 5, 35);
+    return r;
+}();
+
+constexpr ScrScreen FORM_SCREEN = {.rows = 7, .cols = 36, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
+                                   .help = "UPD_BANK", .items = FORM.l.items, .n_items = FORM.l.n};
+
+constexpr SimpleFormDef FORM_DEF = {
+    .file = &BANKS, .screen = &FORM_SCREEN, .message_item = FORM.message, .last_entry = F_DESC, .check = nullptr};
+
+// ---- bank selection: 8 x 26, placed by the engine ----
+enum { S_ENTRY_POINT = 1, S_DESC, S_DONE };
+enum { SV_BANK_NAME, SV_COUNT };
+
+constexpr ItemList<24> SELECT = [] {
+    ItemList<24> l;
+    lst_add_frame<26>(l, 1, 1, 8, POPUP_COLOR);
+    lst_add_text(l, 2, 7, "Enter Acct Desc");
+    lst_add_text(l, 6, 8, "F2 Key = List");
+    lst_add_entry_point(l, 4, 25);
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = SV_BANK_NAME});
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 25});
+    return l;
+}();
+
+constexpr ScrScreen SELECT_SCREEN = {.rows = 8, .cols = 26, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
+                                     .help = "ENTER_BA", .items = SELECT.items, .n_items = SELECT.n};
+
+// F2 on the description: the bank list as a picker, positioned at what was
+// typed. True when a bank was picked into BANK_NAME.
+bool pick_bank() {
+    fs_set(BAN.NAME, fs_view(BANK_NAME));
+    GET(BANKS, BAN_NAME_KEY);
+    const int16_t saved = ACTION;
+    ACTION = 4;
+    BANK();
+    const bool picked = ACTION == 0;
+    if (picked) fs_set(BANK_NAME, fs_view(BAN.NAME));
+    ACTION = saved;
+    return picked;
+}
+
+// The description's check. False when the user stays on the field.
+bool check_description(KeyCode key) {
+    if (key == PICK_KEY) {
+        scr_update();
+        if (pick_bank())
+            scr_display();
+        else
+            scr_select(S_DESC);
+    }
+    if (str_trim(fs_view(BANK_NAME)).empty()) return lst_refuse(S_DESC);
+    lst_center(BANK_NAME);
+    scr_display();
+    return key != PICK_KEY;
+}
+
+}  // namespace
+
+void BANK() {
+    const ScrVar vars[V_COUNT] = {scr_var(row_index), scr_var(row_name)};
+    lst_page_list(LIST_DEF, vars, &row_index);
+}
+
+void UPD_BANKS() {
+    if (ACTION == 1) fs_set(BANK_NAME, fs_view(CON.BANK));
+    const ScrVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(BAN.NAME)};
+    lst_simple_form(FORM_DEF, vars);
+}
+
+void ENTER_BANK() {
+    const ScrVar vars[SV_COUNT] = {scr_var(BANK_NAME)};
+    scr_open(SELECT_SCREEN, vars);
+    fs_set(BANK_NAME, fs_view(CON.BANK));
+    scr_display();
+    for (;;) {
+        scr_alert(CTRL_ENTER_KEY);
+        scr_alert(REJECT_KEY);
+        scr_alert(PICK_KEY);
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        const int field = scr_field();
+        if (key == REJECT_KEY || lst_input_ended()) break;
+        if (field == S_ENTRY_POINT) {
+            if (key == ESC_KEY) break;
+            continue;
+        }
+        if (key == CTRL_ENTER_KEY) scr_update();
+        if (field == S_DESC && !check_description(key)) continue;
+        if (field == S_DESC && key != CTRL_ENTER_KEY) continue;
+        ACTION = 0;
+        break;
+    }
+    scr_close(SELECT_SCREEN);
+}

@@ -1,0 +1,175 @@
+// The beginning balance of the current bank.
+//
+// A bank keeps one beginning balance record: a new balance replaces the
+// bank's earlier records, so that the balance typed is the one every
+// reader finds (readers keep the bank's last record in key order, which
+// among several would be the highest balance, not the newest).
+#include "lists.h"
+
+#include <vector>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "lists_int.h"
+
+namespace {
+
+// ---- window: 9 x 36, placed by the engine; light grey on black ----
+constexpr int16_t SETUP_COLOR = 0x07;
+enum { F_ENTRY_POINT = 1, F_BALANCE, F_WRITE };  // then the unused delete confirmation
+enum { V_BANK_NAME, V_CURRENT, V_BALANCE, V_COUNT };
+
+constexpr ItemList<32> FORM = [] {
+    ItemList<32> l;
+    lst_add_frame<36>(l, 1, 1, 9, SETUP_COLOR);
+    lst_add_text(l, 2, 10, "Enter Cash Balance");
+    l.add({.kind = IT_DISPLAY, .row = 3, .col = 9, .pic = FP_TEXT, .width = 20, .var = V_BANK_NAME});
+    lst_add_text(l, 5, 4, "Current Balance");
+    lst_add_text(l, 5, 21, ":");
+    lst_add_text(l, 6, 4, "New Balance");
+    lst_add_text(l, 6, 21, ":");
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_CURRENT});
+    lst_add_text(l, 8, 14, "ESC = Exit");
+    lst_add_entry_point(l, 6, 35);
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_BALANCE, .help = "BANK_BAL"});
+    lst_add_write_and_confirm(l, 7, 35);
+    return l;
+}();
+
+constexpr ScrScreen FORM_SCREEN = {.rows = 9, .cols = 36, .color = SETUP_COLOR, .bg = BG_TRANSPARENT,
+                                   .items = FORM.items, .n_items = FORM.n};
+
+bool same_bank(const char* a, const char* b) { return str_eq(fs_view(a, 20), fs_view(b, 20)); }
+
+// Record numbers of every beginning balance record of `bank`.
+std::vector<int32_t> records_of_bank(const char* bank) {
+    std::vector<int32_t> found;
+    SET(BEG_BANK_KEY);
+    for (;;) {
+        NEXT(BEG_BAL);
+        if (err_code() != ERR_NONE) break;
+        if (same_bank(BEG.BANK, bank)) found.push_back(POINTER(BEG_BAL));
+    }
+    return found;
+}
+
+// Replaces the bank's beginning balance: its earlier records go, the
+// balance in the buffer is added. False (after the stop dialog) when a file
+// operation failed.
+bool replace_balance() {
+    const BegRecord fresh = BEG;
+    for (int32_t recno : records_of_bank(fresh.BANK)) {
+        GET(BEG_BAL, recno);
+        if (err_code() == ERR_NONE) DELETE(BEG_BAL);
+        if (err_code() != ERR_NONE) {
+            lst_stop_on_error();
+            return false;
+        }
+    }
+    BEG = fresh;
+    ADD(BEG_BAL);
+    if (err_code() != ERR_NONE) {
+        lst_stop_on_error();
+        return false;
+    }
+    return true;
+}
+
+struct SetupRun {
+    FormFlags saved_flags;
+    int16_t entry_action;
+    int32_t start_recno;
+    int added = 0;
+    Dec current;
+};
+
+// Every way out: flags back, and ACTION 0 when a balance was recorded.
+void finish(SetupRun& run) {
+    if (RESTORE_FLAGS) FORM_FLAGS = run.saved_flags;
+    ACTION = run.added > 0 ? 0 : run.entry_action;
+}
+
+// Esc on the entry point: the record the form started on is read back.
+void read_back_start(const SetupRun& run) {
+    if (run.start_recno != 0) GET(BEG_BAL, run.start_recno);
+}
+
+void clear_for_new() {
+    scr_erase();
+    BANK_BALANCE = dec_make(0, 2);
+    CLEAR(BEG_BAL);
+    fs_set(BEG.BANK, fs_view(BANK_NAME));
+}
+
+}  // namespace
+
+Dec lst_beginning_balance(const char* bank) {
+    const BegRecord saved = BEG;
+    Dec balance = dec_make(0, 2);
+    SET(BEG_BANK_KEY);
+    for (;;) {
+        NEXT(BEG_BAL);
+        if (err_code() != ERR_NONE) break;
+        if (same_bank(BEG.BANK, bank)) balance = BEG.BEG_BAL;
+    }
+    BEG = saved;
+    err_clear();
+    return balance;
+}
+
+void SETUP() {
+    SetupRun run{FORM_FLAGS, ACTION, POINTER(BEG_BAL), 0, dec_make(0, 2)};
+    ACTION = 1;
+    if (FORM_FLAGS.BLANK_NEW == 1) CLEAR(BEG_BAL);
+    const ScrVar vars[V_COUNT] = {scr_var(BANK_NAME), scr_var(run.current, 9, 2), scr_var(BANK_BALANCE, 9, 2)};
+    scr_open(FORM_SCREEN, vars);
+    scr_set_cursor();
+    for (;;) {
+        run.current = lst_beginning_balance(BANK_NAME);
+        scr_display();
+        fs_set(BEG.BANK, fs_view(BANK_NAME));
+        BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+        scr_alert(CTRL_ENTER_KEY);
+        scr_alert(REJECT_KEY);
+        scr_alert(COPY_KEY);
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        int field = scr_field();
+        if (key == REJECT_KEY || lst_input_ended()) break;
+        if (key == COPY_KEY) {
+            FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
+            continue;
+        }
+        if (field == F_ENTRY_POINT) {
+            if (key == ESC_KEY) {
+                // After balances were added the buffer keeps the last one.
+                if (run.added == 0) read_back_start(run);
+                break;
+            }
+            if (FORM_FLAGS.BLANK_NEW == 1) clear_for_new();
+            continue;
+        }
+        // Ctrl-Enter: the balance as typed, then straight to the write step.
+        if (key == CTRL_ENTER_KEY) {
+            scr_update();
+            field = F_WRITE;
+        }
+        if (field != F_WRITE) continue;
+        fs_set(BEG.BANK, fs_view(BANK_NAME));
+        BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+        if (!replace_balance()) {
+            scr_select(F_BALANCE);
+            continue;
+        }
+        run.added++;
+        if (FORM_FLAGS.MULTI_ADD == 1) {
+            ACTION = 1;
+            scr_select(F_ENTRY_POINT);
+            continue;
+        }
+        break;
+    }
+    finish(run);
+    scr_close(FORM_SCREEN);
+}

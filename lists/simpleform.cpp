@@ -1,0 +1,172 @@
+// The simple update form: one record added, changed or deleted through an
+// entry point, the entry fields with their checks, an invisible write step
+// and an invisible delete confirmation.
+//
+//   field 1 (entry point) --Esc--> leave
+//      | add/change                 | delete
+//      v                            v
+//   entry fields (checked when left)   confirmation --Enter/Ctrl-Enter--+
+//      v                               (other keys beep)                |
+//   write step: ADD / PUT / DELETE, ACTION 0, close  <-----------------+
+//
+// Ctrl-Enter on an entry field takes every field from the screen and runs
+// the checks from that field to the end; the first refusal ends the walk.
+#include "lists_int.h"
+
+#include <vector>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "stop.h"
+
+// ---------------------------------------------------------------- helpers
+
+void lst_center(char* s, size_t n) { fs_set(s, n, str_center(fs_view(s, n), (int)n)); }
+
+void lst_center_message() { lst_center(MESSAGE); }
+
+void lst_message_for_action() {
+    switch (ACTION) {
+    case 1: fs_set(MESSAGE, fs_view(MSG_ADDED)); break;
+    case 2: fs_set(MESSAGE, fs_view(MSG_CHANGED)); break;
+    case 3: fs_set(MESSAGE, fs_view(MSG_DELETE)); break;
+    default: break;
+    }
+}
+
+bool lst_input_ended() { return scr_keycode() == KEY_INPUT_END; }
+
+bool lst_refuse(int field) {
+    scr_beep();
+    scr_select(field);
+    return false;
+}
+
+void lst_stop_on_error() { rt_stop(err_text().c_str()); }
+
+// The screen's fields are already in the buffer (taken when completed, or
+// by scr_update), so the buffer is kept and the edited record made current
+// again under it.
+void lst_keep_buffer_on_edited(DataFile& f, int32_t edited) {
+    std::vector<uint8_t> bytes(f.decl->data_length);
+    f.to_bytes(f.buffer, bytes.data());
+    if (edited != 0) GET(f, edited);
+    f.from_bytes(bytes.data(), f.buffer);
+}
+
+bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited) {
+    std::vector<uint8_t> bytes(f.decl->data_length);
+    f.to_bytes(f.buffer, bytes.data());
+    GET(f, k);
+    const bool duplicate = err_code() == ERR_NONE && POINTER(f) != edited;
+    if (edited != 0) GET(f, edited);
+    f.from_bytes(bytes.data(), f.buffer);
+    if (duplicate) fs_set(MESSAGE, fs_view(MSG_DUPLICATE));
+    return duplicate;
+}
+
+// ---------------------------------------------------------------- the form
+
+namespace {
+
+enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO };
+
+struct Outcome {
+    Step step;
+    int field = 0;  // STEP_GOTO
+};
+
+int write_field(const SimpleFormDef& d) { return d.last_entry + 1; }
+int confirm_field(const SimpleFormDef& d) { return d.last_entry + 2; }
+
+// PUT and DELETE act on the record last read, which a duplicate test may
+// have moved: the edited record is made current again under the buffer.
+// True when the record was written.
+bool write_record(const SimpleFormDef& d, int32_t edited) {
+    switch (ACTION) {
+    case 1:
+        ADD(*d.file);
+        break;
+    case 2:
+        lst_keep_buffer_on_edited(*d.file, edited);
+        if (err_code() == ERR_NONE) PUT(*d.file);
+        break;
+    case 3:
+        lst_keep_buffer_on_edited(*d.file, edited);
+        if (err_code() == ERR_NONE) DELETE(*d.file);
+        break;
+    default:
+        return true;
+    }
+    if (err_code() == ERR_NONE) return true;
+    lst_stop_on_error();
+    return false;
+}
+
+Outcome run_step(const SimpleFormDef& d, int field, KeyCode key, int32_t edited) {
+    if (field == 1) {
+        if (key == ESC_KEY) return {STEP_LEAVE};
+        if (ACTION == 3) return {STEP_GOTO, confirm_field(d)};
+        return {STEP_NEXT};
+    }
+    if (field <= d.last_entry) {
+        if (d.check != nullptr && !d.check(field, edited)) return {STEP_STOP};
+        return {STEP_NEXT};
+    }
+    if (field == write_field(d)) {
+        // A failed write was shown by the stop dialog; the form stays open
+        // on its first entry so that nothing claims success.
+        if (!write_record(d, edited)) return {STEP_GOTO, ACTION == 3 ? confirm_field(d) : 2};
+        ACTION = 0;
+        return {STEP_LEAVE};
+    }
+    if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, write_field(d)};
+    scr_beep();
+    return {STEP_GOTO, confirm_field(d)};
+}
+
+}  // namespace
+
+void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars) {
+    const int32_t edited = ACTION == 1 ? 0 : POINTER(*d.file);
+    scr_open(*d.screen, vars);
+    scr_set_cursor();
+    scr_display();
+    for (;;) {
+        lst_center_message();
+        if (d.message_item >= 0) scr_display_item(d.message_item);
+        scr_alert(CTRL_ENTER_KEY);
+        scr_alert(REJECT_KEY);
+        if (d.extra_key != 0) scr_alert(d.extra_key);
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        const int field = scr_field();
+        if (key == REJECT_KEY || lst_input_ended()) break;
+        if (d.extra_key != 0 && key == d.extra_key) {
+            d.on_extra_key();
+            continue;
+        }
+        lst_message_for_action();
+        if (key == CTRL_ENTER_KEY && field != 1) {
+            scr_update();
+            Outcome o{STEP_NEXT};
+            for (int f = field; f <= confirm_field(d);) {
+                o = run_step(d, f, key, edited);
+                if (o.step == STEP_NEXT)
+                    f++;
+                else if (o.step == STEP_GOTO && o.field > f)
+                    f = o.field;
+                else
+                    break;
+            }
+            if (o.step == STEP_LEAVE) break;
+            if (o.step == STEP_GOTO) scr_select(o.field);
+            continue;
+        }
+        const Outcome o = run_step(d, field, key, edited);
+        if (o.step == STEP_LEAVE) break;
+        if (o.step == STEP_GOTO) scr_select(o.field);
+    }
+    scr_close(*d.screen);
+}

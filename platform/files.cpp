@@ -1,0 +1,152 @@
+#include "files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>  // rename
+#include <cstring>
+
+int plat_dos_error(int e) {
+    switch (e) {
+        case 0: return 0;
+        case ENOENT: return 2;
+        case ENOTDIR: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS: return 5;
+        case EBADF: return 6;
+        case ENOMEM: return 8;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return 39;
+        case EEXIST: return 80;
+        case EINVAL: return 87;
+        case EWOULDBLOCK: return 33;
+        case ENAMETOOLONG: return 206;
+        default: return 31;
+    }
+}
+
+namespace {
+
+int last_dos() { return plat_dos_error(errno); }
+
+int posix_open(const char* path, PlatOpenMode mode, int* fd) {
+    int flags = O_CLOEXEC;
+    if (mode == PLAT_OPEN_READ) flags |= O_RDONLY;
+    if (mode == PLAT_OPEN_WRITE) flags |= O_WRONLY;
+    if (mode == PLAT_OPEN_RDWR) flags |= O_RDWR;
+    int r = ::open(path, flags);
+    if (r < 0) return last_dos();
+    struct stat st {};
+    if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(r);
+        return 5;  // a directory is no file to open
+    }
+    *fd = r;
+    return 0;
+}
+
+int posix_create(const char* path, int* fd) {
+    int r = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (r < 0) return last_dos();
+    *fd = r;
+    return 0;
+}
+
+int posix_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, (char*)buf + done, n - done, (off_t)(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            *got = done;
+            return last_dos();
+        }
+        if (r == 0) break;
+        done += (size_t)r;
+    }
+    *got = done;
+    return 0;
+}
+
+int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd, (const char*)buf + done, n - done, (off_t)(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return last_dos();
+        }
+        if (r == 0) return 39;
+        done += (size_t)r;
+    }
+    return 0;
+}
+
+int posix_fsync(int fd) { return ::fsync(fd) == 0 ? 0 : last_dos(); }
+int posix_ftruncate(int fd, uint64_t size) { return ::ftruncate(fd, (off_t)size) == 0 ? 0 : last_dos(); }
+
+int posix_fsize(int fd, uint64_t* size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return last_dos();
+    *size = (uint64_t)st.st_size;
+    return 0;
+}
+
+int posix_close(int fd) { return ::close(fd) == 0 ? 0 : last_dos(); }
+int posix_unlink(const char* path) { return ::unlink(path) == 0 ? 0 : last_dos(); }
+int posix_rename(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : last_dos(); }
+
+int posix_stat(const char* path, PlatStat* out) {
+    struct stat st {};
+    *out = PlatStat{};
+    if (::stat(path, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return 0;
+        return last_dos();
+    }
+    out->exists = true;
+    out->is_dir = S_ISDIR(st.st_mode);
+    out->size = (uint64_t)st.st_size;
+    return 0;
+}
+
+int posix_lock(int fd, bool exclusive) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+    return last_dos();
+}
+
+const PlatFiles* g_files = &PLAT_POSIX_FILES;
+
+}  // namespace
+
+const PlatFiles PLAT_POSIX_FILES = {
+    posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
+    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,
+};
+
+void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
+const PlatFiles& plat_files() { return *g_files; }
+
+bool plat_name_acceptable(const char* path) {
+    if (!path || !*path) return false;
+    size_t part = 0;
+    for (const char* p = path; *p; p++) {
+        if (*p == '/') {
+            part = 0;
+            continue;
+        }
+        if (++part > 255) return false;
+    }
+    return std::strlen(path) < 4096;
+}
+
+void plat_sleep_ms(int ms) {
+    if (ms <= 0) return;
+    ::usleep((useconds_t)ms * 1000);
+}

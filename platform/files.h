@@ -1,0 +1,59 @@
+// File services: the one door between the engine and the operating system.
+//
+// Every call the data-file engine makes on a file goes through the table
+// PlatFiles, so that a test can replace single entries to inject faults
+// (a short read, a failed write, a full disk) and then put the real table
+// back. Results are DOS-style error numbers (0 = success); the mapping from
+// errno lives here and nowhere else:
+//   ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS 5, EBADF 6,
+//   ENOMEM 8; numbers above 18 for the rest (ENOSPC 39, EEXIST 80,
+//   EINVAL 87, lock conflicts 33, ENAMETOOLONG 206, anything else 31).
+#pragma once
+
+#include <cstddef>  // size_t
+#include <cstdint>  // uint64_t
+
+enum PlatOpenMode { PLAT_OPEN_READ, PLAT_OPEN_WRITE, PLAT_OPEN_RDWR };
+
+struct PlatStat {
+    bool exists = false;
+    bool is_dir = false;
+    uint64_t size = 0;
+};
+
+struct PlatFiles {
+    // An existing file; *fd receives the descriptor.
+    int (*open)(const char* path, PlatOpenMode mode, int* fd);
+    // Creates or truncates, opened read-write.
+    int (*create)(const char* path, int* fd);
+    // *got receives the bytes read; fewer than n at end of file is no error.
+    int (*pread)(int fd, void* buf, size_t n, uint64_t off, size_t* got);
+    // Writes all n bytes or fails (a short write is reported as disk full).
+    int (*pwrite)(int fd, const void* buf, size_t n, uint64_t off);
+    int (*fsync)(int fd);
+    int (*ftruncate)(int fd, uint64_t size);
+    int (*fsize)(int fd, uint64_t* size);
+    int (*close)(int fd);
+    int (*unlink)(const char* path);
+    int (*rename)(const char* from, const char* to);
+    // A missing path is no error: st->exists is false.
+    int (*stat)(const char* path, PlatStat* st);
+    // Advisory lock of the whole file, never waiting: exclusive for a file
+    // opened to be written, shared for one opened to be read. 33 when
+    // another process holds a conflicting lock.
+    int (*lock)(int fd, bool exclusive);
+};
+
+extern const PlatFiles PLAT_POSIX_FILES;
+
+// The table in use; tests swap it and put PLAT_POSIX_FILES back.
+void plat_set_files(const PlatFiles* files);
+const PlatFiles& plat_files();
+
+// errno → the DOS-style number above.
+int plat_dos_error(int errno_value);
+// Whether a name is one the file system can hold (no NUL, not empty, each
+// part at most 255 bytes).
+bool plat_name_acceptable(const char* path);
+// Pauses the calling thread (the engine's waits between passes).
+void plat_sleep_ms(int ms);

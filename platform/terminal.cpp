@@ -1,0 +1,550 @@
+// The terminal session: raw mode, the alternate screen, the key protocol,
+// reading keys and drawing frames, and putting the terminal back on every
+// way out.
+//
+// States:
+//
+//   closed --open--> open --close--> closed
+//                     |  ^
+//            SIGTSTP  |  |  SIGCONT (re-enter raw mode, push the key
+//   (restore, stop)   v  |   protocol again, redraw in full)
+//                   stopped
+//
+// Ways out and what restores the terminal:
+//   normal end, exit()        plat_term_close (also registered with atexit)
+//   fatal stop                the caller's rt_set_exit_hook(plat_term_close)
+//   SIGTERM, SIGHUP           plat_term_read returns TR_HANGUP; the caller
+//                             closes the books and ends (which restores)
+//   SIGSEGV, SIGBUS, SIGFPE,  the handler writes the restore string, puts
+//   SIGILL, SIGABRT, SIGQUIT  termios back and re-raises under the previous
+//                             handler
+//   SIGINT                    not a way out: raises the Ctrl-Break flag
+//
+// Signal handlers only set flags, write to the self-pipe (which wakes the
+// poll() in plat_term_read), write() the precomputed restore string and
+// call tcsetattr(): all async-signal-safe.
+#include "terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "tone.h"
+
+namespace {
+
+constexpr int DETECT_TIMEOUT_MS = 200;  // for the DA1 reply to our queries
+constexpr int DRAIN_TIMEOUT_MS = 100;   // for the DSR reply when closing
+constexpr size_t IN_CAP = 4096;
+constexpr int PENDING_CAP = 64;
+
+struct Session {
+    bool open = false;
+    bool own_fd = false;
+    bool atexit_done = false;
+    bool dead = false;  // output failed (EIO): the terminal is gone
+    int in_fd = -1;
+    int out_fd = -1;
+    termios raw{};
+    TermProtocol proto = TP_LEGACY;
+    TermCaps caps;
+    DecodeConfig dcfg;
+    DecodeState dst;
+    RenderState rs;
+    CellBuffer* last = nullptr;
+    uint8_t in[IN_CAP] = {};
+    size_t in_len = 0;
+    bool esc_armed = false;     // in[] starts with an incomplete sequence
+    long long esc_deadline = 0; // when it is taken as typed alone
+    PcKey pending[PENDING_CAP] = {};  // typed while we waited for replies
+    int n_pending = 0;
+    int pending_head = 0;
+};
+
+constinit Session g;
+
+// What the signal handlers touch.
+termios g_saved{};
+int g_sig_in_fd = -1;
+int g_sig_out_fd = -1;
+volatile sig_atomic_t g_installed = 0;
+volatile sig_atomic_t g_sig_break = 0;   // for plat_term_read
+volatile sig_atomic_t g_break_flag = 0;  // for plat_break_take
+volatile sig_atomic_t g_sig_hangup = 0;
+volatile sig_atomic_t g_sig_winch = 0;
+volatile sig_atomic_t g_sig_cont = 0;
+int g_pipe[2] = {-1, -1};
+char g_restore[160];
+size_t g_restore_len = 0;
+char g_enter[160];
+size_t g_enter_len = 0;
+
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int FLAG_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP};
+struct sigaction g_old_fatal[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]];
+struct sigaction g_old_flag[sizeof FLAG_SIGNALS / sizeof FLAG_SIGNALS[0]];
+
+long long now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// ------------------------------------------------------- signal-safe part
+
+void write_raw(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= (size_t)w;
+    }
+}
+
+void poke() {
+    if (g_pipe[1] >= 0) {
+        char c = 0;
+        ssize_t w = write(g_pipe[1], &c, 1);
+        (void)w;  // a full pipe already wakes the reader
+    }
+}
+
+void restore_async() {
+    if (!g_installed) return;
+    write_raw(g_sig_out_fd, g_restore, g_restore_len);
+    tcsetattr(g_sig_in_fd, TCSANOW, &g_saved);
+}
+
+void on_int(int) {
+    g_sig_break = 1;
+    g_break_flag = 1;
+    poke();
+}
+void on_hangup(int) {
+    g_sig_hangup = 1;
+    poke();
+}
+void on_winch(int) {
+    g_sig_winch = 1;
+    poke();
+}
+void on_cont(int) {
+    g_sig_cont = 1;
+    poke();
+}
+
+void on_tstp(int sig) {
+    int saved_errno = errno;
+    restore_async();
+    struct sigaction dfl{}, mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);  // stops here until SIGCONT
+    sigaction(sig, &mine, nullptr);
+    g_sig_cont = 1;  // the reader re-enters raw mode and redraws
+    poke();
+    errno = saved_errno;
+}
+
+void on_fatal(int sig) {
+    restore_async();
+    for (size_t i = 0; i < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; i++)
+        if (FATAL_SIGNALS[i] == sig) sigaction(sig, &g_old_fatal[i], nullptr);
+    // Blocked while we run: delivered to the previous handler on return (a
+    // fault instead repeats at the faulting instruction).
+    raise(sig);
+}
+
+void install(int sig, void (*fn)(int), struct sigaction* old) {
+    struct sigaction sa{};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, old);
+}
+
+void install_handlers() {
+    void (*flag_fns[])(int) = {on_int, on_hangup, on_hangup, on_winch, on_cont, on_tstp};
+    for (size_t i = 0; i < sizeof FLAG_SIGNALS / sizeof FLAG_SIGNALS[0]; i++)
+        install(FLAG_SIGNALS[i], flag_fns[i], &g_old_flag[i]);
+    for (size_t i = 0; i < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; i++)
+        install(FATAL_SIGNALS[i], on_fatal, &g_old_fatal[i]);
+}
+
+void remove_handlers() {
+    for (size_t i = 0; i < sizeof FLAG_SIGNALS / sizeof FLAG_SIGNALS[0]; i++)
+        sigaction(FLAG_SIGNALS[i], &g_old_flag[i], nullptr);
+    for (size_t i = 0; i < sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]; i++)
+        sigaction(FATAL_SIGNALS[i], &g_old_fatal[i], nullptr);
+}
+
+// ------------------------------------------------------------ main part
+
+void out_write(const char* p, size_t n) {
+    if (g.dead) return;
+    while (n > 0) {
+        ssize_t w = write(g.out_fd, p, n);
+        if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (w <= 0) {
+            g.dead = true;  // EIO after a hang-up: stop writing
+            return;
+        }
+        p += w;
+        n -= (size_t)w;
+    }
+}
+void out_write(const std::string& s) { out_write(s.data(), s.size()); }
+
+void set_string(char* dst, size_t cap, size_t* len, const std::string& s) {
+    size_t n = s.size() < cap ? s.size() : cap;
+    memcpy(dst, s.data(), n);
+    *len = n;
+}
+
+bool env_is_utf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* v = getenv(name);
+        if (!v || !*v) continue;
+        return strcasestr(v, "utf-8") || strcasestr(v, "utf8");
+    }
+    return false;
+}
+
+// Both key protocols are popped on the way out: a pop the terminal did not
+// push is an unknown sequence it ignores, and so the string is fixed before
+// we know which protocol we got.
+void build_strings() {
+    bool lc = g.caps.linux_console;
+    std::string enter = lc ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[?1049h";
+    enter += "\x1b[?7l\x1b[?2004h\x1b=";
+    if (g.proto == TP_KITTY) enter += "\x1b[>1u";
+    if (g.proto == TP_MODIFY_OTHER_KEYS) enter += "\x1b[>4;2m";
+    set_string(g_enter, sizeof g_enter, &g_enter_len, enter);
+
+    std::string restore = lc ? "" : "\x1b[<u\x1b[>4m";
+    restore += "\x1b>\x1b[?2004l";
+    restore += lc ? "\x1b[?0c" : "\x1b[0 q";
+    restore += "\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
+    restore += lc ? "\x1b[H\x1b[2J" : "\x1b[?1049l";
+    set_string(g_restore, sizeof g_restore, &g_restore_len, restore);
+}
+
+void read_size() {
+    winsize ws{};
+    if (ioctl(g.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        g.rs.term_rows = ws.ws_row;
+        g.rs.term_cols = ws.ws_col;
+    }
+}
+
+void redraw_all() {
+    plat_render_invalidate(g.rs);
+    if (!g.last) return;
+    for (bool& d : g.last->row_dirty) d = true;
+    std::string out;
+    plat_render(g.rs, *g.last, g.caps, &out);
+    out_write(out);
+}
+
+// Deals with what the signal handlers noted; true when the program is to end.
+bool take_signals() {
+    if (g_sig_cont) {
+        g_sig_cont = 0;
+        tcsetattr(g.in_fd, TCSANOW, &g.raw);
+        out_write(g_enter, g_enter_len);
+        read_size();
+        redraw_all();
+    }
+    if (g_sig_winch) {
+        g_sig_winch = 0;
+        int rows = g.rs.term_rows, cols = g.rs.term_cols;
+        read_size();
+        if (rows != g.rs.term_rows || cols != g.rs.term_cols) redraw_all();
+    }
+    return g_sig_hangup != 0;
+}
+
+void drain_pipe() {
+    char tmp[64];
+    while (read(g_pipe[0], tmp, sizeof tmp) > 0) {
+    }
+}
+
+// Reads what the terminal has; false when it is gone.
+bool fill_input() {
+    if (g.in_len >= IN_CAP) return true;
+    ssize_t n = read(g.in_fd, g.in + g.in_len, IN_CAP - g.in_len);
+    if (n > 0) {
+        g.in_len += (size_t)n;
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    return false;
+}
+
+void consume(size_t n) {
+    memmove(g.in, g.in + n, g.in_len - n);
+    g.in_len -= n;
+    g.esc_armed = false;
+}
+
+// Decodes buffered input up to the first key or break. at_end when the
+// Esc timeout has passed.
+bool next_event(DecodeEvent* ev) {
+    while (g.in_len > 0) {
+        bool at_end = g.esc_armed && now_ms() >= g.esc_deadline;
+        size_t n = plat_decode(g.dst, g.dcfg, g.in, g.in_len, at_end, ev);
+        if (n == 0) {
+            if (!g.esc_armed) {
+                g.esc_armed = true;
+                g.esc_deadline = now_ms() + (g.proto == TP_KITTY ? PLAT_KITTY_ESC_TIMEOUT_MS : PLAT_ESC_TIMEOUT_MS);
+            }
+            return false;
+        }
+        consume(n);
+        if (ev->kind != DK_NONE) return true;
+    }
+    return false;
+}
+
+void push_pending(PcKey k) {
+    if (g.n_pending < PENDING_CAP) g.pending[(g.pending_head + g.n_pending++) % PENDING_CAP] = k;
+}
+
+// Asks which key protocol the terminal offers: kitty's flags, then DA1,
+// which every terminal answers, so its reply ends the wait.
+void detect_protocol() {
+    static const char query[] = "\x1b[?u\x1b[?4m\x1b[c";
+    out_write(query, sizeof query - 1);
+    bool kitty = false;
+    long long deadline = now_ms() + DETECT_TIMEOUT_MS;
+    for (;;) {
+        DecodeEvent ev;
+        while (next_event(&ev)) {
+            if (ev.kind == DK_REPLY_KITTY) kitty = true;
+            if (ev.kind == DK_KEY) push_pending(ev.key);
+            if (ev.kind == DK_REPLY_DA1) {
+                g.proto = kitty ? TP_KITTY : TP_MODIFY_OTHER_KEYS;
+                return;
+            }
+        }
+        long long left = deadline - now_ms();
+        if (left <= 0) break;
+        pollfd p{g.in_fd, POLLIN, 0};
+        int r = poll(&p, 1, (int)left);
+        if (r > 0 && !fill_input()) break;
+    }
+    // No answer: push modifyOtherKeys anyway; a terminal that does not know
+    // it ignores it.
+    g.proto = kitty ? TP_KITTY : TP_MODIFY_OTHER_KEYS;
+}
+
+// Sends a DSR and drops input until its reply, so replies still under way
+// do not end up on the shell's command line.
+void swallow_replies() {
+    static const char dsr[] = "\x1b[6n";
+    out_write(dsr, sizeof dsr - 1);
+    if (g.dead) return;
+    long long deadline = now_ms() + DRAIN_TIMEOUT_MS;
+    int state = 0;  // 0 anything, 1 after ESC, 2 inside CSI
+    for (;;) {
+        long long left = deadline - now_ms();
+        if (left <= 0) return;
+        pollfd p{g.in_fd, POLLIN, 0};
+        if (poll(&p, 1, (int)left) <= 0) return;
+        uint8_t buf[256];
+        ssize_t n = read(g.in_fd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; i++) {
+            uint8_t b = buf[i];
+            if (b == 0x1B) state = 1;
+            else if (state == 1) state = b == '[' ? 2 : 0;
+            else if (state == 2 && b == 'R') return;
+            else if (state == 2 && !((b >= '0' && b <= '9') || b == ';')) state = 0;
+        }
+    }
+}
+
+void close_at_exit() { plat_term_close(); }
+
+}  // namespace
+
+Err plat_term_open(int* os_errno) {
+    if (os_errno) *os_errno = 0;
+    if (g.open) return ERR_NONE;
+    g.own_fd = false;
+    if (isatty(0) && isatty(1)) {
+        g.in_fd = 0;
+        g.out_fd = 1;
+    } else {
+        int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (os_errno) *os_errno = errno;
+            return ERR_INVALID_HANDLE;
+        }
+        g.in_fd = g.out_fd = fd;
+        g.own_fd = true;
+    }
+    if (tcgetattr(g.in_fd, &g_saved) != 0) {
+        if (os_errno) *os_errno = errno;
+        if (g.own_fd) close(g.in_fd);
+        return ERR_INVALID_HANDLE;
+    }
+    if (pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (os_errno) *os_errno = errno;
+        if (g.own_fd) close(g.in_fd);
+        return ERR_INVALID_HANDLE;
+    }
+    const char* term = getenv("TERM");
+    g.caps.linux_console = term && strcmp(term, "linux") == 0;
+    g.caps.utf8 = env_is_utf8();
+    g.dcfg.table = g.caps.linux_console ? KT_LINUX : KT_XTERM;
+    g.dcfg.utf8 = g.caps.utf8;
+    g.dst = DecodeState{};
+    g.proto = TP_LEGACY;
+    g.dead = false;
+    g.in_len = 0;
+    g.esc_armed = false;
+    g.n_pending = g.pending_head = 0;
+    g_sig_break = 0;
+    g_break_flag = 0;
+    g_sig_hangup = 0;
+    g_sig_winch = 0;
+    g_sig_cont = 0;
+
+    g.raw = g_saved;
+    g.raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO | ISIG | IEXTEN);
+    // INLCR and IGNCR off too, or Ctrl+J and Enter could not be told apart.
+    g.raw.c_iflag &= ~(tcflag_t)(IXON | ICRNL | INLCR | IGNCR);
+    g.raw.c_cc[VMIN] = 1;
+    g.raw.c_cc[VTIME] = 0;
+    tcsetattr(g.in_fd, TCSANOW, &g.raw);
+
+    build_strings();
+    g_sig_in_fd = g.in_fd;
+    g_sig_out_fd = g.out_fd;
+    install_handlers();
+    g_installed = 1;
+
+    out_write(g_enter, g_enter_len);
+    if (!g.caps.linux_console) {
+        detect_protocol();
+        build_strings();
+        out_write(g.proto == TP_KITTY ? "\x1b[>1u" : "\x1b[>4;2m", g.proto == TP_KITTY ? 5 : 7);
+    }
+    read_size();
+    plat_render_invalidate(g.rs);
+    g.last = nullptr;
+    plat_set_bell_fd(g.out_fd);
+    g.open = true;
+    if (!g.atexit_done) {
+        atexit(close_at_exit);
+        g.atexit_done = true;
+    }
+    return ERR_NONE;
+}
+
+void plat_term_close() {
+    if (!g.open) return;
+    g.open = false;
+    plat_set_bell_fd(-1);
+    out_write(g_restore, g_restore_len);
+    swallow_replies();
+    tcsetattr(g.in_fd, TCSAFLUSH, &g_saved);
+    g_installed = 0;
+    remove_handlers();
+    close(g_pipe[0]);
+    close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+    if (g.own_fd) close(g.in_fd);
+    g.in_fd = g.out_fd = -1;
+    g.last = nullptr;
+}
+
+bool plat_term_is_open() { return g.open; }
+TermProtocol plat_term_protocol() { return g.proto; }
+
+void plat_term_flush(CellBuffer& buf) {
+    if (!g.open) return;
+    take_signals();
+    g.last = &buf;
+    std::string out;
+    plat_render(g.rs, buf, g.caps, &out);
+    out_write(out);
+}
+
+TermRead plat_term_read(int timeout_ms, PcKey* key) {
+    if (!g.open) return TR_HANGUP;
+    long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+        if (take_signals()) return TR_HANGUP;
+        if (g_sig_break) {
+            g_sig_break = 0;
+            return TR_BREAK;
+        }
+        if (g.n_pending > 0) {
+            *key = g.pending[g.pending_head];
+            g.pending_head = (g.pending_head + 1) % PENDING_CAP;
+            g.n_pending--;
+            return TR_KEY;
+        }
+        DecodeEvent ev;
+        if (next_event(&ev)) {
+            if (ev.kind == DK_KEY) {
+                *key = ev.key;
+                return TR_KEY;
+            }
+            if (ev.kind == DK_BREAK) {
+                g_break_flag = 1;
+                return TR_BREAK;
+            }
+            continue;  // a late reply
+        }
+        long long now = now_ms();
+        long long wait = deadline < 0 ? -1 : deadline - now;
+        if (g.esc_armed) {
+            long long esc_left = g.esc_deadline - now;
+            if (esc_left < 0) esc_left = 0;
+            if (wait < 0 || esc_left < wait) wait = esc_left;
+        } else if (deadline >= 0 && wait <= 0) {
+            return TR_TIMEOUT;
+        }
+        pollfd p[2] = {{g.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
+        int r = poll(p, 2, wait < 0 ? -1 : (int)wait);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return TR_HANGUP;
+        }
+        if (p[1].revents & POLLIN) drain_pipe();
+        if (p[0].revents & POLLIN) {
+            if (!fill_input()) {
+                g_sig_hangup = 1;
+                return TR_HANGUP;
+            }
+        } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            g_sig_hangup = 1;
+            return TR_HANGUP;
+        }
+        if (r == 0 && !g.esc_armed && deadline >= 0 && now_ms() >= deadline) return TR_TIMEOUT;
+    }
+}
+
+bool plat_break_take() {
+    bool was = g_break_flag != 0;
+    g_break_flag = 0;
+    return was;
+}

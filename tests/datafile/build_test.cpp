@@ -1,0 +1,182 @@
+// Rebuilding keys: packed trees, node numbering, runs and merge, and the
+// command-line check and repair.
+#include <cstdlib>
+
+#include "df_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Build : public DataDir {
+protected:
+    void add_ids(int n, int step = 1) {
+        CREATE(REGISTER);
+        for (int i = 1; i <= n; i++) {
+            fill_reg(1000 + i % 17, i % 5 ? "PAYEE" : "", i * step);
+            ADD(REGISTER);
+        }
+    }
+};
+
+TEST_F(Build, ShouldGiveTheSameBytesAsCreateForAnEmptyFile) {
+    CREATE(CATEGORY);
+    std::vector<Bytes> created;
+    for (int k = 1; k <= 5; k++) created.push_back(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)));
+    CLOSE(CATEGORY);
+    BUILD(CATEGORY);
+    EXPECT_EQ(err_code(), 0);
+    for (int k = 1; k <= 5; k++) EXPECT_EQ(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)), created[(size_t)k - 1]) << "key " << k;
+}
+
+TEST_F(Build, ShouldNumberTheRootOneAndTheLeavesLast) {
+    add_ids(72);
+    CLOSE(REGISTER);
+    BUILD(REGISTER);
+    Bytes b = read_bytes(path("REGISTER.K01"));
+    ASSERT_EQ(b.size(), 4u * 512);
+    KeyFileHeader h;
+    kf_header_unpack(b.data(), &h);
+    EXPECT_EQ(h.root, 1u);
+    EXPECT_EQ(h.n_entries, 72u);
+    EXPECT_EQ(h.n_nodes, 3u);
+    EXPECT_EQ(h.last_leaf, 3u);
+    EXPECT_EQ(h.depth, 2);
+    EXPECT_EQ(h.first_recno, 1u);
+    EXPECT_EQ(h.last_recno, 72u);
+    Bytes want(2048, 0);
+    std::copy(b.begin(), b.begin() + 512, want.begin());
+    uint8_t* root = want.data() + 512;
+    root[0] = 2;
+    put32(root + 13, 2);
+    root[17] = 0x80, root[18] = 0x00, root[19] = 0x71;
+    put32(root + 20, 3);
+    root[24] = 0x80, root[25] = 0x00, root[26] = 0x72;
+    uint8_t* l2 = want.data() + 1024;
+    l2[0] = 71;
+    put32(l2 + 1, 3);
+    put32(l2 + 9, 1);
+    for (int i = 0; i < 71; i++) {
+        uint8_t* e = l2 + 13 + i * 7;
+        put32(e, (uint32_t)i + 1);
+        e[4] = 0x80;
+        e[5] = (uint8_t)(((i + 1) / 100) % 10);
+        e[6] = (uint8_t)(((((i + 1) / 10) % 10) << 4) | ((i + 1) % 10));
+    }
+    uint8_t* l3 = want.data() + 1536;
+    l3[0] = 1;
+    put32(l3 + 5, 2);
+    put32(l3 + 9, 1);
+    put32(l3 + 13, 72);
+    l3[17] = 0x80, l3[18] = 0x00, l3[19] = 0x72;
+    EXPECT_EQ(b, want);
+    // Blank values stay out: one payee in five is blank.
+    Bytes k2 = read_bytes(path("REGISTER.K02"));
+    kf_header_unpack(k2.data(), &h);
+    EXPECT_EQ(h.n_entries, 72u - 14u);
+}
+
+// Pack rules for any count: levels of ceil(E / P), all nodes full but the
+// last of each level, the tree verified by the check.
+TEST_F(Build, ShouldPackEveryLevelFull) {
+    struct Case {
+        int n;
+        uint32_t nodes;
+        int depth;
+    } cases[] = {{71, 1, 1}, {142, 3, 2}, {143, 4, 2}, {5041, 72, 2}, {5042, 75, 3}};
+    for (const Case& c : cases) {
+        add_ids(c.n);
+        BUILD(REGISTER);
+        KeyFileHeader h;
+        Bytes b = read_bytes(path("REGISTER.K01"));
+        kf_header_unpack(b.data(), &h);
+        EXPECT_EQ(h.n_nodes, c.nodes) << c.n << " entries";
+        EXPECT_EQ(h.depth, c.depth) << c.n << " entries";
+        EXPECT_EQ(b.size(), (c.nodes + 1) * 512u);
+        KfProblems p;
+        EXPECT_TRUE(df_check_keys(REGISTER, &p)) << c.n << ": " << (p.empty() ? "" : p[0]);
+        CLOSE(REGISTER);
+    }
+}
+
+std::vector<std::string> g_created;
+int recording_create(const char* p, int* fd) {
+    g_created.push_back(p);
+    return PLAT_POSIX_FILES.create(p, fd);
+}
+
+TEST_F(Build, ShouldSortInRunsAndMergeWhenTheSortAreaIsFull) {
+    // Keys of many equal values and a unique key, shuffled order.
+    CREATE(REGISTER);
+    std::mt19937 rng(7);
+    std::vector<int> ids(2500);
+    for (int i = 0; i < 2500; i++) ids[(size_t)i] = i + 1;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    for (int id : ids) {
+        fill_reg((int32_t)(rng() % 30), (rng() % 2) ? "SMITH" : "jones", id);
+        ADD(REGISTER);
+    }
+    BUILD(REGISTER);
+    std::vector<Bytes> in_memory;
+    for (int k = 1; k <= 3; k++) in_memory.push_back(read_bytes(kf_file_name(path("REGISTER.DAT"), k, false)));
+
+    df_set_memory_budget(1000 * (7 + 8) + 12);  // 1000 entries of REG:ID_NO_KEY
+    PlatFiles rec = PLAT_POSIX_FILES;
+    rec.create = recording_create;
+    g_created.clear();
+    plat_set_files(&rec);
+    BUILD(REGISTER);
+    plat_set_files(nullptr);
+    EXPECT_EQ(err_code(), 0);
+    int runs_files = 0;
+    for (auto& c : g_created) runs_files += c == path("REGISTER.KTP");
+    EXPECT_EQ(runs_files, 3) << "one run file per key";
+    EXPECT_FALSE(std::filesystem::exists(path("REGISTER.KTP")));
+    for (int k = 1; k <= 3; k++)
+        EXPECT_EQ(read_bytes(kf_file_name(path("REGISTER.DAT"), k, false)), in_memory[(size_t)k - 1]) << "key " << k;
+    KfProblems p;
+    EXPECT_TRUE(df_check_keys(REGISTER, &p)) << (p.empty() ? "" : p[0]);
+}
+
+TEST_F(Build, ShouldStopWhenALogFileExistsAndRemoveTheRunFileOnAFailure) {
+    add_ids(10);
+    write_bytes(path("REGISTER.LOG"), {});
+    EXPECT_STOP(BUILD(REGISTER), ERR_LOGOUT_ACTIVE);
+    std::filesystem::remove(path("REGISTER.LOG"));
+    df_close_all(REGISTER);
+    // Damage past the first run: the slot read fails after a run was written.
+    add_ids(300);
+    CLOSE(REGISTER);
+    Bytes b = read_bytes(path("REGISTER.DAT"));
+    b.resize(b.size() - 10);
+    write_bytes(path("REGISTER.DAT"), b);
+    df_set_memory_budget(50 * 15 + 12);
+    EXPECT_STOP(BUILD(REGISTER), ERR_INVALID_DATA_FILE);
+    EXPECT_FALSE(std::filesystem::exists(path("REGISTER.KTP")));
+}
+
+TEST_F(Build, ShouldRepairFromTheCommandLine) {
+    add_ids(150);
+    Bytes stale = read_bytes(path("REGISTER.K03"));
+    GET(REGISTER, 5);
+    DELETE(REGISTER);
+    fill_reg(1, "NEW", 999);
+    ADD(REGISTER);
+    for (DataFile* f : DATA_FILES)
+        if (f != &REGISTER) CREATE(*f);
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    write_bytes(path("REGISTER.K03"), stale);
+    std::string out = path("out.txt");
+    std::string cmd = std::string(CW_BINARY) + " --check --data-dir " + dir + " > " + out;
+    int rc = std::system(cmd.c_str());
+    std::string text(reinterpret_cast<const char*>(read_bytes(out).data()), read_bytes(out).size());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << text;
+    EXPECT_NE(text.find("REGISTER.K03"), std::string::npos) << text;
+    EXPECT_EQ(text.find("REGISTER.K01"), std::string::npos) << text;
+    rc = std::system((std::string(CW_BINARY) + " --rebuild-keys --data-dir " + dir + " > /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << std::string(reinterpret_cast<const char*>(read_bytes(out).data()), read_bytes(out).size());
+}
+
+}  // namespace

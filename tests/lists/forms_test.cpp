@@ -1,0 +1,284 @@
+// The account, bank, defaults and beginning balance forms.
+#include "lists_fixture.h"
+
+namespace {
+
+using Keys = std::vector<KeyCode>;
+
+std::string screen_text() { return scr_screen_text(g_last_screen); }
+
+// Finds text on the screen taken; row and column 1-based, 0 when absent.
+bool find_on_screen(const std::string& text, int* row, int* col) {
+    for (int r = 1; r <= 25; r++) {
+        std::string line = screen_at(r, 1, 80);
+        size_t c = line.find(text);
+        if (c != std::string::npos) {
+            *row = r;
+            *col = (int)c + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string padded(const std::string& s, size_t n) { return str_pad(s, n); }
+
+// ---- chart of accounts form ----
+
+TEST_F(ListsTest, ShouldRefuseDuplicateAccountsInAnyLetterCase) {
+    struct Case {
+        const char* what;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"new name equal to another in other case", Keys{INS_KEY} + typed("FOOD") + Keys{ENTER_KEY}},
+        {"new number of another account", Keys{INS_KEY} + typed("Misc") + Keys{ENTER_KEY} + typed("210") +
+                                               Keys{ENTER_KEY}},
+        {"renamed to another account", Keys{ENTER_KEY, CTRL_HOME_KEY} + typed("rent") + Keys{CTRL_ENTER_KEY}},
+    };
+    for (const Case& c : cases) {
+        add_account("Food", 200);
+        add_account("Rent", 210);
+        hl_clear_tones();
+        run(CHART, c.keys);
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_NE(screen_text().find("Creates Duplicate"), std::string::npos) << c.what << "\n" << screen_text();
+        EXPECT_FALSE(hl_tones().empty()) << c.what;
+        reopen(ACCOUNTS);
+        EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"Food|200", "Rent|210"})) << c.what;
+        CLOSE(ACCOUNTS);
+        CREATE(ACCOUNTS);
+    }
+}
+
+TEST_F(ListsTest, ShouldAcceptAnAccountRenamedToItsOwnNameInOtherCase) {
+    add_account("Food", 200);
+    add_account("Rent", 210);
+    run(CHART, Keys{ENTER_KEY, CTRL_HOME_KEY} + typed("FOOD") + Keys{CTRL_ENTER_KEY, ESC_KEY});
+    EXPECT_FALSE(g_screen_taken) << screen_text();
+    reopen(ACCOUNTS);
+    EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"FOOD|200", "Rent|210"}));
+}
+
+TEST_F(ListsTest, ShouldRefuseAccountZeroAndABlankName) {
+    const Keys cases[] = {
+        Keys{INS_KEY} + typed("Misc") + Keys{ENTER_KEY, ENTER_KEY},  // number left 0
+        Keys{INS_KEY} + typed("Misc") + Keys{CTRL_ENTER_KEY},        // Ctrl-Enter walks to the number
+        Keys{INS_KEY, ENTER_KEY},                                    // blank name
+    };
+    for (const Keys& keys : cases) {
+        add_account("Food", 200);
+        hl_clear_tones();
+        run(CHART, keys);
+        ASSERT_TRUE(g_screen_taken);
+        EXPECT_NE(screen_text().find("Update Chart of Accounts"), std::string::npos) << screen_text();
+        EXPECT_FALSE(hl_tones().empty());
+        reopen(ACCOUNTS);
+        EXPECT_EQ(accounts_on_disk(), std::vector<std::string>{"Food|200"});
+        CLOSE(ACCOUNTS);
+        CREATE(ACCOUNTS);
+    }
+}
+
+TEST_F(ListsTest, ShouldAddAnAccountAndSelectIt) {
+    add_account("Food", 200);
+    add_account("Rent", 210);
+    run(CHART, Keys{INS_KEY} + typed("Misc") + Keys{ENTER_KEY} + typed("300") + Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(str_trim(screen_at(13, 6, 25)), "Misc");
+    EXPECT_EQ(attr_at(13, 6), 0x76);  // the bar is on it
+    reopen(ACCOUNTS);
+    EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"Food|200", "Misc|300", "Rent|210"}));
+}
+
+TEST_F(ListsTest, ShouldPickAnAccountOpenedOnItsNumber) {
+    add_account("Food", 200);
+    add_account("Rent", 210);
+    add_account("Wages", 100);
+    CLEAR(ACCOUNTS);
+    ACC.ACCT = dec_make(210, 0);
+    GET(ACCOUNTS, ACC_ACCT_KEY);
+    ACTION = 4;
+    run(CHART, {ENTER_KEY});
+    EXPECT_EQ(ACTION, 0);
+    EXPECT_EQ(fs_get(ACC.NAME), "Rent");
+    EXPECT_EQ(dec_to_long(ACC.ACCT), 210);
+}
+
+// ---- banks ----
+
+TEST_F(ListsTest, ShouldCentreATypedBankDescription) {
+    ACTION = 5;
+    run(ENTER_BANK, typed("First National") + Keys{ENTER_KEY});
+    EXPECT_EQ(ACTION, 0);
+    EXPECT_EQ(std::string(fs_view(BANK_NAME)), str_center("First National", 20));
+    EXPECT_EQ(std::string(fs_view(BANK_NAME)), "   First National   ");
+}
+
+TEST_F(ListsTest, ShouldKeepTheDefaultBankOnEsc) {
+    fs_set(CON.BANK, "Savings");
+    ACTION = 5;
+    run(ENTER_BANK, typed("Other") + Keys{ESC_KEY, ESC_KEY});
+    EXPECT_FALSE(g_screen_taken);
+    EXPECT_EQ(ACTION, 5);
+    EXPECT_EQ(fs_get(BANK_NAME), "Savings");
+}
+
+TEST_F(ListsTest, ShouldRefuseABlankBankDescription) {
+    ACTION = 5;
+    run(ENTER_BANK, {ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_EQ(ACTION, 5);
+}
+
+TEST_F(ListsTest, ShouldPickABankWithF2) {
+    add_bank("Alpha");
+    add_bank("Beta");
+    add_bank("Beta");  // both are listed
+    run(ENTER_BANK, typed("B") + Keys{F2_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    int row, col;
+    ASSERT_TRUE(find_on_screen("List of Accounts", &row, &col)) << screen_text();
+    // Window layout: title at window (2, 6), entries from window row 4, column 4.
+    EXPECT_EQ(g_last_screen.cell[row - 2][col - 6].ch, 0xC9);
+    EXPECT_EQ(g_last_screen.cell[row - 2][col - 6 + 25].ch, 0xBB);
+    EXPECT_EQ(g_last_screen.cell[row - 2 + 14][col - 6].ch, 0xC8);
+    EXPECT_EQ(str_trim(screen_at(row + 2, col - 2, 20)), "Alpha");
+    EXPECT_EQ(str_trim(screen_at(row + 3, col - 2, 20)), "Beta");
+    EXPECT_EQ(str_trim(screen_at(row + 4, col - 2, 20)), "Beta");
+    EXPECT_EQ(screen_at(row + 11, col - 3, 18), "Ins=Add Enter=Edit");
+    EXPECT_EQ(screen_at(row + 12, col - 3, 18), "Del=Delete F1=Help");
+
+    run(ENTER_BANK, typed("B") + Keys{F2_KEY, ENTER_KEY, ENTER_KEY});
+    EXPECT_EQ(ACTION, 0);
+    EXPECT_EQ(std::string(fs_view(BANK_NAME)), str_center("Beta", 20));
+}
+
+TEST_F(ListsTest, ShouldResetTheBankNameBeforeAddingABank) {
+    fs_set(CON.BANK, "Main");
+    fs_set(BANK_NAME, "Other");
+    run(BANK, Keys{} + typed("Savings") + Keys{ENTER_KEY, ESC_KEY});  // empty file: the add form opens
+    EXPECT_EQ(fs_get(BANK_NAME), "Main");
+    reopen(BANKS);
+    EXPECT_EQ(banks_on_disk(), std::vector<std::string>{padded("Savings", 20)});
+}
+
+// ---- defaults ----
+
+TEST_F(ListsTest, ShouldSaveTheDefaultsCentredAndShowThemAgain) {
+    ACTION = 0;
+    run(DEFAULT, typed("Main") + Keys{ENTER_KEY} + typed("Jane Doe") + Keys{ENTER_KEY} + typed("Year 2024") +
+                     Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY});
+    EXPECT_EQ(ACTION, 0);
+    reopen(CONTROL);
+    EXPECT_EQ(RECORDS(CONTROL), 1);
+    CLEAR(CONTROL);
+    GET(CONTROL, 1);
+    ASSERT_EQ(err_code(), 0) << err_text();
+    EXPECT_EQ(std::string(fs_view(CON.BANK)), str_center("Main", 20));
+    EXPECT_EQ(std::string(fs_view(CON.NAME)), str_center("Jane Doe", 25));
+    EXPECT_EQ(std::string(fs_view(CON.PERIOD)), str_center("Year 2024", 35));
+
+    CLEAR(CONTROL);
+    run(DEFAULT, {});
+    ASSERT_TRUE(g_screen_taken);
+    int row, col;
+    ASSERT_TRUE(find_on_screen("Set Default Values", &row, &col)) << screen_text();
+    const int top = row - 1, left = col - 14;  // title at window (2, 15)
+    EXPECT_EQ(screen_at(top + 3, left + 3, 10), "Bank Acct:");
+    EXPECT_EQ(screen_at(top + 3, left + 13, 20), str_center("Main", 20));
+    EXPECT_EQ(screen_at(top + 4, left + 8, 25), str_center("Jane Doe", 25));
+    EXPECT_EQ(screen_at(top + 5, left + 10, 35), str_center("Year 2024", 35));
+    EXPECT_EQ(screen_at(top + 6, left + 3, 11), "Start Date:");
+    EXPECT_EQ(screen_at(top + 6, left + 25, 9), "End Date:");
+
+    // Changing it rewrites record 1.
+    run(DEFAULT, Keys{ENTER_KEY, CTRL_HOME_KEY} + typed("Acme") + Keys{CTRL_ENTER_KEY});
+    reopen(CONTROL);
+    EXPECT_EQ(RECORDS(CONTROL), 1);
+    GET(CONTROL, 1);
+    EXPECT_EQ(std::string(fs_view(CON.NAME)), str_center("Acme", 25));
+    EXPECT_EQ(std::string(fs_view(CON.BANK)), str_center("Main", 20));
+}
+
+TEST_F(ListsTest, ShouldShowTheBankListOnF2WithoutFillingTheDefaults) {
+    add_bank("Alpha");
+    run(DEFAULT, {F2_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_NE(screen_text().find("List of Accounts"), std::string::npos);
+    run(DEFAULT, {F2_KEY, ENTER_KEY /* edit form of Alpha */, ESC_KEY, ESC_KEY, ESC_KEY});
+    EXPECT_EQ(fs_get(CON.BANK), "");
+    reopen(CONTROL);
+    EXPECT_EQ(RECORDS(CONTROL), 0);
+}
+
+// ---- beginning balance ----
+
+TEST_F(ListsTest, ShouldFindTheLastBalanceOfTheBankInKeyOrder) {
+    add_balance("Main", 10000);
+    add_balance("Other", 500000);
+    add_balance("Main", 90000);
+    add_balance("Main", 20000);
+    struct Case {
+        const char* bank;
+        const char* want;
+    };
+    for (const Case& c : {Case{"Main", "900.00"}, Case{"Other", "5000.00"}, Case{"None", "0.00"}}) {
+        char bank[20];
+        fs_set(bank, c.bank);
+        EXPECT_EQ(dec_to_text(lst_beginning_balance(bank)), c.want) << c.bank;
+    }
+}
+
+TEST_F(ListsTest, ShouldReplaceTheBanksBalancesWithTheOneTyped) {
+    add_balance("Main", 50000);
+    add_balance("Main", 70000);
+    add_balance("Other", 100);
+    fs_set(BANK_NAME, "Main");
+    const FormFlags before = FORM_FLAGS;
+    ACTION = 7;
+    // A lower balance than the earlier ones; multiple add keeps the form open.
+    run(SETUP, typed("300") + Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(ACTION, 0);
+    EXPECT_EQ(std::memcmp(&before, &FORM_FLAGS, sizeof before), 0);
+    int row, col;
+    ASSERT_TRUE(find_on_screen("Current Balance", &row, &col)) << screen_text();
+    EXPECT_EQ(str_trim(screen_at(row, col + 19, 11)), "300.00") << screen_text();
+    EXPECT_EQ(screen_at(row - 2, col + 5, 20), padded("Main", 20));
+    EXPECT_EQ(screen_at(row, col + 17, 1), ":");
+    EXPECT_EQ(screen_at(row + 1, col, 11), "New Balance");
+    reopen(BEG_BAL);
+    EXPECT_EQ(balances_on_disk(), (std::vector<std::string>{padded("Main", 20) + "|300.00", padded("Other", 20) + "|1.00"}));
+    EXPECT_EQ(dec_to_text(lst_beginning_balance(BANK_NAME)), "300.00");
+}
+
+TEST_F(ListsTest, ShouldShowZeroAndAddNothingWhenTheBalanceFormIsLeft) {
+    fs_set(BANK_NAME, "Main");
+    BANK_BALANCE = dec_make(12345, 2);
+    ACTION = 7;
+    run(SETUP, {});
+    ASSERT_TRUE(g_screen_taken);
+    int row, col;
+    ASSERT_TRUE(find_on_screen("Current Balance", &row, &col)) << screen_text();
+    EXPECT_EQ(str_trim(screen_at(row, col + 19, 11)), "0.00");
+    // The new balance starts cleared, and so does the statement balance.
+    EXPECT_EQ(str_trim(screen_at(row + 1, col + 19, 11)), "0.00");
+    EXPECT_TRUE(dec_is_zero(BANK_BALANCE));
+    EXPECT_EQ(ACTION, 7);
+    reopen(BEG_BAL);
+    EXPECT_TRUE(balances_on_disk().empty());
+}
+
+TEST_F(ListsTest, ShouldAddOneBalanceWithoutMultipleAdd) {
+    fs_set(BANK_NAME, "Main");
+    FORM_FLAGS.MULTI_ADD = 0;
+    run(SETUP, typed("1250") + Keys{CTRL_ENTER_KEY});
+    EXPECT_FALSE(g_screen_taken);
+    EXPECT_EQ(ACTION, 0);
+    reopen(BEG_BAL);
+    EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|1250.00"});
+}
+
+}  // namespace

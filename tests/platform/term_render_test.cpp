@@ -1,0 +1,276 @@
+// The renderer and the code page: exact bytes for small changes, the
+// colour order, the cursor, the size rules, and no control byte from a
+// cell ever reaching the terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal.h"
+
+namespace {
+
+std::string visible(const std::string& s) {
+    std::string v;
+    for (unsigned char b : s) {
+        if (b == 0x1B)
+            v += "\\e";
+        else if (b < 0x20 || b >= 0x7F) {
+            char tmp[8];
+            std::snprintf(tmp, sizeof tmp, "\\x%02X", b);
+            v += tmp;
+        } else
+            v += (char)b;
+    }
+    return v;
+}
+
+// A screen already drawn once, with a hidden cursor, so that each test
+// sees only the bytes of its own change.
+struct Drawn {
+    CellBuffer buf;
+    RenderState rs;
+    TermCaps caps;
+    explicit Drawn(TermCaps c = TermCaps{}) : caps(c) {
+        std::string first;
+        plat_render(rs, buf, caps, &first);
+    }
+    std::string frame() {
+        std::string out;
+        plat_render(rs, buf, caps, &out);
+        return out;
+    }
+};
+
+// Strips escape sequences; returns the text between them, or "CONTROL"
+// when a raw control byte is found outside a sequence.
+std::string text_of(const std::string& s) {
+    std::string t;
+    for (size_t i = 0; i < s.size(); i++) {
+        unsigned char b = (unsigned char)s[i];
+        if (b == 0x1B) {
+            if (i + 1 < s.size() && s[i + 1] == '[') {
+                i += 2;
+                while (i < s.size() && !((unsigned char)s[i] >= 0x40 && (unsigned char)s[i] <= 0x7E)) i++;
+            } else if (i + 1 < s.size() && s[i + 1] == '(') {
+                i += 2;
+            } else {
+                i += 1;
+            }
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F) return "CONTROL";
+        t += (char)b;
+    }
+    return t;
+}
+
+std::string utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += (char)cp;
+    } else if (cp < 0x800) {
+        s += (char)(0xC0 | (cp >> 6));
+        s += (char)(0x80 | (cp & 0x3F));
+    } else {
+        s += (char)(0xE0 | (cp >> 12));
+        s += (char)(0x80 | ((cp >> 6) & 0x3F));
+        s += (char)(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+TEST(TermRender, ShouldSendNothingWhenNothingChanged) {
+    Drawn d;
+    EXPECT_EQ(visible(d.frame()), "");
+    for (bool dirty : d.buf.row_dirty) EXPECT_FALSE(dirty);
+}
+
+TEST(TermRender, ShouldSendOnlyTheChangedCells) {
+    struct Change {
+        const char* name;
+        int row, col;
+        const char* text;
+        uint8_t attr;
+        const char* expect;
+    };
+    const Change changes[] = {
+        {"one cell, same colour", 3, 5, "X", 0x07, "\\e[4;6HX"},
+        {"a run is one move", 3, 5, "XY", 0x07, "\\e[4;6HXY"},
+        {"last column", 24, 79, "Z", 0x07, "\\e[25;80HZ"},
+        {"yellow on blue", 0, 0, "A", 0x1E, "\\e[1;1H\\e[0;93;44mA"},
+        {"blinking light red", 0, 0, "B", 0x8C, "\\e[1;1H\\e[0;91;40;5mB"},
+        {"black on light grey", 10, 0, "C", 0x70, "\\e[11;1H\\e[0;30;47mC"},
+        {"box drawing", 1, 1, "\xC9\xCD", 0x07, "\\e[2;2H\\xE2\\x95\\x94\\xE2\\x95\\x90"},
+        {"a control byte as its picture", 2, 0, "\x1b", 0x07, "\\e[3;1H\\xE2\\x86\\x90"},
+    };
+    for (const Change& c : changes) {
+        Drawn d;
+        for (int i = 0; c.text[i]; i++) cb_put(d.buf, c.row, c.col + i, (uint8_t)c.text[i], c.attr);
+        EXPECT_EQ(visible(d.frame()), c.expect) << c.name;
+    }
+    // Two changes on one row far apart: two moves, nothing in between.
+    Drawn d;
+    cb_put(d.buf, 5, 2, 'a', 0x07);
+    cb_put(d.buf, 5, 70, 'b', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[6;3Ha\\e[6;71Hb");
+    // A short gap of unchanged cells in the same colour is written through;
+    // one in another colour is skipped.
+    cb_put(d.buf, 6, 2, 'c', 0x07);
+    cb_put(d.buf, 6, 6, 'd', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[7;3Hc   d");
+    cb_put(d.buf, 7, 3, '#', 0x1F);
+    d.frame();
+    cb_put(d.buf, 7, 2, 'e', 0x07);
+    cb_put(d.buf, 7, 4, 'f', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[8;3H\\e[0;37;40me\\e[8;5Hf");
+    // A cell set back to what is shown is not sent.
+    cb_put(d.buf, 5, 2, ' ', 0x07);
+    cb_put(d.buf, 5, 2, 'a', 0x07);
+    EXPECT_EQ(visible(d.frame()), "");
+}
+
+TEST(TermRender, ShouldMapBiosColoursToAnsiOrder) {
+    // BIOS 0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 grey.
+    const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int bios = 0; bios < 8; bios++) {
+        Drawn d;
+        cb_put(d.buf, 0, 0, 'x', (uint8_t)(bios | (bios << 4)));
+        std::string want = "\\e[1;1H\\e[0;3" + std::to_string(ansi[bios]) + ";4" + std::to_string(ansi[bios]) + "mx";
+        EXPECT_EQ(visible(d.frame()), want) << "BIOS colour " << bios;
+        Drawn bright;
+        cb_put(bright.buf, 0, 0, 'x', (uint8_t)(bios | 8));
+        want = "\\e[1;1H\\e[0;9" + std::to_string(ansi[bios]) + ";40mx";
+        EXPECT_EQ(visible(bright.frame()), want) << "bright BIOS colour " << bios;
+    }
+    TermCaps console;
+    console.linux_console = true;
+    Drawn d(console);
+    cb_put(d.buf, 0, 0, 'x', 0x0C);
+    EXPECT_EQ(visible(d.frame()), "\\e[1;1H\\e[0;1;31;40mx") << "the console brightens with bold";
+}
+
+TEST(TermRender, ShouldShowTheCursorShape) {
+    Drawn d;
+    d.buf.cursor_row = 5;
+    d.buf.cursor_col = 10;
+    d.buf.cursor_shape = CURSOR_BLOCK;
+    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e[?25h");
+    d.buf.cursor_shape = CURSOR_UNDERLINE;
+    EXPECT_EQ(visible(d.frame()), "\\e[4 q") << "insert and overwrite differ";
+    // Drawing hides the cursor for the frame and puts it back.
+    cb_put(d.buf, 0, 0, 'q', 0x07);
+    EXPECT_EQ(visible(d.frame()), "\\e[?25l\\e[1;1Hq\\e[6;11H\\e[?25h");
+    d.buf.cursor_shape = CURSOR_HIDDEN;
+    EXPECT_EQ(visible(d.frame()), "\\e[?25l");
+
+    TermCaps console;
+    console.linux_console = true;
+    Drawn c(console);
+    c.buf.cursor_shape = CURSOR_BLOCK;
+    EXPECT_EQ(visible(c.frame()), "\\e[1;1H\\e[?8c\\e[?25h");
+}
+
+TEST(TermRender, ShouldAskForResizeWhenSmallerThan80x25) {
+    CellBuffer buf;
+    cb_put(buf, 0, 0, 'Q', 0x07);
+    RenderState rs;
+    rs.term_rows = 20;
+    rs.term_cols = 60;
+    std::string out;
+    plat_render(rs, buf, TermCaps{}, &out);
+    EXPECT_EQ(text_of(out), "resize to 80x25 (now 60x20)");
+    out.clear();
+    plat_render(rs, buf, TermCaps{}, &out);
+    EXPECT_EQ(visible(out), "") << "the message is not sent again";
+    rs.term_rows = 25;
+    rs.term_cols = 79;
+    out.clear();
+    plat_render(rs, buf, TermCaps{}, &out);
+    EXPECT_EQ(text_of(out), "resize to 80x25 (now 79x25)");
+    // Large enough again: everything is drawn, although nothing is dirty.
+    rs.term_cols = 80;
+    out.clear();
+    plat_render(rs, buf, TermCaps{}, &out);
+    std::string t = text_of(out);
+    EXPECT_EQ(t.size(), 2000u);
+    EXPECT_EQ(t[0], 'Q');
+}
+
+TEST(TermRender, ShouldDrawTheSameFrameOnALargerTerminal) {
+    CellBuffer a, b;
+    cb_put(a, 12, 40, 'M', 0x1F);
+    cb_put(b, 12, 40, 'M', 0x1F);
+    RenderState exact, large;
+    large.term_rows = 50;
+    large.term_cols = 132;
+    std::string out_exact, out_large;
+    plat_render(exact, a, TermCaps{}, &out_exact);
+    plat_render(large, b, TermCaps{}, &out_large);
+    EXPECT_EQ(visible(out_large), visible(out_exact));
+    EXPECT_EQ(visible(out_exact).rfind("\\e[?25l\\e[0m\\e(B\\e[H\\e[2J", 0), 0u) << "the first frame clears the rest";
+}
+
+TEST(TermRender, ShouldNeverSendAControlByteFromACell) {
+    CellBuffer buf;
+    for (int i = 0; i < 256; i++) cb_put(buf, i / 80, i % 80, (uint8_t)i, 0x07);
+    std::string want;
+    for (int i = 0; i < 256; i++) want += utf8(plat_cp437_to_unicode((uint8_t)i));
+    for (int i = 256; i < 2000; i++) want += ' ';
+
+    RenderState rs;
+    std::string out;
+    plat_render(rs, buf, TermCaps{}, &out);
+    EXPECT_EQ(text_of(out), want) << "UTF-8 frame: " << visible(out).substr(0, 400);
+
+    TermCaps ascii;
+    ascii.utf8 = false;
+    for (bool& d : buf.row_dirty) d = true;
+    RenderState rs2;
+    out.clear();
+    plat_render(rs2, buf, ascii, &out);
+    std::string t = text_of(out);
+    ASSERT_EQ(t.size(), 2000u) << visible(out).substr(0, 400);
+    for (unsigned char b : out) EXPECT_LT(b, 0x80) << "a byte above 7 bits on a terminal without UTF-8";
+}
+
+TEST(TermRender, ShouldDrawLinesWithDecGraphicsWithoutUtf8) {
+    TermCaps ascii;
+    ascii.utf8 = false;
+    Drawn d(ascii);
+    cb_put(d.buf, 0, 0, 0xC4, 0x07);  // single horizontal
+    cb_put(d.buf, 0, 1, 'A', 0x07);
+    cb_put(d.buf, 0, 2, 0xCD, 0x07);  // double horizontal: drawn single
+    cb_put(d.buf, 0, 3, 0x82, 0x07);  // e acute: plain e
+    EXPECT_EQ(visible(d.frame()), "\\e[1;1H\\e(0q\\e(BA\\e(0q\\e(Be");
+}
+
+TEST(TermCodePage, ShouldMapSpotChecksBothWays) {
+    struct Pair {
+        uint8_t ch;
+        uint32_t cp;
+    };
+    const Pair pairs[] = {
+        {0x00, 0x0020}, {0x01, 0x263A}, {0x07, 0x2022}, {0x0D, 0x266A}, {0x1B, 0x2190}, {0x1F, 0x25BC},
+        {0x41, 0x0041}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x82, 0x00E9}, {0x9B, 0x00A2}, {0x9C, 0x00A3},
+        {0xB0, 0x2591}, {0xB3, 0x2502}, {0xC4, 0x2500}, {0xC9, 0x2554}, {0xCD, 0x2550}, {0xDB, 0x2588},
+        {0xE1, 0x00DF}, {0xE3, 0x03C0}, {0xF1, 0x00B1}, {0xFB, 0x221A}, {0xFD, 0x00B2}, {0xFF, 0x00A0},
+    };
+    for (const Pair& p : pairs) EXPECT_EQ(plat_cp437_to_unicode(p.ch), p.cp) << "byte " << (int)p.ch;
+    for (int c = 0x20; c < 0x100; c++) {
+        if (c == 0x7F) continue;
+        EXPECT_EQ(plat_unicode_to_cp437(plat_cp437_to_unicode((uint8_t)c)), c) << "byte " << c;
+    }
+    const uint32_t refused[] = {0x00, 0x0A, 0x1B, 0x7F, 0x85, 0x9B, 0x263A, 0x20AC, 0x4E00};
+    for (uint32_t cp : refused) EXPECT_EQ(plat_unicode_to_cp437(cp), -1) << "code point " << cp;
+    EXPECT_EQ(plat_unicode_to_cp437(0x03B2), 0xE1) << "beta typed for sharp s";
+    for (int c = 0; c < 256; c++) {
+        bool dec = false;
+        char a = plat_cp437_to_ascii((uint8_t)c, &dec);
+        EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "byte " << c;
+        if (dec) {
+            EXPECT_TRUE(a >= 0x5F && a <= 0x7E) << "byte " << c << " outside the DEC graphics range";
+        }
+    }
+}
+
+}  // namespace
