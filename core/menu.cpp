@@ -51,6 +51,8 @@ constexpr int text_len(const char* s) {
 // ---------------------------------------------------------------- the bar
 
 constexpr int HELP_LINE_WIDTH = 75;
+// One help text covers the bar and its pull-downs.
+constexpr const char* MENU_HELP_TOPIC = "START";
 constexpr int N_BAR_ITEMS = 5;
 constexpr int BAR_ROW = 4;
 
@@ -127,7 +129,7 @@ constexpr std::array<ScrItem, N_BAR_SCREEN_ITEMS> BAR_ITEMS = make_bar_items();
 constexpr ScrScreen BAR_SCREEN = {.color = ATTR_NORMAL,
                                   .bg = BG_CLEAR,
                                   .opts = SO_SAVE_UNDER,
-                                  .help = "START",
+                                  .help = MENU_HELP_TOPIC,
                                   .items = BAR_ITEMS.data(),
                                   .n_items = N_BAR_SCREEN_ITEMS};
 
@@ -190,7 +192,7 @@ struct PullScreen {
 };
 
 template <size_t N>
-constexpr PullScreen make_pull_screen(const PullLayout& p, const char* help_topic, const PullItem (&entries)[N]) {
+constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entries)[N]) {
     static_assert(N <= PULL_MAX_ITEMS);
     const BarEntry& e = BAR_ENTRIES[p.bar - 1];
     PullScreen ps{};
@@ -241,7 +243,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const char* help_topi
                           .color = ATTR_NORMAL,
                           .bg = BG_TRANSPARENT,
                           .opts = SO_SAVE_UNDER,
-                          .help = help_topic,
+                          .help = MENU_HELP_TOPIC,
                           .n_items = n};
     return ps;
 }
@@ -285,12 +287,10 @@ constexpr PullLayout REPORTS_LAYOUT = pull_layout(BAR_REPORTS, 21, (int)std::siz
 constexpr PullLayout MAINT_LAYOUT = pull_layout(BAR_MAINT, 12, (int)std::size(MAINT_ITEMS));
 constexpr PullLayout UTILITIES_LAYOUT = pull_layout(BAR_UTILITIES, 14, (int)std::size(UTILITIES_ITEMS));
 
-// Each pull-down has a help topic of its own, named after its procedure
-// (topics are at most 8 characters).
-constexpr PullScreen ENTER_SCREEN = make_pull_screen(ENTER_LAYOUT, "ENTER", ENTER_ITEMS);
-constexpr PullScreen REPORTS_SCREEN = make_pull_screen(REPORTS_LAYOUT, "REPORTS", REPORTS_ITEMS);
-constexpr PullScreen MAINT_SCREEN = make_pull_screen(MAINT_LAYOUT, "MAINT", MAINT_ITEMS);
-constexpr PullScreen UTILITIES_SCREEN = make_pull_screen(UTILITIES_LAYOUT, "UTILITIE", UTILITIES_ITEMS);
+constexpr PullScreen ENTER_SCREEN = make_pull_screen(ENTER_LAYOUT, ENTER_ITEMS);
+constexpr PullScreen REPORTS_SCREEN = make_pull_screen(REPORTS_LAYOUT, REPORTS_ITEMS);
+constexpr PullScreen MAINT_SCREEN = make_pull_screen(MAINT_LAYOUT, MAINT_ITEMS);
+constexpr PullScreen UTILITIES_SCREEN = make_pull_screen(UTILITIES_LAYOUT, UTILITIES_ITEMS);
 
 constexpr int PULL_MENU_FIELD = 1;
 
