@@ -1,43 +1,105 @@
 // cashwright: the check register and bookkeeping program.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "datafile.h"
+#include "dump.h"
+#include "fatal.h"
 #include "records.h"
+#include "session.h"
+#include "startup.h"
+#include "term_backend.h"
 #include "version.h"
 
 namespace {
+
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: cashwright [--data-dir DIR]\n"
-                 "       cashwright --check | --rebuild-keys [--data-dir DIR]\n"
+                 "usage: cashwright [--data-dir DIR] [--headless] [--keys FILE] [--screen FILE]\n"
+                 "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
                  "       cashwright --help | --version\n"
                  "\n"
                  "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
-                 "  --check          verify every key file against its records\n"
-                 "  --rebuild-keys   rebuild every key file from its records\n"
+                 "  --check          verify every key file against its data file, change nothing\n"
+                 "  --rebuild-keys   rebuild every key file from its data file\n"
+                 "%s"
                  "  --help           show this text\n"
-                 "  --version        show the version\n");
+                 "  --version        show the version\n",
+                 session_usage());
 }
+
+enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
+
+struct MainOptions {
+    RunMode mode = RUN_PROGRAM;
+    std::string data_dir;
+};
+
+// Returns false (after saying why on stderr) when the command line is wrong.
+bool parse_options(int argc, char** argv, MainOptions* o) {
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0) {
+            o->mode = RUN_HELP;
+        } else if (std::strcmp(a, "--version") == 0) {
+            o->mode = RUN_VERSION;
+        } else if (std::strcmp(a, "--check") == 0) {
+            o->mode = RUN_CHECK;
+        } else if (std::strcmp(a, "--rebuild-keys") == 0) {
+            o->mode = RUN_REBUILD;
+        } else if (std::strcmp(a, "--data-dir") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "cashwright: --data-dir needs a directory\n");
+                return false;
+            }
+            o->data_dir = argv[++i];
+        } else {
+            const int taken = session_parse(argc, argv, &i);
+            if (taken < 0) return false;
+            if (taken == 0) {
+                std::fprintf(stderr, "cashwright: unknown option '%s'\n", a);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* data_dir = "";
-    for (int i = 1; i + 1 < argc; i++)
-        if (std::strcmp(argv[i], "--data-dir") == 0) data_dir = argv[i + 1];
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--check") == 0) return CHECK_FILES(data_dir);
-        if (std::strcmp(argv[i], "--rebuild-keys") == 0) return REBUILD_KEYS(data_dir);
+    MainOptions opt;
+    if (!parse_options(argc, argv, &opt)) {
+        usage(stderr);
+        return 2;
     }
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            usage(stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("cashwright %s\n", CASHWRIGHT_VERSION);
-            return 0;
-        }
+    if (opt.mode == RUN_HELP) {
+        usage(stdout);
+        return 0;
     }
-    usage(stderr);
-    return 2;
+    if (opt.mode == RUN_VERSION) {
+        std::printf("cashwright %s\n", CASHWRIGHT_VERSION);
+        return 0;
+    }
+    // Every file of a missing directory would fail to open or be created;
+    // saying so once is kinder to a mistyped name.
+    std::error_code ec;
+    if (!opt.data_dir.empty() && !std::filesystem::is_directory(opt.data_dir, ec)) {
+        std::fprintf(stderr, "cashwright: %s is not a directory\n", opt.data_dir.c_str());
+        return 2;
+    }
+    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str());
+    if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
+
+    df_set_data_dir(opt.data_dir);
+    // The failure dump sits beside the data it describes.
+    rt_dump_set_dir(opt.data_dir);
+    session_set_terminal_backend(&TERM_BACKEND, term_backend_start, term_backend_stop);
+    if (!session_start(argv[0])) return 1;
+    QUARTZEL();
+    session_end();
+    rt_exit(0);
 }

@@ -39,20 +39,24 @@
 //
 // The accept loop (states of one scr_accept() call):
 //
-//   start on the selected field (1 after open, else the next field after
-//   the previous accept's field, or the one select() named)
+//   start on the selected field (1 after open; else where the previous
+//   accept left off, or the field select() named)
 //     |
 //     v
-//   FIELD f --zero width--> completes at once: return (field f, last key)
-//     |      --pause flag--> waits for one key: return (field f, that key)
+//   FIELD f --no width (no picture)--> completes at once: return (f, key
+//     |                                 that led here, 0 at the start)
+//     |      --EO_PAUSE------------> waits for one key: return (f, that key)
 //     | edit by kind
-//     +-- alerted key -------------> return (field f, key); next accept: f
-//     +-- completes forwards ------> return (field f, key); next accept: f+1
-//     |                               (after the last field: field 1)
+//     +-- alerted key -------------> return (f, key); the field's text waits
+//     |                               for update(); next accept: f
+//     +-- completes forwards ------> return (f, key); next accept: f+1 for an
+//     |                               entry field (after the last: 1), f for a
+//     |                               selection bar or menu
 //     +-- goes backwards ----------> f-1 and edit on, in the same accept;
-//     |                               from field 1: return (field 1, key)
+//     |                               from field 1: return (1, key)
 //     +-- F1/Shift+F1 with a topic -> help window, then edit on
 //
+// Insert mode shows a block cursor, overwrite an underline.
 // Every key wait polls Ctrl-Break (Program Stop dialog "Ctrl-Break") and
 // the end of scripted input (see scr_set_input_end_handler).
 #pragma once

@@ -1,0 +1,93 @@
+#include "startup.h"
+
+#include <string>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "menu.h"
+#include "records.h"
+#include "screen.h"
+#include "stop.h"
+
+namespace {
+
+constexpr int STATUS_ROW = 25;
+
+void show_status(const std::string& text) {
+    // The whole row is overwritten, so a shorter name leaves nothing of the
+    // previous one behind.
+    scr_show_text(STATUS_ROW, 1, str_center(text, SCR_COLS));
+}
+
+template <size_t N>
+void center_in_place(char (&msg)[N]) {
+    fs_set(msg, str_center(fs_view(msg), (int)N));
+}
+
+// A file the program cannot work without and cannot repair: the stop is
+// repeated for as long as the user asks to go on.
+[[noreturn]] void stop_unopened(const char* name) {
+    std::string message = std::string(name) + ": " + err_text();
+    for (;;) rt_stop(message.c_str());
+}
+
+void rebuild_keys(DataFile& f, const char* name) {
+    scr_set_colors(0, 7);
+    show_status(std::string("REBUILDING KEY FILES FOR ") + name);
+    BUILD(f);
+    scr_set_colors(7, 0);
+    scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
+}
+
+void open_one(DataFile& f, const char* name) {
+    show_status(std::string("Opening File: ") + name);
+    OPEN(f);
+    switch (err_code()) {
+    case ERR_NONE:
+        return;
+    case ERR_KEY_MUST_BE_REBUILT:
+        rebuild_keys(f, name);
+        break;
+    case ERR_FILE_NOT_FOUND:
+        CREATE(f);
+        break;
+    default:
+        stop_unopened(name);
+    }
+    // Creating can fail too (a directory the user may not write to); the
+    // program must not go on with the file unopened either way.
+    if (err_code() != ERR_NONE) stop_unopened(name);
+    if (!f.st) {
+        OPEN(f);
+        if (err_code() != ERR_NONE) stop_unopened(name);
+    }
+}
+
+}  // namespace
+
+void cw_center_form_messages() {
+    center_in_place(MSG_ADDED);
+    center_in_place(MSG_CHANGED);
+    center_in_place(MSG_DELETE);
+    center_in_place(MSG_BLANK);
+    center_in_place(MSG_VIEW_ONLY);
+    center_in_place(MSG_MULTI_ADD);
+    center_in_place(MSG_DUPLICATE);
+}
+
+void G_OPENFILES() {
+    for (int i = 0; i < N_DATA_FILES; i++) open_one(*DATA_FILES[i], DATA_FILE_NAMES[i]);
+    scr_blank();
+}
+
+void QUARTZEL() {
+    fs_set(REPORT_DEVICE, "device.prn");
+    scr_set_colors(7, 0);
+    scr_blank();
+    scr_set_colors();
+    scr_help(HELP_FILE_NAME, nullptr);
+    cw_center_form_messages();
+    G_OPENFILES();
+    scr_set_colors();
+    PULLDNTK();
+}

@@ -1,0 +1,21 @@
+// Start-up: the shared settings, the opening of the seven data files, and
+// the hand-over to the main menu.
+//
+// QUARTZEL runs once; when it returns the program ends. G_OPENFILES returns
+// only when every data file is open: a missing file is created, a file with
+// a missing key file has its keys rebuilt, and any other failure stops the
+// program through the Program Stop dialog, again and again, so that no
+// procedure ever runs on a file that is not open.
+#pragma once
+
+// The help file name the program gives the help machinery. The help lookup
+// falls back to the bare file name in the current directory and then along
+// PATH, so the drive and directories only matter on a machine that has them.
+constexpr const char* HELP_FILE_NAME = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
+
+void QUARTZEL();
+void G_OPENFILES();
+
+// The seven form messages centred in their own widths (part of QUARTZEL;
+// separate so that it can be checked alone).
+void cw_center_form_messages();

@@ -1,0 +1,197 @@
+// Start-up as a user meets it: the built program run headless on scratch
+// data directories, its data files read back through the engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "datafile.h"
+#include "e2e.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "records.h"
+#include "startup.h"
+
+namespace fs = std::filesystem;
+using e2e::run_headless;
+using e2e::RunResult;
+using e2e::ScratchDir;
+
+namespace {
+
+// Leaves the bank question with Esc, then quits from the bar.
+constexpr const char* QUIT_AT_ONCE = "<Esc>q";
+
+// Opens every data file of dir through the engine, as the program does,
+// and checks that it opens cleanly with sound keys; the record counts in
+// opening order.
+std::vector<int> read_back_all(const ScratchDir& dir) {
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    std::vector<int> counts;
+    for (int i = 0; i < N_DATA_FILES; i++) {
+        DataFile& f = *DATA_FILES[i];
+        OPEN(f);
+        EXPECT_EQ(err_code(), ERR_NONE) << DATA_FILE_NAMES[i] << ": " << err_text();
+        if (err_code() != ERR_NONE) {
+            counts.push_back(-1);
+            continue;
+        }
+        KfProblems problems;
+        EXPECT_TRUE(df_check_keys(f, &problems)) << DATA_FILE_NAMES[i] << ": " << ::testing::PrintToString(problems);
+        counts.push_back(RECORDS(f));
+        CLOSE(f);
+    }
+    return counts;
+}
+
+void add_payees(const ScratchDir& dir, const std::vector<std::string>& names) {
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(PAYEE);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    for (const std::string& n : names) {
+        CLEAR(PAYEE);
+        fs_set(PAY.NAME, n);
+        fs_set(PAY.ADDRESS, "1 Main St");
+        ADD(PAYEE);
+        ASSERT_EQ(err_code(), ERR_NONE) << n << ": " << err_text();
+    }
+    CLOSE(PAYEE);
+}
+
+std::vector<std::string> payees_in_key_order(const ScratchDir& dir) {
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    std::vector<std::string> names;
+    OPEN(PAYEE);
+    EXPECT_EQ(err_code(), ERR_NONE) << err_text();
+    SET(PAY_COMBO_KEY);
+    for (;;) {
+        NEXT(PAYEE);
+        if (err_code() != ERR_NONE) break;
+        names.push_back(fs_get(PAY.NAME));
+    }
+    CLOSE(PAYEE);
+    return names;
+}
+
+}  // namespace
+
+TEST(Startup, ShouldCreateEveryFileAndKeyFileInAnEmptyDirectory) {
+    ScratchDir dir;
+    const RunResult r = run_headless(dir, QUIT_AT_ONCE);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& set : {e2e::DATA_FILE_SET, e2e::KEY_FILE_SET})
+        for (const std::string& name : set) EXPECT_TRUE(fs::exists(dir.path / name)) << name << " was not created";
+    EXPECT_EQ(read_back_all(dir), std::vector<int>(N_DATA_FILES, 0));
+    // Nothing else: no stray temporary run file of a rebuild, no dump.
+    int n_files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) {
+        (void)e;
+        n_files++;
+    }
+    EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size()));
+}
+
+TEST(Startup, ShouldOpenExistingFilesWithoutChangingTheirRecords) {
+    ScratchDir dir;
+    ASSERT_EQ(run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    add_payees(dir, {"Zeta Gas", "Alpha Water"});
+    const RunResult r = run_headless(dir, QUIT_AT_ONCE);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(payees_in_key_order(dir), (std::vector<std::string>{"Alpha Water", "Zeta Gas"}));
+}
+
+TEST(Startup, ShouldRebuildADeletedKeyFileAndKeepTheData) {
+    ScratchDir dir;
+    ASSERT_EQ(run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    add_payees(dir, {"Mike's Garage", "alpha water", "Zeta Gas", "Beta Phone"});
+    ASSERT_TRUE(fs::remove(dir.path / "PAYEE.K01"));
+
+    const RunResult r = run_headless(dir, QUIT_AT_ONCE);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir.path / "PAYEE.K01"));
+    EXPECT_FALSE(fs::exists(dir.path / "PAYEE.KTP")) << "the rebuild's run file was left behind";
+    const std::vector<int> counts = read_back_all(dir);
+    ASSERT_EQ(counts.size(), (size_t)N_DATA_FILES);
+    EXPECT_EQ(counts[1], 4) << "PAYEE records after the rebuild";
+    // The key is case-insensitive: "alpha water" sorts as ALPHA WATER.
+    EXPECT_EQ(payees_in_key_order(dir),
+              (std::vector<std::string>{"alpha water", "Beta Phone", "Mike's Garage", "Zeta Gas"}));
+}
+
+TEST(Startup, ShouldStopWithTheFileNameAndKeepStoppingOnAnInvalidKeyFile) {
+    ScratchDir dir;
+    ASSERT_EQ(run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    // A key file that is there but is no key file; and two later files
+    // missing, to see that the program gets no further than CATEGORY.
+    e2e::write_file(dir.file("CATEGORY.K02"), std::string(1024, '\x5A'));
+    ASSERT_TRUE(fs::remove(dir.path / "BANKS.DAT"));
+    ASSERT_TRUE(fs::remove(dir.path / "CONTROL.DAT"));
+
+    // Enter asks to go on, twice; the stop comes back each time.
+    const RunResult r = run_headless(dir, "<Enter><Enter>");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string expected = std::string("CATEGORY: ") + err_text_of(ERR_INVALID_KEY_FILE);
+    EXPECT_NE(r.screen.find(expected), std::string::npos) << "no '" << expected << "' on\n" << r.screen;
+    EXPECT_NE(r.screen.find("Program Stop"), std::string::npos) << r.screen;
+    // Row 25 still names the file being opened, centred in 80 columns.
+    const std::vector<std::string> rows = e2e::screen_lines(r.screen);
+    ASSERT_EQ(rows.size(), 25u) << r.screen;
+    EXPECT_EQ(rows[24], str_trim_right(str_center("Opening File: CATEGORY", 80)));
+    EXPECT_FALSE(fs::exists(dir.path / "BANKS.DAT")) << "a file after the failing one was opened";
+    EXPECT_FALSE(fs::exists(dir.path / "CONTROL.DAT"));
+}
+
+TEST(Startup, ShouldCentreTheFormMessagesInTheirOwnWidths) {
+    records_reset();
+    cw_center_form_messages();
+    struct Case {
+        const char* name;
+        std::string got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"MSG_ADDED", std::string(fs_view(MSG_ADDED)), "     Record will be Added     "},
+        {"MSG_CHANGED", std::string(fs_view(MSG_CHANGED)), "    Record will be Changed    "},
+        {"MSG_DELETE", std::string(fs_view(MSG_DELETE)), "     Press Enter to Delete    "},
+        {"MSG_BLANK", std::string(fs_view(MSG_BLANK)), " "},
+        {"MSG_VIEW_ONLY", std::string(fs_view(MSG_VIEW_ONLY)), "       View record ONLY       "},
+        {"MSG_MULTI_ADD", std::string(fs_view(MSG_MULTI_ADD)), "     Add Multiple Records     "},
+        {"MSG_DUPLICATE", std::string(fs_view(MSG_DUPLICATE)), "       Creates Duplicate      "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    // Centring twice changes nothing: the text is trimmed first.
+    cw_center_form_messages();
+    EXPECT_EQ(std::string(fs_view(MSG_ADDED)), cases[0].want);
+}
+
+TEST(CommandLine, ShouldRefuseWhatItCannotRunWithoutTouchingAnyFile) {
+    ScratchDir dir;
+    struct Case {
+        std::string args;
+        int exit_code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--data-dir " + dir.file("missing"), 2, "is not a directory"},
+        {"--data-dir " + dir.file("missing") + " --check", 2, "is not a directory"},
+        {"--data-dir", 2, "--data-dir needs a directory"},
+        {"--bogus", 2, "unknown option '--bogus'"},
+        {"--keys", 2, "needs a file name"},
+        {"--help", 0, nullptr},
+        {"--version", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string err = dir.file("err.txt");
+        const int rc = e2e::shell("cd " + e2e::shell_quote(dir.path.string()) + " && " + e2e::shell_quote(CW_BINARY) +
+                                  " " + c.args + " </dev/null >/dev/null 2>" + e2e::shell_quote(err));
+        EXPECT_EQ(rc, c.exit_code) << c.args;
+        if (c.says) {
+            EXPECT_NE(e2e::read_file(err).find(c.says), std::string::npos) << c.args << ": " << e2e::read_file(err);
+        }
+        fs::remove(err);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "a refused command line left files behind";
+}
