@@ -17,6 +17,8 @@ struct Headless {
 };
 Headless g_hl;
 
+}  // namespace
+
 int hl_next_key(int) {
     if (g_hl.break_in > 0 && --g_hl.break_in == 0) {
         g_hl.break_now = true;
@@ -27,6 +29,8 @@ int hl_next_key(int) {
     g_hl.keys.pop_front();
     return k;
 }
+
+namespace {
 void hl_flush(CellBuffer& b) {
     for (bool& d : b.row_dirty) d = false;
     g_hl.flushes++;

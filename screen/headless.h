@@ -19,6 +19,8 @@ struct HeadlessTone {
 
 // Installs the headless back end (and its tone device) and empties its state.
 void hl_install();
+// The queue's next key, as the back end's next_key gives it.
+int hl_next_key(int timeout_ms);
 void hl_push_key(KeyCode k);
 void hl_push_keys(const std::vector<KeyCode>& keys);
 void hl_push_text(std::string_view text);  // each byte as its character code

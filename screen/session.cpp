@@ -12,15 +12,21 @@
 #include "rtwin.h"
 #include "screen.h"
 #include "sysinfo.h"
+#include "term_backend.h"
 
 SessionOptions G_SESSION;
 
 namespace {
 
-const ScrBackend* g_term_be = nullptr;
-bool (*g_term_start)() = nullptr;
-void (*g_term_stop)() = nullptr;
 bool g_term_running = false;
+
+// A script typed into the terminal: keys from the script, the screen drawn.
+// (Calls through, so that nothing is copied from another file at start-up.)
+void scripted_flush(CellBuffer& b) { SCR_TERMINAL_BACKEND.flush(b); }
+void scripted_flush_input() { SCR_TERMINAL_BACKEND.flush_input(); }
+bool scripted_take_break() { return SCR_TERMINAL_BACKEND.take_break(); }
+const ScrBackend SCRIPTED_TERMINAL = {hl_next_key, scripted_flush, scripted_flush_input, scripted_take_break,
+                                      &PLAT_TERMINAL_TONE};
 bool g_screen_written = false;
 
 void write_screen_file() {
@@ -37,9 +43,9 @@ void write_screen_file() {
 void on_exit() {
     scr_halt_acknowledge();
     session_end();
-    if (g_term_running && g_term_stop) {
+    if (g_term_running) {
         g_term_running = false;
-        g_term_stop();
+        scr_terminal_close();
     }
 }
 
@@ -77,12 +83,6 @@ const char* session_usage() {
            "  --screen FILE    write the screen as 25 lines of text to FILE when the run ends\n";
 }
 
-void session_set_terminal_backend(const ScrBackend* be, bool (*start)(), void (*stop)()) {
-    g_term_be = be;
-    g_term_start = start;
-    g_term_stop = stop;
-}
-
 bool session_start(const char* argv0) {
     std::vector<KeyCode> keys;
     if (!G_SESSION.keys_file.empty()) {
@@ -94,20 +94,22 @@ bool session_start(const char* argv0) {
     }
     help_set_program_dir(plat_program_dir(argv0));
     scr_reset();
-    if (G_SESSION.headless || !g_term_be) {
-        if (!G_SESSION.headless) {
-            std::fprintf(stderr, "cashwright: no terminal support in this build; use --headless --keys FILE\n");
-            return false;
-        }
+    if (G_SESSION.headless) {
         hl_install();
         hl_push_keys(keys);
     } else {
-        if (g_term_start && !g_term_start()) {
-            std::fprintf(stderr, "cashwright: cannot use this terminal\n");
+        if (!scr_terminal_open()) {
+            std::fprintf(stderr, "cashwright: no terminal to run on (use --headless --keys FILE)\n");
             return false;
         }
         g_term_running = true;
-        scr_set_backend(g_term_be);
+        if (G_SESSION.keys_file.empty()) {
+            scr_set_backend(&SCR_TERMINAL_BACKEND);
+        } else {
+            hl_install();
+            hl_push_keys(keys);
+            scr_set_backend(&SCRIPTED_TERMINAL);
+        }
     }
     scr_set_input_end_handler(on_input_end);
     scr_rtwin_install();

@@ -22,13 +22,10 @@ extern SessionOptions G_SESSION;
 int session_parse(int argc, char** argv, int* i);
 // The usage lines of our options.
 const char* session_usage();
-// Installs the back end (headless, or the terminal one through
-// session_set_terminal_backend), loads the key script, installs the run-time
-// windows and the dump writer. argv0 finds the program's own directory for
+// Installs the back end (headless with the key script, or the terminal),
+// the run-time windows, the dump writer and the exit hook that writes
+// --screen and restores the terminal. argv0 finds the program's own directory for
 // the help file. Returns false with a message on stderr on failure.
 bool session_start(const char* argv0);
 // Writes the --screen file when asked for; safe to call more than once.
 void session_end();
-// The terminal back end registers itself here when it is linked in.
-struct ScrBackend;
-void session_set_terminal_backend(const ScrBackend* be, bool (*start)(), void (*stop)());
