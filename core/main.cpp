@@ -11,7 +11,6 @@
 #include "records.h"
 #include "session.h"
 #include "startup.h"
-#include "term_backend.h"
 #include "version.h"
 
 namespace {
@@ -97,7 +96,6 @@ int main(int argc, char** argv) {
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);
-    session_set_terminal_backend(&TERM_BACKEND, term_backend_start, term_backend_stop);
     if (!session_start(argv[0])) return 1;
     QUARTZEL();
     session_end();
