@@ -105,6 +105,21 @@ TEST_F(ScreenTest, ShouldKeepTheLastPageOfTheHaltReportUpUntilAKeyOnTheWayOut) {
         scr_halt_acknowledge();
         EXPECT_EQ(hl_keys_left(), 0u) << n << " lines: the last page waits for a key on the way out";
     }
+    // While it waits, the prompt is centred on the row below the text area.
+    static CellBuffer seen;
+    static const ScrBackend CAPTURE = {
+        [](int) -> int {
+            seen = scr_buffer();
+            return ENTER_KEY;
+        },
+        [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
+    scr_reset();
+    scr_set_backend(&CAPTURE);
+    scr_halt_window("one line\r\n");
+    scr_halt_acknowledge();
+    scr_buffer() = seen;
+    EXPECT_EQ(at(18, 12, 59), str_center("Press any key to continue", 59));
+    EXPECT_EQ(at(18, 10, 2) + at(18, 71, 2), "║  ║") << "the frame and its margins";
 }
 
 TEST_F(ScreenTest, ShouldAskAbortRetryIgnoreForAFailedDevice) {
