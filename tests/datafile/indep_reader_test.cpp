@@ -397,7 +397,9 @@ void track_depths(const IrDir& dd, const IrFile& f, DepthLog* log) {
     }
 }
 
-void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Model* m, DepthLog* depths = nullptr) {
+enum class Drain { KEEP, ALL_BUT_ONE };
+
+void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Drain drain, Model* m, DepthLog* depths = nullptr) {
     const IrFile& f = ir_file(w.file);
     DataFile& df = engine_file(f);
     Rng rng(seed);
@@ -455,7 +457,7 @@ void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Model* m, D
     }
     // Then all records but one go again, in random order, so that leaves and
     // inner nodes empty out and the root collapses level by level.
-    std::vector<uint32_t> live = m->live();
+    std::vector<uint32_t> live = drain == Drain::KEEP ? std::vector<uint32_t>{} : m->live();
     std::shuffle(live.begin(), live.end(), rng);
     if (!live.empty()) live.pop_back();
     int n = 0;
@@ -554,7 +556,7 @@ TEST(IndependentReader, ShouldKeepEveryFileAndKeyExactThroughAddPutDelete) {
     DepthLog depths;
     for (const Workload& w : WORKLOADS) {
         Model m;
-        run_workload(dd, w, seed, &m, &depths);
+        run_workload(dd, w, seed, Drain::ALL_BUT_ONE, &m, &depths);
         if (HasFatalFailure()) return;
     }
     // The run must have grown trees of several levels, or it proved little
@@ -615,7 +617,7 @@ TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
     const unsigned seed = std::random_device{}();
     for (const Workload& w : WORKLOADS) {
         Model m;
-        run_workload(dd, w, seed, &m);
+        run_workload(dd, w, seed, Drain::KEEP, &m);
         if (HasFatalFailure()) return;
     }
     for (DataFile* f : DATA_FILES) CLOSE(*f);
@@ -639,6 +641,10 @@ TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
         for (size_t k = 1; k <= f.keys.size(); k++) {
             std::string kn = ir_key_file_name(f.name, (int)k);
             std::vector<IrEntry> want = ir_expected_entries(f, (int)k, d);
+            const std::string key = f.keys[k - 1].name;
+            if (key == "PAY:COMBO_KEY" || key == "REG:PAYEE_KEY") {
+                EXPECT_GE(ir_decode_key_header(read_header(dd.path(kn)).data()).depth, 3) << kn << ": too few records to test levels";
+            }
             EXPECT_EQ(ir_first_difference(ir_rebuilt_key_file(f, (int)k, want), read_file(dd.path(kn))), "")
                 << kn << " seed " << seed << " (" << want.size() << " entries)";
         }
@@ -705,6 +711,77 @@ TEST(IndependentReader, ShouldRebuildExactlyThroughSortedRunsWhenMemoryIsShort) 
         std::string base = dd.path(f.name);
         EXPECT_FALSE(fs::exists(base.substr(0, base.size() - 4) + ".KTP")) << c.file;
     }
+}
+
+TEST(IndependentReader, ShouldWriteTheStatusBitsOfHoldPutAndDelete) {
+    // Status of record 2 on disk after each step: added 0x01, held 0x40,
+    // rewritten 0x04 (hold dropped), deleted 0x10 (hold dropped).
+    IrDir dd;
+    const IrFile& f = ir_file("BANKS.DAT");
+    CREATE(BANKS);
+    for (const char* n : {"One", "Two", "Three"}) {
+        fs_set(BAN.NAME, n);
+        ADD(BANKS);
+    }
+    auto status = [&] { return (int)read_file(dd.path(f.name)).at(f.first_record + (f.data_length + 5u)); };
+    struct Step {
+        const char* what;
+        void (*run)();
+        int want;
+    } steps[] = {
+        {"ADD", [] {}, 0x01},
+        {"HOLD, GET", [] { HOLD(BANKS, 0); GET(BANKS, 2); }, 0x41},
+        {"RELEASE", [] { RELEASE(BANKS); }, 0x01},
+        {"HOLD, GET, PUT", [] { HOLD(BANKS, 0); GET(BANKS, 2); fs_set(BAN.NAME, "Two b"); PUT(BANKS); }, 0x05},
+        {"HOLD, GET again", [] { HOLD(BANKS, 0); GET(BANKS, 2); }, 0x45},
+        {"DELETE", [] { DELETE(BANKS); }, 0x15},
+    };
+    for (const Step& s : steps) {
+        s.run();
+        EXPECT_EQ(err_code(), 0) << s.what << ": " << err_text();
+        EXPECT_EQ(status(), s.want) << "status after " << s.what;
+        IrProblems p = check_on_disk(dd, f, nullptr);
+        EXPECT_TRUE(p.empty()) << s.what << ":" << join(p);
+    }
+}
+
+TEST(IndependentReader, ShouldSplitAndShiftLeavesWhereTheFormatPutsThem) {
+    // Six entries fill a leaf of PAY:COMBO_KEY. A seventh in the middle
+    // splits it: the new node 2 goes to the left with the first three and
+    // the newcomer right after them, and a new root 3 takes both. Later, an
+    // entry for the full right leaf pushes that leaf's first entry over to
+    // its left neighbour, which has room, instead of splitting.
+    IrDir dd;
+    const IrFile& f = ir_file("PAYEE.DAT");
+    CREATE(PAYEE);
+    std::map<std::string, IrEntry> e;  // by name
+    auto add = [&](const std::string& name) {
+        CLEAR(PAYEE);
+        fs_set(PAY.NAME, name);
+        ADD(PAYEE);
+        ASSERT_EQ(err_code(), 0) << name;
+        IrBytes rec = ir_blank_record(f);
+        ir_set_string(rec, f, "PAY:NAME", name);
+        e[name] = {(uint32_t)POINTER(PAYEE), ir_key_value(f, f.keys[0], rec.data())};
+    };
+    auto expect_tree = [&](const char* when, const IrKeyHeader& h, const std::vector<IrNode>& nodes) {
+        EXPECT_EQ(ir_first_difference(ir_key_file_bytes(f, 1, h, nodes), read_file(dd.path("PAYEE.K01"))), "") << when;
+    };
+    auto node = [&](uint32_t next, uint32_t prev, uint32_t parent, std::vector<std::string> names) {
+        IrNode n{(uint8_t)names.size(), next, prev, parent, {}};
+        for (const std::string& s : names) n.entries.push_back(e.at(s));
+        return n;
+    };
+    for (const char* n : {"AA", "BB", "CC", "DD", "EE", "FF"}) add(n);
+    add("cd");
+    IrNode root{2, 0, 0, 0, {{2, e["cd"].value}, {1, e["FF"].value}}};
+    expect_tree("after the split", {3, 7, 3, 1, 6, 1, 0, 0, 0, 0, 0, 2},
+                {node(0, 2, 3, {"DD", "EE", "FF"}), node(1, 0, 3, {"AA", "BB", "CC", "cd"}), root});
+    for (const char* n : {"GG", "HH", "II"}) add(n);
+    add("ef");
+    root.entries = {{2, e["DD"].value}, {1, e["II"].value}};
+    expect_tree("after the shift", {3, 11, 3, 1, e["II"].recno, 1, 0, 0, 0, 0, 0, 2},
+                {node(0, 2, 3, {"EE", "ef", "FF", "GG", "HH", "II"}), node(1, 0, 3, {"AA", "BB", "CC", "cd", "DD"}), root});
 }
 
 TEST(IndependentReader, ShouldNoticeDamageAnywhereInTheFormat) {
