@@ -125,7 +125,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     // reader never sees a record half written). Read-only opens share.
     if (int le = pf.lock(fd, !read_only); le) {
         pf.close(fd);
-        err_set_os(ERR_ACCESS_DENIED, 32);
+        err_set_os(ERR_ACCESS_DENIED, OS_SHARING_VIOLATION);
         return ERR_ACCESS_DENIED;
     }
     OpenFileEntry entry;

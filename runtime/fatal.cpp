@@ -34,7 +34,9 @@ std::string rt_format_report(const std::string& text, int code, int os_errno, in
     // (the platform layer maps errno), so 1-18 share the table's messages.
     int os_shown = os_errno;
     std::string os_message;
-    if (os_errno == code) {
+    if (os_errno == OS_SHARING_VIOLATION) {
+        os_message = "SHARING VIOLATION";
+    } else if (os_errno == code) {
         os_shown = 0;
     } else if (os_errno <= 18) {
         os_message = err_table_message(os_errno);
