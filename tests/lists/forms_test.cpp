@@ -23,6 +23,44 @@ bool find_on_screen(const std::string& text, int* row, int* col) {
 
 std::string padded(const std::string& s, size_t n) { return str_pad(s, n); }
 
+// ---- the windows without a fixed position, found by their titles ----
+
+TEST_F(ListsTest, ShouldDrawEachFormAtTheRowsAndColumnsOfItsWindow) {
+    struct Text {
+        int row, col;
+        std::string text;
+    };
+    struct Case {
+        void (*proc)();
+        const char* title;
+        int title_row, title_col, rows, cols;
+        std::vector<Text> texts;
+    };
+    const std::string added = str_center("Record will be Added", 30);
+    fs_set(CON.BANK, "Main");
+    const Case cases[] = {
+        // Each list opens its add form at once on an empty file.
+        {PAYEE_LIST, "Update Payee List", 2, 12, 9, 39,
+         {{3, 6, added}, {5, 4, "Name   :"}, {6, 4, "Address:"}, {7, 4, "CSZ    :"}}},
+        {CHART, "Update Chart of Accounts", 2, 7, 8, 36, {{3, 4, added}, {5, 4, "Name:"}, {6, 4, "Acct:"}}},
+        {BANK, "Update Bank Accounts", 2, 9, 7, 36, {{3, 4, added}, {4, 4, "Desc:"}, {6, 13, "F1 Key = Help"}}},
+        {ENTER_BANK, "Enter Acct Desc", 2, 7, 8, 26, {{4, 4, padded("Main", 20)}, {6, 8, "F2 Key = List"}}},
+    };
+    for (const Case& c : cases) {
+        ACTION = 0;
+        run(c.proc, {});
+        ASSERT_TRUE(g_screen_taken) << c.title;
+        int row, col;
+        ASSERT_TRUE(find_on_screen(c.title, &row, &col)) << c.title << "\n" << screen_text();
+        const int top = row - c.title_row + 1, left = col - c.title_col + 1;
+        EXPECT_EQ(g_last_screen.cell[top - 1][left - 1].ch, 0xC9) << c.title;
+        EXPECT_EQ(g_last_screen.cell[top + c.rows - 2][left + c.cols - 2].ch, 0xBC) << c.title;
+        for (const Text& t : c.texts)
+            EXPECT_EQ(screen_at(top + t.row - 1, left + t.col - 1, (int)t.text.size()), t.text)
+                << c.title << " row " << t.row << " column " << t.col;
+    }
+}
+
 // ---- chart of accounts form ----
 
 TEST_F(ListsTest, ShouldRefuseDuplicateAccountsInAnyLetterCase) {

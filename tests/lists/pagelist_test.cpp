@@ -93,6 +93,13 @@ TEST_F(ListsTest, ShouldCloseTheListOnEscAndRejectKeyWithTheRequestItOpenedWith)
         EXPECT_EQ(scr_depth(), 0) << "ACTION " << c.action << " key " << ks_name_of(c.key);
         EXPECT_EQ(ACTION, c.action) << "key " << ks_name_of(c.key);
     }
+    // A picker on an empty file whose add form is left reports the add.
+    CLOSE(PAYEE);
+    CREATE(PAYEE);
+    ACTION = 4;
+    run(PAYEE_LIST, {ESC_KEY});
+    EXPECT_EQ(scr_depth(), 0);
+    EXPECT_EQ(ACTION, 1);
 }
 
 TEST_F(ListsTest, ShouldListPayeesOfOneNameInAddressOrder) {
