@@ -152,10 +152,16 @@ void ENTER_BANK() {
         scr_accept();
         const KeyCode key = scr_keycode();
         const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) break;
+        // Leaving without entering a bank keeps the default bank, also when
+        // an F2 look-up has already taken the typed text into BANK_NAME.
+        if (key == REJECT_KEY || lst_input_ended()) {
+            fs_set(BANK_NAME, fs_view(CON.BANK));
+            break;
+        }
         if (field == S_ENTRY_POINT) {
-            if (key == ESC_KEY) break;
-            continue;
+            if (key != ESC_KEY) continue;
+            fs_set(BANK_NAME, fs_view(CON.BANK));
+            break;
         }
         if (key == CTRL_ENTER_KEY) scr_update();
         if (field == S_DESC && !check_description(key)) continue;

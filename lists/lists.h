@@ -4,12 +4,14 @@
 //
 // Every list procedure works in two modes, chosen by the global ACTION on
 // entry:
-//   ACTION == 0  maintenance: the list is shown, Ins/Enter/Del run the
-//                update form, Esc leaves.
+//   ACTION != 4  maintenance: the list is shown, Ins/Enter/Del run the
+//                update form, Esc leaves; ACTION is unchanged on return.
 //   ACTION == 4  picker: the list opens on the entry whose key is in the
-//                file's record buffer (or the next one); Enter leaves with
-//                the chosen record in the record buffer and ACTION = 0;
-//                Esc leaves with ACTION still 4 (nothing chosen).
+//                file's record buffer (or the next one, or the last); Enter
+//                leaves with the chosen record in the record buffer and
+//                ACTION = 0; Esc leaves with ACTION still 4 (nothing
+//                chosen), and a list closed because the file stayed empty
+//                with ACTION 1.
 // The update forms (UPD_*) take ACTION 1 add, 2 change, 3 delete with the
 // record buffer holding the record; on return ACTION is 0 when the file was
 // changed and stays unchanged when the user pressed Esc.
@@ -29,8 +31,9 @@ void UPD_CHART();
 void BANK();
 void UPD_BANKS();
 
-// Asks which bank account to work with and sets BANK_NAME and
-// BEGIN_BALANCE. Run at start-up and from the menu.
+// Asks which bank account to work with and sets BANK_NAME, centred; leaving
+// without entering one keeps the default bank. Run at start-up and from the
+// menu.
 void ENTER_BANK();
 
 // The defaults (CONTROL.DAT record 1).

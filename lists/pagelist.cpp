@@ -86,6 +86,20 @@ void first_fill_picker(const PageListDef& d, PageState& st, int16_t* index) {
     fill_page(d, st, index, POINTER(*d.key));
 }
 
+// The keys that end the wait on the list. On a page with blank rows (a
+// file smaller than a page) the moves that the bar would make onto them are
+// taken here, so the bar only ever selects an entry.
+void alert_list_keys(const PageListDef& d, const PageState& st) {
+    scr_alert();
+    scr_alert(REJECT_KEY);
+    scr_alert(CTRL_ENTER_KEY);
+    if (st.filled < d.page_size) {
+        scr_alert(DOWN_KEY);
+        scr_alert(TAB_KEY);
+        scr_alert(END_KEY);
+    }
+}
+
 void read_selected(const PageListDef& d, const PageState& st) { GET(*d.file, st.recno[st.bar]); }
 
 // Runs the update form for `request` on the selected entry (or a cleared
@@ -129,8 +143,7 @@ void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
             st.bar = 1;
             fill_page(d, st, index, 1);
         }
-        scr_alert(REJECT_KEY);
-        scr_alert(CTRL_ENTER_KEY);
+        alert_list_keys(d, st);
         scr_select(LST_LIST_BAR_FIELD);
         *index = st.bar;
         scr_accept();
@@ -158,7 +171,14 @@ void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
             if (run_form(d, st, 3)) fill_page(d, st, index, st.top);
             break;
         case DOWN_KEY:
-            if (st.bar == st.filled && st.top + st.filled - 1 < n) fill_page(d, st, index, st.top + 1);
+        case TAB_KEY:
+            if (st.bar < st.filled)
+                st.bar++;
+            else if (key == DOWN_KEY && st.top + st.filled - 1 < n)
+                fill_page(d, st, index, st.top + 1);
+            break;
+        case END_KEY:
+            st.bar = (int16_t)st.filled;
             break;
         case UP_KEY:
             if (st.bar == 1 && st.top > 1) fill_page(d, st, index, st.top - 1);

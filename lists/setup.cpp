@@ -54,12 +54,21 @@ std::vector<int32_t> records_of_bank(const char* bank) {
     return found;
 }
 
-// Replaces the bank's beginning balance: its earlier records go, the
-// balance in the buffer is added. False (after the stop dialog) when a file
-// operation failed.
+// Replaces the bank's beginning balance: the balance in the buffer is
+// added, then the bank's earlier records go. Adding first means a failed add
+// leaves the earlier balance in force instead of none. False (after the
+// stop dialog) when a file operation failed.
 bool replace_balance() {
     const BegRecord fresh = BEG;
-    for (int32_t recno : records_of_bank(fresh.BANK)) {
+    const std::vector<int32_t> earlier = records_of_bank(fresh.BANK);
+    BEG = fresh;
+    ADD(BEG_BAL);
+    if (err_code() != ERR_NONE) {
+        lst_stop_on_error();
+        return false;
+    }
+    const int32_t added = POINTER(BEG_BAL);
+    for (int32_t recno : earlier) {
         GET(BEG_BAL, recno);
         if (err_code() == ERR_NONE) DELETE(BEG_BAL);
         if (err_code() != ERR_NONE) {
@@ -67,8 +76,8 @@ bool replace_balance() {
             return false;
         }
     }
-    BEG = fresh;
-    ADD(BEG_BAL);
+    // The record added stays the current one, as after a plain add.
+    GET(BEG_BAL, added);
     if (err_code() != ERR_NONE) {
         lst_stop_on_error();
         return false;

@@ -23,18 +23,59 @@ bool find_on_screen(const std::string& text, int* row, int* col) {
 
 std::string padded(const std::string& s, size_t n) { return str_pad(s, n); }
 
+// ---- the windows without a fixed position, found by their titles ----
+
+TEST_F(ListsTest, ShouldDrawEachFormAtTheRowsAndColumnsOfItsWindow) {
+    struct Text {
+        int row, col;
+        std::string text;
+    };
+    struct Case {
+        void (*proc)();
+        const char* title;
+        int title_row, title_col, rows, cols;
+        std::vector<Text> texts;
+    };
+    const std::string added = str_center("Record will be Added", 30);
+    fs_set(CON.BANK, "Main");
+    const Case cases[] = {
+        // Each list opens its add form at once on an empty file.
+        {PAYEE_LIST, "Update Payee List", 2, 12, 9, 39,
+         {{3, 6, added}, {5, 4, "Name   :"}, {6, 4, "Address:"}, {7, 4, "CSZ    :"}}},
+        {CHART, "Update Chart of Accounts", 2, 7, 8, 36, {{3, 4, added}, {5, 4, "Name:"}, {6, 4, "Acct:"}}},
+        {BANK, "Update Bank Accounts", 2, 9, 7, 36, {{3, 4, added}, {4, 4, "Desc:"}, {6, 13, "F1 Key = Help"}}},
+        {ENTER_BANK, "Enter Acct Desc", 2, 7, 8, 26, {{4, 4, padded("Main", 20)}, {6, 8, "F2 Key = List"}}},
+    };
+    for (const Case& c : cases) {
+        ACTION = 0;
+        run(c.proc, {});
+        ASSERT_TRUE(g_screen_taken) << c.title;
+        int row, col;
+        ASSERT_TRUE(find_on_screen(c.title, &row, &col)) << c.title << "\n" << screen_text();
+        const int top = row - c.title_row + 1, left = col - c.title_col + 1;
+        EXPECT_EQ(g_last_screen.cell[top - 1][left - 1].ch, 0xC9) << c.title;
+        EXPECT_EQ(g_last_screen.cell[top + c.rows - 2][left + c.cols - 2].ch, 0xBC) << c.title;
+        for (const Text& t : c.texts)
+            EXPECT_EQ(screen_at(top + t.row - 1, left + t.col - 1, (int)t.text.size()), t.text)
+                << c.title << " row " << t.row << " column " << t.col;
+    }
+}
+
 // ---- chart of accounts form ----
 
 TEST_F(ListsTest, ShouldRefuseDuplicateAccountsInAnyLetterCase) {
     struct Case {
         const char* what;
         Keys keys;
+        const char* kept;  // the form still shows what was typed
     };
     const Case cases[] = {
-        {"new name equal to another in other case", Keys{INS_KEY} + typed("FOOD") + Keys{ENTER_KEY}},
-        {"new number of another account", Keys{INS_KEY} + typed("Misc") + Keys{ENTER_KEY} + typed("210") +
-                                               Keys{ENTER_KEY}},
-        {"renamed to another account", Keys{ENTER_KEY, CTRL_HOME_KEY} + typed("rent") + Keys{CTRL_ENTER_KEY}},
+        {"new name equal to another in other case", Keys{INS_KEY} + typed("FOOD") + Keys{ENTER_KEY}, "Name:FOOD"},
+        {"new number of another account",
+         Keys{INS_KEY} + typed("Misc") + Keys{ENTER_KEY} + typed("210") + Keys{ENTER_KEY}, "Acct:210"},
+        {"renamed to another account", Keys{ENTER_KEY, CTRL_HOME_KEY} + typed("rent") + Keys{CTRL_ENTER_KEY},
+         "Name:rent"},
+        {"renumbered to another account", Keys{ENTER_KEY, ENTER_KEY} + typed("210") + Keys{ENTER_KEY}, "Acct:210"},
     };
     for (const Case& c : cases) {
         add_account("Food", 200);
@@ -44,6 +85,7 @@ TEST_F(ListsTest, ShouldRefuseDuplicateAccountsInAnyLetterCase) {
         ASSERT_TRUE(g_screen_taken) << c.what;
         EXPECT_NE(screen_text().find("Creates Duplicate"), std::string::npos) << c.what << "\n" << screen_text();
         EXPECT_FALSE(hl_tones().empty()) << c.what;
+        EXPECT_NE(screen_text().find(c.kept), std::string::npos) << c.what << "\n" << screen_text();
         reopen(ACCOUNTS);
         EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"Food|200", "Rent|210"})) << c.what;
         CLOSE(ACCOUNTS);
@@ -91,6 +133,28 @@ TEST_F(ListsTest, ShouldAddAnAccountAndSelectIt) {
     EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"Food|200", "Misc|300", "Rent|210"}));
 }
 
+TEST_F(ListsTest, ShouldDeleteAnAccountWithoutTouchingTheLinesBookedToIt) {
+    add_account("Food", 200);
+    CLEAR(CATEGORY);
+    CAT.ID_NO = dec_make(7, 0);
+    CAT.ACCT = dec_make(200, 0);
+    ADD(CATEGORY);
+    ASSERT_EQ(err_code(), 0) << err_text();
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(7, 0);
+    ADD(REGISTER);
+    ASSERT_EQ(err_code(), 0) << err_text();
+    run(CHART, {DEL_KEY, ENTER_KEY, ESC_KEY});
+    reopen(ACCOUNTS);
+    EXPECT_TRUE(accounts_on_disk().empty());
+    reopen(CATEGORY);
+    reopen(REGISTER);
+    EXPECT_EQ(RECORDS(CATEGORY), 1);
+    EXPECT_EQ(RECORDS(REGISTER), 1);
+    GET(CATEGORY, 1);
+    EXPECT_EQ(dec_to_long(CAT.ACCT), 200);
+}
+
 TEST_F(ListsTest, ShouldPickAnAccountOpenedOnItsNumber) {
     add_account("Food", 200);
     add_account("Rent", 210);
@@ -115,13 +179,25 @@ TEST_F(ListsTest, ShouldCentreATypedBankDescription) {
     EXPECT_EQ(std::string(fs_view(BANK_NAME)), "   First National   ");
 }
 
-TEST_F(ListsTest, ShouldKeepTheDefaultBankOnEsc) {
-    fs_set(CON.BANK, "Savings");
-    ACTION = 5;
-    run(ENTER_BANK, typed("Other") + Keys{ESC_KEY, ESC_KEY});
-    EXPECT_FALSE(g_screen_taken);
-    EXPECT_EQ(ACTION, 5);
-    EXPECT_EQ(fs_get(BANK_NAME), "Savings");
+TEST_F(ListsTest, ShouldKeepTheDefaultBankWhenLeftWithoutEnteringOne) {
+    add_bank("Alpha");
+    struct Case {
+        const char* what;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"Esc", typed("Other") + Keys{ESC_KEY, ESC_KEY}},
+        {"Esc after F2 picked nothing", typed("Other") + Keys{F2_KEY, ESC_KEY, ESC_KEY}},
+        {"REJECT_KEY after F2 picked nothing", typed("Other") + Keys{F2_KEY, ESC_KEY, REJECT_KEY}},
+    };
+    for (const Case& c : cases) {
+        fs_set(CON.BANK, "Savings");
+        ACTION = 5;
+        run(ENTER_BANK, c.keys);
+        EXPECT_FALSE(g_screen_taken) << c.what;
+        EXPECT_EQ(ACTION, 5) << c.what;
+        EXPECT_EQ(fs_get(BANK_NAME), "Savings") << c.what;
+    }
 }
 
 TEST_F(ListsTest, ShouldRefuseABlankBankDescription) {
@@ -277,8 +353,44 @@ TEST_F(ListsTest, ShouldAddOneBalanceWithoutMultipleAdd) {
     run(SETUP, typed("1250") + Keys{CTRL_ENTER_KEY});
     EXPECT_FALSE(g_screen_taken);
     EXPECT_EQ(ACTION, 0);
+    // The same global is the reconciliation's statement balance.
+    EXPECT_EQ(dec_to_text(BANK_BALANCE), "1250.00");
     reopen(BEG_BAL);
     EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|1250.00"});
+}
+
+TEST_F(ListsTest, ShouldLeaveTheBalanceFormAsTheCheckFormDoes) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        int16_t action;           // on return
+        const char* on_disk;      // balance recorded, "" for none
+        const char* statement;    // BANK_BALANCE on return
+    };
+    const Case cases[] = {
+        {"REJECT_KEY before any add", typed("300") + Keys{REJECT_KEY}, 7, "", "0.00"},
+        {"REJECT_KEY after an add", typed("300") + Keys{ENTER_KEY, REJECT_KEY}, 0, "300.00", "0.00"},
+        // Ctrl-C: the next balance starts from the one just typed.
+        {"Esc after an add with the copy flag flipped", Keys{(KeyCode)COPY_KEY} + typed("300") + Keys{ENTER_KEY, ESC_KEY},
+         0, "300.00", "300.00"},
+    };
+    for (const Case& c : cases) {
+        CLOSE(BEG_BAL);
+        CREATE(BEG_BAL);
+        fs_set(BANK_NAME, "Main");
+        BANK_BALANCE = dec_make(12345, 2);
+        const FormFlags before = FORM_FLAGS;
+        ACTION = 7;
+        run(SETUP, c.keys);
+        EXPECT_FALSE(g_screen_taken) << c.what << "\n" << screen_text();
+        EXPECT_EQ(ACTION, c.action) << c.what;
+        EXPECT_EQ(std::memcmp(&before, &FORM_FLAGS, sizeof before), 0) << c.what;
+        EXPECT_EQ(dec_to_text(BANK_BALANCE), c.statement) << c.what;
+        reopen(BEG_BAL);
+        const std::vector<std::string> want =
+            *c.on_disk ? std::vector<std::string>{padded("Main", 20) + "|" + c.on_disk} : std::vector<std::string>{};
+        EXPECT_EQ(balances_on_disk(), want) << c.what;
+    }
 }
 
 }  // namespace

@@ -69,6 +69,37 @@ TEST_F(ListsTest, ShouldReturnThePickedPayeeOnEnterOnlyInPickerMode) {
     EXPECT_NE(scr_screen_text(g_last_screen).find("Update Payee List"), std::string::npos);
     EXPECT_NE(scr_screen_text(g_last_screen).find("Record will be Changed"), std::string::npos);
     EXPECT_EQ(ACTION, 0);
+
+    // Ctrl-Enter edits, also in picker mode.
+    CLEAR(PAYEE);
+    ACTION = 4;
+    run(PAYEE_LIST, {CTRL_ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_NE(scr_screen_text(g_last_screen).find("Record will be Changed"), std::string::npos)
+        << scr_screen_text(g_last_screen);
+}
+
+TEST_F(ListsTest, ShouldCloseTheListOnEscAndRejectKeyWithTheRequestItOpenedWith) {
+    struct Case {
+        int16_t action;
+        KeyCode key;
+    };
+    add_payee("A", "x");
+    for (const Case& c : {Case{5, ESC_KEY}, Case{5, REJECT_KEY}, Case{4, ESC_KEY}, Case{4, REJECT_KEY}}) {
+        CLEAR(PAYEE);
+        ACTION = c.action;
+        run(PAYEE_LIST, {DOWN_KEY, c.key});
+        EXPECT_FALSE(g_screen_taken) << "ACTION " << c.action << " key " << ks_name_of(c.key);
+        EXPECT_EQ(scr_depth(), 0) << "ACTION " << c.action << " key " << ks_name_of(c.key);
+        EXPECT_EQ(ACTION, c.action) << "key " << ks_name_of(c.key);
+    }
+    // A picker on an empty file whose add form is left reports the add.
+    CLOSE(PAYEE);
+    CREATE(PAYEE);
+    ACTION = 4;
+    run(PAYEE_LIST, {ESC_KEY});
+    EXPECT_EQ(scr_depth(), 0);
+    EXPECT_EQ(ACTION, 1);
 }
 
 TEST_F(ListsTest, ShouldListPayeesOfOneNameInAddressOrder) {
@@ -202,6 +233,74 @@ TEST_F(ListsTest, ShouldPageAndScrollTheChart) {
                 << "keys " << keys;
         }
     }
+}
+
+TEST_F(ListsTest, ShouldRefillThePageAfterAWriteAndKeepItAfterAFormLeft) {
+    struct Case {
+        const char* what;
+        std::vector<KeyCode> keys;
+        const char* first;  // entry in row 1
+        int bar;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"change form left", {PGDN_KEY, DOWN_KEY, ENTER_KEY, ESC_KEY}, "A09", 2, "A10"},
+        {"add form left", {PGDN_KEY, INS_KEY, ESC_KEY}, "A09", 1, "A09"},
+        {"delete not confirmed", {PGDN_KEY, DEL_KEY, REJECT_KEY}, "A09", 1, "A09"},
+        // From the page's first row, which is now short: the last full page.
+        {"last entry deleted", {CTRL_PGDN_KEY, DEL_KEY, ENTER_KEY}, "A12", 8, "A19"},
+        {"changed to the end of the key",
+         std::vector<KeyCode>{PGDN_KEY, DOWN_KEY, ENTER_KEY, CTRL_HOME_KEY} + typed("B00") +
+             std::vector<KeyCode>{CTRL_ENTER_KEY},
+         "A14", 8, "B00"},
+        {"added at the start of the key",
+         std::vector<KeyCode>{PGDN_KEY, INS_KEY} + typed("A00") + std::vector<KeyCode>{ENTER_KEY} + typed("999") +
+             std::vector<KeyCode>{ENTER_KEY},
+         "A00", 1, "A00"},
+    };
+    for (const Case& c : cases) {
+        CLOSE(ACCOUNTS);
+        CREATE(ACCOUNTS);
+        for (int i = 1; i <= 20; i++) {
+            char name[8];
+            std::snprintf(name, sizeof name, "A%02d", i);
+            add_account(name, 200 + i);
+        }
+        run(CHART, c.keys);
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_EQ(trimmed(screen_at(ACC_FIRST_ROW, ACC_NAME_COL, 25)), c.first) << c.what;
+        const int bar = bar_row(ACC_FIRST_ROW, 8, 1, ACC_NAME_COL, ACC_BAR_ATTR);
+        EXPECT_EQ(bar, c.bar) << c.what;
+        EXPECT_EQ(trimmed(screen_at(ACC_FIRST_ROW + bar - 1, ACC_NAME_COL, 25)), c.selected) << c.what;
+    }
+}
+
+TEST_F(ListsTest, ShouldKeepTheBarOnTheEntriesOfAShortList) {
+    add_account("Food", 200);
+    add_account("Rent", 210);
+    struct Case {
+        std::vector<KeyCode> keys;
+        int bar;
+    };
+    const Case cases[] = {
+        {{DOWN_KEY, DOWN_KEY, DOWN_KEY}, 2},
+        {{TAB_KEY, TAB_KEY}, 2},
+        {{END_KEY}, 2},
+        {{END_KEY, UP_KEY}, 1},
+        {{DOWN_KEY, DOWN_KEY, HOME_KEY}, 1},
+    };
+    for (const Case& c : cases) {
+        std::string keys;
+        for (KeyCode k : c.keys) keys += ks_name_of(k);
+        run(CHART, c.keys);
+        ASSERT_TRUE(g_screen_taken) << keys;
+        EXPECT_EQ(bar_row(ACC_FIRST_ROW, 8, 1, ACC_NAME_COL, ACC_BAR_ATTR), c.bar) << "keys " << keys;
+    }
+    // Del under the bar after it was pushed past the last entry asks about
+    // the entry the bar is on.
+    run(CHART, {DOWN_KEY, DOWN_KEY, DOWN_KEY, DEL_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_NE(scr_screen_text(g_last_screen).find("Name:Rent"), std::string::npos) << scr_screen_text(g_last_screen);
 }
 
 TEST_F(ListsTest, ShouldShowAShortChartFromTheTopWithBlankRows) {
