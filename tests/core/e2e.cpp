@@ -182,7 +182,7 @@ int TmuxServer::wait_exit(std::string* pane) const {
 
 void TmuxServer::keys(const std::string& names) const { shell(tmux("send-keys -t 0 " + names)); }
 
-void TmuxServer::type(const std::string& text) const { shell(tmux("send-keys -t 0 -l " + shell_quote(text))); }
+void TmuxServer::type(const std::string& text) const { shell(tmux("send-keys -t 0 -l -- " + shell_quote(text))); }
 
 bool pane_has(const std::string& pane, const std::string& text) { return pane.find(text) != std::string::npos; }
 

@@ -332,13 +332,22 @@ TEST(PtyChart, ShouldRefuseDuplicateAccountsAndKeepAddsChangesAndDeletes) {
     fill(tm, {"510"});
     WAIT_UNTIL(tm, "the third account", chart_shows(p, {"Rent|500", "Sales|100", "Utilities|510"}), pane);
 
-    // Renaming an account to its own name in other letters is no duplicate.
+    // Changing an account: another account's name or number is refused
+    // there too; its own name in other letters is no duplicate. The record
+    // rewritten is the one being changed, not the one the test read.
     tm.keys("Up Up Enter");
     WAIT_FOR(tm, "Record will be Changed", pane);
     EXPECT_TRUE(pane_has(pane, "Name:Rent")) << pane;
     tm.keys("C-Home");
-    tm.type("RENT");
-    tm.keys("Enter C-Home");
+    fill(tm, {"sales"});
+    WAIT_FOR(tm, "Creates Duplicate", pane);
+    tm.keys("C-Home");
+    fill(tm, {"RENT"});
+    WAIT_GONE(tm, "Creates Duplicate", pane);
+    tm.keys("C-Home");
+    fill(tm, {"510"});
+    WAIT_FOR(tm, "Creates Duplicate", pane);
+    tm.keys("C-Home");
     tm.type("520");
     tm.keys("C-j");
     WAIT_UNTIL(tm, "the changed account", chart_shows(p, {"RENT|520", "Sales|100", "Utilities|510"}), pane);
@@ -486,8 +495,9 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     tm.keys("s");
     WAIT_FOR(tm, "Enter Cash Balance", pane);
     EXPECT_TRUE(pane_has(pane, "Current Balance  :       0.00")) << pane;
-    fill(tm, {"75.00"});
-    WAIT_FOR(tm, "Current Balance  :      75.00", pane);
+    // A minus typed first makes the balance negative.
+    fill(tm, {"-75.00"});
+    WAIT_FOR(tm, "Current Balance  :     (75.00)", pane);
     tm.keys("Escape");
     WAIT_GONE(tm, "Enter Cash Balance", pane);
     tm.keys("Escape");
@@ -495,7 +505,7 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     tm.keys("q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
 
-    EXPECT_EQ(balances(dir), (std::vector<std::string>{centred("Savings", 20) + "|75.00",
+    EXPECT_EQ(balances(dir), (std::vector<std::string>{centred("Savings", 20) + "|-75.00",
                                                        centred("Main Checking", 20) + "|250.00"}));
     ASSERT_TRUE(open_checked(dir, CONTROL));
     EXPECT_EQ(RECORDS(CONTROL), 1);
