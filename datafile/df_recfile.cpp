@@ -119,11 +119,12 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
         err_set(ERR_FILE_ALREADY_OPEN);
         return ERR_FILE_ALREADY_OPEN;
     }
-    // Other programs may read the file while this one writes it, but not
-    // write it: a second writer is refused.
+    // A writer holds the file alone: a second program is refused, whether
+    // it would write or only read (stricter than "others may read", so a
+    // reader never sees a record half written). Read-only opens share.
     if (int le = pf.lock(fd, !read_only); le) {
         pf.close(fd);
-        err_set_os(ERR_ACCESS_DENIED, 32);
+        err_set_os(ERR_ACCESS_DENIED, OS_SHARING_VIOLATION);
         return ERR_ACCESS_DENIED;
     }
     OpenFileEntry entry;

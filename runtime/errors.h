@@ -64,6 +64,10 @@ enum Err : int {
     ERR_INTERNAL = 1000,            // internal errors are 1000 and up
 };
 
+// The operating system's extended error for a file another program has
+// open in a way that excludes ours; it rides beside code 5.
+constexpr int OS_SHARING_VIOLATION = 32;
+
 struct LastError {
     int code = 0;
     int os_errno = 0;           // the last failing system call's error number

@@ -34,7 +34,9 @@ std::string rt_format_report(const std::string& text, int code, int os_errno, in
     // (the platform layer maps errno), so 1-18 share the table's messages.
     int os_shown = os_errno;
     std::string os_message;
-    if (os_errno == code) {
+    if (os_errno == OS_SHARING_VIOLATION) {
+        os_message = "SHARING VIOLATION";
+    } else if (os_errno == code) {
         os_shown = 0;
     } else if (os_errno <= 18) {
         os_message = err_table_message(os_errno);
@@ -45,7 +47,8 @@ std::string rt_format_report(const std::string& text, int code, int os_errno, in
     int hour12 = hour24 > 12 ? hour24 - 12 : hour24;
     const char* ampm = hour24 >= 12 ? "PM" : "AM";
     char date[32], tod[32];
-    std::snprintf(date, sizeof date, "%2u/%02u/%02u", (unsigned)month, (unsigned)day, (unsigned)(year - 1900));
+    // Two digits of the year: counting from 1900 would print "126" for 2026.
+    std::snprintf(date, sizeof date, "%2u/%02u/%02u", (unsigned)month, (unsigned)day, (unsigned)(year % 100));
     std::snprintf(tod, sizeof tod, "%2d:%02d %s", hour12, minute, ampm);
 
     std::string out = "VELQUIN Version 2.0 Release 2009 ";

@@ -12,63 +12,13 @@ struct NamedKey {
     KeyCode code;
 };
 
-// Names as the help writes them; matched without regard to case. The first
-// name of a code is the one ks_name_of gives.
-constexpr NamedKey NAMED[] = {
-    {"Esc", ESC_KEY},
-    {"Enter", ENTER_KEY},
-    {"Backspace", BS_KEY},
-    {"BS", BS_KEY},
-    {"Tab", TAB_KEY},
-    {"Grey*", GREY_STAR_KEY},
-    {"Keypad*", GREY_STAR_KEY},
-    {"Home", HOME_KEY},
-    {"Up", UP_KEY},
-    {"PgUp", PGUP_KEY},
-    {"Grey-", GREY_MINUS_KEY},
-    {"Keypad-", GREY_MINUS_KEY},
-    {"Left", LEFT_KEY},
-    {"Right", RIGHT_KEY},
-    {"Grey+", GREY_PLUS_KEY},
-    {"Keypad+", GREY_PLUS_KEY},
-    {"End", END_KEY},
-    {"Down", DOWN_KEY},
-    {"PgDn", PGDN_KEY},
-    {"Ins", INS_KEY},
-    {"Insert", INS_KEY},
-    {"Del", DEL_KEY},
-    {"Delete", DEL_KEY},
-    {"Space", ' '},
-    {"Lt", '<'},
-    {"Gt", '>'},
-    {"Shift+Esc", SHIFT_ESC_KEY},
-    {"Shift+Enter", SHIFT_ENTER_KEY},
-    {"Shift+Backspace", SHIFT_BS_KEY},
-    {"Shift+BS", SHIFT_BS_KEY},
-    {"Shift+Tab", SHIFT_TAB_KEY},
-    {"Shift+Grey-", SHIFT_GREY_MINUS_KEY},
-    {"Shift+Grey+", SHIFT_GREY_PLUS_KEY},
-    {"Shift+Space", SHIFT_SPACE_KEY},
-    {"Ctrl+Esc", CTRL_ESC_KEY},
-    {"Ctrl+Enter", CTRL_ENTER_KEY},
-    {"Ctrl+Backspace", CTRL_BS_KEY},
+// Spellings a script may use besides the names of the key table
+// (key_from_name); matched without regard to case.
+constexpr NamedKey ALIASES[] = {
+    {"BS", BS_KEY},           {"Keypad*", GREY_STAR_KEY}, {"Keypad-", GREY_MINUS_KEY},
+    {"Keypad+", GREY_PLUS_KEY}, {"Insert", INS_KEY},      {"Delete", DEL_KEY},
+    {"Lt", '<'},              {"Gt", '>'},                {"Shift+BS", SHIFT_BS_KEY},
     {"Ctrl+BS", CTRL_BS_KEY},
-    {"Ctrl+PrtSc", CTRL_PRTSC_KEY},
-    {"Ctrl+Home", CTRL_HOME_KEY},
-    {"Ctrl+PgUp", CTRL_PGUP_KEY},
-    {"Ctrl+Left", CTRL_LEFT_KEY},
-    {"Ctrl+Right", CTRL_RIGHT_KEY},
-    {"Ctrl+End", CTRL_END_KEY},
-    {"Ctrl+PgDn", CTRL_PGDN_KEY},
-    {"Ctrl+Space", CTRL_SPACE_KEY},
-    {"Ctrl+2", CTRL_BASE + '2'},
-    {"Ctrl+6", CTRL_BASE + '6'},
-    {"Ctrl+-", CTRL_BASE + '-'},
-    {"Ctrl+[", CTRL_BASE + '['},
-    {"Ctrl+\\", CTRL_BASE + '\\'},
-    {"Ctrl+]", CTRL_BASE + ']'},
-    {"Alt+-", ALT_BASE + '-'},
-    {"Alt+=", ALT_BASE + '='},
 };
 
 bool ieq(std::string_view a, std::string_view b) { return str_upper(a) == str_upper(b); }
@@ -84,52 +34,21 @@ std::string normalise(std::string_view name) {
     return s;
 }
 
-KeyCode function_key(std::string_view rest, KeyCode base) {
-    if (rest.size() < 2 || (rest[0] != 'F' && rest[0] != 'f')) return 0;
-    int n = 0;
-    for (size_t i = 1; i < rest.size(); i++) {
-        if (rest[i] < '0' || rest[i] > '9') return 0;
-        n = n * 10 + (rest[i] - '0');
-    }
-    return n >= 1 && n <= 12 ? (KeyCode)(base + n) : 0;
-}
-
 }  // namespace
 
 KeyCode ks_key_by_name(std::string_view raw) {
     std::string name = normalise(raw);
-    for (const NamedKey& k : NAMED)
+    for (const NamedKey& k : ALIASES)
         if (ieq(name, k.name)) return k.code;
-    std::string up = str_upper(name);
-    if (KeyCode f = function_key(up, F_BASE)) return f;
-    struct Mod {
-        const char* prefix;
-        KeyCode fbase;
-    };
-    for (Mod m : {Mod{"CTRL+", CTRL_F_BASE}, Mod{"ALT+", ALT_F_BASE}, Mod{"SHIFT+", SHIFT_F_BASE}}) {
-        std::string_view p = m.prefix;
-        if (up.compare(0, p.size(), p) != 0) continue;
-        std::string rest = up.substr(p.size());
-        if (KeyCode f = function_key(rest, m.fbase)) return f;
-        if (rest.size() != 1) return 0;
-        char c = rest[0];
-        if (p == "CTRL+" && c >= 'A' && c <= 'Z') return key_ctrl(c);
-        if (p == "ALT+" && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return key_alt(c);
-        return 0;
-    }
-    return 0;
+    return key_from_name(name);
 }
 
 std::string ks_name_of(KeyCode k) {
-    if (k >= 32 && k <= 126 && k != '<' && k != '>') return std::string(1, (char)k);
-    for (const NamedKey& n : NAMED)
-        if (n.code == k) return std::string("<") + n.name + ">";
-    if (k >= F_BASE + 1 && k <= F_BASE + 12) return "<F" + std::to_string(k - F_BASE) + ">";
-    if (k >= CTRL_F_BASE + 1 && k <= CTRL_F_BASE + 12) return "<Ctrl+F" + std::to_string(k - CTRL_F_BASE) + ">";
-    if (k >= ALT_F_BASE + 1 && k <= ALT_F_BASE + 12) return "<Alt+F" + std::to_string(k - ALT_F_BASE) + ">";
-    if (k >= SHIFT_F_BASE + 1 && k <= SHIFT_F_BASE + 12) return "<Shift+F" + std::to_string(k - SHIFT_F_BASE) + ">";
-    if (k >= CTRL_BASE + 'A' && k <= CTRL_BASE + 'Z') return std::string("<Ctrl+") + (char)(k - CTRL_BASE) + ">";
-    if (k >= ALT_BASE + '0' && k <= ALT_BASE + 'Z') return std::string("<Alt+") + (char)(k - ALT_BASE) + ">";
+    if (k == '<') return "<Lt>";
+    if (k == '>') return "<Gt>";
+    if (k > ' ' && k <= 126) return std::string(1, (char)k);
+    const char* name = key_name(k);
+    if (*name) return std::string("<") + name + ">";
     return "<" + std::to_string(k) + ">";
 }
 

@@ -51,8 +51,10 @@ TEST(FatalReport, ShouldFormatTheOperatingSystemLineAndTheClock) {
     r = rt_format_report("X", 36, 5, 2026, 12, 20, 12, 0);
     EXPECT_NE(r.find("12:00 PM"), std::string::npos);
     EXPECT_NE(r.find("DOS ERROR :5 ACCESS DENIED"), std::string::npos);
+    r = rt_format_report("REGISTER.DAT", 5, OS_SHARING_VIOLATION, 2026, 12, 20, 9, 0);
+    EXPECT_NE(r.find("DOS ERROR :32 SHARING VIOLATION\r\n"), std::string::npos) << r;
     r = rt_format_report("X", 1013, 28, 2000, 3, 4, 9, 30);
-    EXPECT_NE(r.find(" 3/04/100  9:30 AM"), std::string::npos);
+    EXPECT_NE(r.find(" 3/04/00  9:30 AM"), std::string::npos) << r;  // two-digit year after 1999
     EXPECT_NE(r.find("ERROR CODE:1013 ** INTERNAL ERROR **"), std::string::npos);
     EXPECT_NE(r.find("DOS ERROR :28 UNKNOWN DOS ERROR"), std::string::npos);
 }
