@@ -115,6 +115,18 @@ using Clock = std::chrono::steady_clock;
 constexpr auto DEADLINE = std::chrono::seconds(20);
 constexpr auto POLL_EVERY = std::chrono::milliseconds(20);
 constexpr const char* EXIT_MARK = "cashwright-exit=";
+
+// What a shell command prints; "" when it could not run.
+std::string output_of(const std::string& command) {
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
 }  // namespace
 
 // Socket paths are length-limited: a hash of the scratch directory's
@@ -131,8 +143,12 @@ bool TmuxServer::start(const std::string& command) {
     socket = socket_base + "-" + std::to_string(runs++);
     // No user configuration; a short escape-time so that a lone Esc
     // reaches the program as Esc.
-    return shell(tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(command)) + " && " +
-                 tmux("set -s escape-time 10")) == 0;
+    if (shell(tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(command)) + " && " +
+              tmux("set -s escape-time 10")) != 0)
+        return false;
+    socket_path = output_of(tmux("display-message -p '#{socket_path}'"));
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
+    return true;
 }
 
 bool TmuxServer::start_program(const std::string& extra_args) {
@@ -142,19 +158,13 @@ bool TmuxServer::start_program(const std::string& extra_args) {
 }
 
 void TmuxServer::stop() const {
-    if (!socket.empty()) shell(tmux("kill-server") + " >/dev/null 2>&1");
+    if (socket.empty()) return;
+    shell(tmux("kill-server") + " >/dev/null 2>&1");
+    std::error_code ec;
+    if (!socket_path.empty()) fs::remove(socket_path, ec);
 }
 
-std::string TmuxServer::capture() const {
-    FILE* p = popen((tmux("capture-pane -p -t 0") + " 2>/dev/null").c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string TmuxServer::capture() const { return output_of(tmux("capture-pane -p -t 0")); }
 
 bool TmuxServer::wait_until(const std::function<bool(const std::string&)>& ready, std::string* pane) const {
     const auto until = Clock::now() + DEADLINE;
