@@ -290,6 +290,7 @@ struct NumEd {
     int ci = 0;             // position by position: digit under the cursor
     bool typed = false;
     bool cleared = false;
+    bool sign_typed = false;  // a sign typed before the first digit survives the clear
 };
 
 Dec num_value(const NumEd& e) {
@@ -352,6 +353,7 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
         e.calc = true;
         e.typed = false;
         e.cleared = false;
+        e.sign_typed = false;
     };
     auto to_pos = [&](int ci) {
         e.calc = false;
@@ -374,8 +376,10 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
             e.typed = true;
             if (e.calc) {
                 if (!e.cleared) {
+                    // "-12" is minus twelve: the clear takes the old digits,
+                    // not a sign the user has just typed.
                     std::fill(e.d.begin(), e.d.end(), 0);
-                    e.neg = false;
+                    if (!e.sign_typed) e.neg = false;
                     e.cleared = true;
                 }
                 if (e.d[0] != 0) {
@@ -419,6 +423,7 @@ Outcome edit_number(OpenScreen& s, int f, int item, int rep) {
         if ((k == '-' || k == '(') && e.L->sign) {
             e.neg = !e.neg;
             e.typed = true;
+            e.sign_typed = true;
             continue;
         }
         switch (k) {

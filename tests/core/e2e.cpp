@@ -1,10 +1,14 @@
 #include "e2e.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #ifndef CW_BINARY
 #error "CW_BINARY names the program under test"
@@ -101,6 +105,120 @@ RunResult run_headless(const ScratchDir& dir, const std::string& script) {
     fs::remove(screen, ec);
     fs::remove(err, ec);
     return r;
+}
+
+// ---------------------------------------------------------------- tmux
+
+namespace {
+using Clock = std::chrono::steady_clock;
+// Generous: a sanitizer build under a loaded machine starts slowly.
+constexpr auto DEADLINE = std::chrono::seconds(20);
+constexpr auto POLL_EVERY = std::chrono::milliseconds(20);
+constexpr const char* EXIT_MARK = "cashwright-exit=";
+
+// What a shell command prints; "" when it could not run.
+std::string output_of(const std::string& command) {
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+}  // namespace
+
+// Socket paths are length-limited: a hash of the scratch directory's
+// unique name.
+TmuxServer::TmuxServer(const ScratchDir& d)
+    : socket_base("cwcore-" + std::to_string(std::hash<std::string>{}(d.path.string()))), dir(d) {}
+
+TmuxServer::~TmuxServer() { stop(); }
+
+std::string TmuxServer::tmux(const std::string& args) const { return "tmux -L " + shell_quote(socket) + " " + args; }
+
+bool TmuxServer::start(const std::string& command) {
+    if (!socket.empty()) stop();
+    socket = socket_base + "-" + std::to_string(runs++);
+    // No user configuration; a short escape-time so that a lone Esc
+    // reaches the program as Esc.
+    if (shell(tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(command)) + " && " +
+              tmux("set -s escape-time 10")) != 0)
+        return false;
+    socket_path = output_of(tmux("display-message -p '#{socket_path}'"));
+    while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
+    return true;
+}
+
+bool TmuxServer::start_program(const std::string& extra_args) {
+    const std::string d = shell_quote(dir.path.string());
+    return start("cd " + d + " && " + shell_quote(CW_BINARY) + " --data-dir " + d + " " + extra_args + "; echo " +
+                 EXIT_MARK + "$?; exec cat");
+}
+
+void TmuxServer::stop() const {
+    if (socket.empty()) return;
+    shell(tmux("kill-server") + " >/dev/null 2>&1");
+    std::error_code ec;
+    if (!socket_path.empty()) fs::remove(socket_path, ec);
+}
+
+std::string TmuxServer::capture() const { return output_of(tmux("capture-pane -p -t 0")); }
+
+bool TmuxServer::wait_until(const std::function<bool(const std::string&)>& ready, std::string* pane) const {
+    const auto until = Clock::now() + DEADLINE;
+    for (;;) {
+        *pane = capture();
+        if (ready(*pane)) return true;
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(POLL_EVERY);
+    }
+}
+
+bool TmuxServer::wait_for(const std::string& text, std::string* pane) const {
+    return wait_until([&](const std::string& p) { return pane_has(p, text); }, pane);
+}
+
+bool TmuxServer::wait_gone(const std::string& text, std::string* pane) const {
+    // An empty capture is a pane not read, not a pane without the text.
+    return wait_until([&](const std::string& p) { return !p.empty() && !pane_has(p, text); }, pane);
+}
+
+int TmuxServer::wait_exit(std::string* pane) const {
+    if (!wait_for(EXIT_MARK, pane)) return -1;
+    return std::atoi(pane->c_str() + pane->find(EXIT_MARK) + std::string(EXIT_MARK).size());
+}
+
+void TmuxServer::keys(const std::string& names) const { shell(tmux("send-keys -t 0 " + names)); }
+
+void TmuxServer::type(const std::string& text) const { shell(tmux("send-keys -t 0 -l -- " + shell_quote(text))); }
+
+bool pane_has(const std::string& pane, const std::string& text) { return pane.find(text) != std::string::npos; }
+
+std::string pane_cells(const std::string& pane, int row, int col, int width) {
+    std::istringstream in(pane);
+    std::string line;
+    for (int r = 1; r <= row; r++)
+        if (!std::getline(in, line)) return "";
+    // One column per code point: find where column col starts and where
+    // col + width starts.
+    auto byte_of_column = [&](int column) {
+        size_t at = 0;
+        for (int c = 1; c < column && at < line.size(); c++) {
+            at++;
+            while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) at++;
+        }
+        return at;
+    };
+    const size_t from = byte_of_column(col);
+    const size_t to = byte_of_column(col + width);
+    std::string cells = line.substr(from, to - from);
+    // capture-pane drops trailing blanks; the width is the caller's.
+    int have = 0;
+    for (unsigned char ch : cells)
+        if ((ch & 0xC0) != 0x80) have++;
+    return cells + std::string((size_t)std::max(0, width - have), ' ');
 }
 
 std::vector<std::string> screen_lines(const std::string& text) {

@@ -2,63 +2,16 @@
 // the test types through send-keys and reads the pane back.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "e2e.h"
 
 using e2e::ScratchDir;
 using e2e::shell;
 using e2e::shell_quote;
+using e2e::TmuxServer;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto DEADLINE = std::chrono::seconds(15);
-constexpr auto POLL_EVERY = std::chrono::milliseconds(20);
-
-// One tmux server of our own, on a socket no other test uses; killed with
-// everything in it at the end.
-struct TmuxServer {
-    std::string socket;
-    const ScratchDir& dir;
-
-    // Socket paths are short-lived and length-limited: a hash of the
-    // scratch directory's unique name.
-    explicit TmuxServer(const ScratchDir& d)
-        : socket("cwcore-" + std::to_string(std::hash<std::string>{}(d.path.string()))), dir(d) {}
-    ~TmuxServer() { shell(tmux("kill-server") + " >/dev/null 2>&1"); }
-
-    std::string tmux(const std::string& args) const { return "tmux -L " + shell_quote(socket) + " " + args; }
-
-    bool start(const std::string& command) const {
-        // No user configuration; a short escape-time so that a lone Esc
-        // reaches the program as Esc.
-        return shell(tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(command)) + " && " +
-                     tmux("set -s escape-time 10")) == 0;
-    }
-
-    std::string capture() const {
-        const std::string out = dir.file("pane.txt");
-        if (shell(tmux("capture-pane -p -t 0") + " > " + shell_quote(out) + " 2>/dev/null") != 0) return "";
-        return e2e::read_file(out);
-    }
-
-    // Polls the pane until it shows text; the pane as last seen.
-    bool wait_for(const std::string& text, std::string* pane) const {
-        const auto until = Clock::now() + DEADLINE;
-        for (;;) {
-            *pane = capture();
-            if (pane->find(text) != std::string::npos) return true;
-            if (Clock::now() > until) return false;
-            std::this_thread::sleep_for(POLL_EVERY);
-        }
-    }
-
-    void keys(const std::string& k) const { shell(tmux("send-keys -t 0 " + k)); }
-};
 
 // The modes the shell printed after the program: "icanon echo" when the
 // terminal is back in line mode with echo.

@@ -205,6 +205,14 @@ TEST_F(ScreenTest, ShouldEnterAmountsCalculatorStyle) {
         {FP_SIGNED_AMOUNT, "0", 0, "999991<Enter>", "99999.10", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "1 2<Enter>", "102.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "12-<Enter>", "-12.00", ENTER_KEY, 0},
+        // A sign typed first stays when the first digit clears the field; on
+        // its own it turns the value shown; typed twice it cancels out.
+        {FP_SIGNED_AMOUNT, "0", 0, "-12.5<Enter>", "-12.50", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "45.67", 0, "-<Enter>", "-45.67", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "45.67", 0, "--3<Enter>", "3.00", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "-5", 0, "3<Enter>", "3.00", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "-5", 0, "-3<Enter>", "3.00", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "0", 0, "-1<Esc>2<Enter>", "2.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "<Right>5<Enter>", "0.50", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "12.34", 0, "<End><BS><Enter>", "12.30", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "12.34", 0, "<End><Right><Enter>", "12.34", ENTER_KEY, 1},
