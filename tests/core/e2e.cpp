@@ -1,12 +1,11 @@
 #include "e2e.h"
+#include "tempdir.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -18,14 +17,6 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-// Test processes run side by side; their scratch names must not meet.
-std::string unique_suffix() {
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    return std::to_string(rd()) + "-" + std::to_string(counter++);
-}
-}  // namespace
 
 const std::vector<std::string> DATA_FILE_SET = {"REGISTER.DAT", "PAYEE.DAT", "ACCOUNTS.DAT", "BEG_BAL.DAT",
                                                  "CATEGORY.DAT", "BANKS.DAT",  "CONTROL.DAT"};
@@ -36,14 +27,11 @@ const std::vector<std::string> KEY_FILE_SET = {"REGISTER.K01", "REGISTER.K02", "
 
 ScratchDir::ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "cw-core-";
-    if (info) name += std::string(info->test_suite_name()) + "-" + info->name() + "-";
+    std::string name = "cw-core";
+    if (info) name += "-" + std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    name += unique_suffix();
-    path = fs::temp_directory_path() / name;
-    fs::remove_all(path);
-    fs::create_directories(path);
+    path = cw_make_temp_dir(name);
 }
 
 ScratchDir::~ScratchDir() {
