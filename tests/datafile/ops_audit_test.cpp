@@ -318,6 +318,43 @@ TEST_F(OpsAudit, ShouldSkipLiveRecordsAndFlagWhereItLands) {
     }
 }
 
+TEST_F(OpsAudit, ShouldGetDirectlyWithoutMovingTheSequence) {
+    add_banks({"B", "A", "B", "C", "B"});
+    SET(BAN_NAME_KEY);
+    NEXT(BANKS);  // A2
+    struct Case {
+        const char* what;
+        const char* name;  // the value in the buffer
+        void (*get)();
+        int code;
+        int32_t recno;
+    } cases[] = {
+        {"GET F,K: lowest record of equal values", "b", [] { GET(BANKS, BAN_NAME_KEY); }, 0, 1},
+        {"GET F,K: no such value", "BB", [] { GET(BANKS, BAN_NAME_KEY); }, 35, 0},
+        {"GET F,K: blank value", "", [] { GET(BANKS, BAN_NAME_KEY); }, 35, 0},
+        {"GET K,n", "x", [] { GET(BAN_NAME_KEY, 5); }, 0, 4},
+        {"GET K,n past the end", "x", [] { GET(BAN_NAME_KEY, 6); }, 35, 0},
+        {"GET K,0", "x", [] { GET(BAN_NAME_KEY, 0); }, 35, 0},
+        {"GET F,n past the slots", "x", [] { GET(BANKS, 6); }, 35, 0},
+    };
+    for (const Case& c : cases) {
+        fs_set(BAN.NAME, c.name);
+        c.get();
+        EXPECT_EQ(err_code(), c.code) << c.what;
+        EXPECT_EQ(POINTER(BANKS), c.recno) << c.what;
+        if (c.code) {
+            EXPECT_EQ(fs_get(BAN.NAME), c.name) << c.what << ": the buffer is unchanged";
+        }
+    }
+    NEXT(BANKS);
+    EXPECT_EQ(POINTER(BANKS), 1) << "the sequence goes on after A2";
+    GET(BANKS, 1);
+    DELETE(BANKS);
+    fs_set(BAN.NAME, "B");
+    GET(BANKS, BAN_NAME_KEY);
+    EXPECT_EQ(POINTER(BANKS), 3);
+}
+
 // ---- Holding ----
 
 TEST_F(OpsAudit, ShouldWaitWithoutLimitForARecordLeftHeld) {
@@ -429,6 +466,73 @@ TEST_F(OpsAudit, ShouldStopWithThePathWhenCreateCannotWriteTheFile) {
     }
     plat_set_files(nullptr);
     EXPECT_EQ(BANKS.st, nullptr);
+}
+
+int key_create_fails(const char* path, int* fd) {
+    std::string p = path;
+    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".K01") == 0) return ERR_ACCESS_DENIED;
+    return PLAT_POSIX_FILES.create(path, fd);
+}
+int data_create_fails(const char* path, int* fd) {
+    (void)path;
+    (void)fd;
+    return ERR_ACCESS_DENIED;
+}
+
+TEST_F(OpsAudit, ShouldReturnTheSystemCodeOrStopWhenCreateCannotMakeAFile) {
+    g_write_fails = PLAT_POSIX_FILES;
+    g_write_fails.create = data_create_fails;
+    plat_set_files(&g_write_fails);
+    CREATE(BANKS);
+    EXPECT_EQ(err_code(), ERR_ACCESS_DENIED) << "the data file itself: a code";
+    EXPECT_EQ(BANKS.st, nullptr);
+    g_write_fails.create = key_create_fails;
+    try {
+        CREATE(BANKS);
+        ADD_FAILURE() << "CREATE without its key file did not stop";
+    } catch (const FatalStop& s) {
+        EXPECT_EQ(s.text, "ERROR IN CREATE");
+        EXPECT_EQ(s.code, ERR_INVALID_FILENAME);
+    }
+    plat_set_files(nullptr);
+    EXPECT_TRUE(G_OPEN_FILES.empty());
+}
+
+TEST_F(OpsAudit, ShouldWaitWhileTheHeaderSaysLockedOrMidChange) {
+    CREATE(BANKS);
+    CLOSE(BANKS);
+    const Bytes good = read_bytes(path("BANKS.DAT"));
+    struct Case {
+        const char* what;
+        size_t off;
+        uint8_t value;
+    } cases[] = {{"locked by another program", 2, 0xA1}, {"transaction marker", 71, 1}};
+    for (const Case& c : cases) {
+        Bytes b = good;
+        b[c.off] = c.value;
+        write_bytes(path("BANKS.DAT"), b);
+        EXPECT_STOP(OPEN(BANKS), WAIT_STOP);
+        EXPECT_EQ(BANKS.st, nullptr) << c.what;
+        EXPECT_TRUE(G_OPEN_FILES.empty()) << c.what;
+    }
+}
+
+TEST_F(OpsAudit, ShouldRefuseAFileAnotherProgramHolds) {
+    CREATE(BANKS);
+    CLOSE(BANKS);
+    // A second open of the file stands for another program: its lock is
+    // its own, as another process's would be.
+    int other = -1;
+    ASSERT_EQ(PLAT_POSIX_FILES.open(path("BANKS.DAT").c_str(), PLAT_OPEN_RDWR, &other), 0);
+    ASSERT_EQ(PLAT_POSIX_FILES.lock(other, true), 0);
+    OPEN(BANKS);
+    EXPECT_EQ(err_code(), ERR_ACCESS_DENIED);
+    EXPECT_EQ(G_LASTERROR.os_errno, OS_SHARING_VIOLATION);
+    EXPECT_EQ(BANKS.st, nullptr);
+    EXPECT_TRUE(G_OPEN_FILES.empty());
+    PLAT_POSIX_FILES.close(other);
+    OPEN(BANKS);
+    EXPECT_EQ(err_code(), 0);
 }
 
 // ---- Text files ----
