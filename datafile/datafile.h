@@ -126,7 +126,7 @@ void CREATE(DataFile& f);
 // Rebuilds every key file from the records (or one key). Stops on failure.
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
-// Code 37 when the file is not open.
+// Releases a record this program holds. Code 37 when the file is not open.
 void CLOSE(DataFile& f);
 // Record buffer to blanks and zeros.
 void CLEAR(DataFile& f);

@@ -527,6 +527,10 @@ void CLOSE(DataFile& f) {
         err_set(ERR_FILE_NOT_OPEN);
         return;
     }
+    // A hold left on disk by a program that closed its file in good order
+    // would make the next run's HOLD wait for ever; only a program that
+    // ends without closing leaves one behind.
+    release_held(*f.st);
     df_close_all(f);
 }
 

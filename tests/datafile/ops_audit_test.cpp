@@ -406,6 +406,18 @@ TEST_F(OpsAudit, ShouldReleaseAHeldRecordWhenAnotherIsAdded) {
     EXPECT_EQ(err_code(), 0);
 }
 
+TEST_F(OpsAudit, ShouldReleaseAHeldRecordWhenTheFileIsClosed) {
+    add_banks({"A"});
+    HOLD(BANKS);
+    GET(BANKS, 1);
+    CLOSE(BANKS);
+    EXPECT_EQ(read_bytes(path("BANKS.DAT"))[ban_status_at(1)], DF_STATUS_ADDED);
+    OPEN(BANKS);
+    HOLD(BANKS, -1);
+    GET(BANKS, 1);  // would wait for ever on a bit left behind
+    EXPECT_EQ(err_code(), 0);
+}
+
 TEST_F(OpsAudit, ShouldKeepHoldStateAcrossPositioningAndRefuseAfterDelete) {
     add_banks({"A", "B", "C"});
     HOLD(BANKS);
