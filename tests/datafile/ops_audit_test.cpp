@@ -197,6 +197,13 @@ TEST_F(OpsAudit, ShouldStopWithTheOperationsTextWhenAnAutomaticOpenFails) {
     EXPECT_EQ(err_code(), ERR_RECORD_NOT_AVAILABLE);
     RELEASE(BANKS);
     EXPECT_EQ(err_code(), ERR_RECORD_NOT_AVAILABLE);
+    // Counting a key's entries opens its file.
+    CREATE(BANKS);
+    fs_set(BAN.NAME, "ONE");
+    ADD(BANKS);
+    CLOSE(BANKS);
+    EXPECT_EQ(RECORDS(BAN_NAME_KEY), 1);
+    EXPECT_NE(BANKS.st, nullptr);
 }
 
 // ---- Sequencing ----
