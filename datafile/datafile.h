@@ -119,18 +119,23 @@ std::string df_file_path(const FileDecl& decl);
 // missing (BUILD it), 38 a key file is invalid, 67 opened read-only (the
 // file is open). Stops: 36 invalid header, 47 declaration mismatch.
 void OPEN(DataFile& f);
-// New empty file and key files, then opened. Codes: 45, 66, 54, system.
+// New empty file and key files, then opened. Codes: 45, 66, 54, 59, 51 the
+// path is open elsewhere, system codes of creating the file. Stops: a write
+// that fails (the path), a key file that cannot be created (45).
 void CREATE(DataFile& f);
 // Rebuilds every key file from the records (or one key). Stops on failure.
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
-// Code 37 when the file is not open.
+// Releases a record this program holds. Code 37 when the file is not open.
 void CLOSE(DataFile& f);
 // Record buffer to blanks and zeros.
 void CLEAR(DataFile& f);
 
-// Positioning. Nothing is read until NEXT or PREVIOUS; the first read after
-// a SET returns the record the SET positioned at, in either direction.
+// Positioning. Nothing is read until NEXT or PREVIOUS. The position is the
+// gap just before the record (or entry) the SET names: NEXT reads that
+// record, PREVIOUS the one before it. SET F and SET K leave the gap before
+// the first, so PREVIOUS reads nothing; a start beyond the end leaves it
+// after the last and sets end of file, so PREVIOUS reads the last.
 void SET(DataFile& f);               // record order from the first record
 void SET(DataFile& f, int32_t n);    // record order from record n
 void SET(const Key& k);              // key order from the first entry
@@ -154,7 +159,8 @@ void PUT(DataFile& f);
 // 33 no current record or held elsewhere.
 void DELETE(DataFile& f);
 // The next GET, NEXT or PREVIOUS holds its record; seconds to wait for a
-// record held elsewhere, -1 without limit.
+// record held elsewhere, -1 without limit. A held record is released by the
+// next GET, NEXT, PREVIOUS or ADD of the file, by PUT and by RELEASE.
 void HOLD(DataFile& f, int32_t seconds = -1);
 // 33 when the file is not open or has no current record.
 void RELEASE(DataFile& f);
@@ -195,7 +201,8 @@ struct TextFile {
 
 // 13 bad name character, 51 already open, system codes.
 void OPEN(TextFile& t);
-// Creates (truncates) the file, then opens it as OPEN does.
+// Creates (truncates) the file, then opens it as OPEN does; 51 when the
+// file is open already, under any name.
 void CREATE(TextFile& t);
 // 33 not open or no position; 34 end of file.
 void NEXT(TextFile& t);
@@ -205,5 +212,6 @@ void SET(TextFile& t);               // from the start
 void SET(TextFile& t, int64_t p);    // from byte p (1-based); 34 when nothing follows
 bool END_OF_FILE(const TextFile& t);
 void CLOSE(TextFile& t);
-// 2 no name, 51 source or destination open, system codes.
+// 2 no name, 51 source or destination open, system codes. A destination
+// that is the source itself (under any spelling) is left as it is.
 void COPY(TextFile& t, const std::string& name);

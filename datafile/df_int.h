@@ -225,6 +225,12 @@ void df_touch_stamp(DfHeader& h);
 // Opens the data file itself (no keys); fills *out. Returns a code.
 int df_open_data(const DataFile& f, const std::string& path, DfState* out);
 void df_close_all(DataFile& f);
+// Whether the file at path is in the table of open files, under this
+// spelling or another one of the same file. A file about to be created or
+// overwritten must not be, or its owner would lose what it holds.
+bool df_path_in_use(const std::string& path);
+// Whether two paths name one existing file.
+bool df_same_file(const std::string& a, const std::string& b);
 bool df_path_has_extension(const std::string& path, const char* ext);
 std::string df_replace_extension(const std::string& path, const std::string& ext);
 

@@ -206,7 +206,7 @@ void release_held(DfState& s) {
     uint8_t st = fetch_status(s, (uint32_t)s.cur_recno, 0);
     st &= (uint8_t)~DF_STATUS_HELD;
     df_write_status(s, (uint32_t)s.cur_recno, st);
-    update_copy_prefix(s, (uint32_t)s.cur_recno, st, le32(s.slot.data() + 1));
+    update_copy_prefix(s, (uint32_t)s.cur_recno, st, s.cur_link);
     s.cur_status = st;
 }
 
@@ -463,7 +463,6 @@ void OPEN(DataFile& f) {
     err_clear();
     if (!f.decl) df_stop("ERROR IN OPEN", ERR_INVALID_RECORD_DECL);
     int c = open_file(f, true);
-    if (c == ERR_FILE_ALREADY_OPEN && !f.st) c = ERR_FILE_ALREADY_OPEN;
     if (c && G_LASTERROR.code != c) err_set(c);
 }
 
@@ -488,6 +487,10 @@ void CREATE(DataFile& f) {
         return;
     }
     if (f.st) df_close_all(f);
+    if (df_path_in_use(path)) {
+        err_set(ERR_FILE_ALREADY_OPEN);
+        return;
+    }
     const PlatFiles& pf = plat_files();
     int fd = -1;
     if (int e = pf.create(path.c_str(), &fd); e) {
@@ -513,10 +516,7 @@ void CREATE(DataFile& f) {
         }
     }
     pf.close(fd);
-    if (e) {
-        err_set_os(df_os_code(e), e);
-        return;
-    }
+    if (e) df_os_stop(path, e);
     int c = open_file(f, true);
     if (c) err_set(c);
 }
@@ -527,6 +527,10 @@ void CLOSE(DataFile& f) {
         err_set(ERR_FILE_NOT_OPEN);
         return;
     }
+    // A hold left on disk by a program that closed its file in good order
+    // would make the next run's HOLD wait for ever; only a program that
+    // ends without closing leaves one behind.
+    release_held(*f.st);
     df_close_all(f);
 }
 
@@ -736,6 +740,9 @@ void GET(const Key& k, int32_t n) {
 void ADD(DataFile& f) {
     err_clear();
     DfState& s = open_on_demand(f, "ERROR IN ADD");
+    // The new record becomes current: a hold on the old one would outlive
+    // the program's memory of it and lock the record against this program.
+    release_held(s);
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
     f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);

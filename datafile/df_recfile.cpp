@@ -22,6 +22,20 @@ void df_stop(const std::string& text, int code) {
     rt_fatal(text, code);
 }
 
+bool df_same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    PlatStat sa, sb;
+    if (plat_files().stat(a.c_str(), &sa) != 0 || plat_files().stat(b.c_str(), &sb) != 0) return false;
+    return sa.exists && sb.exists && sa.device == sb.device && sa.inode == sb.inode;
+}
+
+bool df_path_in_use(const std::string& path) {
+    if (rt_open_has_path(path)) return true;
+    for (const OpenFileEntry& e : G_OPEN_FILES)
+        if (df_same_file(e.path, path)) return true;
+    return false;
+}
+
 bool df_path_has_extension(const std::string& path, const char* ext) {
     size_t slash = path.find_last_of('/');
     size_t dot = path.find_last_of('.');
@@ -115,7 +129,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
         }
         read_only = true;
     }
-    if (rt_open_has_path(path)) {
+    if (df_path_in_use(path)) {
         pf.close(fd);
         err_set(ERR_FILE_ALREADY_OPEN);
         return ERR_FILE_ALREADY_OPEN;

@@ -60,7 +60,7 @@ void close_text(TextFile& t) {
 int open_text(TextFile& t) {
     if (t.st) return ERR_FILE_ALREADY_OPEN;
     if (!name_ok(t.name)) return ERR_INVALID_DATA;
-    if (rt_open_has_path(t.name)) return ERR_FILE_ALREADY_OPEN;
+    if (df_path_in_use(t.name)) return ERR_FILE_ALREADY_OPEN;
     const PlatFiles& pf = plat_files();
     int fd = -1;
     int e = pf.open(t.name.c_str(), PLAT_OPEN_RDWR, &fd);
@@ -106,6 +106,11 @@ void CREATE(TextFile& t) {
     }
     if (!name_ok(t.name)) {
         err_set(ERR_INVALID_DATA);
+        return;
+    }
+    // Truncating a file another declaration has open would destroy it.
+    if (df_path_in_use(t.name)) {
+        err_set(ERR_FILE_ALREADY_OPEN);
         return;
     }
     int fd = -1;
@@ -233,11 +238,13 @@ void COPY(TextFile& t, const std::string& name) {
         size_t slash = t.name.find_last_of('/');
         dest = (dest.back() == '/' ? dest : dest + "/") + (slash == std::string::npos ? t.name : t.name.substr(slash + 1));
     }
-    if (t.st || rt_open_has_path(t.name) || rt_open_has_path(dest)) {
+    if (t.st || df_path_in_use(t.name) || df_path_in_use(dest)) {
         err_set(ERR_FILE_ALREADY_OPEN);
         return;
     }
-    if (dest == t.name) return;
+    // Creating the destination truncates it: under any spelling of the
+    // source that would empty the file being copied.
+    if (df_same_file(dest, t.name)) return;
     int in = -1, out = -1;
     if (int e = pf.open(t.name.c_str(), PLAT_OPEN_READ, &in); e) {
         err_set_os(df_os_code(e), e);

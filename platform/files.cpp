@@ -113,6 +113,8 @@ int posix_stat(const char* path, PlatStat* out) {
     out->exists = true;
     out->is_dir = S_ISDIR(st.st_mode);
     out->size = (uint64_t)st.st_size;
+    out->device = (uint64_t)st.st_dev;
+    out->inode = (uint64_t)st.st_ino;
     return 0;
 }
 

@@ -19,6 +19,9 @@ struct PlatStat {
     bool exists = false;
     bool is_dir = false;
     uint64_t size = 0;
+    // Which file it is: two paths name the same file when both match.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 struct PlatFiles {

@@ -21,6 +21,7 @@
 #include "fixstr.h"
 #include "openfiles.h"
 #include "records.h"
+#include "tempdir.h"
 
 struct FatalStop {
     std::string text;
@@ -49,11 +50,7 @@ protected:
     std::string dir;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (std::filesystem::temp_directory_path() /
-               ("cw_df_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(std::random_device{}())))
-                  .string();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = cw_make_temp_dir("cw_df_" + std::string(info->test_suite_name()) + "_" + info->name()).string();
         df_set_data_dir(dir);
         df_set_memory_budget(DF_DEFAULT_MEMORY);
         rt_set_fatal_intercept(throw_on_fatal);
