@@ -2,10 +2,12 @@
 #include "tempdir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -61,6 +63,15 @@ std::string shell_quote(const std::string& s) {
     }
     return q + "'";
 }
+
+namespace {
+// Test processes run side by side; their scratch names must not meet.
+std::string unique_suffix() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    return std::to_string(rd()) + "-" + std::to_string(counter++);
+}
+}  // namespace
 
 int shell(const std::string& command) {
     // The shell reports the exit code in a file, which keeps the wait
