@@ -205,6 +205,25 @@ TEST_F(ScreenTest, ShouldScrollLongTextSidewaysToKeepTheCursorInView) {
     EXPECT_EQ(fs_get(g_long_text), "abcdefghij");
     EXPECT_EQ(at(3, 5, 8), "abcdefgh") << "the completed field shows its start";
     scr_close(S);
+    // End: after the last non-blank when that is in view, else the last
+    // visible position first.
+    struct Case {
+        const char *start, *script, *want;
+    } cases[] = {
+        {"abc", "<End>X<Enter>", "abcX"},
+        {"abcdefghijkl", "<End>X<Enter>", "abcdefgXhijkl"},
+        {"abcdefghijkl", "<End><End>X<Enter>", "abcdefghijklX"},
+    };
+    for (const Case& c : cases) {
+        hl_install();
+        scr_reset();
+        fs_set(g_long_text, c.start);
+        scr_open(S, vars);
+        keys(c.script);
+        scr_accept();
+        EXPECT_EQ(fs_get(g_long_text), c.want) << "start " << c.start << ", keys " << c.script;
+        scr_close(S);
+    }
 }
 
 namespace {
@@ -254,9 +273,12 @@ TEST_F(ScreenTest, ShouldEnterAmountsCalculatorStyle) {
         {FP_SIGNED_AMOUNT, "45.67", 0, "<Ctrl+Home><Enter>", "0.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "45.67", 0, "<Right><Ctrl+End><Enter>", "45.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "45.67", 0, "9<Esc><Enter>", "45.67", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "0", 0, "7<Down>", "7.00", DOWN_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7<Grey+>", "7.00", GREY_PLUS_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7<Grey->", "7.00", GREY_MINUS_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7x<Enter>", "7.00", ENTER_KEY, 1},
+        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins>5<Enter>", "15.34", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins><Ins>5<Enter>", "5.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "<Tab>5<Enter>", "0.50", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "<Tab><Tab><Enter>", "0.00", ENTER_KEY, 1},
         {FP_SIGNED_AMOUNT, "0", EO_REQUIRED, "<Enter>5<Enter>", "5.00", ENTER_KEY, 1},

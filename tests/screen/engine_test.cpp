@@ -48,6 +48,9 @@ TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
         {5, "<Home><Del>", 1, DEL_KEY},
         {5, "<Tab><Tab><Shift+Tab><Ctrl+PgUp>", 6, CTRL_PGUP_KEY},
         {7, "s", 7, 's'},
+        {7, "<BS>", 7, BS_KEY},
+        {7, "<PgUp>", 7, PGUP_KEY},
+        {7, "<Ctrl+PgDn>", 7, CTRL_PGDN_KEY},
         {7, "<F5><Enter>", 7, ENTER_KEY},
     };
     for (const Case& c : cases) {
@@ -59,6 +62,7 @@ TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
         EXPECT_EQ(scr_keycode(), c.want_key) << c.keys;
         EXPECT_EQ(g_row_idx, c.want_row) << c.keys;
         EXPECT_EQ(scr_choice(), c.want_row) << c.keys;
+        EXPECT_EQ(beeps(), std::string(c.keys).find("<F5>") != std::string::npos ? 1 : 0) << c.keys;
     }
     // Esc in the list goes back to field 1, which ends the accept with Esc.
     hl_install();
