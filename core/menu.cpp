@@ -331,6 +331,17 @@ void run_pulldown(const PullScreen& ps, const PullItem* entries) {
     scr_close(screen);
 }
 
+// The bar keeps the highlight of the item last chosen on it; when Left or
+// Right lead on to another pull-down without the bar being asked again,
+// that item is shown plain, so that only the open pull-down's bar item is
+// highlighted.
+void show_bar_item_plain(int item) {
+    const BarEntry& e = BAR_ENTRIES[item - 1];
+    scr_set_colors(ATTR_NORMAL & 0x0F, ATTR_NORMAL >> 4);
+    scr_show_text(BAR_ROW, e.col, e.text);
+    scr_set_colors();
+}
+
 }  // namespace
 
 int menu_next_pulldown(int from, int direction) {
@@ -372,6 +383,7 @@ void PULLDNTK() {
             MENU_LEVEL = 0;
             const int next = menu_next_pulldown(chosen, direction);
             scr_menu_highlight(BAR_MENU_FIELD, next);
+            if (next != chosen) show_bar_item_plain(chosen);
             chosen = next == chosen ? BAR_NONE : next;
         }
     }

@@ -15,8 +15,11 @@ constexpr int STATUS_ROW = 25;
 
 void show_status(const std::string& text) {
     // The whole row is overwritten, so a shorter name leaves nothing of the
-    // previous one behind.
+    // previous one behind. The terminal is brought up to date at once: the
+    // line is there to be read while the file opens or its keys are rebuilt,
+    // not at the next key wait, by when it is gone.
     scr_show_text(STATUS_ROW, 1, str_center(text, SCR_COLS));
+    scr_flush();
 }
 
 template <size_t N>

@@ -84,13 +84,14 @@ void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link) 
     write_at(s, b, sizeof b, df_slot_offset(s, recno));
 }
 
-// Two changes never carry the same stamp: within one hundredth the time
-// moves on by one.
+// The stamp is the clock's, moved on by one hundredth only when it would
+// repeat the stamp held, so that two successive changes differ. Going on
+// from the held stamp instead would run ahead of the clock by one hundredth
+// per change in a burst (25 seconds after 2,500 quick ADDs).
 void df_touch_stamp(DfHeader& h) {
     uint32_t t = (uint32_t)time_now();
     uint32_t d = (uint32_t)date_today();
     if (t == h.time && d == h.date) t = h.time + 1;
-    if (d == h.date && t < h.time) t = h.time + 1;  // the clock went back within a day
     h.time = t;
     h.date = d;
 }

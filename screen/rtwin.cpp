@@ -82,7 +82,6 @@ void halt_pause() {
 }  // namespace
 
 void scr_halt_window(const std::string& report) {
-    SavedRect under = save(HALT_TOP, HALT_LEFT, HALT_ROWS, HALT_COLS);
     bool saved_override = G_ENG.override_on;
     G_ENG.override_on = true;
     uint8_t saved_attr = G_ENG.override_attr;
@@ -109,11 +108,12 @@ void scr_halt_window(const std::string& report) {
         col++;
     }
     scr_flush();
-    g_halt_unacknowledged = lines % HALT_TEXT_ROWS != 0 || lines == 0;
-    // The last page waits on the way out (scr_halt_acknowledge), after the dump.
+    // A pause only ever comes before a further line, so the last page is
+    // never acknowledged here, not even a full one: it waits on the way out
+    // (scr_halt_acknowledge), after the dump, and stays up until the end.
+    g_halt_unacknowledged = true;
     G_ENG.override_on = saved_override;
     G_ENG.override_attr = saved_attr;
-    if (!g_halt_unacknowledged) restore(under);
 }
 
 void scr_halt_acknowledge() {
@@ -125,20 +125,34 @@ void scr_halt_acknowledge() {
 
 // ---------------------------------------------------------------- Program Stop
 
+namespace {
+constexpr int STOP_TEXT_COL = 18, STOP_TEXT_W = 46;
+
+// What the dialog shows for a stop's message: at most 46 characters of it,
+// without trailing blanks, in single quotes.
+std::string stop_text(const char* message) {
+    if (!message) return "NO REASON GIVEN";
+    return "'" + str_trim_right(std::string(message).substr(0, STOP_TEXT_W)) + "'";
+}
+
+// Centred in the 46 columns from column 18, the odd blank to the left; the
+// quotes round a full 46 characters reach one column further each side,
+// which the frame's inner width still holds.
+int stop_text_col(const std::string& text) {
+    const int spare = STOP_TEXT_W - (int)text.size() + 1;
+    return STOP_TEXT_COL + (spare >= 0 ? spare / 2 : -((1 - spare) / 2));
+}
+}  // namespace
+
 void scr_stop(const char* message) {
-    constexpr int TOP = 10, LEFT = 16, ROWS = 7, COLS = 50, TEXT_COL = 18, TEXT_W = 46;
+    constexpr int TOP = 10, LEFT = 16, ROWS = 7, COLS = 50;
     if (g_in_stop) rt_exit(0);  // a further Ctrl-Break while the dialog is open
-    std::string msg = message ? "'" + std::string(message) + "'" : "NO REASON GIVEN";
-    if (message) {
-        std::string m = str_trim_right(std::string(message).substr(0, TEXT_W));
-        msg = "'" + m + "'";
-        if ((int)msg.size() > TEXT_W) msg = str_trim_right(msg.substr(0, TEXT_W));
-    }
+    const std::string msg = stop_text(message);
     g_in_stop = true;
     SavedRect under = save(TOP, LEFT, ROWS, COLS);
     window(TOP, LEFT, ROWS, COLS, std::string("Program Stop  ") + VERSION_TEXT);
-    eng_put_text(13, TEXT_COL, str_center(msg, TEXT_W), WIN_ATTR);
-    eng_put_text(15, TEXT_COL, str_center("Press Esc to quit program, Enter to continue", TEXT_W), WIN_ATTR);
+    eng_put_text(13, stop_text_col(msg), msg, WIN_ATTR);
+    eng_put_text(15, STOP_TEXT_COL, str_center("Press Esc to quit program, Enter to continue", STOP_TEXT_W), WIN_ATTR);
     for (;;) {
         bool brk;
         KeyCode k = eng_raw_key(&brk);
@@ -198,8 +212,10 @@ CritAnswer scr_critical_prompt(const CritError& e) {
             first = std::string("Error on ") + (printer ? std::string("Printer ") : str_pad(e.device, 8));
         }
         eng_put_text(10, 14, first, WIN_ATTR);
-        eng_put_text(11, 14, crit_reason(e, printer), WIN_ATTR);
     }
+    // The kind of error is told in every case, below the one or two lines
+    // that say where it happened.
+    eng_put_text(11, 14, crit_reason(e, printer), WIN_ATTR);
     eng_put_text(12, 14, "Action:", WIN_ATTR);
     put_choice(12, RETRY);
     put_choice(13, ABORT);

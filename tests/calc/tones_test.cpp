@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tone.h"
@@ -60,6 +61,38 @@ TEST_F(Tones, ShouldObeyTheSoundSwitch) {
     EXPECT_TRUE(G_SOUND_ON);
     BEEP(440, 5);  // 0 ticks: nothing heard
     EXPECT_TRUE(g_rec.tones.empty());
+}
+
+TEST_F(Tones, ShouldSoundWaitOrSwitchByFrequency) {
+    struct Case {
+        bool sound_before;
+        int frequency, duration;
+        std::vector<int> tones;
+        int ticks;  // how long the call waited
+        bool sound_after;
+    } cases[] = {
+        {true, 100, 16, {100}, 2, true},  // the lowest tone
+        {true, 99, 16, {}, 2, true},      // the highest silent wait
+        {true, 0, 9, {}, 1, true},
+        {false, 99, 100, {}, 18, false},  // waits whatever the switch
+        {false, 150, 16, {}, 0, false},   // switched off: returns at once
+        {true, 1000, 5, {}, 0, true},     // 5 hundredths make no tick
+        {true, 1000, 6, {1000}, 1, true},
+        {true, -1, 0, {}, 0, false},
+        {false, -7, 3, {}, 0, true},  // any negative frequency sets the switch
+        {true, -1, 1, {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        g_rec = Recorder{};
+        G_SOUND_ON = c.sound_before;
+        BEEP(c.frequency, c.duration);
+        const std::string what = "BEEP(" + std::to_string(c.frequency) + ", " + std::to_string(c.duration) +
+                                 ") with sound " + (c.sound_before ? "on" : "off");
+        EXPECT_EQ(g_rec.tones, c.tones) << what;
+        EXPECT_EQ(g_rec.stops, (int)c.tones.size()) << what << ": every tone is stopped";
+        EXPECT_EQ(g_rec.polls, c.ticks) << what;
+        EXPECT_EQ(G_SOUND_ON, c.sound_after) << what;
+    }
 }
 
 TEST_F(Tones, ShouldWaitAcrossMidnight) {

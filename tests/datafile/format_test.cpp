@@ -205,7 +205,7 @@ TEST_F(Format, ShouldNeverRepeatAChangeStamp) {
         ADD(BANKS);
         Bytes b = read_bytes(path("BANKS.DAT"));
         uint32_t t = le32(b.data() + 75), d = le32(b.data() + 79);
-        EXPECT_TRUE(d > prev_date || t > prev_time) << "change " << i;
+        EXPECT_TRUE(d != prev_date || t != prev_time) << "change " << i;
         prev_time = t;
         prev_date = d;
     }

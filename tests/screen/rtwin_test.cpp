@@ -1,6 +1,7 @@
 // The run-time windows: Program Stop, Program Halt, the critical-error prompt.
 #include "errors.h"
 #include "fixture.h"
+#include "fixstr.h"
 #include "stop.h"
 
 #include <cstring>
@@ -11,19 +12,26 @@ TEST_F(ScreenTest, ShouldPlaceTheProgramStopTextsByRowAndColumn) {
     struct Case {
         const char* message;
         const char* shown;
+        int col;
     } cases[] = {
-        {"Ctrl-Break", "'Ctrl-Break'"},
-        {nullptr, "NO REASON GIVEN"},
-        {"123456789012345678901234567890123456789012345678901234567890", "'1234567890123456789012345678901234567890123456'"},
-        {"ends in blanks    ", "'ends in blanks'"},
+        {"Ctrl-Break", "'Ctrl-Break'", 35},
+        {nullptr, "NO REASON GIVEN", 34},
+        // The first 46 characters, both quotes reaching into the margins.
+        {"123456789012345678901234567890123456789012345678901234567890",
+         "'1234567890123456789012345678901234567890123456'", 17},
+        // Cut first, then the blanks at the cut's end go as well.
+        {"123456789012345678901234567890123456789012345 7890", "'123456789012345678901234567890123456789012345'", 18},
+        {"ends in blanks    ", "'ends in blanks'", 33},
     };
     for (const Case& c : cases) {
         hl_install();
         scr_stop(c.message);
         scr_buffer() = snap;
-        std::string want = std::string(c.shown).substr(0, 46);
-        int left = 18 + (46 - (int)want.size() + 1) / 2;
-        EXPECT_EQ(at(13, left, (int)want.size()), want) << (c.message ? c.message : "(none)");
+        const int width = (int)std::strlen(c.shown);
+        EXPECT_EQ(at(13, c.col, width), c.shown) << (c.message ? c.message : "(none)");
+        const std::string left = c.col - 1 == 16 ? "║" : " ", right = c.col + width == 65 ? "║" : " ";
+        EXPECT_EQ(at(13, c.col - 1, 1) + at(13, c.col + width, 1), left + right)
+            << (c.message ? c.message : "(none)") << ": nothing else on the row, the frame intact";
         EXPECT_EQ(at(15, 19, 44), "Press Esc to quit program, Enter to continue");
         EXPECT_EQ(at(10, 16, 1), "╔");
         EXPECT_EQ(at(16, 65, 1), "╝") << "50 columns by 7 rows from row 10, column 16";
@@ -78,6 +86,42 @@ TEST_F(ScreenTest, ShouldWriteTheHaltReportIntoItsWindowAndPauseEveryEightLines)
     EXPECT_EQ(hl_keys_left(), 0u) << "the last page waits for a key on the way out";
 }
 
+TEST_F(ScreenTest, ShouldKeepTheLastPageOfTheHaltReportUpUntilAKeyOnTheWayOut) {
+    // One pause before every ninth line; the last page, a full one too,
+    // always waits for its own key on the way out.
+    for (int n : {1, 4, 8, 9, 16, 17}) {
+        scr_reset();
+        hl_install();
+        const int pauses = (n - 1) / 8;
+        std::string keys_in;
+        for (int i = 0; i <= pauses; i++) keys_in += "<Enter>";
+        keys(keys_in.c_str());
+        std::string report;
+        for (int i = 1; i <= n; i++) report += "line " + std::to_string(i) + "\r\n";
+        scr_halt_window(report);
+        EXPECT_EQ(hl_keys_left(), 1u) << n << " lines: pauses on the way";
+        const std::string last = "line " + std::to_string(n);
+        EXPECT_EQ(at(17, 12, (int)last.size()), last) << n << " lines: the last one at the bottom";
+        scr_halt_acknowledge();
+        EXPECT_EQ(hl_keys_left(), 0u) << n << " lines: the last page waits for a key on the way out";
+    }
+    // While it waits, the prompt is centred on the row below the text area.
+    static CellBuffer seen;
+    static const ScrBackend CAPTURE = {
+        [](int) -> int {
+            seen = scr_buffer();
+            return ENTER_KEY;
+        },
+        [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
+    scr_reset();
+    scr_set_backend(&CAPTURE);
+    scr_halt_window("one line\r\n");
+    scr_halt_acknowledge();
+    scr_buffer() = seen;
+    EXPECT_EQ(at(18, 12, 59), str_center("Press any key to continue", 59));
+    EXPECT_EQ(at(18, 10, 2) + at(18, 71, 2), "║  ║") << "the frame and its margins";
+}
+
 TEST_F(ScreenTest, ShouldAskAbortRetryIgnoreForAFailedDevice) {
     static CellBuffer snap;
     CritError printer;
@@ -113,6 +157,7 @@ TEST_F(ScreenTest, ShouldAskAbortRetryIgnoreForAFailedDevice) {
 TEST_F(ScreenTest, ShouldShowTheCriticalErrorLinesInTheirPlaces) {
     struct Case {
         CritError e;
+        const char* line0;  // row 9
         const char* line1;
         const char* line2;
         bool ignore;
@@ -126,10 +171,15 @@ TEST_F(ScreenTest, ShouldShowTheCriticalErrorLinesInTheirPlaces) {
     disk.is_disk = true;
     disk.drive = 'A';
     disk.kind = CRIT_WRITE_PROTECT;
+    CritError fat;
+    fat.is_disk = true;
+    fat.fat_image = true;
+    fat.kind = CRIT_GENERAL;
     const Case cases[] = {
-        {prn, "Error on Printer ", "Printer off-line", true},
-        {lpt2, "Error on LPT2    ", "Device not ready", true},
-        {disk, "Error on disk A: during read", "Write to write-protected disk", false},
+        {prn, "", "Error on Printer ", "Printer off-line", true},
+        {lpt2, "", "Error on LPT2    ", "Device not ready", true},
+        {disk, "", "Error on disk A: during read", "Write to write-protected disk", false},
+        {fat, "File allocation table", "Memory image corrupt", "General failure", false},
     };
     // A back end that keeps the screen as the prompt shows it, then answers.
     static CellBuffer seen;
@@ -143,8 +193,9 @@ TEST_F(ScreenTest, ShouldShowTheCriticalErrorLinesInTheirPlaces) {
         scr_set_backend(&CAPTURE);
         scr_critical_prompt(c.e);
         scr_buffer() = seen;
+        EXPECT_EQ(at(9, 14, 21), str_pad(c.line0, 21)) << c.line1;
         EXPECT_EQ(at(10, 14, (int)std::strlen(c.line1)), c.line1);
-        EXPECT_EQ(at(11, 14, (int)std::strlen(c.line2)), c.line2);
+        EXPECT_EQ(at(11, 14, (int)std::strlen(c.line2)), c.line2) << c.line1;
         EXPECT_EQ(at(12, 14, 7), "Action:");
         EXPECT_EQ(at(12, 30, 33), "(R)etry  - After Correcting Error");
         EXPECT_EQ(at(13, 30, 28), "(A)bort  - End This Program!");
