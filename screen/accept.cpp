@@ -566,7 +566,11 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
             typed = true;
             text[(size_t)DPOS[ci]] = (char)k;
             last_typed = ci;
-            if (ci < 5) ci++;
+            if (ci < 5) {
+                ci++;
+            } else if ((it.opts & EO_IMMEDIATE) && !((it.opts & EO_REQUIRED) && fp_read_date(text) == 0)) {
+                return finish(OUT_FORWARD, k);  // the last digit position is full
+            }
             continue;
         }
         if (k == '/' || k == '-' || k == '.') {
@@ -611,8 +615,16 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
                 for (int i = ci; i < 6; i++) text[(size_t)DPOS[i]] = ' ';
                 typed = true;
                 break;
+            // The completion and leaving keys of a text field, and Tab and
+            // grey plus and minus as in a number field.
             case ENTER_KEY:
             case DOWN_KEY:
+            case CTRL_ENTER_KEY:
+            case CTRL_BASE + 'F':
+            case CTRL_BASE + 'P':
+            case CTRL_BASE + 'S':
+            case CTRL_BASE + 'U':
+            case CTRL_BASE + 'X':
             case TAB_KEY:
             case GREY_PLUS_KEY:
             case GREY_MINUS_KEY:
@@ -622,6 +634,8 @@ Outcome edit_date(OpenScreen& s, int f, int item, int rep) {
                 }
                 return finish(OUT_FORWARD, k);
             case UP_KEY:
+            case CTRL_ESC_KEY:
+            case CTRL_Q_KEY:
                 text = orig;
                 return finish(OUT_BACK, k);
             case ESC_KEY:

@@ -1,5 +1,6 @@
 #include "field_pic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dates.h"
@@ -42,6 +43,26 @@ Picture picture_of(FieldPic p, int width) {
         case FP_BAR: return PIC_BAR;
         default: return pic_text(width);
     }
+}
+
+// The value of a number typed into a text field: a text field of a numeric
+// variable takes "e" and "E", so "2.5E2" stands for 250.
+Dec text_number(std::string_view text) {
+    std::string t(str_trim(text));
+    size_t e = t.find_first_of("eE");
+    Dec v = dec_from_text(t.substr(0, e));
+    if (e == std::string::npos) return v;
+    std::string ex = t.substr(e + 1);
+    bool neg = !ex.empty() && ex[0] == '-';
+    if (!ex.empty() && (ex[0] == '-' || ex[0] == '+')) ex.erase(0, 1);
+    int n = 0;
+    for (char c : ex) {
+        if (c < '0' || c > '9') break;
+        n = std::min(n * 10 + (c - '0'), 18);  // further digits only overflow
+    }
+    int64_t scale = 1;
+    for (int i = 0; i < n; i++) scale *= 10;
+    return neg ? dec_div(v, dec_from_long(scale)) : dec_mul(v, dec_from_long(scale));
 }
 
 }  // namespace
@@ -97,7 +118,7 @@ std::string fp_format(FieldPic p, int width, const ScrVar& v) {
 
 Dec fp_read_number(FieldPic p, std::string_view text) {
     if (p == FP_DATE) return dec_from_long(fp_read_date(text));
-    if (!fp_layout(p)) return dec_from_text(std::string(str_trim(text)));
+    if (!fp_layout(p)) return text_number(text);
     return pic_read_number(picture_of(p, 0), text);
 }
 
@@ -117,7 +138,7 @@ void fp_read(FieldPic p, std::string_view text, const ScrVar& v) {
     if (v.kind == VAR_STRING)
         var_set_text(v, text);
     else
-        var_set_dec(v, dec_from_text(std::string(str_trim(text))));
+        var_set_dec(v, text_number(text));
 }
 
 bool var_is_numeric(const ScrVar& v) { return v.kind != VAR_STRING && v.kind != VAR_NONE; }

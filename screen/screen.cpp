@@ -120,14 +120,21 @@ void draw_literal(const OpenScreen& s, int item, int rep) {
 
 int group_reps(const ScrItem& g) { return std::max(1, (int)g.rows) * std::max(1, (int)g.cols); }
 
+// An item without a colour of its own takes the colour map's at its first
+// cell; the items of a repeat group take their group's instead, so that
+// every row of a list looks alike whatever each member's cell holds.
+// Groups come before their members, so a group's colour is known first.
 void compute_colors(OpenScreen& s) {
     s.item_color.assign((size_t)s.def->n_items, COLOR_UNSET);
     for (int i = 0; i < s.def->n_items; i++) {
         const ScrItem& it = eng_item(s, i);
         if (it.kind == IT_BOX) continue;
         uint8_t attr;
+        int g = eng_group_of(s, i);
         if (it.color != COLOR_UNSET) {
             attr = (uint8_t)it.color;
+        } else if (g >= 0) {
+            attr = (uint8_t)s.item_color[(size_t)g];
         } else {
             int row, col;
             eng_item_pos(s, i, 1, &row, &col);
@@ -136,6 +143,8 @@ void compute_colors(OpenScreen& s) {
         s.item_color[(size_t)i] = apply_look(attr, it.look);
     }
 }
+
+void draw_value_at(OpenScreen& s, int item, int rep);
 
 void draw_items(OpenScreen& s) {
     for (int i = 0; i < s.def->n_items; i++)
@@ -154,8 +163,11 @@ void draw_items(OpenScreen& s) {
                 break;
             case IT_DISPLAY:
             case IT_ENTRY:
-                // Rows of a repeat group are filled by the procedure, row by row.
-                if (g < 0) eng_draw_item_value(s, i);
+                if (g >= 0) {
+                    for (int rep = 1; rep <= group_reps(eng_item(s, g)); rep++) draw_value_at(s, i, rep);
+                } else {
+                    eng_draw_item_value(s, i);
+                }
                 break;
             case IT_MENU: {
                 eng_draw_menu_help(s, i, 0);
@@ -284,16 +296,21 @@ void eng_draw_field_text(const OpenScreen& s, int item, int rep, const std::stri
     eng_note_position(row, col, (int)text.size());
 }
 
-void eng_draw_item_value(OpenScreen& s, int item) {
+namespace {
+void draw_value_at(OpenScreen& s, int item, int rep) {
     const ScrItem& it = eng_item(s, item);
     int w = fp_width(it.pic, it.width);
     if (w <= 0) return;
-    int g = eng_group_of(s, item);
-    int rep = g >= 0 ? eng_group_index(s, g) : 1;
     const ScrVar* v = eng_var(s, it.var);
     std::string text = v ? fp_format(it.pic, w, *v) : std::string((size_t)w, ' ');
     if ((int)text.size() > w) text.resize((size_t)w);
     eng_draw_field_text(s, item, rep, text, eng_item_attr(s, item));
+}
+}  // namespace
+
+void eng_draw_item_value(OpenScreen& s, int item) {
+    int g = eng_group_of(s, item);
+    draw_value_at(s, item, g >= 0 ? eng_group_index(s, g) : 1);
 }
 
 void eng_draw_menu_help(OpenScreen& s, int menu_item, int hilite) {

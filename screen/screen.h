@@ -70,6 +70,7 @@
 #include "decimal.h"
 #include "keys.h"
 #include "tone.h"
+#include "tones.h"  // ERROR_TONE_HUNDREDTHS
 
 // ---------------------------------------------------------------- constants
 
@@ -302,7 +303,8 @@ int scr_fore_at(int row, int col);
 int scr_back_at(int row, int col);
 void scr_set_cursor(int row = -1, int col = -1);
 void scr_beep();  // the error tone
-void scr_beep(int frequency, int duration);
+// A frequency below 0 sets the sound switch (on unless duration is 0).
+void scr_beep(int frequency, int duration = ERROR_TONE_HUNDREDTHS);
 // Names the help file and/or the default topic; nullptr leaves one as is.
 void scr_help(const char* file, const char* topic);
 

@@ -82,6 +82,13 @@ TEST_F(ScreenTest, ShouldEditTextFieldsByEveryKeyOfTheTable) {
         {"hello", 0, "<Ctrl+Enter>", "hello", CTRL_ENTER_KEY, 0},
         {"", 0, "a<Ctrl+F>", "a", CTRL_BASE + 'F', 0},
         {"", 0, "a<Ctrl+X>", "a", CTRL_BASE + 'X', 0},
+        {"", 0, "a<Ctrl+P>", "a", CTRL_BASE + 'P', 0},
+        {"", 0, "a<Ctrl+S>", "a", CTRL_BASE + 'S', 0},
+        {"", 0, "a<Ctrl+U>", "a", CTRL_BASE + 'U', 0},
+        {"hello", 0, "X<Ctrl+Esc>", "hello", CTRL_ESC_KEY, 0},
+        {"hello", 0, "X<Ctrl+Q>", "hello", CTRL_Q_KEY, 0},
+        {"", 0, "<Tab><Tab><Right><Enter>", "", ENTER_KEY, 1},
+        {"", 0, "<Tab><Right><Shift+Tab>x<Enter>", "        x", ENTER_KEY, 0},
         {"", 0, "a<F5><Enter>", "a", ENTER_KEY, 1},
     };
     for (const TextCase& c : cases) {
@@ -112,6 +119,40 @@ TEST_F(ScreenTest, ShouldApplyUpperCaseRequiredAndImmediateFlags) {
     hl_install();
     scr_reset();
     run_text_case<EO_IMMEDIATE>({"", 0, "<Tab><Tab>", "", TAB_KEY, 0});
+    hl_install();
+    scr_reset();
+    run_text_case<EO_IMMEDIATE>({"ab", 0, "<Tab><Right><Right>", "ab", RIGHT_KEY, 0});
+}
+
+TEST_F(ScreenTest, ShouldTakeOnlyNumberCharactersInATextFieldOfANumber) {
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_ENTRY, .row = 3, .col = 5, .pic = FP_TEXT, .width = 12, .var = 0},
+    };
+    static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
+    struct Case {
+        const char* script;
+        const char* want;
+        int want_beeps;
+    } cases[] = {
+        {"7<Enter>", "70.00", 0},  // the field starts with the value's text
+        {"<Ctrl+Home>12.5<Enter>", "12.50", 0},
+        {"<Ctrl+Home>-3<Enter>", "-3.00", 0},
+        {"<Ctrl+Home>1a2 3+<Enter>", "123.00", 3},
+        {"<Ctrl+Home>2.5E2<Enter>", "250.00", 0},
+        {"<Ctrl+Home>125e-2<Enter>", "1.25", 0},
+    };
+    for (const Case& c : cases) {
+        hl_install();
+        scr_reset();
+        g_amount = Dec{};
+        ScrVar vars[1] = {scr_var(g_amount, 9, 2)};
+        scr_open(S, vars);
+        keys(c.script);
+        scr_accept();
+        EXPECT_EQ(dec_to_text(g_amount), c.want) << "keys " << c.script;
+        EXPECT_EQ(beeps(), c.want_beeps) << "keys " << c.script;
+        scr_close(S);
+    }
 }
 
 TEST_F(ScreenTest, ShouldMoveBackwardsWithinOneAcceptAndReportTheFirstField) {
@@ -164,6 +205,25 @@ TEST_F(ScreenTest, ShouldScrollLongTextSidewaysToKeepTheCursorInView) {
     EXPECT_EQ(fs_get(g_long_text), "abcdefghij");
     EXPECT_EQ(at(3, 5, 8), "abcdefgh") << "the completed field shows its start";
     scr_close(S);
+    // End: after the last non-blank when that is in view, else the last
+    // visible position first.
+    struct Case {
+        const char *start, *script, *want;
+    } cases[] = {
+        {"abc", "<End>X<Enter>", "abcX"},
+        {"abcdefghijkl", "<End>X<Enter>", "abcdefgXhijkl"},
+        {"abcdefghijkl", "<End><End>X<Enter>", "abcdefghijklX"},
+    };
+    for (const Case& c : cases) {
+        hl_install();
+        scr_reset();
+        fs_set(g_long_text, c.start);
+        scr_open(S, vars);
+        keys(c.script);
+        scr_accept();
+        EXPECT_EQ(fs_get(g_long_text), c.want) << "start " << c.start << ", keys " << c.script;
+        scr_close(S);
+    }
 }
 
 namespace {
@@ -221,9 +281,12 @@ TEST_F(ScreenTest, ShouldEnterAmountsCalculatorStyle) {
         {FP_SIGNED_AMOUNT, "45.67", 0, "<Ctrl+Home><Enter>", "0.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "45.67", 0, "<Right><Ctrl+End><Enter>", "45.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "45.67", 0, "9<Esc><Enter>", "45.67", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "0", 0, "7<Down>", "7.00", DOWN_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7<Grey+>", "7.00", GREY_PLUS_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7<Grey->", "7.00", GREY_MINUS_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "7x<Enter>", "7.00", ENTER_KEY, 1},
+        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins>5<Enter>", "15.34", ENTER_KEY, 0},
+        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins><Ins>5<Enter>", "5.00", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "<Tab>5<Enter>", "0.50", ENTER_KEY, 0},
         {FP_SIGNED_AMOUNT, "0", 0, "<Tab><Tab><Enter>", "0.00", ENTER_KEY, 1},
         {FP_SIGNED_AMOUNT, "0", EO_REQUIRED, "<Enter>5<Enter>", "5.00", ENTER_KEY, 1},
@@ -301,6 +364,10 @@ TEST_F(ScreenTest, ShouldEnterDatesThroughTheDatePicture) {
         {69039, "<Ctrl+Home><Enter>", 0, 0},
         {69039, "<End>1<Enter>", 69404, 0},  // 1/05/91
         {69039, "7<Esc><Enter>", 69039, 0},
+        {0, "1/5/90<Ctrl+Enter>", 69039, 0},
+        {0, "1/5/90<Ctrl+S>", 69039, 0},
+        {69039, "7<Ctrl+Q>", 69039, 0},
+        {69039, "7<Ctrl+Esc>", 69039, 0},
         {0, "1/5/90x<Enter>", 69039, 1},
     };
     using S = TwoFields<FP_DATE, 0, 0, FP_TEXT, 10, 0>;
@@ -328,5 +395,18 @@ TEST_F(ScreenTest, ShouldKeepARequiredDateFieldUntilItHoldsADate) {
     EXPECT_EQ(g_date, 69039);
     EXPECT_EQ(beeps(), 2);
     EXPECT_EQ(at(5, 10, 8), " 1/05/90");
+    scr_close(S::SCREEN);
+}
+
+TEST_F(ScreenTest, ShouldCompleteAnImmediateDateWhenItsLastDigitIsTyped) {
+    using S = TwoFields<FP_DATE, 0, EO_IMMEDIATE, FP_TEXT, 10, 0>;
+    g_date = 0;
+    ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+    scr_open(S::SCREEN, vars);
+    keys("010590");
+    scr_accept();
+    EXPECT_EQ(g_date, 69039);
+    EXPECT_EQ(scr_keycode(), (KeyCode)'0');
+    EXPECT_EQ(scr_field(), 1);
     scr_close(S::SCREEN);
 }

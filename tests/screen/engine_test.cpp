@@ -48,6 +48,9 @@ TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
         {5, "<Home><Del>", 1, DEL_KEY},
         {5, "<Tab><Tab><Shift+Tab><Ctrl+PgUp>", 6, CTRL_PGUP_KEY},
         {7, "s", 7, 's'},
+        {7, "<BS>", 7, BS_KEY},
+        {7, "<PgUp>", 7, PGUP_KEY},
+        {7, "<Ctrl+PgDn>", 7, CTRL_PGDN_KEY},
         {7, "<F5><Enter>", 7, ENTER_KEY},
     };
     for (const Case& c : cases) {
@@ -59,6 +62,7 @@ TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
         EXPECT_EQ(scr_keycode(), c.want_key) << c.keys;
         EXPECT_EQ(g_row_idx, c.want_row) << c.keys;
         EXPECT_EQ(scr_choice(), c.want_row) << c.keys;
+        EXPECT_EQ(beeps(), std::string(c.keys).find("<F5>") != std::string::npos ? 1 : 0) << c.keys;
     }
     // Esc in the list goes back to field 1, which ends the accept with Esc.
     hl_install();
@@ -193,6 +197,8 @@ TEST_F(ScreenTest, ShouldPlaceWindowsWithoutAPositionByTheCurrentItem) {
         {3, 10, 2, 4, 78, 0, 0, 4, 2},      // too wide either way: centred
         {20, 20, 5, 12, 57, 8, 11, 8, 11},  // given position: exactly there
         {20, 70, 5, 5, 20, 3, 0, 3, 51},    // given row only
+        {20, 70, 5, 5, 20, 0, 75, 21, 56},  // given column only: ends there
+        {1, 1, 0, 10, 20, 24, 0, 13, 1},    // given row too low: just above it
     };
     for (const Case& c : cases) {
         scr_reset();
@@ -321,4 +327,226 @@ TEST_F(ScreenTest, ShouldStopWithNoOpenScreenError) {
     scr_accept();
     EXPECT_TRUE(stopped);
     rt_set_stop_display(nullptr);
+}
+
+namespace {
+struct OpenCase {
+    ScrBackground bg;
+    uint8_t want_corner_attr;  // the window's top-left cell, which no item paints
+    uint8_t want_plain_attr;   // a literal of no colour where no box lies
+};
+}  // namespace
+
+TEST_F(ScreenTest, ShouldOpenEachBackgroundModeOverTheColourMap) {
+    // A literal listed before a box still takes the box's colour: boxes
+    // are drawn first.
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_LITERAL, .row = 2, .col = 2, .text = "AB"},
+        {.kind = IT_BOX, .row = 2, .col = 2, .color = 0x2A, .rows = 1, .cols = 2},
+        {.kind = IT_LITERAL, .row = 3, .col = 2, .text = "CD"},
+    };
+    const OpenCase cases[] = {
+        {BG_CLEAR, 0x1E, 0x1E},
+        {BG_PAINT, 0x4F, 0x1E},
+        {BG_TRANSPARENT, 0x4F, 0x4F},
+    };
+    for (const OpenCase& c : cases) {
+        scr_reset();
+        scr_set_colors(15, 4);
+        scr_blank();
+        scr_show_text(5, 5, "under");
+        scr_set_colors();
+        ScrScreen w = {.rows = 3, .cols = 10, .row = 5, .col = 5, .color = 0x1E, .bg = c.bg, .items = ITEMS,
+                       .n_items = 3};
+        scr_open(w);
+        EXPECT_EQ(at(5, 5, 1), c.bg == BG_CLEAR ? " " : "u") << "mode " << c.bg;
+        EXPECT_EQ(scr_buffer().cell[4][4].attr, c.want_corner_attr) << "mode " << c.bg;
+        EXPECT_EQ(at(6, 6, 2), "AB") << "mode " << c.bg;
+        EXPECT_EQ(scr_buffer().cell[5][5].attr, 0x2A) << "mode " << c.bg;
+        EXPECT_EQ(at(7, 6, 2), "CD") << "mode " << c.bg;
+        EXPECT_EQ(scr_buffer().cell[6][5].attr, c.want_plain_attr) << "mode " << c.bg;
+        scr_close(w);
+    }
+    // A window may take the colour of the one opened before it.
+    scr_reset();
+    ScrScreen first = {.rows = 3, .cols = 10, .row = 5, .col = 5, .color = 0x1E};
+    ScrScreen second = {.rows = 2, .cols = 4, .row = 10, .col = 10, .color = 0x70,
+                        .opts = SO_SAVE_UNDER | SO_INHERIT_COLOR};
+    scr_open(first);
+    scr_open(second);
+    EXPECT_EQ(scr_buffer().cell[9][9].attr, 0x1E);
+}
+
+TEST_F(ScreenTest, ShouldHighlightByReversingTheNormalColourWithoutIntensity) {
+    struct Case {
+        uint8_t normal, want;
+    } cases[] = {{0x07, 0x70}, {0x1F, 0x71}, {0xCE, 0x64}, {0x70, 0x07}};
+    static char text[5];
+    for (const Case& c : cases) {
+        scr_reset();
+        hl_install();
+        ScrItem items[] = {{.kind = IT_ENTRY, .row = 1, .col = 1, .pic = FP_TEXT, .width = 4, .var = 0}};
+        ScrScreen w = {.rows = 1, .cols = 4, .row = 2, .col = 2, .color = c.normal, .items = items, .n_items = 1};
+        ScrVar vars[1] = {scr_var(text)};
+        scr_open(w, vars);
+        scr_set_input_end_handler(snapshot_handler);
+        keys("a");
+        scr_accept();
+        EXPECT_EQ(g_snap_buf.cell[1][1].attr, c.want) << "normal " << std::hex << (int)c.normal;
+        EXPECT_EQ(scr_buffer().cell[1][1].attr, c.normal) << "after the edit, normal " << std::hex << (int)c.normal;
+        scr_close(w);
+    }
+}
+
+TEST_F(ScreenTest, ShouldDrawEveryRowOfARepeatGroupInTheGroupsColour) {
+    // A box gives column 20 its own colour; the group's members still all
+    // take the group's colour, and display fields show on every row.
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_BOX, .row = 1, .col = 20, .color = 0x4F, .rows = 3, .cols = 5},
+        {.kind = IT_REPEAT, .row = 1, .col = 2, .color = 0x1E, .rows = 3, .cols = 1, .row_step = 1, .members = 2,
+         .var = 0},
+        {.kind = IT_LITERAL, .row = 1, .col = 2, .text = "row"},
+        {.kind = IT_DISPLAY, .row = 1, .col = 20, .pic = FP_TEXT, .width = 5, .var = 1},
+    };
+    static constexpr ScrScreen S = {.color = 0x07, .items = ITEMS, .n_items = 4};
+    static char name[5];
+    fs_set(name, "abc");
+    g_row_idx = 1;
+    ScrVar vars[2] = {scr_var(g_row_idx), scr_var(name)};
+    scr_open(S, vars);
+    for (int r = 1; r <= 3; r++) {
+        EXPECT_EQ(at(r, 2, 3), "row") << "row " << r;
+        EXPECT_EQ(scr_buffer().cell[r - 1][1].attr, 0x1E) << "row " << r;
+        EXPECT_EQ(at(r, 20, 5), "abc  ") << "row " << r;
+        EXPECT_EQ(scr_buffer().cell[r - 1][19].attr, 0x1E) << "row " << r;
+    }
+    scr_close(S);
+}
+
+TEST_F(ScreenTest, ShouldStartTheNextAcceptWhereSelectSays) {
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
+        {.kind = IT_ENTRY, .row = 3, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
+        {.kind = IT_ENTRY, .row = 4, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
+    };
+    static constexpr ScrScreen S = {.items = ITEMS, .n_items = 3};
+    struct Case {
+        int accepts_before;  // fields completed with Enter first
+        int select;
+        int want_field;
+    } cases[] = {
+        {0, -2, 1},  // nothing selected: the first field after opening
+        {1, -2, 2},  // nothing selected: the field after the one completed
+        {1, SELECT_CURRENT, 1},
+        {2, SELECT_CURRENT, 2},
+        {2, SELECT_PREVIOUS, 1},
+        {0, 3, 3},
+    };
+    fs_set(g_text, "");
+    ScrVar vars[1] = {scr_var(g_text)};
+    for (const Case& c : cases) {
+        scr_reset();
+        hl_install();
+        scr_open(S, vars);
+        for (int i = 0; i < c.accepts_before; i++) {
+            keys("<Enter>");
+            scr_accept();
+        }
+        if (c.select != -2) scr_select(c.select);
+        keys("<Enter>");
+        scr_accept();
+        EXPECT_EQ(scr_field(), c.want_field) << "after " << c.accepts_before << " accepts, select " << c.select;
+        scr_close(S);
+    }
+}
+
+TEST_F(ScreenTest, ShouldMoveTheBarAcrossTheColumnsOfAGroup) {
+    // Three rows down, two columns across: repetitions 1-3 left, 4-6 right.
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_REPEAT, .row = 2, .col = 2, .rows = 3, .cols = 2, .row_step = 1, .col_step = 20, .members = 1,
+         .var = 0},
+        {.kind = IT_BAR, .row = 2, .col = 2, .rows = 1, .cols = 10},
+    };
+    static constexpr ScrScreen S = {.items = ITEMS, .n_items = 2};
+    struct Case {
+        int start;
+        const char* keys;
+        int want_row;
+        KeyCode want_key;
+        int want_beeps;
+    } cases[] = {
+        {2, "<Right><Enter>", 5, ENTER_KEY, 0},
+        {5, "<Right><Enter>", 5, ENTER_KEY, 1},
+        {5, "<Left><Enter>", 2, ENTER_KEY, 0},
+        {2, "<Left><Enter>", 2, ENTER_KEY, 1},
+        {3, "<Down>", 3, DOWN_KEY, 0},  // the bottom of the left column ends the field
+        {4, "<Up>", 4, UP_KEY, 0},
+        {2, "<End><Enter>", 6, ENTER_KEY, 0},
+    };
+    ScrVar vars[1] = {scr_var(g_row_idx)};
+    scr_open(S, vars);
+    for (const Case& c : cases) {
+        hl_install();
+        g_row_idx = c.start;
+        keys(c.keys);
+        scr_accept();
+        EXPECT_EQ(g_row_idx, c.want_row) << "from " << c.start << ", keys " << c.keys;
+        EXPECT_EQ(scr_keycode(), c.want_key) << "from " << c.start << ", keys " << c.keys;
+        EXPECT_EQ(beeps(), c.want_beeps) << "from " << c.start << ", keys " << c.keys;
+    }
+    scr_close(S);
+}
+
+TEST_F(ScreenTest, ShouldShowBlankAndScrollInTheCurrentColours) {
+    static constexpr ScrScreen S = {.color = 0x1E};
+    scr_open(S);
+    Dec v = dec_from_text("-5.5");
+    scr_show(3, 10, scr_var(v, 7, 2), FP_SIGNED_AMOUNT);
+    EXPECT_EQ(at(3, 10, 11), "     (5.50)");
+    EXPECT_EQ(scr_buffer().cell[2][9].attr, 0x1E) << "the window's colour";
+    for (int r = 5; r <= 8; r++) scr_show_text(r, 1, std::string(1, (char)('0' + r)));
+    scr_scroll(5, 1, 4, 1, -1);  // down one
+    EXPECT_EQ(at(5, 1, 1) + at(6, 1, 1) + at(7, 1, 1) + at(8, 1, 1), " 567");
+    scr_scroll(5, 1, 4, 1, 2);  // up two
+    EXPECT_EQ(at(5, 1, 1) + at(6, 1, 1) + at(7, 1, 1) + at(8, 1, 1), "67  ");
+    scr_set_colors(2, 5);
+    scr_blank(3, 15, 1, 3);
+    EXPECT_EQ(at(3, 10, 11), "        50)");
+    EXPECT_EQ(scr_buffer().cell[2][14].attr, 0x52);
+    EXPECT_EQ(scr_buffer().cell[2][17].attr, 0x1E) << "only the area given";
+    scr_blank();
+    EXPECT_EQ(scr_screen_text(scr_buffer()).find_first_not_of(" \n"), std::string::npos);
+    EXPECT_EQ(scr_back_at(25, 80), 5);
+    scr_set_colors();
+    scr_close(S);
+}
+
+TEST_F(ScreenTest, ShouldBeepWithTheErrorToneForOmittedArguments) {
+    struct Case {
+        int freq, dur;  // -2: the argument left out
+        int want_hz, want_ticks;
+    } cases[] = {
+        {-2, -2, 150, 2},
+        {400, -2, 400, 2},
+        {440, 55, 440, 10},
+    };
+    for (const Case& c : cases) {
+        hl_install();
+        if (c.freq == -2)
+            scr_beep();
+        else if (c.dur == -2)
+            scr_beep(c.freq);
+        else
+            scr_beep(c.freq, c.dur);
+        ASSERT_EQ(hl_tones().size(), 1u) << c.freq << "," << c.dur;
+        EXPECT_EQ(hl_tones()[0].freq_hz, c.want_hz) << c.freq << "," << c.dur;
+        EXPECT_EQ(hl_tones()[0].ticks, c.want_ticks) << c.freq << "," << c.dur;
+    }
+    hl_install();
+    scr_beep(-1, 0);
+    scr_beep();
+    EXPECT_TRUE(hl_tones().empty()) << "the sound switch is off";
+    scr_beep(-1, 1);
+    scr_beep();
+    EXPECT_EQ(hl_tones().size(), 1u) << "and on again";
 }
