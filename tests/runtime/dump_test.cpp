@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tempdir.h"
 #include "dump.h"
 
 namespace {
@@ -69,8 +70,7 @@ TEST(Dump, ShouldWriteTheSystemSectionWithAndWithoutOpenFiles) {
 }
 
 TEST(Dump, ShouldAppendOneBlockPerFatalErrorInOrder) {
-    std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "cw_dump_test";
-    std::filesystem::create_directories(dir);
+    std::filesystem::path dir = cw_make_temp_dir("cw_dump_test");
     rt_dump_set_dir(dir.string());
     std::filesystem::remove(rt_dump_path());
     G_OPEN_FILES.clear();

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tempdir.h"
 #include "fixture.h"
 #include "fixstr.h"
 #include "help.h"
@@ -25,8 +26,7 @@ struct TempDir {
     fs::path path;
     fs::path old_cwd = fs::current_path();
     std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    explicit TempDir(const char* name) : path(fs::path(testing::TempDir()) / name) {
-        fs::remove_all(path);
+    explicit TempDir(const char* name) : path(cw_make_temp_dir(name)) {
         fs::create_directories(path / "cwd");
         fs::create_directories(path / "bin");
         fs::create_directories(path / "prog");

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tempdir.h"
 #include "fixture.h"
 #include "fixstr.h"
 #include "session.h"
@@ -42,8 +43,7 @@ TEST(Session, ShouldTakeItsOwnOptionsOnly) {
 // The run ends as Quit would when the script runs out at a key wait, and
 // the screen file shows the screen at that moment, typing included.
 TEST(SessionDeathTest, ShouldWriteTheScreenAndEndWhenTheScriptRunsOut) {
-    fs::path dir = fs::path(testing::TempDir()) / "cw_session";
-    fs::create_directories(dir);
+    fs::path dir = cw_make_temp_dir("cw_session");
     std::string keys = (dir / "keys.txt").string(), screen = (dir / "screen.txt").string();
     std::ofstream(keys) << "# type a name\nMa<Ins>r<Ins>y\n";
     fs::remove(screen);
@@ -71,8 +71,7 @@ TEST(SessionDeathTest, ShouldWriteTheScreenAndEndWhenTheScriptRunsOut) {
 }
 
 TEST(Session, ShouldRefuseAScriptThatDoesNotParse) {
-    fs::path dir = fs::path(testing::TempDir()) / "cw_session_bad";
-    fs::create_directories(dir);
+    fs::path dir = cw_make_temp_dir("cw_session_bad");
     std::string keys = (dir / "keys.txt").string();
     std::ofstream(keys) << "<NoSuchKey>";
     G_SESSION = SessionOptions{};
