@@ -1,0 +1,567 @@
+// The allocation of a check over expense accounts: the window that lists
+// the check's lines with the running total, and the one-line form that adds,
+// changes or deletes a line.
+//
+// The check's amount is never typed: every pass of the window adds up the
+// lines of LAST_ID_NO from the file (every bank's) and puts the sum into
+// REG.CHE_AMOUNT; the check form writes the register entry.
+//
+// Line form fields:
+//   1 entry point --Esc--> leave         (delete: 6 confirmation)
+//   2 account: the chart as a picker; no pick leaves; below 200 opens it again
+//   3 tax flag, 4 amount (above 0, check total at most 99,999.99)
+//   5 write step: re-read the stored line under a hold, then ADD/PUT/DELETE
+#include "register.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "lists.h"
+#include "lists_int.h"
+
+namespace {
+
+constexpr int16_t WIN_COLOR = 0x70;
+constexpr int16_t WIN_BRIGHT = 0x7F;
+constexpr int PAGE = 3;
+constexpr int FIRST_EXPENSE_ACCT = 200;
+// The largest check REG:CHE_AMOUNT holds, in cents.
+constexpr int64_t MAX_CHECK_CENTS = 9999999;
+
+template <int N>
+constexpr void add_heads(ItemList<N>& l, int row) {
+    lst_add_text(l, row, 3, "I.D.");
+    lst_add_text(l, row, 11, "Date");
+    lst_add_text(l, row, 19, "Acct#");
+    lst_add_text(l, row, 31, "Description");
+    lst_add_text(l, row, 49, "Tax");
+    lst_add_text(l, row, 55, "Amount");
+}
+
+// ---- allocation window: full transparent screen, frame 11 x 65 at (1, 1) ----
+enum { AV_MESSAGE, AV_INDEX, AV_ID, AV_DATE, AV_ACCT, AV_DESC, AV_TAX, AV_AMOUNT, AV_TOTAL, AV_COUNT };
+
+struct WinItems {
+    ItemList<40> l;
+    int message, total, form_amount;
+    int row_items[6];
+};
+
+constexpr WinItems WIN = [] {
+    WinItems r;
+    auto& l = r.l;
+    lst_add_frame<65>(l, 1, 1, 11, WIN_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
+    lst_add_text(l, 2, 19, "      Check Allocation Form     ");
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 20, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
+                       .var = AV_MESSAGE});
+    add_heads(l, 4);
+    lst_add_text(l, 9, 38, "  Check Total:");
+    r.total = l.add({.kind = IT_DISPLAY, .row = 9, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = AV_TOTAL});
+    lst_add_text(l, 10, 2, " Ins=Add  Enter=Edit  T=Tax Item  ESC=Done");
+    r.form_amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = AV_TOTAL});
+    lst_add_entry_point(l, 5, 3);
+    l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7,
+           .var = AV_INDEX});
+    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_ID_NO, .var = AV_ID});
+    r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = AV_DATE});
+    r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = AV_ACCT});
+    r.row_items[3] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = AV_DESC});
+    r.row_items[4] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 50, .pic = FP_TEXT, .width = 1, .var = AV_TAX});
+    r.row_items[5] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = AV_AMOUNT});
+    l.add({.kind = IT_BAR, .row = 5, .col = 3, .rows = 1, .cols = 61});
+    return r;
+}();
+
+constexpr ScrScreen WIN_SCREEN = {.color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "ALLOCATE",
+                                  .items = WIN.l.items, .n_items = WIN.l.n};
+constexpr int BAR_FIELD = 2;
+
+// ---- line form: the same 65 columns over rows 1 to 8 ----
+enum LineField { LF_ENTRY = 1, LF_ACCT, LF_TAX, LF_AMOUNT, LF_WRITE, LF_CONFIRM };
+enum { LV_MESSAGE, LV_ID, LV_DATE, LV_ACCT, LV_DESC, LV_TAX, LV_AMOUNT, LV_BANK, LV_COUNT };
+
+constexpr ItemList<32> LINE = [] {
+    ItemList<32> l;
+    lst_add_frame<65>(l, 1, 1, 8, WIN_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
+    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
+           .var = LV_MESSAGE});
+    add_heads(l, 4);
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_ID_NO, .var = LV_ID});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = LV_DATE});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = LV_ACCT});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = LV_DESC});
+    // Grey on grey: it only carries the bank into the line.
+    l.add({.kind = IT_DISPLAY, .row = 6, .col = 25, .color = 0x77, .pic = FP_TEXT, .width = 20, .var = LV_BANK});
+    lst_add_entry_point(l, 5, 64);
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 19});  // the account: the chart
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 50, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = LV_TAX});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = LV_AMOUNT, .help = "CAT_AMT"});
+    lst_add_write_and_confirm(l, 7, 64);
+    return l;
+}();
+
+constexpr ScrScreen LINE_SCREEN = {.color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_ALLO",
+                                   .items = LINE.items, .n_items = LINE.n};
+
+// ---- helpers ----
+
+bool same_id(Dec a, Dec b) { return dec_cmp(a, b) == 0; }
+
+// The name of account `acct`, blank when the chart has no such account.
+void account_name(Dec acct, char (&name)[25]) {
+    CLEAR(ACCOUNTS);
+    ACC.ACCT = acct;
+    GET(ACCOUNTS, ACC_ACCT_KEY);
+    fs_set(name, err_code() == ERR_NONE ? fs_view(ACC.NAME) : "");
+    err_clear();
+}
+
+// Sum of the lines of `id` in every bank, leaving out record `skip`. The CAT
+// buffer is put back as it was.
+Dec lines_total(Dec id, int32_t skip) {
+    const CatRecord saved = CAT;
+    Dec total = dec_make(0, 2);
+    if (!dec_is_zero(id)) {
+        CLEAR(CATEGORY);
+        CAT.ID_NO = id;
+        SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
+        for (;;) {
+            NEXT(CATEGORY);
+            if (err_code() != ERR_NONE || !same_id(CAT.ID_NO, id)) break;
+            if (POINTER(CATEGORY) != skip) total = dec_add(total, CAT.CHE_AMOUNT);
+        }
+    }
+    CAT = saved;
+    err_clear();
+    return dec_store(total, 9, 2);
+}
+
+std::vector<uint8_t> cat_bytes() {
+    std::vector<uint8_t> b(CATEGORY.decl->data_length);
+    CATEGORY.to_bytes(&CAT, b.data());
+    return b;
+}
+
+// ---- the line form ----
+
+enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO };
+struct Outcome {
+    Step step;
+    int field = 0;
+};
+
+struct LineRun {
+    std::vector<uint8_t> opened;  // the line as the form opened on it
+    int32_t recno = 0;            // 0 adding
+    char desc[25];
+};
+
+void stamp_line() {
+    CAT.ID_NO = LAST_ID_NO;
+    CAT.DATE = REG.DATE;
+    fs_set(CAT.BANK, fs_view(BANK_NAME));
+}
+
+void line_message() {
+    switch (ACTION) {
+    case 1: fs_set(MESSAGE, "   Enter a Check Allocation  "); break;
+    case 2: fs_set(MESSAGE, "  Changing a Check Allocation"); break;
+    case 3: fs_set(MESSAGE, "    Press Enter to Delete    "); break;
+    default: break;
+    }
+    lst_center_message();
+}
+
+Outcome leave_line() {
+    scr_blank(25, 1, 1, 80);
+    return {STEP_LEAVE};
+}
+
+Outcome check_account() {
+    CLEAR(ACCOUNTS);
+    ACC.ACCT = CAT.ACCT;
+    GET(ACCOUNTS, ACC_ACCT_KEY);
+    const int16_t saved_action = ACTION;
+    ACTION = 4;
+    CHART();
+    const bool picked = ACTION == 0;
+    ACTION = saved_action;
+    err_clear();
+    // Leaving the chart without a pick leaves the line form, as Esc on its
+    // entry point does.
+    if (!picked) return leave_line();
+    CAT.ACCT = ACC.ACCT;
+    fs_set(CAT.DEPT, "OUTFLOW");
+    scr_display();
+    if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
+        lst_refuse(LF_ACCT);
+        return {STEP_STOP};
+    }
+    return {STEP_NEXT};
+}
+
+// The amount must be above 0, and the check's total must stay within what
+// the register entry's amount holds (99,999.99): a larger total would be
+// stored cut to its low-order digits.
+Outcome check_amount(const LineRun& run) {
+    const Dec amount = dec_store(CAT.CHE_AMOUNT, 9, 2);
+    if (dec_cmp(amount, dec_make(0, 2)) <= 0) {
+        lst_refuse(LF_AMOUNT);
+        return {STEP_STOP};
+    }
+    const Dec total = dec_add(lines_total(LAST_ID_NO, run.recno), amount);
+    if (dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) > 0) {
+        lst_refuse(LF_AMOUNT);
+        return {STEP_STOP};
+    }
+    fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
+    return {STEP_NEXT};
+}
+
+// For a change or delete the stored line is read again under a hold: gone,
+// a change adds it again and a delete has nothing to do; changed since the
+// form opened, the stored line is shown and nothing is written.
+Outcome write_line(LineRun& run) {
+    int16_t request = ACTION;
+    if (request == 2 || request == 3) {
+        const CatRecord typed = CAT;
+        HOLD(CATEGORY);
+        GET(CATEGORY, run.recno);
+        if (err_code() == ERR_RECORD_NOT_FOUND) {
+            CAT = typed;
+            if (request == 2) {
+                request = 1;
+            } else {
+                RELEASE(CATEGORY);
+                request = 0;
+            }
+        } else if (err_code() != ERR_NONE) {
+            CAT = typed;
+            lst_stop_on_error();
+            return {STEP_GOTO, LF_AMOUNT};
+        } else if (cat_bytes() != run.opened) {
+            fs_set(MESSAGE, "CHANGED BY ANOTHER STATION");
+            scr_beep();
+            RELEASE(CATEGORY);
+            run.opened = cat_bytes();
+            scr_display();
+            return {STEP_GOTO, LF_ACCT};
+        } else {
+            CAT = typed;
+            stamp_line();
+        }
+    }
+    switch (request) {
+    case 1: ADD(CATEGORY); break;
+    case 2: PUT(CATEGORY); break;
+    case 3: DELETE(CATEGORY); break;
+    default: break;
+    }
+    if (err_code() != ERR_NONE) {
+        lst_stop_on_error();
+        return {STEP_GOTO, ACTION == 3 ? (int)LF_CONFIRM : (int)LF_AMOUNT};
+    }
+    ACTION = 0;
+    return {STEP_LEAVE};
+}
+
+Outcome run_line_check(LineRun& run, int field, KeyCode key) {
+    switch (field) {
+    case LF_ENTRY:
+        if (key == ESC_KEY) return leave_line();
+        if (ACTION == 3) return {STEP_GOTO, LF_CONFIRM};
+        return {STEP_NEXT};
+    case LF_ACCT: return check_account();
+    case LF_TAX: return {STEP_NEXT};
+    case LF_AMOUNT: return check_amount(run);
+    case LF_WRITE: return write_line(run);
+    default:
+        if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, LF_WRITE};
+        scr_beep();
+        return {STEP_GOTO, LF_CONFIRM};
+    }
+}
+
+Outcome walk_line_checks(LineRun& run, int field, KeyCode key) {
+    scr_update();
+    Outcome o{STEP_NEXT};
+    for (int f = field; f <= LF_CONFIRM;) {
+        o = run_line_check(run, f, key);
+        if (o.step == STEP_NEXT)
+            f++;
+        else if (o.step == STEP_GOTO && (o.field > f || (f == LF_CONFIRM && o.field == LF_WRITE)))
+            f = o.field;
+        else
+            break;
+    }
+    return o;
+}
+
+// ---- the allocation window's list ----
+
+struct ListEntry {
+    int32_t recno;
+    Dec id;
+    int32_t date;
+};
+
+bool entry_less(const ListEntry& a, const ListEntry& b) {
+    const int c = dec_cmp(a.id, b.id);
+    return c != 0 ? c < 0 : a.date < b.date;
+}
+
+struct Row {
+    Dec id, acct, amount;
+    int32_t date = 0;
+    char desc[25];
+    char tax[1];
+};
+
+struct AllocList {
+    MemTable<ListEntry> table;
+    Dec id;           // the check's I.D. number
+    int32_t top = 1;  // table position of row 1
+    int16_t bar = 1;  // row under the bar
+    int filled = 0;
+    Row row;
+    int16_t index = 1;
+    Dec total;
+};
+
+void build_list(AllocList& a) {
+    mt_free(a.table);
+    CLEAR(CATEGORY);
+    CAT.ID_NO = a.id;
+    CAT.DATE = 0;
+    SET(CAT_DATE_KEY, CAT_DATE_KEY);
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != ERR_NONE || !same_id(CAT.ID_NO, a.id)) break;
+        if (str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)))
+            mt_append(a.table, ListEntry{POINTER(CATEGORY), CAT.ID_NO, CAT.DATE});
+    }
+    err_clear();
+    a.top = 1;
+    a.bar = 1;
+}
+
+void draw_row(AllocList& a, int r, const ListEntry* e) {
+    a.index = (int16_t)r;
+    a.row = Row{};
+    fs_set(a.row.desc, "");
+    fs_set(a.row.tax, "");
+    if (e != nullptr) {
+        GET(CATEGORY, e->recno);
+        if (err_code() == ERR_NONE) {
+            a.row.id = CAT.ID_NO;
+            a.row.date = CAT.DATE;
+            a.row.acct = CAT.ACCT;
+            a.row.amount = CAT.CHE_AMOUNT;
+            fs_set(a.row.tax, fs_view(CAT.TAX));
+            account_name(CAT.ACCT, a.row.desc);
+        }
+        err_clear();
+    }
+    for (int item : WIN.row_items) scr_display_item(item);
+}
+
+void redraw(AllocList& a) {
+    const int32_t n = (int32_t)mt_count(a.table);
+    a.top = std::clamp<int32_t>(a.top, 1, std::max<int32_t>(1, n - PAGE + 1));
+    a.filled = (int)std::clamp<int32_t>(n - a.top + 1, 0, PAGE);
+    for (int r = 1; r <= PAGE; r++) draw_row(a, r, r <= a.filled ? mt_get(a.table, (size_t)(a.top + r - 1)) : nullptr);
+    a.bar = (int16_t)std::clamp<int>(a.bar, 1, std::max(a.filled, 1));
+    a.index = a.bar;
+}
+
+// Puts the line just written into the list (replacing `replaced`, 0 for
+// none), sorts, and moves the bar onto it.
+void insert_written(AllocList& a, size_t replaced) {
+    if (replaced != 0) mt_delete(a.table, replaced);
+    const int32_t recno = POINTER(CATEGORY);
+    mt_append(a.table, ListEntry{recno, CAT.ID_NO, CAT.DATE});
+    mt_sort(a.table, entry_less);
+    const int32_t pos = (int32_t)mt_find(a.table, [&](const ListEntry& e) { return e.recno == recno; });
+    if (pos < a.top) a.top = pos;
+    if (pos > a.top + PAGE - 1) a.top = pos - PAGE + 1;
+    a.top = std::max<int32_t>(a.top, 1);
+    a.bar = (int16_t)(pos - a.top + 1);
+    redraw(a);
+    a.bar = (int16_t)std::clamp<int32_t>(pos - a.top + 1, 1, std::max(a.filled, 1));
+}
+
+size_t selected(const AllocList& a) { return (size_t)(a.top + a.bar - 1); }
+
+// Reads the selected line; a line that is gone shows the error and the list
+// is built again. True when the line is in the buffer.
+bool read_selected(AllocList& a) {
+    const ListEntry* e = mt_get(a.table, selected(a));
+    if (e == nullptr) return false;
+    GET(CATEGORY, e->recno);
+    if (err_code() == ERR_NONE) return true;
+    fs_set(MESSAGE, err_text());
+    build_list(a);
+    redraw(a);
+    return false;
+}
+
+void show_total(AllocList& a) {
+    a.total = lines_total(LAST_ID_NO, 0);
+    REG.CHE_AMOUNT = dec_store(a.total, 7, 2);
+    scr_display_item(WIN.total);
+    scr_display_item(WIN.form_amount);
+}
+
+bool run_line_form(int16_t request) {
+    ACTION = request;
+    UPD_ALLOCATE();
+    return ACTION == 0;
+}
+
+// The keys that end the wait on the list; on a short page the moves the
+// bar would make onto blank rows are taken here.
+void alert_list_keys(const AllocList& a) {
+    scr_alert();
+    scr_alert(REJECT_KEY);
+    scr_alert(CTRL_ENTER_KEY);
+    if (a.filled < PAGE) {
+        scr_alert(DOWN_KEY);
+        scr_alert(TAB_KEY);
+        scr_alert(END_KEY);
+    }
+}
+
+// Moves of the bar and the page. False for a key that is not one.
+bool move(AllocList& a, KeyCode key) {
+    const int32_t n = (int32_t)mt_count(a.table);
+    switch (key) {
+    case DOWN_KEY:
+    case TAB_KEY:
+        if (a.bar < a.filled)
+            a.bar++;
+        else if (key == DOWN_KEY && a.top + a.filled - 1 < n)
+            a.top++;
+        break;
+    case END_KEY: a.bar = (int16_t)a.filled; break;
+    case UP_KEY:
+        if (a.bar == 1 && a.top > 1) a.top--;
+        break;
+    case PGDN_KEY:
+        if (a.top + PAGE - 1 >= n)
+            a.bar = (int16_t)a.filled;
+        else
+            a.top += PAGE;
+        break;
+    case PGUP_KEY:
+        if (a.top == 1)
+            a.bar = 1;
+        else
+            a.top -= PAGE;
+        break;
+    case CTRL_PGDN_KEY:
+        a.top = n;
+        a.bar = PAGE;
+        break;
+    case CTRL_PGUP_KEY:
+        a.top = 1;
+        a.bar = 1;
+        break;
+    default: return false;
+    }
+    redraw(a);
+    return true;
+}
+
+}  // namespace
+
+void ALLOCATE() {
+    const int16_t entry_action = ACTION;
+    AllocList a;
+    a.id = REG.ID_NO;
+    const ScrVar vars[AV_COUNT] = {scr_var(MESSAGE),          scr_var(a.index),         scr_var(a.row.id, 5, 0),
+                                   scr_var(a.row.date),       scr_var(a.row.acct, 3, 0), scr_var(a.row.desc),
+                                   scr_var(a.row.tax),        scr_var(a.row.amount, 9, 2), scr_var(a.total, 9, 2)};
+    scr_open(WIN_SCREEN, vars);
+    scr_set_cursor();
+    build_list(a);
+    redraw(a);
+    for (;;) {
+        ACTION = entry_action;
+        if (mt_count(a.table) == 0) {
+            CLEAR(CATEGORY);
+            if (run_line_form(1)) insert_written(a, 0);
+            ACTION = entry_action;
+            if (mt_count(a.table) == 0 || lst_input_ended()) {
+                show_total(a);
+                break;
+            }
+        }
+        scr_display_item(WIN.message);
+        show_total(a);
+        alert_list_keys(a);
+        scr_select(BAR_FIELD);
+        a.index = a.bar;
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        fs_set(MESSAGE, "");
+        if (scr_field() != BAR_FIELD || key == ESC_KEY || key == REJECT_KEY || lst_input_ended()) break;
+        a.bar = (int16_t)std::clamp<int>(a.index, 1, std::max(a.filled, 1));
+        switch (key) {
+        case INS_KEY:
+            CLEAR(CATEGORY);
+            if (run_line_form(1)) insert_written(a, 0);
+            break;
+        case ENTER_KEY:
+        case CTRL_ENTER_KEY:
+            if (read_selected(a) && run_line_form(2)) insert_written(a, selected(a));
+            break;
+        case DEL_KEY:
+            if (read_selected(a) && run_line_form(3)) {
+                mt_delete(a.table, selected(a));
+                redraw(a);
+            }
+            break;
+        default: move(a, key); break;
+        }
+    }
+    mt_free(a.table);
+    ACTION = entry_action;
+    scr_close(WIN_SCREEN);
+}
+
+void UPD_ALLOCATE() {
+    LineRun run;
+    run.opened = cat_bytes();
+    run.recno = ACTION == 1 ? 0 : POINTER(CATEGORY);
+    fs_set(run.desc, "");
+    const ScrVar vars[LV_COUNT] = {scr_var(MESSAGE),          scr_var(LAST_ID_NO, 5, 0), scr_var(REG.DATE),
+                                   scr_var(CAT.ACCT, 3, 0),   scr_var(run.desc),         scr_var(CAT.TAX),
+                                   scr_var(CAT.CHE_AMOUNT, 9, 2), scr_var(BANK_NAME)};
+    scr_open(LINE_SCREEN, vars);
+    scr_set_cursor();
+    scr_display();
+    for (;;) {
+        scr_update();
+        account_name(CAT.ACCT, run.desc);
+        stamp_line();
+        scr_display();
+        scr_alert(CTRL_ENTER_KEY);
+        scr_alert(REJECT_KEY);
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        const int field = scr_field();
+        if (key == REJECT_KEY || lst_input_ended()) break;
+        line_message();
+        const Outcome o = key == CTRL_ENTER_KEY && field != LF_ENTRY ? walk_line_checks(run, field, key)
+                                                                     : run_line_check(run, field, key);
+        if (o.step == STEP_LEAVE) break;
+        if (o.step == STEP_GOTO) scr_select(o.field);
+    }
+    scr_close(LINE_SCREEN);
+}

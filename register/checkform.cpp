@@ -1,0 +1,482 @@
+// The check form, its mark service, the deletion of a check's allocation
+// lines and the "Wrong Edit Mode" notice.
+//
+// Fields of the form, in the order the accept walks them:
+//
+//   1 entry point --Esc--> read back, leave
+//     | add/change               | delete
+//     v                          v
+//   2 I.D. (duplicate test, date reset when adding)   9 confirmation
+//   3 date (allocation window: the amount)              | Enter/Ctrl-Enter
+//   4 payee, 5 street, 6 city-state-zip (F2: payees)    |
+//   7 memo                                              |
+//   8 write step: ADD / PUT / DELETE + lines  <---------+
+//     | multiple add: count, next I.D., restart on field 1
+//     v
+//   leave with ACTION 0
+//
+// The fields edit the REG buffer directly, so a field completed is already
+// in the buffer; what an alerted key left on screen comes in by scr_update.
+#include "register.h"
+
+#include <iterator>
+#include <vector>
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "lists.h"
+#include "lists_int.h"
+#include "dates.h"
+#include "stop.h"
+
+namespace {
+
+// ---- the form: a transparent full screen, so that the register browse
+// stays visible around the 12 x 57 window at row 8, column 11 ----
+constexpr int16_t FORM_COLOR = 0x70;
+constexpr int16_t FORM_BRIGHT = 0x7F;
+constexpr int16_t FIELD_HILITE = 0x4F;
+constexpr int16_t SHADOW_COLOR = 0x08;
+
+enum Field {
+    F_ENTRY = 1,
+    F_ID,
+    F_DATE,
+    F_PAYEE,
+    F_STREET,
+    F_CSZ,
+    F_MEMO,
+    F_WRITE,
+    F_CONFIRM,
+};
+enum { V_MESSAGE, V_BANK, V_ID, V_DATE, V_AMOUNT, V_PAYEE, V_STREET, V_CSZ, V_MEMO, V_COUNT };
+
+constexpr char SHADOW_SIDE[] = "\xFF\xB1\x16";   // 2 x 11 cells
+constexpr char SHADOW_BOTTOM[] = "\xFF\xB1\x38";  // 56 cells
+constexpr char PAYEE_TOP[] = "\xDA\xC4\xFF\x00\x19\xC4\xBF";
+constexpr char PAYEE_BOTTOM[] = "\xC0\xC4\xFF\x00\x19\xC4\xD9";
+constexpr char PAYEE_SIDE[] = "\xB3\xFF\x00\x1B\xB3";
+
+struct FormItems {
+    ItemList<48> l;
+    int message, bank, amount;
+};
+
+constexpr FormItems FORM = [] {
+    FormItems r;
+    auto& l = r.l;
+    l.add({.kind = IT_BOX, .row = 8, .col = 11, .color = FORM_COLOR, .rows = 12, .cols = 57});
+    l.add({.kind = IT_LITERAL, .row = 8, .col = 12, .opts = LO_FRAME_SINGLE, .rows = 12, .cols = 55});
+    l.add({.kind = IT_LITERAL, .row = 9, .col = 68, .color = SHADOW_COLOR, .rows = 11, .cols = 2,
+           .text = SHADOW_SIDE});
+    l.add({.kind = IT_LITERAL, .row = 20, .col = 14, .color = SHADOW_COLOR, .rows = 1, .cols = 56,
+           .text = SHADOW_BOTTOM});
+    lst_add_text(l, 9, 36, "C H E C K", FORM_BRIGHT);
+    r.message = l.add({.kind = IT_DISPLAY, .row = 10, .col = 25, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
+    r.bank = l.add({.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = FP_TEXT, .width = 20,
+                    .var = V_BANK});
+    lst_add_text(l, 12, 13, "   I.D. No: ");
+    lst_add_text(l, 12, 29, "     Date: ");
+    lst_add_text(l, 12, 48, "    $ ");
+    r.amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = V_AMOUNT});
+    l.add({.kind = IT_LITERAL, .row = 13, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_TOP});
+    for (int row = 14; row <= 16; row++)
+        l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_SIDE});
+    l.add({.kind = IT_LITERAL, .row = 17, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_BOTTOM});
+    lst_add_text(l, 14, 13, "   Pay to the ");
+    lst_add_text(l, 15, 13, "   Order of:  ");
+    lst_add_text(l, 18, 13, "   Memo:");
+    lst_add_entry_point(l, 12, 63);
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .pic = FP_ID_NO, .var = V_ID, .help = "ID_NO",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = V_DATE, .help = "DATE",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY, .row = 14, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_PAYEE, .help = "PAY_NAME",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY, .row = 15, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_STREET, .help = "PAY_ADD",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY, .row = 16, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_CSZ, .help = "PAY_CSZ",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY, .row = 18, .col = 21, .pic = FP_TEXT, .width = 25, .var = V_MEMO, .help = "MEMO",
+           .hilite = FIELD_HILITE});
+    lst_add_write_and_confirm(l, 18, 46);
+    return r;
+}();
+
+constexpr ScrScreen FORM_SCREEN = {.color = FORM_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_CHEC",
+                                   .items = FORM.l.items, .n_items = FORM.l.n};
+
+// ---- the notice: 4 x 32, placed by the engine ----
+constexpr ItemList<8> NOTICE = [] {
+    ItemList<8> l;
+    lst_add_frame<32>(l, 1, 1, 4, 0x70);
+    lst_add_text(l, 2, 9, "Wrong Edit Mode");
+    lst_add_text(l, 3, 2, "  Press ENTER then Re-select  ");
+    return l;
+}();
+
+constexpr ScrScreen NOTICE_SCREEN = {.rows = 4, .cols = 32, .color = 0x70, .help = "WARNING",
+                                     .items = NOTICE.items, .n_items = NOTICE.n};
+
+// ---- one run of the form ----
+
+struct CheckRun {
+    FormFlags saved_flags;
+    bool id_passed = false;
+    Dec saved_id;           // the proposed I.D. number of the next check
+    int added = 0;          // checks added in this run
+    int32_t last_added = 0; // record of the last check added
+    int32_t start_recno = 0;
+    int32_t edited = 0;     // the record being changed or deleted, 0 adding
+};
+
+enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO, STEP_RESTART };
+
+struct Outcome {
+    Step step;
+    int field = 0;  // STEP_GOTO
+};
+
+bool dec_positive(Dec v) { return dec_cmp(v, dec_make(0, 0)) > 0; }
+
+void put_saved_id(const CheckRun& run, Dec* id_no) {
+    if (run.id_passed) *id_no = run.saved_id;
+}
+
+void message_for_request() {
+    if (ACTION == 1 && FORM_FLAGS.MULTI_ADD == 1)
+        fs_set(MESSAGE, fs_view(MSG_MULTI_ADD));
+    else
+        lst_message_for_action();
+}
+
+// The deposit register runs on top of this form and reads REGISTER, so the
+// entry is read again from its record afterwards (it may have been changed
+// or deleted there). True when the entry still exists.
+bool detour_to_deposits(int32_t recno) {
+    const RegRecord saved = REG;
+    scr_beep();
+    WARNING();
+    DEPOSITS();
+    ACTION = 0;
+    GET(REGISTER, recno);
+    if (err_code() == ERR_NONE) return true;
+    REG = saved;
+    err_clear();
+    return false;
+}
+
+// ---- field checks ----
+
+Outcome check_entry(CheckRun& run, KeyCode key, Dec* id_no) {
+    if (key == ESC_KEY) {
+        if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) {
+            GET(REGISTER, run.last_added);
+            ACTION = 0;
+        } else if (run.start_recno != 0) {
+            GET(REGISTER, run.start_recno);
+        }
+        return {STEP_LEAVE};
+    }
+    if (ACTION == 3) return {STEP_GOTO, F_CONFIRM};
+    if (ACTION == 1) {
+        if (FORM_FLAGS.BLANK_NEW == 1) {
+            scr_erase();
+            CLEAR(REGISTER);
+        }
+        put_saved_id(run, id_no);
+        scr_display();
+    }
+    return {STEP_NEXT};
+}
+
+Outcome check_id(const CheckRun& run, int16_t request) {
+    if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) {
+        lst_refuse(F_ID);
+        return {STEP_STOP};
+    }
+    LAST_ID_NO = REG.ID_NO;
+    if (request != 2) {
+        REG.DATE = date_today();
+        scr_display();
+    }
+    if (dec_is_zero(REG.ID_NO)) {
+        lst_refuse(F_ID);
+        return {STEP_STOP};
+    }
+    return {STEP_NEXT};
+}
+
+Outcome check_date() {
+    if (REG.DATE == 0) {
+        lst_refuse(F_DATE);
+        return {STEP_STOP};
+    }
+    fs_set(MESSAGE, "");
+    ALLOCATE();
+    return {STEP_NEXT};
+}
+
+// The field's text and its component of the payee record.
+struct PayeePart {
+    char* reg;
+    char* pay;
+};
+
+PayeePart payee_part(int field) {
+    switch (field) {
+    case F_PAYEE: return {REG.PAYEE, PAY.NAME};
+    case F_STREET: return {REG.STREET, PAY.ADDRESS};
+    default: return {REG.CSZ, PAY.CSZ};
+    }
+}
+
+// F2: the payee list as a picker, positioned on what the field holds; only
+// this field's component of the picked payee is copied back.
+void pick_payee(int field) {
+    scr_update();
+    const PayeePart part = payee_part(field);
+    fs_set(part.pay, 25, fs_view(part.reg, 25));
+    GET(PAYEE, PAY_COMBO_KEY);
+    const int16_t saved_action = ACTION;
+    ACTION = 4;
+    PAYEE_LIST();
+    if (ACTION != 0) {
+        scr_select(field);
+    } else {
+        fs_set(part.reg, 25, fs_view(part.pay, 25));
+        scr_display(field, field);
+    }
+    ACTION = saved_action;
+    err_clear();
+}
+
+Outcome check_payee_field(int field, KeyCode key) {
+    if (key == F2_KEY) pick_payee(field);
+    if (field == F_PAYEE && str_trim(fs_view(REG.PAYEE)).empty()) {
+        lst_refuse(F_PAYEE);
+        return {STEP_STOP};
+    }
+    return {STEP_NEXT};
+}
+
+Outcome check_memo() {
+    if (str_trim(fs_view(REG.REFERENCE)).empty()) {
+        lst_refuse(F_MEMO);
+        return {STEP_STOP};
+    }
+    return {STEP_NEXT};
+}
+
+// ADD, PUT or DELETE of the entry (with its lines for a delete). PUT and
+// DELETE act on the record last read, which the duplicate test may have
+// moved: the edited record is made current again under the buffer. False
+// after the stop dialog when a file operation failed.
+bool write_entry(const CheckRun& run) {
+    switch (ACTION) {
+    case 1:
+        ADD(REGISTER);
+        break;
+    case 2:
+        lst_keep_buffer_on_edited(REGISTER, run.edited);
+        if (err_code() == ERR_NONE) PUT(REGISTER);
+        break;
+    case 3:
+        lst_keep_buffer_on_edited(REGISTER, run.edited);
+        if (err_code() == ERR_NONE) DELETE(REGISTER);
+        if (err_code() == ERR_NONE) DCHECK();
+        break;
+    default:
+        return true;
+    }
+    if (err_code() == ERR_NONE) return true;
+    lst_stop_on_error();
+    return false;
+}
+
+Outcome write_step(CheckRun& run) {
+    const int16_t request = ACTION;
+    // A failed write was shown by the stop dialog; the form stays open so
+    // that nothing claims success.
+    if (!write_entry(run)) return {STEP_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
+    if (request == 1) {
+        run.last_added = POINTER(REGISTER);
+        mt_append(ADDED_ENTRIES, AddedEntry{run.last_added, 0, 0});
+        if (FORM_FLAGS.MULTI_ADD == 1) {
+            ACTION = 1;
+            run.added++;
+            if (run.id_passed) run.saved_id = dec_store(dec_add(run.saved_id, dec_make(1, 0)), 5, 0);
+            return {STEP_RESTART};
+        }
+    }
+    ACTION = 0;
+    return {STEP_LEAVE};
+}
+
+Outcome check_confirm(KeyCode key) {
+    if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, F_WRITE};
+    scr_beep();
+    return {STEP_GOTO, F_CONFIRM};
+}
+
+Outcome run_check(CheckRun& run, int field, KeyCode key, int16_t request, Dec* id_no) {
+    switch (field) {
+    case F_ENTRY: return check_entry(run, key, id_no);
+    case F_ID: return check_id(run, request);
+    case F_DATE: return check_date();
+    case F_PAYEE:
+    case F_STREET:
+    case F_CSZ: return check_payee_field(field, key);
+    case F_MEMO: return check_memo();
+    case F_WRITE: return write_step(run);
+    default: return check_confirm(key);
+    }
+}
+
+// Ctrl-Enter: every check from the current field on, in field order; the
+// first refusal ends the walk where it selected the field.
+Outcome walk_checks(CheckRun& run, int field, KeyCode key, int16_t request, Dec* id_no) {
+    scr_update();
+    Outcome o{STEP_NEXT};
+    for (int f = field; f <= F_CONFIRM;) {
+        o = run_check(run, f, key, request, id_no);
+        if (o.step == STEP_NEXT)
+            f++;
+        else if (o.step == STEP_GOTO && (o.field > f || (f == F_CONFIRM && o.field == F_WRITE)))
+            f = o.field;
+        else
+            break;
+    }
+    return o;
+}
+
+// The restart point: a deposit opened here goes to the deposit register;
+// then the entry on screen and the run's positions. False when the form
+// has nothing left to do.
+bool start_entry(CheckRun& run) {
+    if ((ACTION == 2 || ACTION == 3) && dec_positive(REG.DEP_AMOUNT)) {
+        const int16_t request = ACTION;
+        const int32_t recno = POINTER(REGISTER);
+        const bool exists = detour_to_deposits(recno);
+        // The entry was worked on in the deposit register; a deposit still
+        // there after a delete request stays listed (the request was not
+        // done here).
+        if (exists && request == 3) ACTION = 3;
+        return false;
+    }
+    scr_display();
+    run.start_recno = POINTER(REGISTER);
+    run.edited = ACTION == 1 ? 0 : run.start_recno;
+    return true;
+}
+
+void run_form(CheckRun& run, Dec* id_no) {
+    int16_t request = ACTION;
+    for (;;) {
+        fs_set(REG.BANK, fs_view(BANK_NAME));
+        scr_display_item(FORM.bank);
+        scr_display_item(FORM.amount);
+        scr_display_item(FORM.message);
+        scr_alert(CTRL_ENTER_KEY);
+        scr_alert(REJECT_KEY);
+        scr_alert(COPY_KEY);
+        scr_alert(F2_KEY);
+        scr_accept();
+        const KeyCode key = scr_keycode();
+        const int field = scr_field();
+        if (key == REJECT_KEY || lst_input_ended()) {
+            if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) ACTION = 0;
+            return;
+        }
+        if (key == COPY_KEY) {
+            FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
+            scr_select(field);
+            continue;
+        }
+        message_for_request();
+        const Outcome o = key == CTRL_ENTER_KEY && field != F_ENTRY
+                              ? walk_checks(run, field, key, request, id_no)
+                              : run_check(run, field, key, request, id_no);
+        switch (o.step) {
+        case STEP_LEAVE: return;
+        case STEP_GOTO: scr_select(o.field); break;
+        case STEP_RESTART:
+            scr_select(F_ENTRY);
+            if (!start_entry(run)) return;
+            request = ACTION;
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
+    switch (command) {
+    case 0: break;
+    case 1: mark = mark ? 0 : 1; return;
+    case 2: mark = 0; return;
+    case 3: mark = 1; return;
+    default: return;
+    }
+    CheckRun run;
+    run.saved_flags = FORM_FLAGS;
+    if (id_no != nullptr) {
+        run.id_passed = true;
+        run.saved_id = *id_no;
+    }
+    if (ACTION == 1 && FORM_FLAGS.BLANK_NEW == 1) {
+        CLEAR(REGISTER);
+        put_saved_id(run, id_no);
+    }
+    fs_set(MESSAGE, "");
+    const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),        scr_var(BANK_NAME),     scr_var(REG.ID_NO, 5, 0),
+                                  scr_var(REG.DATE),       scr_var(REG.CHE_AMOUNT, 7, 2), scr_var(REG.PAYEE),
+                                  scr_var(REG.STREET),     scr_var(REG.CSZ),       scr_var(REG.REFERENCE)};
+    scr_open(FORM_SCREEN, vars);
+    scr_set_cursor();
+    if (start_entry(run)) run_form(run, id_no);
+    if (RESTORE_FLAGS) FORM_FLAGS = run.saved_flags;
+    scr_close(FORM_SCREEN);
+}
+
+void DCHECK() {
+    if (ACTION != 3) return;
+    const Dec id = REG.ID_NO;
+    // The lines are found first and deleted after, so that the walk does
+    // not depend on a key sequence surviving the deletes under it.
+    std::vector<int32_t> lines;
+    CLEAR(CATEGORY);
+    CAT.ID_NO = id;
+    SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, id) != 0) break;
+        lines.push_back(POINTER(CATEGORY));
+    }
+    for (int32_t recno : lines) {
+        GET(CATEGORY, recno);
+        if (err_code() == ERR_NONE) DELETE(CATEGORY);
+        if (err_code() != ERR_NONE) RELEASE(CATEGORY);
+    }
+    err_clear();
+}
+
+void WARNING() {
+    scr_open(NOTICE_SCREEN);
+    scr_set_cursor();
+    for (;;) {
+        const KeyCode key = scr_ask();
+        if (key == ENTER_KEY || key == CTRL_ENTER_KEY) {
+            scr_beep();
+            break;
+        }
+        if (key == REJECT_KEY || key == KEY_INPUT_END) break;
+        scr_beep();
+        scr_beep();
+    }
+    scr_close(NOTICE_SCREEN);
+    ACTION = 0;
+}
