@@ -138,9 +138,12 @@ TEST_F(DepositsTest, ShouldBookADepositOnlyToAnIncomeAccount) {
         }
         int row, col;
         EXPECT_EQ(g_screen_taken && find_on_screen("Chart of Accounts", &row, &col), c.opened_again) << c.what;
-        if (c.opened_again) EXPECT_FALSE(hl_tones().empty()) << c.what << ": the refusal beeps";
-        if (g_screen_taken && !c.opened_again)
+        if (c.opened_again) {
+            EXPECT_FALSE(hl_tones().empty()) << c.what << ": the refusal beeps";
+        }
+        if (g_screen_taken && !c.opened_again) {
             EXPECT_EQ(attr_at(AMOUNT_ROW, FIELD_COL), 0x4F) << c.what << ": the cursor is on the amount";
+        }
     }
 }
 
@@ -263,7 +266,9 @@ TEST_F(DepositsTest, ShouldDeleteADepositAndItsLineOnlyWhenConfirmed) {
         EXPECT_EQ(joined(lines_on_disk()), std::string(c.deleted ? "" : "30|700|50.00|100|INCOME|Gone|Main| \n") +
                                                "31|700|60.00|100|INCOME|Kept|Main| \n")
             << c.what;
-        if (c.keys[0] == (KeyCode)'x') EXPECT_FALSE(hl_tones().empty()) << c.what;
+        if (c.keys[0] == (KeyCode)'x') {
+            EXPECT_FALSE(hl_tones().empty()) << c.what;
+        }
     }
 }
 
