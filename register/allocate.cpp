@@ -22,6 +22,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "register_int.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ Outcome check_account() {
     // entry point does.
     if (!picked) return leave_line();
     CAT.ACCT = ACC.ACCT;
-    fs_set(CAT.DEPT, "OUTFLOW");
+    fs_set(CAT.DEPT, REG_DEPT_OUTFLOW);
     scr_display();
     if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
         lst_refuse(LF_ACCT);
