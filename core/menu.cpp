@@ -8,6 +8,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "records.h"
+#include "register.h"
 #include "screen.h"
 
 namespace {
@@ -248,11 +249,11 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// Register browse, reports and reconciliation come with later parts of the
-// program; until then their items sound the error tone and do nothing else.
+// The reports and the reconciliation come with later parts of the program;
+// until then their items sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
-    {" Checks   ", "  Enter checks ", nullptr},                                // CHECKS
-    {" Deposits ", "  Enter Deposits and Other Cash Transactions", nullptr},  // DEPOSITS
+    {" Checks   ", "  Enter checks ", CHECKS},
+    {" Deposits ", "  Enter Deposits and Other Cash Transactions", DEPOSITS},
 };
 
 constexpr PullItem REPORTS_ITEMS[] = {

@@ -974,6 +974,12 @@ void eng_accept(OpenScreen& s) {
 
 // ---------------------------------------------------------------- key waits
 
+static KeyCode translated(KeyCode k) {
+    for (const auto& m : G_ENG.key_map)
+        if (m.first == k) return m.second;
+    return k;
+}
+
 KeyCode scr_get_key() {
     for (;;) {
         if (G_ENG.input_ended) return KEY_INPUT_END;
@@ -995,8 +1001,17 @@ KeyCode scr_get_key() {
             return KEY_INPUT_END;
         }
         if (k <= 0 || k >= KEY_INPUT_END) continue;
-        return (KeyCode)k;
+        return translated((KeyCode)k);
     }
+}
+
+void scr_translate_key(KeyCode from, KeyCode to) {
+    for (auto& m : G_ENG.key_map)
+        if (m.first == from) {
+            m.second = to;
+            return;
+        }
+    G_ENG.key_map.emplace_back(from, to);
 }
 
 KeyCode scr_ask() {

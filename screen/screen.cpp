@@ -426,6 +426,7 @@ void scr_reset() {
     G_ENG.insert_mode = true;
     G_ENG.input_ended = false;
     G_ENG.current_topic.clear();
+    G_ENG.key_map.clear();
 }
 
 // ---------------------------------------------------------------- open, close

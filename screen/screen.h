@@ -313,6 +313,10 @@ KeyCode scr_ask();
 // The next key, with Ctrl-Break and the end of input handled; no help.
 KeyCode scr_get_key();
 
+// From now on the keyboard gives `to` whenever `from` is pressed, for every
+// later key wait of the run (scr_reset forgets the translations).
+void scr_translate_key(KeyCode from, KeyCode to);
+
 // The insert mode shared by text fields without their own mode.
 bool scr_insert_mode();
 

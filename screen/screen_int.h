@@ -43,6 +43,8 @@ struct Engine {
     std::string help_file;
     std::string help_topic;   // the default topic
     std::string current_topic;
+    // Keyboard translations in force for the rest of the run (scr_translate_key).
+    std::vector<std::pair<KeyCode, KeyCode>> key_map;
 };
 
 extern Engine G_ENG;

@@ -53,7 +53,9 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         // Items not built yet sound the error tone and leave the pull-down
         // open on them: "d" chooses "Deposit Details".
         {"<Esc>rd", "pull_reports_deposit_details.txt"},
-        {"<Esc><Enter><Enter>", "pull_enter_checks.txt"},
+        // An empty register opens its add form at once; leaving the form
+        // with Esc leaves the register too, back to the pull-down.
+        {"<Esc><Enter><Enter><Esc>", "pull_enter_checks.txt"},
         // Items of the lists run their procedure; when it returns the
         // pull-down is still open on the same item.
         {"<Esc>m<Enter><Esc>", "pull_maint_payee_list.txt"},
@@ -70,6 +72,25 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         const RunResult r = run_headless(dir, c.keys);
         EXPECT_EQ(r.exit_code, 0) << "keys " << c.keys << "\n" << r.err;
         EXPECT_TRUE(e2e::screen_matches(c.golden, r.screen)) << "keys " << c.keys;
+    }
+}
+
+TEST(MainMenu, ShouldOpenEachRegisterFromEnterWithItsOwnForm) {
+    struct Case {
+        const char* keys;
+        const char* mode;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"<Esc><Enter><Enter>", "Edit Mode: Check", "C H E C K"},
+        {"<Esc><Enter>d", "Edit Mode: Deposit", "Other Cash Form"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const RunResult r = run_headless(dir, c.keys);
+        EXPECT_EQ(r.exit_code, 0) << "keys " << c.keys << "\n" << r.err;
+        EXPECT_NE(r.screen.find(c.mode), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
+        EXPECT_NE(r.screen.find(c.form), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
     }
 }
 
