@@ -96,6 +96,7 @@ protected:
             ASSERT_EQ(err_code(), 0) << "creating " << f->decl->name << ": " << err_text();
         }
         fs_set(BANK_NAME, bank);
+        FORM_FLAGS.MULTI_ADD = 0;  // as the register browse leaves it
     }
 
     void TearDown() override {

@@ -8,7 +8,7 @@
 namespace checks_test {
 namespace {
 
-const int32_t OLD_DATE = date_from_ymd(2024, 1, 2);
+int32_t old_date() { return date_from_ymd(2024, 1, 2); }
 
 // Keys that pass the allocation window of a check that already has lines.
 const Keys PASS_LINES = {ESC_KEY};
@@ -74,8 +74,8 @@ TEST_F(ChecksTest, ShouldAddACheckWithItsAllocationLine) {
     reopen(CATEGORY);
     const std::string today = std::to_string(date_today());
     EXPECT_EQ(entries_on_disk(),
-              std::vector<std::string>{"101|" + today + "|Acme|1 Main St|Rent|10.50|" + str_trim(bank)});
-    EXPECT_EQ(lines_on_disk(), std::vector<std::string>{"101|10.50|200|OUTFLOW|T|Acme|" + str_trim(bank)});
+              std::vector<std::string>{"101|" + today + "|Acme|1 Main St|Rent|10.50|" + str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), std::vector<std::string>{"101|10.50|200|OUTFLOW|T|Acme|" + str_trim_right(bank)});
     GET(CATEGORY, 1);
     EXPECT_EQ(CAT.DATE, date_today());
     ASSERT_EQ(mt_count(ADDED_ENTRIES), 1u);
@@ -83,8 +83,8 @@ TEST_F(ChecksTest, ShouldAddACheckWithItsAllocationLine) {
 }
 
 TEST_F(ChecksTest, ShouldRefuseADuplicateIdKeepingWhatWasTyped) {
-    add_entry({101, OLD_DATE, "Acme", 1000});
-    add_entry({102, OLD_DATE, "Bolt", 2000});
+    add_entry({101, old_date(), "Acme", 1000});
+    add_entry({102, old_date(), "Bolt", 2000});
     add_line({101, 1000, 200, ""});
     struct Case {
         const char* what;
@@ -127,7 +127,7 @@ TEST_F(ChecksTest, ShouldRefuseADuplicateIdKeepingWhatWasTyped) {
 // Changing a check keeps its own number and its date; adding resets the
 // date to today on leaving the I.D. field, even over a typed date.
 TEST_F(ChecksTest, ShouldResetTheDateOnlyWhenAdding) {
-    const int32_t recno = add_entry({101, OLD_DATE, "Acme", 1000});
+    const int32_t recno = add_entry({101, old_date(), "Acme", 1000});
     add_line({101, 1000, 200, ""});
     GET(REGISTER, recno);
     ACTION = 2;
@@ -135,7 +135,7 @@ TEST_F(ChecksTest, ShouldResetTheDateOnlyWhenAdding) {
     EXPECT_EQ(ACTION, 0) << screen_text();
     reopen(REGISTER);
     GET(REGISTER, recno);
-    EXPECT_EQ(REG.DATE, OLD_DATE);
+    EXPECT_EQ(REG.DATE, old_date());
     EXPECT_EQ(dec_to_long(REG.ID_NO), 101);
 
     // A copy of the entry (BLANK_NEW 0) typed with a date, then back to the
@@ -182,7 +182,7 @@ TEST_F(ChecksTest, ShouldRefuseMissingValuesAndWriteNothing) {
 // Ctrl-Enter on the I.D. field runs the allocation window again before the
 // remaining checks.
 TEST_F(ChecksTest, ShouldRunTheAllocationWindowInACtrlEnterWalk) {
-    const int32_t recno = add_entry({101, OLD_DATE, "Acme", 1000});
+    const int32_t recno = add_entry({101, old_date(), "Acme", 1000});
     add_line({101, 1000, 200, ""});
     GET(REGISTER, recno);
     ACTION = 2;
@@ -236,7 +236,7 @@ TEST_F(ChecksTest, ShouldProposeTheCalledNumberPlusTheChecksAddedInMultipleAdd) 
 
 TEST_F(ChecksTest, ShouldReturnActionZeroAndTheLastCheckWhenMultipleAddIsLeft) {
     for (int id : {50, 60}) add_line({id, 100, 200, ""});
-    add_entry({7, OLD_DATE, "Start", 100});
+    add_entry({7, old_date(), "Start", 100});
     CLEAR(REGISTER);
     FORM_FLAGS.MULTI_ADD = 1;
     const FormFlags before = FORM_FLAGS;
@@ -245,7 +245,7 @@ TEST_F(ChecksTest, ShouldReturnActionZeroAndTheLastCheckWhenMultipleAddIsLeft) {
     for (const char* id : {"50", "60"})
         keys = keys + Keys{CTRL_HOME_KEY} + typed(id) + Keys{ENTER_KEY, ENTER_KEY} + PASS_LINES + typed("P") +
                Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("m") + Keys{ENTER_KEY};
-    keys = keys + Keys{COPY_KEY, ESC_KEY};
+    keys = keys + Keys{(KeyCode)COPY_KEY, ESC_KEY};
     run(check_form, keys);
     EXPECT_FALSE(g_screen_taken) << screen_text();
     EXPECT_EQ(ACTION, 0);
@@ -254,8 +254,8 @@ TEST_F(ChecksTest, ShouldReturnActionZeroAndTheLastCheckWhenMultipleAddIsLeft) {
 }
 
 TEST_F(ChecksTest, ShouldDeleteACheckWithItsLinesOnlyWhenConfirmed) {
-    const int32_t recno = add_entry({101, OLD_DATE, "Acme", 1250});
-    add_entry({102, OLD_DATE, "Bolt", 300});
+    const int32_t recno = add_entry({101, old_date(), "Acme", 1250});
+    add_entry({102, old_date(), "Bolt", 300});
     add_line({101, 1000, 200, ""});
     add_line({102, 300, 210, ""});
     add_line({101, 250, 210, ""});
@@ -305,7 +305,7 @@ TEST_F(ChecksTest, ShouldDeleteLinesOnlyForADeleteRequest) {
 TEST_F(ChecksTest, ShouldCopyOnlyTheFieldsComponentOfThePickedPayee) {
     add_payee("Acme", "1 Main St", "Springfield");
     add_payee("Bolt", "9 Side Rd", "Shelbyville");
-    const int32_t recno = add_entry({101, OLD_DATE, "Mine", 1000});
+    const int32_t recno = add_entry({101, old_date(), "Mine", 1000});
     add_line({101, 1000, 200, ""});
     GET(REGISTER, recno);
     ACTION = 2;
@@ -316,6 +316,30 @@ TEST_F(ChecksTest, ShouldCopyOnlyTheFieldsComponentOfThePickedPayee) {
     EXPECT_EQ(str_trim(screen_at(16, 29, 25)), "");
     EXPECT_EQ(fs_get(REG.STREET), "9 Side Rd");
     EXPECT_EQ(ACTION, 2);
+}
+
+// A deposit opened here: the notice, then the deposit register (left with
+// Esc); nothing is written and no allocation window runs for it.
+TEST_F(ChecksTest, ShouldSendADepositToTheDepositRegister) {
+    struct Case {
+        int16_t action, returned;
+    };
+    const Case cases[] = {{2, 0}, {3, 3}};
+    for (const Case& c : cases) {
+        const int32_t recno = add_entry({201 + c.action, old_date(), "Salary", 0, 50000});
+        const std::vector<std::string> before = (reopen(REGISTER), entries_on_disk());
+        GET(REGISTER, recno);
+        ACTION = c.action;
+        hl_clear_tones();
+        run(check_form, {ENTER_KEY, ESC_KEY});
+        EXPECT_FALSE(g_screen_taken) << "ACTION " << c.action << "\n" << screen_text();
+        EXPECT_EQ(ACTION, c.returned) << "ACTION " << c.action;
+        EXPECT_GE(hl_tones().size(), 2u) << "ACTION " << c.action;
+        EXPECT_EQ(dec_to_long(REG.ID_NO), 201 + c.action);
+        reopen(REGISTER);
+        EXPECT_EQ(entries_on_disk(), before) << "ACTION " << c.action;
+        EXPECT_EQ(RECORDS(CATEGORY), 0);
+    }
 }
 
 TEST_F(ChecksTest, ShouldCloseTheWrongModeNoticeByItsKeys) {
