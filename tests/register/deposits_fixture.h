@@ -1,4 +1,4 @@
-// Shared fixture of the deposit form and lookup tests: the list tests'
+// Fixture of the deposit form and lookup tests: the list tests'
 // temporary data files and headless screen, with register entries and
 // allocation lines made through the engine and read back from disk.
 #pragma once
@@ -9,6 +9,10 @@
 #include "../lists/lists_fixture.h"
 #include "dates.h"
 #include "register.h"
+
+// The helpers live in a namespace of their own: every test file of the
+// folder is linked into one program, beside other fixtures' helpers.
+namespace deposits_fixture {
 
 class RegisterTest : public ListsTest {
 protected:
@@ -106,3 +110,5 @@ inline bool find_on_screen(const std::string& text, int* row, int* col) {
     }
     return false;
 }
+
+}  // namespace deposits_fixture

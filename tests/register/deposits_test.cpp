@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace deposits_fixture;
+
 using Keys = std::vector<KeyCode>;
 
 // Screen positions of the form's fields.

@@ -3,6 +3,9 @@
 
 namespace {
 
+using namespace deposits_fixture;
+using LookupTest = RegisterTest;
+
 using Keys = std::vector<KeyCode>;
 
 // Window rows and columns of the list, relative to its top left corner.
@@ -26,7 +29,7 @@ std::string cell_text(const Window& w, int row, int col, int n) { return screen_
 
 std::string shown_id(const Window& w, int list_row) { return str_trim(cell_text(w, FIRST_ROW + list_row - 1, ID_COL, 4)); }
 
-TEST_F(RegisterTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
+TEST_F(LookupTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     const int32_t day = date_from_ymd(2026, 3, 14);
     add_entry({10, day, "Ten", 1000, 0});
     add_entry({9, day, "Nine", 900, 0});
@@ -56,7 +59,7 @@ TEST_F(RegisterTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     EXPECT_EQ(ACTION, 2);
 }
 
-TEST_F(RegisterTest, ShouldCloseTheLookupAtOnceWithoutEntriesOfTheBank) {
+TEST_F(LookupTest, ShouldCloseTheLookupAtOnceWithoutEntriesOfTheBank) {
     add_entry({1, 100, "Elsewhere", 100, 0, "Savings"});
     run(LOOK_THEMUP, {ENTER_KEY});
     EXPECT_FALSE(g_screen_taken) << "waited for a key";
@@ -65,7 +68,7 @@ TEST_F(RegisterTest, ShouldCloseTheLookupAtOnceWithoutEntriesOfTheBank) {
 }
 
 // Enter reads the selected entry and the list stays open; Esc then closes.
-TEST_F(RegisterTest, ShouldPageTheLookupAndReadTheSelectedEntry) {
+TEST_F(LookupTest, ShouldPageTheLookupAndReadTheSelectedEntry) {
     for (int id = 1; id <= 15; id++) add_entry({id, 100 + id, "Payee", id * 100, 0});
     struct Case {
         const char* what;
@@ -106,7 +109,7 @@ TEST_F(RegisterTest, ShouldPageTheLookupAndReadTheSelectedEntry) {
     EXPECT_TRUE(dec_is_zero(REG.ID_NO)) << "Ins clears the record buffer";
 }
 
-TEST_F(RegisterTest, ShouldKeepTheLookupBarOnTheEntriesOfAShortList) {
+TEST_F(LookupTest, ShouldKeepTheLookupBarOnTheEntriesOfAShortList) {
     for (int id : {30, 20, 10}) add_entry({id, 100, "Payee", 100, 0});
     const struct {
         const char* what;
