@@ -181,6 +181,23 @@ TEST_F(DepositsTest, ShouldRefuseAnIncompleteDepositAndWriteNothing) {
     }
 }
 
+// A change keeps the stored date, so a deposit stored without one is caught
+// by the date check.
+TEST_F(DepositsTest, ShouldRefuseAChangedDepositWithoutADate) {
+    const int32_t undated = add_entry({40, 0, "Undated", 0, 1000, "Main", 100});
+    for (const Keys& keys : {Keys{CTRL_ENTER_KEY}, Keys{ENTER_KEY, ENTER_KEY}}) {
+        hl_clear_tones();
+        edit_entry(undated, 2, keys);
+        ASSERT_TRUE(g_screen_taken);
+        EXPECT_EQ(attr_at(DATE_ROW, FIELD_COL), 0x4F) << scr_screen_text(g_last_screen);
+        EXPECT_FALSE(hl_tones().empty());
+        int row, col;
+        EXPECT_FALSE(find_on_screen("Chart of Accounts", &row, &col));
+        EXPECT_EQ(ACTION, 2);
+        EXPECT_EQ(RECORDS(CATEGORY), 0);
+    }
+}
+
 TEST_F(DepositsTest, ShouldRefuseAnIdNumberOfAnotherEntryOfAnyBank) {
     add_entry({12, 500, "Check elsewhere", 2500, 0, "Savings"});
     const int32_t own = add_entry({20, 600, "Own", 0, 4000, "Main", 100});
