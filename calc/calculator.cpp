@@ -232,6 +232,10 @@ void accept_operator(Calc& c) {
             write_value(c, c.total);
             break;
         default:
+            // Blanked, or the one-position field, still full, would refuse
+            // the operator typed next.
+            c.op[0] = ' ';
+            scr_display(F_OPERATOR, F_OPERATOR);
             break;
         }
     }
