@@ -1071,7 +1071,7 @@ KeyCode eng_raw_key(bool* got_break) {
         if (!G_ENG.typeahead.empty()) {
             KeyCode k = G_ENG.typeahead.front();
             G_ENG.typeahead.pop_front();
-            return k;
+            return translated(k);
         }
         scr_flush();
         int k = be->next_key(100);

@@ -16,6 +16,18 @@ protected:
         ListsTest::SetUp();
         fs_set(BANK_NAME, "Main");
     }
+    // REGISTER and CATEGORY created empty again, for the next case of a table.
+    void empty_register_files() {
+        for (DataFile* f : {&REGISTER, &CATEGORY}) {
+            CLOSE(*f);
+            for (const auto& e : std::filesystem::directory_iterator(dir)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind(std::string(f->decl->name).substr(0, 8), 0) == 0) std::filesystem::remove(e.path());
+            }
+            CREATE(*f);
+            ASSERT_EQ(err_code(), 0) << f->decl->name << ": " << err_text();
+        }
+    }
 };
 
 struct EntrySpec {
