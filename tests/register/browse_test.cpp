@@ -4,6 +4,8 @@
 // service, the empty register, the other browse opened on top).
 #include "browse_fixture.h"
 
+using namespace browse_test;
+
 namespace {
 
 // ---------------------------------------------------------------- scripted form
