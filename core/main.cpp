@@ -9,6 +9,7 @@
 #include "dump.h"
 #include "fatal.h"
 #include "records.h"
+#include "screen.h"
 #include "session.h"
 #include "startup.h"
 #include "version.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);
     if (!session_start(argv[0])) return 1;
+    // Waits for a held record or a locked file are decision points too.
+    df_set_wait_hook(scr_poll_break);
     QUARTZEL();
     session_end();
     rt_exit(0);

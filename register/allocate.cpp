@@ -22,12 +22,14 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "register_int.h"
 
 namespace {
 
 constexpr int16_t WIN_COLOR = 0x70;
 constexpr int16_t WIN_BRIGHT = 0x7F;
 constexpr int PAGE = 3;
+constexpr int LIST_TOP_ROW = 5;
 constexpr int FIRST_EXPENSE_ACCT = 200;
 // The largest check REG:CHE_AMOUNT holds, in cents.
 constexpr int64_t MAX_CHECK_CENTS = 9999999;
@@ -197,7 +199,7 @@ Outcome check_account() {
     // entry point does.
     if (!picked) return leave_line();
     CAT.ACCT = ACC.ACCT;
-    fs_set(CAT.DEPT, "OUTFLOW");
+    fs_set(CAT.DEPT, REG_DEPT_OUTFLOW);
     scr_display();
     if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
         lst_refuse(LF_ACCT);
@@ -351,23 +353,27 @@ void build_list(AllocList& a) {
     a.bar = 1;
 }
 
+// Rows past the end of a short list are blanked rather than shown as
+// zeros.
 void draw_row(AllocList& a, int r, const ListEntry* e) {
     a.index = (int16_t)r;
+    if (e == nullptr) {
+        scr_blank(LIST_TOP_ROW + r - 1, 3, 1, 61);
+        return;
+    }
     a.row = Row{};
     fs_set(a.row.desc, "");
     fs_set(a.row.tax, "");
-    if (e != nullptr) {
-        GET(CATEGORY, e->recno);
-        if (err_code() == ERR_NONE) {
-            a.row.id = CAT.ID_NO;
-            a.row.date = CAT.DATE;
-            a.row.acct = CAT.ACCT;
-            a.row.amount = CAT.CHE_AMOUNT;
-            fs_set(a.row.tax, fs_view(CAT.TAX));
-            account_name(CAT.ACCT, a.row.desc);
-        }
-        err_clear();
+    GET(CATEGORY, e->recno);
+    if (err_code() == ERR_NONE) {
+        a.row.id = CAT.ID_NO;
+        a.row.date = CAT.DATE;
+        a.row.acct = CAT.ACCT;
+        a.row.amount = CAT.CHE_AMOUNT;
+        fs_set(a.row.tax, fs_view(CAT.TAX));
+        account_name(CAT.ACCT, a.row.desc);
     }
+    err_clear();
     for (int item : WIN.row_items) scr_display_item(item);
 }
 
@@ -493,17 +499,15 @@ void ALLOCATE() {
     redraw(a);
     for (;;) {
         ACTION = entry_action;
+        show_total(a);
         if (mt_count(a.table) == 0) {
             CLEAR(CATEGORY);
             if (run_line_form(1)) insert_written(a, 0);
             ACTION = entry_action;
-            if (mt_count(a.table) == 0 || lst_input_ended()) {
-                show_total(a);
-                break;
-            }
+            show_total(a);
+            if (mt_count(a.table) == 0 || lst_input_ended()) break;
         }
         scr_display_item(WIN.message);
-        show_total(a);
         alert_list_keys(a);
         scr_select(BAR_FIELD);
         a.index = a.bar;

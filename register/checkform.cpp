@@ -28,6 +28,7 @@
 #include "lists.h"
 #include "lists_int.h"
 #include "dates.h"
+#include "register_int.h"
 #include "stop.h"
 
 namespace {
@@ -295,11 +296,36 @@ bool write_entry(const CheckRun& run) {
     return false;
 }
 
+// The lines are written while the check is typed, before its payee (and
+// before a later change of its date): once the check is written they take
+// its date and payee, so that the lines always describe their check.
+void sync_lines() {
+    std::vector<int32_t> lines;
+    CLEAR(CATEGORY);
+    CAT.ID_NO = REG.ID_NO;
+    SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, REG.ID_NO) != 0) break;
+        if (str_eq(fs_view(CAT.BANK), fs_view(REG.BANK))) lines.push_back(POINTER(CATEGORY));
+    }
+    for (int32_t recno : lines) {
+        GET(CATEGORY, recno);
+        if (err_code() != ERR_NONE) continue;
+        if (CAT.DATE == REG.DATE && str_eq(fs_view(CAT.PAYEE), fs_view(REG.PAYEE))) continue;
+        CAT.DATE = REG.DATE;
+        fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
+        PUT(CATEGORY);
+    }
+    err_clear();
+}
+
 Outcome write_step(CheckRun& run) {
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     if (!write_entry(run)) return {STEP_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
+    if (request == 1 || request == 2) sync_lines();
     if (request == 1) {
         run.last_added = POINTER(REGISTER);
         mt_append(ADDED_ENTRIES, AddedEntry{run.last_added, 0, 0});
@@ -414,12 +440,9 @@ void run_form(CheckRun& run, Dec* id_no) {
 }  // namespace
 
 void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
-    switch (command) {
-    case 0: break;
-    case 1: mark = mark ? 0 : 1; return;
-    case 2: mark = 0; return;
-    case 3: mark = 1; return;
-    default: return;
+    if (command != 0) {
+        reg_mark_service(command, mark);
+        return;
     }
     CheckRun run;
     run.saved_flags = FORM_FLAGS;

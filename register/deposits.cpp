@@ -21,6 +21,7 @@
 #include "register.h"
 
 #include <iterator>
+#include <vector>
 
 #include "dates.h"
 #include "errors.h"
@@ -108,16 +109,21 @@ struct Outcome {
 
 bool is_check() { return dec_cmp(REG.CHE_AMOUNT, Dec{}) > 0; }
 
-// A check opened on this form: the notice, then the check register. The
-// form then shows the entry it was given and writes nothing (ACTION 0).
+// A check opened on this form: the notice, then the check register, which
+// runs on top of this form and may change or delete the entry; the entry is
+// read again afterwards. The form then shows it and writes nothing
+// (ACTION 0).
 void check_detour() {
     if ((ACTION != 2 && ACTION != 3) || !is_check()) return;
     if (ACTION == 3) ACTION = 0;
     const RegRecord kept = REG;
+    const int32_t recno = POINTER(REGISTER);
     scr_beep();
     WARNING();
     CHECKS();
-    REG = kept;
+    ACTION = 0;
+    GET(REGISTER, recno);
+    if (err_code() != ERR_NONE) REG = kept;
 }
 
 // Entry steps 4 and 5; also the restart point of multiple add.
@@ -209,17 +215,23 @@ Outcome check_account() {
     return {STEP_NEXT};
 }
 
-// Removes the income lines filed under I.D. number `id`. A line that cannot
-// be deleted is released and the walk goes on.
+// Removes the income lines filed under I.D. number `id`. The lines are
+// found first and deleted after, so that the walk does not depend on a key
+// sequence surviving the deletes under it. A line that cannot be deleted is
+// released and the rest are still deleted.
 void remove_income_lines(Dec id) {
+    std::vector<int32_t> lines;
     CLEAR(CATEGORY);
     CAT.ID_NO = id;
     SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, id) != 0) break;
-        if (!str_eq(fs_view(CAT.DEPT), REG_DEPT_INCOME)) continue;
-        DELETE(CATEGORY);
+        if (str_eq(fs_view(CAT.DEPT), REG_DEPT_INCOME)) lines.push_back(POINTER(CATEGORY));
+    }
+    for (int32_t recno : lines) {
+        GET(CATEGORY, recno);
+        if (err_code() == ERR_NONE) DELETE(CATEGORY);
         if (err_code() != ERR_NONE) RELEASE(CATEGORY);
     }
 }

@@ -71,7 +71,7 @@ constexpr LookItems LOOK = [] {
 }();
 
 constexpr ScrScreen LOOK_SCREEN = {.rows = 14, .cols = 64, .color = LOOK_COLOR, .bg = BG_CLEAR,
-                                   .help = "LOOK_THE", .items = LOOK.l.items, .n_items = LOOK.l.n};
+                                   .items = LOOK.l.items, .n_items = LOOK.l.n};
 constexpr int ROW_ITEMS[] = {LOOK.id, LOOK.date, LOOK.payee, LOOK.amount};
 
 struct LookEntry {

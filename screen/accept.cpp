@@ -980,6 +980,32 @@ static KeyCode translated(KeyCode k) {
     return k;
 }
 
+namespace {
+// A Ctrl-Break noted by the back end: the keyboard buffer is emptied and the
+// Program Stop dialog shown. False when there was none.
+bool take_break_now() {
+    const ScrBackend* be = G_ENG.be;
+    if (!be || !be->take_break || !be->take_break()) return false;
+    G_ENG.typeahead.clear();
+    if (be->flush_input) be->flush_input();
+    rt_stop("Ctrl-Break");
+    return true;
+}
+}  // namespace
+
+void scr_poll_break() {
+    if (take_break_now()) return;
+    const ScrBackend* be = G_ENG.be;
+    if (!be || !be->next_key || G_ENG.input_ended) return;
+    // The terminal is read only at key waits, so a break key typed while the
+    // program waits elsewhere would go unseen: read what has come, keep any
+    // other key for the next wait. The end of input is not kept: both back
+    // ends report it again at the next read.
+    int k = be->next_key(0);
+    if (k > 0 && k < KEY_INPUT_END) G_ENG.typeahead.push_back((KeyCode)k);
+    take_break_now();
+}
+
 KeyCode scr_get_key() {
     for (;;) {
         if (G_ENG.input_ended) return KEY_INPUT_END;
@@ -988,10 +1014,11 @@ KeyCode scr_get_key() {
             G_ENG.input_ended = true;
             continue;
         }
-        if (be->take_break && be->take_break()) {
-            if (be->flush_input) be->flush_input();
-            rt_stop("Ctrl-Break");
-            continue;
+        if (take_break_now()) continue;
+        if (!G_ENG.typeahead.empty()) {
+            KeyCode k = G_ENG.typeahead.front();
+            G_ENG.typeahead.pop_front();
+            return translated(k);
         }
         scr_flush();
         int k = be->next_key(100);
@@ -1040,6 +1067,11 @@ KeyCode eng_raw_key(bool* got_break) {
         if (be->take_break && be->take_break()) {
             *got_break = true;
             return 0;
+        }
+        if (!G_ENG.typeahead.empty()) {
+            KeyCode k = G_ENG.typeahead.front();
+            G_ENG.typeahead.pop_front();
+            return translated(k);
         }
         scr_flush();
         int k = be->next_key(100);

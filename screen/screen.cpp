@@ -425,6 +425,7 @@ void scr_reset() {
     G_ENG.override_on = false;
     G_ENG.insert_mode = true;
     G_ENG.input_ended = false;
+    G_ENG.typeahead.clear();
     G_ENG.current_topic.clear();
     G_ENG.key_map.clear();
 }

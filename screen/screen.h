@@ -317,6 +317,12 @@ KeyCode scr_get_key();
 // later key wait of the run (scr_reset forgets the translations).
 void scr_translate_key(KeyCode from, KeyCode to);
 
+// A decision point outside a key wait (a wait for a held record or a locked
+// file): a Ctrl-Break pressed meanwhile shows the Program Stop dialog
+// "Ctrl-Break" and returns when the user chooses to go on; other keys typed
+// meanwhile are kept for the next key wait.
+void scr_poll_break();
+
 // The insert mode shared by text fields without their own mode.
 bool scr_insert_mode();
 

@@ -5,6 +5,7 @@
 // last opened first closed. Only the topmost screen is accepted on.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,8 @@ struct Engine {
     bool insert_mode = true;
     bool input_ended = false;
     void (*input_end_handler)() = nullptr;
+    // Keys read by scr_poll_break outside a key wait, for the next wait.
+    std::deque<KeyCode> typeahead;
     std::string help_file;
     std::string help_topic;   // the default topic
     std::string current_topic;
