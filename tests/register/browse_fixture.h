@@ -8,6 +8,10 @@
 #include "dates.h"
 #include "register.h"
 
+// The register test program holds other fixtures too; these names are the
+// browse tests' own.
+namespace browse_test {
+
 // Screen places of the browse.
 constexpr int BRW_ID_COL = 3, BRW_DATE_COL = 10, BRW_PAYEE_COL = 22, BRW_RETD_COL = 51, BRW_DEP_COL = 57,
               BRW_CHE_COL = 70;
@@ -79,3 +83,5 @@ protected:
         fs_set(BANK_NAME, BANK_A);
     }
 };
+
+}  // namespace browse_test

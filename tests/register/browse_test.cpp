@@ -4,6 +4,7 @@
 // service, the empty register, the other browse opened on top).
 #include "browse_fixture.h"
 
+namespace browse_test {
 namespace {
 
 // ---------------------------------------------------------------- scripted form
@@ -479,3 +480,4 @@ TEST_F(BrowseTest, ShouldOpenTheCalculatorOnF9AndComeBackToTheList) {
 }
 
 }  // namespace
+}  // namespace browse_test
