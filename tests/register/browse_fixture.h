@@ -8,8 +8,8 @@
 #include "dates.h"
 #include "register.h"
 
-// Its own namespace: the other register fixtures linked into the same
-// program have helpers of the same names.
+// The register test program holds other fixtures too; these names are the
+// browse tests' own.
 namespace browse_test {
 
 // Screen places of the browse.

@@ -4,8 +4,7 @@
 // service, the empty register, the other browse opened on top).
 #include "browse_fixture.h"
 
-using namespace browse_test;
-
+namespace browse_test {
 namespace {
 
 // ---------------------------------------------------------------- scripted form
@@ -72,6 +71,15 @@ void add_latest() {
     add_entry({.id = 99, .date = day(12, 31), .payee = "Latest", .dep_cents = 0, .che_cents = 100});
     record_added();
     ACTION = 0;
+}
+
+// Deletes I.D. 2 from the file behind the browse's back, and adds nothing.
+void delete_id_2_unseen() {
+    if (ACTION != 1) return;
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(2, 0);
+    GET(REGISTER, REG_ID_NO_KEY);
+    if (err_code() == 0) DELETE(REGISTER);
 }
 
 class BrowseScripted : public BrowseTest {
@@ -384,6 +392,44 @@ TEST_F(BrowseScripted, ShouldReopenTheFormWhenTheLastEntryIsDeleted) {
     EXPECT_EQ(scr_depth(), 0);
 }
 
+TEST_F(BrowseScripted, ShouldRebuildTheListWhenTheHighlightedEntryCannotBeRead) {
+    struct Case {
+        KeyCode key;
+        const char* what;
+    };
+    const Case cases[] = {{ENTER_KEY, "change"}, {DEL_KEY, "delete"}, {(KeyCode)MARK_KEY, "mark"}};
+    for (const Case& c : cases) {
+        CLOSE(REGISTER);
+        CREATE(REGISTER);
+        for (int i = 1; i <= 3; i++)
+            add_entry({.id = i, .date = day(1, i), .payee = "P", .dep_cents = 0, .che_cents = 1000});
+        g_calls.clear();
+        g_form_body = delete_id_2_unseen;
+        run(scripted_browse, {INS_KEY, DOWN_KEY, c.key});
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_EQ(joined(listed_ids()), "1,3") << c.what;
+        EXPECT_EQ(total_at(BRW_TOT_CHE_COL, 9), "20.00") << c.what;
+        EXPECT_EQ(g_calls.size(), 1u) << "only the add ran; " << c.what;
+        EXPECT_FALSE(hl_tones().empty()) << c.what;
+    }
+}
+
+TEST_F(BrowseScripted, ShouldLeaveOnEscOrRejectKeyPuttingBackActionAndFlags) {
+    add_entry({.id = 1, .date = day(1, 1), .payee = "P", .dep_cents = 0, .che_cents = 1000});
+    for (KeyCode key : {(KeyCode)ESC_KEY, (KeyCode)REJECT_KEY}) {
+        ACTION = 5;
+        FORM_FLAGS.MULTI_ADD = 1;
+        FORM_FLAGS.BLANK_NEW = 0;
+        run(scripted_browse, {(KeyCode)COPY_KEY, key, 'z'});
+        EXPECT_FALSE(g_screen_taken) << "key " << key;
+        EXPECT_EQ(hl_keys_left(), 1u) << "key " << key;
+        EXPECT_EQ(scr_depth(), 0) << "key " << key;
+        EXPECT_EQ(ACTION, 5) << "key " << key;
+        EXPECT_EQ(FORM_FLAGS.MULTI_ADD, 1) << "key " << key;
+        EXPECT_EQ(FORM_FLAGS.BLANK_NEW, 0) << "key " << key;
+    }
+}
+
 // ---------------------------------------------------------------- with the real forms
 
 TEST_F(BrowseTest, ShouldReadTheListAgainAfterTheOtherRegisterRanOnTop) {
@@ -434,3 +480,4 @@ TEST_F(BrowseTest, ShouldOpenTheCalculatorOnF9AndComeBackToTheList) {
 }
 
 }  // namespace
+}  // namespace browse_test
