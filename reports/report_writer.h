@@ -1,0 +1,190 @@
+// The report writer, report routing and the period and heading windows.
+//
+// A report is a page layout of print blocks: an optional page header, an
+// optional page footer and any number of detail blocks. A report procedure
+// opens the report, prints detail blocks and closes it; the writer counts
+// lines, breaks pages, numbers them and writes the bytes to the output (a
+// file named by the report, or the printer when it names none).
+//
+// States of a report:
+//
+//   closed --OPEN or first PRINT--> open, page 1 (header printed)
+//   open   --PRINT that overflows--> footer, header, page number + 1
+//   open   --CLOSE--> footer (padded to the page), output closed, closed
+//
+// Block text. A block is built row by row. Each row is its characters, one
+// LF per line it advances (1, plus one per blank line after it) and a CR; a
+// block that starts with blank lines begins with that many LFs and a CR;
+// after the last row one more CR. A row that advances 0 lines is
+// overprinted by what follows. The lines of a block are its LF bytes. A row
+// is as long as the furthest column any text or field placed in it reaches.
+//
+// Fields sit at a 1-based column of a row, with a fixed width:
+//   literal  fixed text of the layout (rpt_text);
+//   bound    a program variable, formatted through its picture into its
+//            place at every print of the block (rpt_bind_*);
+//   free     a place the report procedure stores into (rpt_free + rpt_set_*);
+//            the value stays until the next store.
+//
+// Every writer operation clears the error code first; a failing create or
+// write sets it to the operating system's error. A failed write stops the
+// current print step; report procedures do not test it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decimal.h"
+#include "pictures.h"
+
+// ---------------------------------------------------------------- print blocks
+
+enum RptFieldKind : uint8_t { RPT_LITERAL, RPT_BOUND, RPT_FREE };
+
+// The type of a bound field's variable.
+enum RptVarType : uint8_t {
+    RPT_VAR_NONE,    // literal and free fields
+    RPT_VAR_STRING,  // char[n], blank-padded (a STRING(n) member or global)
+    RPT_VAR_DEC,     // Dec
+    RPT_VAR_LONG,    // int32_t (through a numeric picture, or PIC_DATE for a day number)
+    RPT_VAR_SHORT,   // int16_t
+    RPT_VAR_BYTE,    // uint8_t
+    RPT_VAR_REAL,    // double
+};
+
+struct RptField {
+    RptFieldKind kind = RPT_LITERAL;
+    uint16_t row = 0;        // index of the row in the block
+    uint8_t col = 1;         // 1-based column
+    uint8_t width = 0;
+    const Picture* pic = nullptr;  // numbers and dates; nullptr: text copied left-aligned
+    RptVarType type = RPT_VAR_NONE;
+    const void* var = nullptr;     // bound variable
+    uint16_t var_len = 0;          // RPT_VAR_STRING: the variable's length
+};
+
+struct RptRow {
+    std::string chars;     // the row's characters (blank-padded to its furthest column)
+    uint8_t advance = 1;   // lines this row advances: 0 overprints
+};
+
+struct PrintBlock {
+    uint8_t leading_blank_lines = 0;
+    std::vector<RptRow> rows;
+    std::vector<RptField> fields;
+};
+
+using RptFieldId = int;  // index into PrintBlock::fields
+
+// Building a block. Rows and fields are added in layout order; columns are
+// 1-based like the report layouts. Text beyond column 255 is cut.
+void rpt_block_leading(PrintBlock& b, int blank_lines);
+// Starts a new row that advances `advance` lines (1 + the blank lines after
+// it; 0 = overprinted); returns its index.
+int rpt_row(PrintBlock& b, int advance = 1);
+// Literal text at a column of a row.
+RptFieldId rpt_text(PrintBlock& b, int row, int col, std::string_view text);
+// Bound fields. A string is copied left-aligned, padded or cut to `width`.
+RptFieldId rpt_bind_string(PrintBlock& b, int row, int col, int width, const char* var, size_t var_len);
+template <size_t N>
+RptFieldId rpt_bind_string(PrintBlock& b, int row, int col, int width, const char (&var)[N]) {
+    return rpt_bind_string(b, row, col, width, var, N);
+}
+// The field's width is the picture's width.
+RptFieldId rpt_bind_dec(PrintBlock& b, int row, int col, const Picture& pic, const Dec* var);
+RptFieldId rpt_bind_long(PrintBlock& b, int row, int col, const Picture& pic, const int32_t* var);
+RptFieldId rpt_bind_short(PrintBlock& b, int row, int col, const Picture& pic, const int16_t* var);
+RptFieldId rpt_bind_byte(PrintBlock& b, int row, int col, const Picture& pic, const uint8_t* var);
+RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, const double* var);
+// Free fields: pic nullptr for text (width required), otherwise the
+// picture's width is used and `width` is ignored. They start blank.
+RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic = nullptr);
+void rpt_set_text(PrintBlock& b, RptFieldId f, std::string_view text);
+void rpt_set_dec(PrintBlock& b, RptFieldId f, Dec v);
+void rpt_set_long(PrintBlock& b, RptFieldId f, int64_t v);  // dates through PIC_DATE
+void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
+
+// The block's bytes as they stand (bound fields as last refreshed).
+std::string rpt_block_bytes(const PrintBlock& b);
+// Number of LF bytes of the block.
+int rpt_block_lines(const PrintBlock& b);
+// Formats every bound field's variable into its place.
+void rpt_refresh(PrintBlock& b);
+
+// ---------------------------------------------------------------- reports
+
+struct Report {
+    // Output name, or nullptr for the printer. A STRING(n) variable such
+    // as REPORT_DEVICE (trailing blanks are not part of the name).
+    const char* output_name = nullptr;
+    size_t output_name_len = 0;
+    uint8_t page_length = 0;       // body lines per page; 0 = no page breaks
+    PrintBlock* header = nullptr;
+    PrintBlock* footer = nullptr;
+    int16_t* page_no = nullptr;    // usually &PAGE_NO
+    int16_t* line_no = nullptr;    // usually &LINE_NO: next line on the page, from 1
+    // Writer state.
+    bool is_open = false;
+    int fd = -1;                   // output file; -1 while writing to the printer
+    uint16_t body_lines = 0;
+};
+
+// A routed report: output REPORT_DEVICE, PAGE_NO and LINE_NO.
+Report rpt_routed(uint8_t page_length, PrintBlock* header, PrintBlock* footer);
+// A direct report: the printer, PAGE_NO and LINE_NO.
+Report rpt_direct(uint8_t page_length, PrintBlock* header, PrintBlock* footer);
+
+// Opens the output, line number 1, page number 0, prints the header. An
+// open report is left alone. An output file that cannot be created sends
+// the text to the printer and leaves the error code set.
+void OPEN(Report& r);
+// Prints a detail block (opening the report first when needed), breaking
+// the page first when the block does not fit.
+void PRINT(Report& r, PrintBlock& d);
+// Prints the footer padded to the page length and closes the output. A
+// closed report is left alone.
+void CLOSE(Report& r);
+
+// ---------------------------------------------------------------- routing
+
+// The printer reminder shown before every report started from the menu.
+void PRINT_MESS();
+// The "Building report" window of a routed report, and its polls: Esc
+// after a record read; Esc or REJECT_KEY after a block (other keys are
+// discarded). Each poll answers true when the user cancelled.
+void rpt_building_open();
+bool rpt_poll_after_read();
+bool rpt_poll_after_block();
+void rpt_building_close();
+
+// Offers Screen, Printer and Disk for the finished report file `name`.
+void ROUTE_FILE(const char* name);
+void SHOW_FILE(const char* name, uint8_t mode);
+// 1 .. 9 copies; 0 when abandoned. The ending key is in rpt_last_key().
+uint8_t GET_CPY();
+// A file name for the disk copy; blank when abandoned.
+std::string GET_FILENAME();
+// 1 the printer is ready, 0 the user cancelled.
+uint8_t PRINTR_READY();
+// The key that ended the last GET_CPY or GET_FILENAME.
+int rpt_last_key();
+
+// The viewer and the name check: SHOWTEXT shows the file in the screen
+// area and scrolls it until Esc; on failure it sets the error text.
+void SHOWTEXT(const char* name, int top, int left, int rows, int cols, int fg, int bg);
+// The name to use; sets the error text when the name is not acceptable,
+// clears it otherwise.
+std::string FILEVALID(const std::string& name);
+
+// ---------------------------------------------------------------- period and heading
+
+// "Print Report": heading name, period text and dates from the defaults,
+// F2 to the beginning cash balance.
+void SEL_CHECKS();
+// "PRINT BANK RECONCILIATION": heading name and "As of" text.
+void HEADER();
+// The centring of the heading fields: 35 characters.
+std::string rpt_center35(std::string_view s);
