@@ -128,7 +128,9 @@ struct Report {
     int16_t* line_no = nullptr;    // usually &LINE_NO: next line on the page, from 1
     // Writer state.
     bool is_open = false;
-    int fd = -1;                   // output file; -1 while writing to the printer
+    bool to_printer = false;       // the output fell back to, or is, the printer
+    int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
+    uint64_t at = 0;               // next write offset in an output file
     uint16_t body_lines = 0;
 };
 
