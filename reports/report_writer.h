@@ -162,9 +162,10 @@ bool rpt_poll_after_read();
 bool rpt_poll_after_block();
 void rpt_building_close();
 
-// Offers Screen, Printer and Disk for the finished report file `name`.
-void ROUTE_FILE(const char* name);
-void SHOW_FILE(const char* name, uint8_t mode);
+// Offers Screen, Printer and Disk for the finished report file `name`
+// (a STRING field such as fs_view(REPORT_DEVICE); trailing blanks ignored).
+void ROUTE_FILE(std::string_view name);
+void SHOW_FILE(std::string_view name, uint8_t mode);
 // 1 .. 9 copies; 0 when abandoned. The ending key is in rpt_last_key().
 uint8_t GET_CPY();
 // A file name for the disk copy; blank when abandoned.
@@ -176,7 +177,7 @@ int rpt_last_key();
 
 // The viewer and the name check: SHOWTEXT shows the file in the screen
 // area and scrolls it until Esc; on failure it sets the error text.
-void SHOWTEXT(const char* name, int top, int left, int rows, int cols, int fg, int bg);
+void SHOWTEXT(std::string_view name, int top, int left, int rows, int cols, int fg, int bg);
 // The name to use; sets the error text when the name is not acceptable,
 // clears it otherwise.
 std::string FILEVALID(const std::string& name);
