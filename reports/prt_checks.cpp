@@ -113,14 +113,16 @@ bool find_next_check(CheckForm& f) {
 }
 
 // Reads every key typed meanwhile; true when one of them was REJECT_KEY.
+// Ctrl-Break is looked at once the keys are drained.
 bool stop_requested() {
-    scr_poll_break();
     bool stop = false;
-    for (;;) {
-        const int k = scr_backend()->next_key(0);
-        if (k == BE_NO_KEY || k == BE_INPUT_END) return stop;
+    for (const ScrBackend* be = scr_backend(); be && be->next_key;) {
+        const int k = be->next_key(0);
+        if (k == BE_NO_KEY || k == BE_INPUT_END || k >= KEY_INPUT_END) break;
         if (k == REJECT_KEY) stop = true;
     }
+    scr_poll_break();
+    return stop;
 }
 
 // The carriage return sent to the printer before the checks.
