@@ -135,6 +135,23 @@ TEST_F(ChecksPrintTest, ShouldRefuseZeroAndShowTheLookupOnF2InTheRangeWindow) {
         EXPECT_EQ(ACTION, g_screen_taken ? 5 : 0) << c.what << ": completion sets ACTION 0";
         EXPECT_EQ(g_screen_taken, c.last == 0) << c.what << "\n" << screen_text();
     }
+    run(THOSE_CHECKS, typed("12"));
+    ASSERT_TRUE(g_screen_taken);
+    const std::vector<std::string> window = {
+        "╔══════════════════════╗", "║     PRINT CHECKS     ║", "╠══════════════════════╣",
+        "║    First #     12    ║", "║    last  #           ║", "╠══════════════════════╣",
+        "║  F2 Key to View List ║", "╚══════════════════════╝",
+    };
+    const std::string shown = screen_text();
+    const size_t at = shown.find(window[0]);
+    ASSERT_NE(at, std::string::npos) << shown;
+    const size_t line_start = shown.rfind('\n', at) + 1;
+    std::istringstream lines(shown.substr(line_start));
+    for (const std::string& want : window) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line.substr(at - line_start, want.size()), want) << shown;
+    }
     run(THOSE_CHECKS, {F2_KEY});
     ASSERT_TRUE(g_screen_taken);
     EXPECT_NE(screen_text().find("Check Lookup Table"), std::string::npos) << screen_text();
