@@ -110,6 +110,7 @@ protected:
             ASSERT_EQ(err_code(), 0) << "creating " << f->decl->name << ": " << err_text();
         }
         fs_set(BANK_NAME, bank);
+        fs_set(REPORT_DEVICE, "device.prn");  // as start-up sets it
     }
 
     void TearDown() override {
