@@ -14,6 +14,7 @@
 #include "records.h"
 #include "register.h"
 #include "report_writer.h"
+#include "rpt_forms.h"
 
 namespace {
 
@@ -41,29 +42,13 @@ constexpr ItemList<16> RANGE = [] {
 constexpr ScrScreen RANGE_SCREEN = {.rows = 8, .cols = 24, .color = RANGE_COLOR, .bg = BG_TRANSPARENT,
                                     .items = RANGE.items, .n_items = RANGE.n};
 
-enum class Step { NEXT, STAY, LEAVE };
-
-// The check of a field when it is left: neither end of the range may be 0.
-Step check_field(int field) {
-    if (field == F_ENTRY_POINT) return Step::NEXT;
-    if (field == F_FIRST || field == F_LAST) {
-        const Dec& v = field == F_FIRST ? FIRST_CHECK : LAST_CHECK;
-        if (!dec_is_zero(v)) return Step::NEXT;
-        scr_beep();
-        scr_select(field);
-        return Step::STAY;
-    }
-    ACTION = 0;
-    return Step::LEAVE;
-}
-
-// Ctrl-Enter: the checks of every field from the current one to the end.
-Step check_all_from(int field) {
-    for (int f = field; f <= F_DONE; f++) {
-        const Step s = check_field(f);
-        if (s != Step::NEXT) return s;
-    }
-    return Step::LEAVE;
+// Neither end of the range may be 0.
+bool check_range_field(int field, KeyCode) {
+    const Dec& v = field == F_FIRST ? FIRST_CHECK : LAST_CHECK;
+    if ((field != F_FIRST && field != F_LAST) || !dec_is_zero(v)) return true;
+    scr_beep();
+    scr_select(field);
+    return false;
 }
 
 // ---- the check form ----
@@ -140,29 +125,10 @@ void THOSE_CHECKS() {
     scr_open(RANGE_SCREEN, vars);
     scr_set_cursor();
     scr_display();
-    for (;;) {
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(F2_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (key == REJECT_KEY || key == KEY_INPUT_END) break;
-        if (key == F2_KEY) {
-            LOOK_THEMUP();
-            scr_select(field);
-            continue;
-        }
-        if (field == F_ENTRY_POINT && key == ESC_KEY) break;
-        Step s;
-        if (key == CTRL_ENTER_KEY && field != F_ENTRY_POINT) {
-            scr_update();
-            s = check_all_from(field);
-        } else {
-            s = check_field(field);
-        }
-        if (s == Step::LEAVE) break;
-    }
+    const SmallForm form = {.completion = F_DONE, .check = check_range_field, .extra_key = F2_KEY,
+                            .on_extra = LOOK_THEMUP};
+    KeyCode ending = 0;
+    rpt_run_form(form, &ending);
     scr_close(RANGE_SCREEN);
 }
 

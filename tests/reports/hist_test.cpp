@@ -12,8 +12,10 @@ using HistoryTest = ReportsTest;
 // where the keys run out.
 const Keys RUN_AND_LEAVE = {ENTER_KEY, ESC_KEY};
 
-const std::string NAME35 = std::string(13, ' ') + "My Company" + std::string(12, ' ');
-const std::string PERIOD35 = std::string(12, ' ') + "January 2026" + std::string(11, ' ');
+// Esc leaves "Print Report" before any field is checked, so the defaults
+// stand as stored, not centred.
+const std::string NAME35 = pad("My Company", 35);
+const std::string PERIOD35 = pad("January 2026", 35);
 
 std::string line(std::initializer_list<Place> places) { return row_of(places) + "\n\r\r"; }
 std::string amount(int64_t cents) { return pic_format_dec(PIC_UNSIGNED_AMOUNT, dec_make(cents, 2)); }
