@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "checks.h"
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
@@ -262,12 +263,12 @@ constexpr PullItem REPORTS_ITEMS[] = {
     {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", nullptr},  // CHECK_DETAIL
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
      nullptr},                                                                     // DISTRIBUTION
-    {" Checks              ", "  Print Checks on your Printer", nullptr},          // PRT_MYCHECKS
+    {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
     {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
      nullptr},                                                                     // CASH
     {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", nullptr},                // CASH2
-    {" Payee History       ", "  Print total payments by Payee", nullptr},         // PAY_HIST
-    {" Tax Information     ", "  Information for tax return", nullptr},            // TAX
+    {" Payee History       ", "  Print total payments by Payee", PAY_HIST},
+    {" Tax Information     ", "  Information for tax return", TAX},
 };
 
 constexpr PullItem MAINT_ITEMS[] = {
