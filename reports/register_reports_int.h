@@ -1,0 +1,32 @@
+// Pieces the register reports share: the common heading rows, the footer
+// rows and the steps around building a routed report.
+#pragma once
+
+#include "report_writer.h"
+
+// Found by a selection step: an entry to print, the end of the file, or the
+// user cancelled while the file was read.
+enum RrFound { RR_FOUND, RR_END, RR_CANCELLED };
+
+// Rows 2 to 4 of a period heading: the title, HEADING_NAME and PERIOD_TEXT
+// (35 characters each, from `name_col`). Row 4 advances `period_advance`
+// lines. Call after rpt_block_leading(b, 1).
+void rr_heading_rows(PrintBlock& b, int title_col, const char* title, int name_col, int period_advance);
+// BANK_NAME (20) at column 1, advancing `advance` lines.
+void rr_bank_row(PrintBlock& b, int advance);
+// A blank at column 1 and a form feed at column 2, advancing `advance`.
+void rr_form_feed_row(PrintBlock& b, int advance);
+// "PAGE" and PAGE_NO (account number picture) on one row.
+void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance);
+// A form feed that advances no line.
+void rr_trailing_form_feed(PrintBlock& b);
+
+// The pre-step of a routed report: one CR written to the report file.
+void rr_pre_step();
+// The report is done: close it and the building window, offer the routing.
+void rr_finish(Report& r);
+// The user cancelled: close the report (its footer is still written) and
+// the building window; nothing is routed.
+void rr_cancel(Report& r);
+// PRINT followed by the cancel poll of a block; true when cancelled.
+bool rr_print(Report& r, PrintBlock& b);
