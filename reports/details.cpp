@@ -15,14 +15,6 @@ constexpr uint8_t CHECK_DETAIL_PAGE_LENGTH = 48;
 constexpr uint8_t DISTRIBUTION_PAGE_LENGTH = 50;
 constexpr int LAST_INCOME_ACCOUNT = 199;
 
-// Heading rows 1 to 6 shared by the three reports; the column row (if any)
-// follows.
-void build_period_heading(PrintBlock& b, int title_col, const char* title, int bank_advance) {
-    rpt_block_leading(b, 1);
-    rr_heading_rows(b, title_col, title, 24, 2);
-    rr_bank_row(b, bank_advance);
-}
-
 bool in_period(int32_t date) { return date >= PERIOD_START && date <= PERIOD_END; }
 
 // ---------------------------------------------------------------- deposits
@@ -33,7 +25,7 @@ struct DepositLayout {
 };
 
 void build_deposit_layout(DepositLayout& l) {
-    build_period_heading(l.header, 34, "DEPOSIT DETAILS", 2);
+    rr_heading(l.header, "DEPOSIT DETAILS", 34, 24, 2);
     rpt_text(l.header, rpt_row(l.header, 2), 2,
              "I.D.       Date                Reference              Account     Amount");
 
@@ -83,7 +75,7 @@ void build_check_detail_layout(CheckLayout& l) {
     l.order = &CAT_ID_NO_KEY;
     l.group_field = &CAT.ID_NO;
     l.page_length = CHECK_DETAIL_PAGE_LENGTH;
-    build_period_heading(l.header, 35, "CHECK DETAILS", 2);
+    rr_heading(l.header, "CHECK DETAILS", 35, 24, 2);
     rpt_text(l.header, rpt_row(l.header, 2), 1,
              "I.D.    Date            Payeee                     Memo            Acct  Amount");
 
@@ -116,7 +108,7 @@ void build_distribution_layout(CheckLayout& l) {
     l.group_field = &CAT.ACCT;
     l.page_length = DISTRIBUTION_PAGE_LENGTH;
     l.headed_groups = true;
-    build_period_heading(l.header, 33, "CHECK DISTRIBUTION", 3);
+    rr_heading(l.header, "CHECK DISTRIBUTION", 33, 24, 3);
 
     const int head = rpt_row(l.group_start);
     rpt_bind_dec(l.group_start, head, 1, PIC_ACCOUNT_NUMBER, &CAT.ACCT);

@@ -19,9 +19,7 @@ struct RegisterLayout {
 
 void build_header(RegisterLayout& l) {
     PrintBlock& b = l.header;
-    rpt_block_leading(b, 1);
-    rr_heading_rows(b, 34, "CHECK REGISTER", 23, 2);
-    rr_bank_row(b, 2);
+    rr_heading(b, "CHECK REGISTER", 34, 23, 2);
     rpt_text(b, rpt_row(b, 2), 1,
              "I.D. No.   Date         Description                       Deposits    Checks");
     const int row = rpt_row(b, 2);

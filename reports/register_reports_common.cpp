@@ -5,13 +5,10 @@
 #include "fixstr.h"
 #include "records.h"
 
-void rr_heading_rows(PrintBlock& b, int title_col, const char* title, int name_col, int period_advance) {
-    rpt_text(b, rpt_row(b), title_col, title);
-    rpt_bind_string(b, rpt_row(b), name_col, 35, HEADING_NAME);
-    rpt_bind_string(b, rpt_row(b, period_advance), name_col, 35, PERIOD_TEXT);
+void rr_heading(PrintBlock& b, const char* title, int title_col, int name_col, int bank_advance) {
+    const RptHeading h = rpt_add_heading(b, title, title_col, name_col, 6);
+    b.rows[h.bank_row].advance = (uint8_t)bank_advance;
 }
-
-void rr_bank_row(PrintBlock& b, int advance) { rpt_bind_string(b, rpt_row(b, advance), 1, 20, BANK_NAME); }
 
 void rr_form_feed_row(PrintBlock& b, int advance) { rpt_text(b, rpt_row(b, advance), 1, " \f"); }
 
@@ -33,8 +30,7 @@ void rr_pre_step() {
 void rr_finish(Report& r) {
     CLOSE(r);
     rpt_building_close();
-    const std::string name = fs_get(REPORT_DEVICE);
-    ROUTE_FILE(name.c_str());
+    ROUTE_FILE(fs_get(REPORT_DEVICE));
 }
 
 void rr_cancel(Report& r) {

@@ -8,12 +8,10 @@
 // user cancelled while the file was read.
 enum RrFound { RR_FOUND, RR_END, RR_CANCELLED };
 
-// Rows 2 to 4 of a period heading: the title, HEADING_NAME and PERIOD_TEXT
-// (35 characters each, from `name_col`). Row 4 advances `period_advance`
-// lines. Call after rpt_block_leading(b, 1).
-void rr_heading_rows(PrintBlock& b, int title_col, const char* title, int name_col, int period_advance);
-// BANK_NAME (20) at column 1, advancing `advance` lines.
-void rr_bank_row(PrintBlock& b, int advance);
+// Lines 1 to 6 of a period heading (BANK_NAME on line 6), the bank's row
+// advancing `bank_advance` lines: the blank lines before the report's own
+// rows.
+void rr_heading(PrintBlock& b, const char* title, int title_col, int name_col, int bank_advance);
 // A blank at column 1 and a form feed at column 2, advancing `advance`.
 void rr_form_feed_row(PrintBlock& b, int advance);
 // "PAGE" and PAGE_NO (account number picture) on one row.
