@@ -128,7 +128,9 @@ struct Report {
     int16_t* line_no = nullptr;    // usually &LINE_NO: next line on the page, from 1
     // Writer state.
     bool is_open = false;
-    int fd = -1;                   // output file; -1 while writing to the printer
+    bool to_printer = false;       // the output fell back to, or is, the printer
+    int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
+    uint64_t at = 0;               // next write offset in an output file
     uint16_t body_lines = 0;
 };
 
@@ -160,9 +162,10 @@ bool rpt_poll_after_read();
 bool rpt_poll_after_block();
 void rpt_building_close();
 
-// Offers Screen, Printer and Disk for the finished report file `name`.
-void ROUTE_FILE(const char* name);
-void SHOW_FILE(const char* name, uint8_t mode);
+// Offers Screen, Printer and Disk for the finished report file `name`
+// (a STRING field such as fs_view(REPORT_DEVICE); trailing blanks ignored).
+void ROUTE_FILE(std::string_view name);
+void SHOW_FILE(std::string_view name, uint8_t mode);
 // 1 .. 9 copies; 0 when abandoned. The ending key is in rpt_last_key().
 uint8_t GET_CPY();
 // A file name for the disk copy; blank when abandoned.
@@ -174,7 +177,7 @@ int rpt_last_key();
 
 // The viewer and the name check: SHOWTEXT shows the file in the screen
 // area and scrolls it until Esc; on failure it sets the error text.
-void SHOWTEXT(const char* name, int top, int left, int rows, int cols, int fg, int bg);
+void SHOWTEXT(std::string_view name, int top, int left, int rows, int cols, int fg, int bg);
 // The name to use; sets the error text when the name is not acceptable,
 // clears it otherwise.
 std::string FILEVALID(const std::string& name);

@@ -1,0 +1,381 @@
+// Where a finished report goes: the screen, the printer or a disk file,
+// and the windows around printing.
+#include "report_writer.h"
+
+#include "datafile.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "lists_int.h"
+#include "printer.h"
+#include "records.h"
+#include "rpt_forms.h"
+#include "rpt_int.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int16_t WIN_COLOR = 0x70;
+constexpr int16_t HILITE = 0x0F;
+
+KeyCode g_last_key = 0;
+
+// A key typed while printing or building, read without waiting; 0 when
+// none is waiting.
+KeyCode key_waiting() {
+    const ScrBackend* be = scr_backend();
+    if (!be || !be->next_key) return 0;
+    int k = be->next_key(0);
+    return k > 0 && k < KEY_INPUT_END ? (KeyCode)k : 0;
+}
+
+// ---- PRINT_MESS: 4 x 43
+enum { PM_ENTRY = 1, PM_PAUSE, PM_DONE };
+constexpr ItemList<8> PM_ITEMS = [] {
+    ItemList<8> l;
+    lst_add_frame<43>(l, 1, 1, 4, WIN_COLOR);
+    lst_add_text(l, 3, 12, "Press ENTER to Continue");
+    lst_add_entry_point(l, 3, 35);
+    l.add({.kind = IT_ENTRY, .row = 2, .col = 4, .opts = EO_PAUSE, .text = "Make sure your printer is turned on !"});
+    lst_add_entry_point(l, 2, 41);
+    return l;
+}();
+constexpr ScrScreen PM_SCREEN = {.rows = 4, .cols = 43, .color = WIN_COLOR, .items = PM_ITEMS.items,
+                                 .n_items = PM_ITEMS.n};
+
+bool enter_only(KeyCode key, int field) {
+    if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return true;
+    scr_beep();
+    scr_select(field);
+    return false;
+}
+
+bool pm_check(int field, KeyCode key) { return field != PM_PAUSE || enter_only(key, field); }
+
+// ---- building window: 6 x 38
+constexpr ItemList<6> BUILD_ITEMS = [] {
+    ItemList<6> l;
+    lst_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
+    lst_add_text(l, 3, 11, "Building report ....");
+    lst_add_text(l, 5, 10, "(Press ESC to Cancel)");
+    return l;
+}();
+constexpr ScrScreen BUILD_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = BUILD_ITEMS.items,
+                                    .n_items = BUILD_ITEMS.n};
+
+// ---- ROUTE_FILE: 7 x 47
+enum { RF_ENTRY = 1, RF_MENU };
+enum { RF_SCREEN = 1, RF_PRINTER, RF_DISK };
+enum { RV_MESSAGE, RV_COUNT };
+constexpr ItemList<12> RF_ITEMS = [] {
+    ItemList<12> l;
+    lst_add_frame<47>(l, 1, 1, 7, WIN_COLOR);
+    lst_add_text(l, 5, 1, FRAME_SEPARATOR<47>);
+    lst_add_text(l, 3, 6, "Send report to:");
+    lst_add_text(l, 6, 19, "ESC = Exit");
+    lst_add_entry_point(l, 3, 45);
+    l.add({.kind = IT_MENU, .row = 4, .col = 8, .members = 3, .width = 35, .var = RV_MESSAGE});
+    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 23, .width = 6, .text = "Screen",
+           .help = "Send Report to Screen for Viewing", .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 31, .width = 7, .text = "Printer",
+           .help = " Print the Report on the Printer", .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 40, .width = 4, .text = "Disk",
+           .help = "   Print the report to a file", .hilite = HILITE});
+    return l;
+}();
+constexpr ScrScreen RF_SCREEN_DEF = {.rows = 7, .cols = 47, .color = WIN_COLOR, .help = "ROUTE",
+                                     .items = RF_ITEMS.items, .n_items = RF_ITEMS.n};
+
+// ---- printing window: 6 x 38; disk copy window: 5 x 38
+constexpr ItemList<6> PRINTING_ITEMS = [] {
+    ItemList<6> l;
+    lst_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
+    lst_add_text(l, 3, 12, "Printing report ....");
+    lst_add_text(l, 4, 10, "(Press ESC to Cancel)");
+    return l;
+}();
+constexpr ScrScreen PRINTING_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = PRINTING_ITEMS.items,
+                                       .n_items = PRINTING_ITEMS.n};
+constexpr ItemList<4> COPYING_ITEMS = [] {
+    ItemList<4> l;
+    lst_add_frame<38>(l, 1, 1, 5, WIN_COLOR);
+    lst_add_text(l, 3, 12, "Printing report ....");
+    return l;
+}();
+constexpr ScrScreen COPYING_SCREEN = {.rows = 5, .cols = 38, .color = WIN_COLOR, .items = COPYING_ITEMS.items,
+                                      .n_items = COPYING_ITEMS.n};
+
+// ---- GET_CPY: 5 x 34
+enum { GC_ENTRY = 1, GC_NUMBER, GC_DONE };
+constexpr ItemList<8> GC_ITEMS = [] {
+    ItemList<8> l;
+    lst_add_frame<34>(l, 1, 1, 5, WIN_COLOR);
+    lst_add_text(l, 3, 4, "How Many Copies?");
+    lst_add_text(l, 3, 24, "(1 to 9)");
+    lst_add_entry_point(l, 3, 32);
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 21, .pic = FP_COPIES, .var = 0});
+    lst_add_entry_point(l, 3, 22);
+    return l;
+}();
+constexpr ScrScreen GC_SCREEN = {.rows = 5, .cols = 34, .color = WIN_COLOR, .items = GC_ITEMS.items,
+                                 .n_items = GC_ITEMS.n};
+uint8_t g_copies = 1;
+
+bool gc_check(int field, KeyCode) {
+    if (field != GC_NUMBER || (g_copies >= 1 && g_copies <= 9)) return true;
+    scr_beep();
+    scr_select(GC_NUMBER);
+    return false;
+}
+
+// ---- GET_FILENAME: 6 x 49
+enum { GF_ENTRY = 1, GF_NAME, GF_PAUSE, GF_DONE };
+constexpr ItemList<12> GF_ITEMS = [] {
+    ItemList<12> l;
+    lst_add_frame<49>(l, 1, 1, 6, WIN_COLOR);
+    lst_add_text(l, 3, 4, "File Name:");
+    lst_add_text(l, 5, 3, "F1 Help");
+    lst_add_text(l, 5, 37, "   ESC Quit");
+    lst_add_entry_point(l, 3, 14);
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 15, .pic = FP_TEXT, .width = 30, .var = 0, .help = "QUARTZEL"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 14, .opts = EO_PAUSE, .text = "Press ENTER to continue"});
+    lst_add_entry_point(l, 5, 37);
+    return l;
+}();
+constexpr ScrScreen GF_SCREEN = {.rows = 6, .cols = 49, .color = WIN_COLOR, .help = "QUARTZEL",
+                                 .items = GF_ITEMS.items, .n_items = GF_ITEMS.n};
+char g_file_name[78];
+
+bool gf_check(int field, KeyCode key) {
+    if (field == GF_PAUSE) return enter_only(key, field);
+    if (field != GF_NAME) return true;
+    if (str_eq(fs_view(g_file_name), fs_view(REPORT_DEVICE))) {
+        scr_beep();
+        scr_select(GF_NAME);
+        return false;
+    }
+    fs_set(g_file_name, FILEVALID(fs_get(g_file_name)));
+    scr_display();
+    if (!str_trim(err_text()).empty()) {
+        scr_beep();
+        scr_select(GF_NAME);
+        return false;
+    }
+    return true;
+}
+
+// ---- PRINTR_READY's window: 9 x 37 at row 9, column 23
+enum { PR_MENU = 1 };
+enum { PR_RETRY = 1, PR_CANCEL };
+enum { PV_PORT, PV_MESSAGE, PV_COUNT };
+constexpr ItemList<16> PR_ITEMS = [] {
+    ItemList<16> l;
+    lst_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
+    lst_add_text(l, 7, 1, FRAME_SEPARATOR<37>);
+    lst_add_text(l, 2, 8, "PRINTER");
+    l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = FP_TEXT, .width = 6, .var = PV_PORT});
+    lst_add_text(l, 2, 23, "NOT");
+    lst_add_text(l, 2, 27, "READY");
+    lst_add_text(l, 4, 5, "Select Action:");
+    lst_add_text(l, 4, 26, "or");
+    lst_add_text(l, 8, 3, "F1");
+    lst_add_text(l, 8, 6, "Help");
+    lst_add_text(l, 8, 26, "ESC");
+    lst_add_text(l, 8, 30, "Cancel");
+    l.add({.kind = IT_MENU, .row = 6, .col = 7, .members = 2, .width = 28, .var = PV_MESSAGE});
+    l.add({.kind = IT_MENU_ITEM, .row = 4, .col = 20, .width = 5, .text = "Retry",
+           .help = "Attempt to print the report", .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM, .row = 4, .col = 29, .width = 6, .text = "Cancel",
+           .help = "Cancel the report and quit", .hilite = HILITE});
+    return l;
+}();
+constexpr ScrScreen PR_SCREEN = {.rows = 9, .cols = 37, .row = 9, .col = 23, .color = WIN_COLOR,
+                                 .help = "PRNT_ERR", .items = PR_ITEMS.items, .n_items = PR_ITEMS.n};
+
+int port_number() {
+    std::string p = str_upper(fs_get(PRINTER_PORT));
+    for (int i = 0; i < 4; i++)
+        if (p == "LPT" + std::to_string(i + 1)) return i;
+    return 0;
+}
+
+bool printer_ready() {
+    const uint8_t ah = plat_printer_status(rpt_printer_file(), port_number());
+    return (ah & PRN_STATUS_NOT_BUSY) && !(ah & PRN_STATUS_OUT_OF_PAPER) && !(ah & PRN_STATUS_TIMEOUT) &&
+           !(ah & PRN_STATUS_IO_ERROR);
+}
+
+// ---- printing a copy
+
+enum CopyEnd { COPY_PRINTED, COPY_CANCELLED };
+
+// Opens the printer as a text file that appends; false when the user
+// chose to ignore a printer that cannot be opened.
+bool open_printer(TextFile& prn) {
+    int fd = -1;
+    rpt_printer_open(&fd);
+    if (fd < 0) return false;
+    plat_printer_close(fd);
+    prn.name = rpt_printer_file();
+    OPEN(prn);
+    return err_code() == ERR_NONE;
+}
+
+CopyEnd print_copy(TextFile& report, TextFile& prn, bool have_printer) {
+    OPEN(report);
+    SET(report);
+    for (;;) {
+        if (key_waiting() == ESC_KEY) {
+            if (have_printer) {
+                prn.record = "((Cancelled))\x12\x0C";
+                ADD(prn);
+            }
+            return COPY_CANCELLED;
+        }
+        if (END_OF_FILE(report)) return COPY_PRINTED;
+        NEXT(report);
+        if (err_code() != ERR_NONE) return COPY_PRINTED;
+        if (have_printer) {
+            prn.record = report.record;
+            ADD(prn);
+        }
+    }
+}
+
+void print_copies(const std::string& path, int copies) {
+    TextFile report;
+    report.name = path;
+    TextFile prn;
+    for (int c = 0; c < copies; c++) {
+        scr_open(PRINTING_SCREEN);
+        const bool have_printer = open_printer(prn);
+        const CopyEnd end = print_copy(report, prn, have_printer);
+        if (report.st) CLOSE(report);
+        if (prn.st) CLOSE(prn);
+        scr_close(PRINTING_SCREEN);
+        if (end == COPY_CANCELLED) return;
+    }
+}
+
+void copy_to_disk(const std::string& path, const std::string& dest) {
+    scr_open(COPYING_SCREEN);
+    TextFile report;
+    report.name = path;
+    COPY(report, rpt_path(dest));
+    scr_close(COPYING_SCREEN);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- PRINT_MESS
+
+void PRINT_MESS() {
+    scr_open(PM_SCREEN);
+    scr_set_cursor();
+    KeyCode ending = 0;
+    rpt_run_form(SmallForm{.completion = PM_DONE, .check = pm_check}, &ending);
+    scr_close(PM_SCREEN);
+}
+
+// ---------------------------------------------------------------- building
+
+void rpt_building_open() { scr_open(BUILD_SCREEN); }
+void rpt_building_close() { scr_close(BUILD_SCREEN); }
+
+bool rpt_poll_after_read() { return key_waiting() == ESC_KEY; }
+
+bool rpt_poll_after_block() {
+    bool cancel = false;
+    for (KeyCode k = key_waiting(); k != 0; k = key_waiting())
+        if (k == ESC_KEY || k == REJECT_KEY) cancel = true;
+    return cancel;
+}
+
+// ---------------------------------------------------------------- small forms
+
+int rpt_last_key() { return g_last_key; }
+
+uint8_t GET_CPY() {
+    g_copies = 1;
+    const ScrVar vars[] = {scr_var(g_copies)};
+    scr_open(GC_SCREEN, vars);
+    scr_set_cursor();
+    scr_display();
+    KeyCode ending = 0;
+    const FormEnd end = rpt_run_form(SmallForm{.completion = GC_DONE, .check = gc_check}, &ending);
+    scr_close(GC_SCREEN);
+    g_last_key = ending;
+    return end == FORM_DONE ? g_copies : 0;
+}
+
+std::string GET_FILENAME() {
+    fs_set(g_file_name, "");
+    const ScrVar vars[] = {scr_var(g_file_name)};
+    scr_open(GF_SCREEN, vars);
+    scr_set_cursor();
+    scr_display();
+    KeyCode ending = 0;
+    const FormEnd end = rpt_run_form(SmallForm{.completion = GF_DONE, .check = gf_check}, &ending);
+    scr_close(GF_SCREEN);
+    g_last_key = ending;
+    return end == FORM_DONE ? fs_get(g_file_name) : std::string();
+}
+
+uint8_t PRINTR_READY() {
+    if (printer_ready()) return 1;
+    char port[6];
+    fs_set(port, "(" + str_upper(fs_get(PRINTER_PORT)) + ")");
+    char message[28];
+    fs_set(message, "");
+    ScrVar vars[PV_COUNT];
+    vars[PV_PORT] = scr_var(port);
+    vars[PV_MESSAGE] = scr_var(message);
+    scr_open(PR_SCREEN, vars);
+    scr_set_cursor();
+    scr_display();
+    uint8_t ready = 0;
+    for (;;) {
+        scr_accept();
+        if (scr_keycode() == ESC_KEY || lst_input_ended() || scr_field() != PR_MENU) break;
+        if (scr_choice() == PR_CANCEL) break;
+        if (printer_ready()) {
+            ready = 1;
+            break;
+        }
+    }
+    scr_close(PR_SCREEN);
+    return ready;
+}
+
+// ---------------------------------------------------------------- ROUTE_FILE
+
+void ROUTE_FILE(std::string_view name) {
+    const std::string path = rpt_path(str_trim(name));
+    char message[35];
+    fs_set(message, "");
+    ScrVar vars[RV_COUNT];
+    vars[RV_MESSAGE] = scr_var(message);
+    scr_open(RF_SCREEN_DEF, vars);
+    scr_set_cursor();
+    for (;;) {
+        scr_select(RF_MENU);
+        scr_accept();
+        if (scr_field() != RF_MENU || lst_input_ended()) break;
+        const int choice = scr_choice();
+        if (choice == RF_SCREEN) {
+            SHOW_FILE(name, 1);
+        } else if (choice == RF_PRINTER) {
+            int copies = GET_CPY();
+            if (rpt_last_key() == ESC_KEY) continue;
+            if (!PRINTR_READY()) continue;
+            if (copies < 2) copies = 1;
+            print_copies(path, copies);
+            break;
+        } else if (choice == RF_DISK) {
+            const std::string dest = GET_FILENAME();
+            if (rpt_last_key() == ESC_KEY) continue;
+            // The copy's errors stay in the error code; nothing is shown.
+            if (!str_trim(dest).empty()) copy_to_disk(path, dest);
+        }
+    }
+    scr_close(RF_SCREEN_DEF);
+}
