@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "dump.h"
 #include "fatal.h"
+#include "printer.h"
 #include "records.h"
 #include "screen.h"
 #include "session.h"
@@ -42,6 +43,7 @@ struct MainOptions {
 bool parse_options(int argc, char** argv, MainOptions* o) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
+        if (const int taken = plat_printer_option(argc, argv, &i); taken != 0) { if (taken < 0) return false; continue; }
         if (std::strcmp(a, "--help") == 0) {
             o->mode = RUN_HELP;
         } else if (std::strcmp(a, "--version") == 0) {
