@@ -239,7 +239,7 @@ void RECONCILE() {
             else if (key == F4_KEY)
                 OS();
             else
-                scr_beep();  // printing the reconciliation is not part of the program yet
+                CHOOSE();
             scr_select(field);
             continue;
         }
