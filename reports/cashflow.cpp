@@ -111,16 +111,17 @@ bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
 // The only way to stop the printing: every key waiting is read, and
 // REJECT_KEY among them stops the statement.
+// The keys are drained before Ctrl-Break is polled, which would otherwise
+// keep the first of them for a later key wait.
 bool reject_key_waiting() {
-    scr_poll_break();
     const ScrBackend* be = scr_backend();
-    if (!be || !be->next_key) return false;
     bool reject = false;
-    for (;;) {
+    while (be && be->next_key) {
         const int k = be->next_key(0);
-        if (k <= 0) break;
+        if (k <= 0 || k >= KEY_INPUT_END) break;
         if (k == REJECT_KEY) reject = true;
     }
+    scr_poll_break();
     return reject;
 }
 
@@ -245,18 +246,8 @@ void pre_step() {
     CLOSE(pre);
 }
 
-void cash_statement(bool consolidated) {
-    CashRun run;
-    run.consolidated = consolidated;
-    build_layout(run.layout, consolidated);
-    run.report = rpt_direct(CASH_PAGE_LENGTH, &run.layout.header, &run.layout.footer);
-
-    PRINT_MESS();
-    SEL_CHECKS();
-    compute_divisor(run);
-    CLEAR(CATEGORY);
-    pre_step();
-
+// Returns early when REJECT_KEY stops the printing.
+void print_statement(CashRun& run) {
     SET(CAT_DEPT_KEY);
     find_next_line(run);
     OPEN(run.report);
@@ -273,7 +264,22 @@ void cash_statement(bool consolidated) {
     rpt_set_dec(l.excess, l.excess_amount, excess);
     rpt_set_real(l.excess, l.excess_percent, share_of_income(excess, 100));
     print_polled(run, l.excess);
-    if (run.stopped) return;
+}
+
+void cash_statement(bool consolidated) {
+    CashRun run;
+    run.consolidated = consolidated;
+    build_layout(run.layout, consolidated);
+    run.report = rpt_direct(CASH_PAGE_LENGTH, &run.layout.header, &run.layout.footer);
+
+    PRINT_MESS();
+    SEL_CHECKS();
+    compute_divisor(run);
+    CLEAR(CATEGORY);
+    pre_step();
+    print_statement(run);
+    // Also when stopped: the printer is released and the next statement
+    // starts on a page of its own with its header.
     CLOSE(run.report);
 }
 
