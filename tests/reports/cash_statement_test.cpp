@@ -171,3 +171,35 @@ TEST_F(CashStatement, ShouldTakeThePeriodFromTheDefaults) {
 
 }  // namespace
 }  // namespace cash_test
+
+namespace cash_test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& bytes) { return paper_lines(bytes); }
+
+// 51 income accounts: the section line and 50 accounts fill the first page,
+// so the 51st account's line is the first of the second page.
+TEST_F(CashStatement, ShouldKeepAnAccountLineWholeAcrossAPageBreak) {
+    std::vector<Line> lines;
+    for (int acct = 3; acct <= 53; acct++) {
+        add_account("ACCOUNT " + std::to_string(acct), acct);
+        lines.push_back({"INCOME", acct, jan(5), 100, "FIRST"});
+    }
+    add_lines(lines);
+    run(CASH);
+    const std::vector<std::string> paper = lines_of(printed());
+    const std::string note = "Note - Totals may not add due to rounding.";
+    std::vector<size_t> notes;
+    for (size_t i = 0; i < paper.size(); i++)
+        if (paper[i].find("Note") != std::string::npos) notes.push_back(i);
+    ASSERT_EQ(notes.size(), 2u) << show(printed());
+    EXPECT_EQ(paper[notes[0]], note) << show(printed());
+    EXPECT_EQ(paper[notes[1]], note) << show(printed());
+    const std::string last = row({{9, " 53"}, {15, pad("ACCOUNT 53", 25)}, {60, "     1.00"}, {71, "  1.96"}}, 0);
+    EXPECT_EQ(line_with(printed(), "ACCOUNT 53"), last.substr(0, last.size() - 1)) << show(printed());
+    // On the new page, right under the column heading of its 7-line header.
+    EXPECT_NE(paper[notes[0] + 8].find("ACCOUNT 53"), std::string::npos) << show(printed());
+}
+
+}  // namespace
+}  // namespace cash_test
