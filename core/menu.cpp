@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "cashflow.h"
 #include "checks.h"
 #include "fixstr.h"
 #include "keys.h"
@@ -265,9 +266,8 @@ constexpr PullItem REPORTS_ITEMS[] = {
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
      DISTRIBUTION},
     {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
-    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
-     nullptr},                                                                     // CASH
-    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", nullptr},                // CASH2
+    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)", CASH},
+    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", CASH2},
     {" Payee History       ", "  Print total payments by Payee", PAY_HIST},
     {" Tax Information     ", "  Information for tax return", TAX},
 };
