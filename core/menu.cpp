@@ -7,6 +7,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
+#include "reconcile.h"
 #include "records.h"
 #include "register.h"
 #include "screen.h"
@@ -278,7 +279,7 @@ constexpr PullItem MAINT_ITEMS[] = {
 
 constexpr PullItem UTILITIES_ITEMS[] = {
     {" Select Acct  ", "  Select Bank Account", ENTER_BANK},
-    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", nullptr},  // RECONCILE
+    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
 };
