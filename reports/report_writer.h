@@ -189,5 +189,17 @@ std::string FILEVALID(const std::string& name);
 void SEL_CHECKS();
 // "PRINT BANK RECONCILIATION": heading name and "As of" text.
 void HEADER();
+// The lines every period report's page header begins with: line 1 blank
+// (a leading blank line), line 2 the title at title_col, line 3
+// HEADING_NAME and line 4 PERIOD_TEXT (35 characters each) at name_col,
+// and BANK_NAME (20 characters) at column 1 on line bank_line (5 or 6; 0
+// for none). Each row advances one line (the period row two when the bank
+// is on line 6); the report adds its own fields to the rows returned and
+// its own rows after them.
+struct RptHeading {
+    int title_row, name_row, period_row, bank_row;  // bank_row -1 when none
+};
+RptHeading rpt_add_heading(PrintBlock& b, std::string_view title, int title_col, int name_col, int bank_line);
+
 // The centring of the heading fields: 35 characters.
 std::string rpt_center35(std::string_view s);

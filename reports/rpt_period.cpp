@@ -120,3 +120,20 @@ void HEADER() {
     rpt_run_form(SmallForm{.completion = HD_DONE, .check = hd_check}, &ending);
     scr_close(HD_SCREEN);
 }
+
+RptHeading rpt_add_heading(PrintBlock& b, std::string_view title, int title_col, int name_col, int bank_line) {
+    RptHeading h;
+    rpt_block_leading(b, 1);
+    h.title_row = rpt_row(b);
+    rpt_text(b, h.title_row, title_col, title);
+    h.name_row = rpt_row(b);
+    rpt_bind_string(b, h.name_row, name_col, 35, HEADING_NAME);
+    h.period_row = rpt_row(b, bank_line == 6 ? 2 : 1);
+    rpt_bind_string(b, h.period_row, name_col, 35, PERIOD_TEXT);
+    h.bank_row = -1;
+    if (bank_line == 5 || bank_line == 6) {
+        h.bank_row = rpt_row(b);
+        rpt_bind_string(b, h.bank_row, 1, 20, BANK_NAME);
+    }
+    return h;
+}
