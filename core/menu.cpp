@@ -10,6 +10,7 @@
 #include "reconcile.h"
 #include "records.h"
 #include "register.h"
+#include "register_reports.h"
 #include "screen.h"
 
 namespace {
@@ -250,19 +251,19 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// The reports and the reconciliation come with later parts of the program;
-// until then their items sound the error tone and do nothing else.
+// Items with a null procedure (reports and the reconciliation still to
+// come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},
     {" Deposits ", "  Enter Deposits and Other Cash Transactions", DEPOSITS},
 };
 
 constexpr PullItem REPORTS_ITEMS[] = {
-    {" Register            ", "  Print Register (A Summary of all Activity in the Register)", nullptr},  // PRT_REGISTER
-    {" Deposit Details     ", "  Print Deposit Details   ", nullptr},                                   // DEPOSIT_DETA
-    {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", nullptr},  // CHECK_DETAIL
+    {" Register            ", "  Print Register (A Summary of all Activity in the Register)", PRT_REGISTER},
+    {" Deposit Details     ", "  Print Deposit Details   ", DEPOSIT_DETA},
+    {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", CHECK_DETAIL},
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
-     nullptr},                                                                     // DISTRIBUTION
+     DISTRIBUTION},
     {" Checks              ", "  Print Checks on your Printer", nullptr},          // PRT_MYCHECKS
     {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
      nullptr},                                                                     // CASH

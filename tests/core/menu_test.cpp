@@ -50,9 +50,9 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         {"<Esc>u<Down><Down><Down>", "pull_utilities_defaults.txt"},
         {"<Esc>u<End><Home>", "pull_utilities_select_acct.txt"},
         {"<Esc>r<Up>", "pull_reports_register.txt"},
-        // Items not built yet sound the error tone and leave the pull-down
-        // open on them: "d" chooses "Deposit Details".
-        {"<Esc>rd", "pull_reports_deposit_details.txt"},
+        // A report runs through its reminder, "Print Report" and routing
+        // windows and leaves the pull-down open on its item.
+        {"<Esc>rd<Enter><Esc><Esc>", "pull_reports_deposit_details.txt"},
         // An empty register opens its add form at once; leaving the form
         // with Esc leaves the register too, back to the pull-down.
         {"<Esc><Enter><Enter><Esc>", "pull_enter_checks.txt"},
