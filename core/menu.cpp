@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "checks.h"
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
@@ -251,7 +252,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// Items with a null procedure (reports and the reconciliation still to
+// Items with a null procedure (reports still to
 // come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},
@@ -264,12 +265,12 @@ constexpr PullItem REPORTS_ITEMS[] = {
     {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", CHECK_DETAIL},
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
      DISTRIBUTION},
-    {" Checks              ", "  Print Checks on your Printer", nullptr},          // PRT_MYCHECKS
+    {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
     {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
      nullptr},                                                                     // CASH
     {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", nullptr},                // CASH2
-    {" Payee History       ", "  Print total payments by Payee", nullptr},         // PAY_HIST
-    {" Tax Information     ", "  Information for tax return", nullptr},            // TAX
+    {" Payee History       ", "  Print total payments by Payee", PAY_HIST},
+    {" Tax Information     ", "  Information for tax return", TAX},
 };
 
 constexpr PullItem MAINT_ITEMS[] = {
