@@ -42,6 +42,13 @@ struct CashLayout {
     PrintBlock account_amount;
     RptFieldId account_total = 0;
     RptFieldId account_percent = 0;
+    // An account whose amount starts a new page: number, name, amount and
+    // share on one row of their own.
+    PrintBlock account_line;
+    RptFieldId line_number = 0;
+    RptFieldId line_name = 0;
+    RptFieldId line_total = 0;
+    RptFieldId line_percent = 0;
     PrintBlock section_total;
     RptFieldId section_sum = 0;
     RptFieldId section_percent = 0;
@@ -80,6 +87,12 @@ void build_layout(CashLayout& l, bool consolidated) {
     l.account_total = rpt_free(l.account_amount, amount, 60, 0, &PIC_UNSIGNED_AMOUNT);
     l.account_percent = rpt_free(l.account_amount, amount, 71, 0, &PIC_HUNDREDTHS);
 
+    const int whole = rpt_row(l.account_line);
+    l.line_number = rpt_free(l.account_line, whole, 9, 0, &PIC_ACCOUNT_NUMBER);
+    l.line_name = rpt_free(l.account_line, whole, 15, 25);
+    l.line_total = rpt_free(l.account_line, whole, 60, 0, &PIC_UNSIGNED_AMOUNT);
+    l.line_percent = rpt_free(l.account_line, whole, 71, 0, &PIC_HUNDREDTHS);
+
     rpt_text(l.section_total, rpt_row(l.section_total), 60, "---------  ------");
     const int sum = rpt_row(l.section_total);
     l.section_sum = rpt_free(l.section_total, sum, 60, 0, &PIC_UNSIGNED_AMOUNT);
@@ -104,6 +117,7 @@ struct CashRun {
     Dec account = dec_make(0, 0);
     bool end_of_data = false;
     bool stopped = false;
+    bool account_on_next_page = false;
 };
 
 bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)); }
@@ -111,16 +125,17 @@ bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
 // The only way to stop the printing: every key waiting is read, and
 // REJECT_KEY among them stops the statement.
+// The keys are drained before Ctrl-Break is polled, which would otherwise
+// keep the first of them for a later key wait.
 bool reject_key_waiting() {
-    scr_poll_break();
     const ScrBackend* be = scr_backend();
-    if (!be || !be->next_key) return false;
     bool reject = false;
-    for (;;) {
+    while (be && be->next_key) {
         const int k = be->next_key(0);
-        if (k <= 0) break;
+        if (k <= 0 || k >= KEY_INPUT_END) break;
         if (k == REJECT_KEY) reject = true;
     }
+    scr_poll_break();
     return reject;
 }
 
@@ -163,6 +178,10 @@ void find_next_line(CashRun& run) {
     }
 }
 
+bool fits_on_page(const Report& r, int lines) {
+    return !r.is_open || r.page_length == 0 || r.body_lines + lines <= r.page_length;
+}
+
 std::string account_name_of(Dec acct) {
     ACC.ACCT = acct;
     GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -178,18 +197,36 @@ void start_group(CashRun& run, int state) {
         if (run.stopped) return;
     }
     run.account_sub = dec_make(0, 2);
-    rpt_set_text(l.account_start, l.account_name, account_name_of(CAT.ACCT));
-    print_polled(run, l.account_start);
-    if (run.stopped) return;
+    const std::string name = account_name_of(CAT.ACCT);
+    // The account start shares its line with the amount printed later. When
+    // that amount breaks the page, the footer would be struck over the
+    // number and name and the amount would stand alone on the new page, so
+    // the whole line is printed there instead.
+    run.account_on_next_page = !fits_on_page(run.report, rpt_block_lines(l.account_amount));
+    if (run.account_on_next_page) {
+        rpt_set_dec(l.account_line, l.line_number, CAT.ACCT);
+        rpt_set_text(l.account_line, l.line_name, name);
+    } else {
+        rpt_set_text(l.account_start, l.account_name, name);
+        print_polled(run, l.account_start);
+        if (run.stopped) return;
+    }
     fs_set(run.section, fs_view(CAT.DEPT));
     run.account = CAT.ACCT;
 }
 
 void end_group(CashRun& run, int state) {
     CashLayout& l = run.layout;
-    rpt_set_dec(l.account_amount, l.account_total, run.account_sub);
-    rpt_set_real(l.account_amount, l.account_percent, share_of_income(run.account_sub, 10000));
-    print_polled(run, l.account_amount);
+    const double share = share_of_income(run.account_sub, 10000);
+    if (run.account_on_next_page) {
+        rpt_set_dec(l.account_line, l.line_total, run.account_sub);
+        rpt_set_real(l.account_line, l.line_percent, share);
+        print_polled(run, l.account_line);
+    } else {
+        rpt_set_dec(l.account_amount, l.account_total, run.account_sub);
+        rpt_set_real(l.account_amount, l.account_percent, share);
+        print_polled(run, l.account_amount);
+    }
     if (run.stopped) return;
     if (state == GROUP_REPORT || state == GROUP_SECTION) {
         rpt_set_dec(l.section_total, l.section_sum, run.section_sub);
@@ -245,18 +282,8 @@ void pre_step() {
     CLOSE(pre);
 }
 
-void cash_statement(bool consolidated) {
-    CashRun run;
-    run.consolidated = consolidated;
-    build_layout(run.layout, consolidated);
-    run.report = rpt_direct(CASH_PAGE_LENGTH, &run.layout.header, &run.layout.footer);
-
-    PRINT_MESS();
-    SEL_CHECKS();
-    compute_divisor(run);
-    CLEAR(CATEGORY);
-    pre_step();
-
+// Returns early when REJECT_KEY stops the printing.
+void print_statement(CashRun& run) {
     SET(CAT_DEPT_KEY);
     find_next_line(run);
     OPEN(run.report);
@@ -273,7 +300,22 @@ void cash_statement(bool consolidated) {
     rpt_set_dec(l.excess, l.excess_amount, excess);
     rpt_set_real(l.excess, l.excess_percent, share_of_income(excess, 100));
     print_polled(run, l.excess);
-    if (run.stopped) return;
+}
+
+void cash_statement(bool consolidated) {
+    CashRun run;
+    run.consolidated = consolidated;
+    build_layout(run.layout, consolidated);
+    run.report = rpt_direct(CASH_PAGE_LENGTH, &run.layout.header, &run.layout.footer);
+
+    PRINT_MESS();
+    SEL_CHECKS();
+    compute_divisor(run);
+    CLEAR(CATEGORY);
+    pre_step();
+    print_statement(run);
+    // Also when stopped: the printer is released and the next statement
+    // starts on a page of its own with its header.
     CLOSE(run.report);
 }
 
