@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <iterator>
 
+#include "cashflow.h"
+#include "checks.h"
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
+#include "reconcile.h"
 #include "records.h"
 #include "register.h"
+#include "register_reports.h"
 #include "screen.h"
 
 namespace {
@@ -249,25 +253,24 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// The reports and the reconciliation come with later parts of the program;
-// until then their items sound the error tone and do nothing else.
+// Items with a null procedure (any still to
+// come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},
     {" Deposits ", "  Enter Deposits and Other Cash Transactions", DEPOSITS},
 };
 
 constexpr PullItem REPORTS_ITEMS[] = {
-    {" Register            ", "  Print Register (A Summary of all Activity in the Register)", nullptr},  // PRT_REGISTER
-    {" Deposit Details     ", "  Print Deposit Details   ", nullptr},                                   // DEPOSIT_DETA
-    {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", nullptr},  // CHECK_DETAIL
+    {" Register            ", "  Print Register (A Summary of all Activity in the Register)", PRT_REGISTER},
+    {" Deposit Details     ", "  Print Deposit Details   ", DEPOSIT_DETA},
+    {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", CHECK_DETAIL},
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
-     nullptr},                                                                     // DISTRIBUTION
-    {" Checks              ", "  Print Checks on your Printer", nullptr},          // PRT_MYCHECKS
-    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
-     nullptr},                                                                     // CASH
-    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", nullptr},                // CASH2
-    {" Payee History       ", "  Print total payments by Payee", nullptr},         // PAY_HIST
-    {" Tax Information     ", "  Information for tax return", nullptr},            // TAX
+     DISTRIBUTION},
+    {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
+    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)", CASH},
+    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", CASH2},
+    {" Payee History       ", "  Print total payments by Payee", PAY_HIST},
+    {" Tax Information     ", "  Information for tax return", TAX},
 };
 
 constexpr PullItem MAINT_ITEMS[] = {
@@ -278,7 +281,7 @@ constexpr PullItem MAINT_ITEMS[] = {
 
 constexpr PullItem UTILITIES_ITEMS[] = {
     {" Select Acct  ", "  Select Bank Account", ENTER_BANK},
-    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", nullptr},  // RECONCILE
+    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
 };

@@ -22,6 +22,7 @@
 #include "lists.h"
 #include "lists_int.h"
 #include "memtable.h"
+#include "reconcile.h"
 #include "records.h"
 #include "screen.h"
 
@@ -484,9 +485,8 @@ void reg_browse(const BrowseDef& d) {
                 sort_keeping(r, highlighted(r));
                 if (!read_highlighted(r)) continue;
             }
-            // The reconciliation is not part of the program yet.
             if (key == F6_KEY)
-                scr_beep();
+                RECONCILE();
             else
                 CALC_IT();
             redraw(r);

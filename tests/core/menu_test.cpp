@@ -50,9 +50,9 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         {"<Esc>u<Down><Down><Down>", "pull_utilities_defaults.txt"},
         {"<Esc>u<End><Home>", "pull_utilities_select_acct.txt"},
         {"<Esc>r<Up>", "pull_reports_register.txt"},
-        // Items not built yet sound the error tone and leave the pull-down
-        // open on them: "d" chooses "Deposit Details".
-        {"<Esc>rd", "pull_reports_deposit_details.txt"},
+        // A report runs through its reminder, "Print Report" and routing
+        // windows and leaves the pull-down open on its item.
+        {"<Esc>rd<Enter><Esc><Esc>", "pull_reports_deposit_details.txt"},
         // An empty register opens its add form at once; leaving the form
         // with Esc leaves the register too, back to the pull-down.
         {"<Esc><Enter><Enter><Esc>", "pull_enter_checks.txt"},
@@ -91,6 +91,16 @@ TEST(MainMenu, ShouldOpenEachRegisterFromEnterWithItsOwnForm) {
         EXPECT_EQ(r.exit_code, 0) << "keys " << c.keys << "\n" << r.err;
         EXPECT_NE(r.screen.find(c.mode), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
         EXPECT_NE(r.screen.find(c.form), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
+    }
+}
+
+TEST(MainMenu, ShouldOpenTheReconciliationFromUtilities) {
+    ScratchDir dir;
+    for (const char* keys : {"<Esc>ur", "<Esc>u<Down><Enter>"}) {
+        const RunResult r = run_headless(dir, keys);
+        EXPECT_EQ(r.exit_code, 0) << "keys " << keys << "\n" << r.err;
+        EXPECT_NE(r.screen.find("Bank Reconciliation"), std::string::npos) << "keys " << keys << "\n" << r.screen;
+        EXPECT_NE(r.screen.find("Adjusted Book Balance  $"), std::string::npos) << "keys " << keys << "\n" << r.screen;
     }
 }
 
@@ -142,4 +152,39 @@ TEST(MainMenu, ShouldReachThePayeeListFromMaintAndKeepWhatIsAddedThere) {
     EXPECT_EQ(fs_get(PAY.ADDRESS), "1 Main St");
     EXPECT_EQ(fs_get(PAY.CSZ), "Springfield");
     CLOSE(PAYEE);
+}
+
+// Check printing, payee history and tax information from "Reports": each
+// runs from its printer reminder to its printed or routed output.
+TEST(MainMenu, ShouldPrintChecksAndBuildThePayeeAndTaxReportsFromReports) {
+    const std::string to_checks = "<Esc>r<Down><Down><Down><Down><Enter>";
+    const std::string to_payees = "<Esc>r<Down><Down><Down><Down><Down><Down><Down><Enter>";
+    const std::string to_tax = "<Esc>r<End><Enter>";
+    {
+        ScratchDir dir;
+        const RunResult r = run_headless(dir, to_checks + "<Enter><Enter>");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.screen.find("PRINT CHECKS"), std::string::npos) << r.screen;
+        EXPECT_NE(r.screen.find("F2 Key to View List"), std::string::npos) << r.screen;
+    }
+    {
+        // Esc on the range window prints the range as it stands, 0 to 0 at
+        // first: no check, one empty form.
+        ScratchDir dir;
+        const RunResult r = run_headless(dir, to_checks + "<Enter><Enter><Esc>");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(e2e::screen_matches("pull_reports_checks.txt", r.screen));
+        EXPECT_EQ(e2e::read_file(dir.file("PRINTER.TXT")), "\r\r\r\r" + std::string(21, '\n') + "\r");
+    }
+    const struct {
+        std::string keys;
+        const char* title;
+    } routed[] = {{to_payees, "PAYEE HISTORY"}, {to_tax, "TAX RETURN INFORMATION"}};
+    for (const auto& c : routed) {
+        ScratchDir dir;
+        const RunResult r = run_headless(dir, c.keys + "<Enter><Esc>");
+        EXPECT_EQ(r.exit_code, 0) << c.title << "\n" << r.err;
+        EXPECT_NE(r.screen.find("Send report to:"), std::string::npos) << c.title << "\n" << r.screen;
+        EXPECT_NE(e2e::read_file(dir.file("device.prn")).find(c.title), std::string::npos) << c.title;
+    }
 }

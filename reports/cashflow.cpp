@@ -1,0 +1,325 @@
+#include "cashflow.h"
+
+#include <string>
+
+#include "datafile.h"
+#include "decimal.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "pictures.h"
+#include "records.h"
+#include "report_writer.h"
+#include "screen.h"
+
+// The statement reads CATEGORY.DAT in section (DEPT) then account order.
+// After every search the line in the buffer (the one found or, at the end,
+// the last one read) is compared with the group being printed:
+//
+//   state 0  start or end of the report: section and account groups
+//   state 1  a new section: the account group and the section group change
+//   state 2  a new account in the same section: only the account group
+//
+// Account and section lines share the page line with their amounts: the
+// account start and one marker per allocation line end in a bare CR, and
+// the account amount block is printed over them.
+
+namespace {
+
+constexpr uint8_t CASH_PAGE_LENGTH = 51;
+constexpr const char* DEPT_INCOME = "INCOME";
+constexpr const char* DEPT_OUTFLOW = "OUTFLOW";
+
+enum CashGroupState : int { GROUP_REPORT = 0, GROUP_SECTION = 1, GROUP_ACCOUNT = 2 };
+
+struct CashLayout {
+    PrintBlock header;
+    PrintBlock footer;
+    PrintBlock section_line;
+    PrintBlock account_start;
+    RptFieldId account_name = 0;
+    PrintBlock line_marker;
+    PrintBlock account_amount;
+    RptFieldId account_total = 0;
+    RptFieldId account_percent = 0;
+    // An account whose amount starts a new page: number, name, amount and
+    // share on one row of their own.
+    PrintBlock account_line;
+    RptFieldId line_number = 0;
+    RptFieldId line_name = 0;
+    RptFieldId line_total = 0;
+    RptFieldId line_percent = 0;
+    PrintBlock section_total;
+    RptFieldId section_sum = 0;
+    RptFieldId section_percent = 0;
+    PrintBlock excess;
+    RptFieldId excess_amount = 0;
+    RptFieldId excess_percent = 0;
+};
+
+void build_header(PrintBlock& b, bool consolidated) {
+    rpt_block_leading(b, 1);
+    rpt_text(b, rpt_row(b), 32, "CASH FLOW STATEMENT");
+    rpt_bind_string(b, rpt_row(b), 24, 35, HEADING_NAME);
+    if (consolidated) {
+        rpt_bind_string(b, rpt_row(b, 2), 24, 35, PERIOD_TEXT);
+        rpt_text(b, rpt_row(b), 1, "CONSOLIDATED");
+    } else {
+        rpt_bind_string(b, rpt_row(b), 24, 35, PERIOD_TEXT);
+        rpt_bind_string(b, rpt_row(b, 2), 1, 20, BANK_NAME);
+    }
+    rpt_text(b, rpt_row(b), 62, "AMOUNT   PERCENT");
+}
+
+void build_layout(CashLayout& l, bool consolidated) {
+    build_header(l.header, consolidated);
+    rpt_text(l.footer, rpt_row(l.footer), 1, "Note - Totals may not add due to rounding.");
+
+    rpt_bind_string(l.section_line, rpt_row(l.section_line), 1, 10, CAT.DEPT);
+
+    const int start = rpt_row(l.account_start, 0);
+    rpt_bind_dec(l.account_start, start, 9, PIC_ACCOUNT_NUMBER, &CAT.ACCT);
+    l.account_name = rpt_free(l.account_start, start, 15, 25);
+
+    // The line marker has no row: its text is the block's closing CR alone.
+
+    const int amount = rpt_row(l.account_amount);
+    l.account_total = rpt_free(l.account_amount, amount, 60, 0, &PIC_UNSIGNED_AMOUNT);
+    l.account_percent = rpt_free(l.account_amount, amount, 71, 0, &PIC_HUNDREDTHS);
+
+    const int whole = rpt_row(l.account_line);
+    l.line_number = rpt_free(l.account_line, whole, 9, 0, &PIC_ACCOUNT_NUMBER);
+    l.line_name = rpt_free(l.account_line, whole, 15, 25);
+    l.line_total = rpt_free(l.account_line, whole, 60, 0, &PIC_UNSIGNED_AMOUNT);
+    l.line_percent = rpt_free(l.account_line, whole, 71, 0, &PIC_HUNDREDTHS);
+
+    rpt_text(l.section_total, rpt_row(l.section_total), 60, "---------  ------");
+    const int sum = rpt_row(l.section_total);
+    l.section_sum = rpt_free(l.section_total, sum, 60, 0, &PIC_UNSIGNED_AMOUNT);
+    l.section_percent = rpt_free(l.section_total, sum, 71, 0, &PIC_HUNDREDTHS);
+
+    rpt_text(l.excess, rpt_row(l.excess), 60, "---------- ------");
+    const int line = rpt_row(l.excess);
+    rpt_text(l.excess, line, 17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $");
+    l.excess_amount = rpt_free(l.excess, line, 59, 0, &PIC_SIGNED_AMOUNT);
+    l.excess_percent = rpt_free(l.excess, line, 70, 0, &PIC_PERCENTAGE);
+    rpt_text(l.excess, line, 78, "%");
+    rpt_text(l.excess, rpt_row(l.excess), 60, "========== ======");
+}
+
+struct CashRun {
+    bool consolidated = false;
+    CashLayout layout;
+    Report report;
+    Dec account_sub = dec_make(0, 2);
+    Dec section_sub = dec_make(0, 2);
+    char section[10] = {};
+    Dec account = dec_make(0, 0);
+    bool end_of_data = false;
+    bool stopped = false;
+    bool account_on_next_page = false;
+};
+
+bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)); }
+bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
+
+// The only way to stop the printing: every key waiting is read, and
+// REJECT_KEY among them stops the statement. The keys are drained before
+// Ctrl-Break is polled, which would otherwise keep the first of them back
+// for a later key wait.
+bool reject_key_waiting() {
+    const ScrBackend* be = scr_backend();
+    bool reject = false;
+    while (be && be->next_key) {
+        const int k = be->next_key(0);
+        if (k <= 0 || k >= KEY_INPUT_END) break;
+        if (k == REJECT_KEY) reject = true;
+    }
+    scr_poll_break();
+    return reject;
+}
+
+void print_polled(CashRun& run, PrintBlock& b) {
+    PRINT(run.report, b);
+    if (reject_key_waiting()) run.stopped = true;
+}
+
+// Division by a zero divisor gives 0, as all arithmetic of the program does.
+double share_of_income(Dec amount, double scale) {
+    const double divisor = dec_to_double(CASH_DIVISOR);
+    if (divisor == 0) return 0;
+    return dec_to_double(amount) / divisor * scale;
+}
+
+// The total income of the scope over all dates. The divisor keeps every
+// integer digit of the sum: cutting it to the five of its stored form would
+// turn the shares of a year's income above 99,999.99 into nonsense.
+void compute_divisor(const CashRun& run) {
+    Dec sum = dec_make(0, 2);
+    SET(CAT_DEPT_KEY);
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != 0) break;
+        if (is_dept(DEPT_INCOME) && in_scope(run)) sum = dec_add(sum, CAT.CHE_AMOUNT);
+    }
+    CASH_DIVISOR = dec_rescale(sum, 2);
+}
+
+// Leaves the buffer on the next line of the scope and the period; at the end
+// the buffer keeps the last line read and end_of_data is set.
+void find_next_line(CashRun& run) {
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != 0) {
+            run.end_of_data = true;
+            return;
+        }
+        if (in_scope(run) && PERIOD_START <= CAT.DATE && CAT.DATE <= PERIOD_END) return;
+    }
+}
+
+bool fits_on_page(const Report& r, int lines) {
+    return !r.is_open || r.page_length == 0 || r.body_lines + lines <= r.page_length;
+}
+
+std::string account_name_of(Dec acct) {
+    ACC.ACCT = acct;
+    GET(ACCOUNTS, ACC_ACCT_KEY);
+    if (err_code() != 0) return "";
+    return fs_get(ACC.NAME);
+}
+
+void start_group(CashRun& run, int state) {
+    CashLayout& l = run.layout;
+    if (state == GROUP_REPORT || state == GROUP_SECTION) {
+        run.section_sub = dec_make(0, 2);
+        print_polled(run, l.section_line);
+        if (run.stopped) return;
+    }
+    run.account_sub = dec_make(0, 2);
+    const std::string name = account_name_of(CAT.ACCT);
+    // The account start shares its line with the amount printed later. When
+    // that amount breaks the page, the footer would be struck over the
+    // number and name and the amount would stand alone on the new page, so
+    // the whole line is printed there instead.
+    run.account_on_next_page = !fits_on_page(run.report, rpt_block_lines(l.account_amount));
+    if (run.account_on_next_page) {
+        rpt_set_dec(l.account_line, l.line_number, CAT.ACCT);
+        rpt_set_text(l.account_line, l.line_name, name);
+    } else {
+        rpt_set_text(l.account_start, l.account_name, name);
+        print_polled(run, l.account_start);
+        if (run.stopped) return;
+    }
+    fs_set(run.section, fs_view(CAT.DEPT));
+    run.account = CAT.ACCT;
+}
+
+void end_group(CashRun& run, int state) {
+    CashLayout& l = run.layout;
+    const double share = share_of_income(run.account_sub, 10000);
+    if (run.account_on_next_page) {
+        rpt_set_dec(l.account_line, l.line_total, run.account_sub);
+        rpt_set_real(l.account_line, l.line_percent, share);
+        print_polled(run, l.account_line);
+    } else {
+        rpt_set_dec(l.account_amount, l.account_total, run.account_sub);
+        rpt_set_real(l.account_amount, l.account_percent, share);
+        print_polled(run, l.account_amount);
+    }
+    if (run.stopped) return;
+    if (state == GROUP_REPORT || state == GROUP_SECTION) {
+        rpt_set_dec(l.section_total, l.section_sum, run.section_sub);
+        rpt_set_real(l.section_total, l.section_percent, share_of_income(run.section_sub, 10000));
+        print_polled(run, l.section_total);
+    }
+}
+
+void change_group(CashRun& run, int state) {
+    end_group(run, state);
+    if (!run.stopped) start_group(run, state);
+}
+
+// The excess covers every date, like the divisor: income minus outflow of
+// the scope over the whole file.
+Dec excess_of_all_dates(const CashRun& run) {
+    Dec income = dec_make(0, 2);
+    Dec outflow = dec_make(0, 2);
+    SET(CAT_DEPT_KEY);
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != 0) break;
+        if (!in_scope(run)) continue;
+        if (is_dept(DEPT_INCOME))
+            income = dec_add(income, CAT.CHE_AMOUNT);
+        else if (is_dept(DEPT_OUTFLOW))
+            outflow = dec_add(outflow, CAT.CHE_AMOUNT);
+    }
+    return dec_sub(income, outflow);
+}
+
+void print_lines(CashRun& run) {
+    while (!run.end_of_data) {
+        print_polled(run, run.layout.line_marker);
+        if (run.stopped) return;
+        run.account_sub = dec_add(run.account_sub, CAT.CHE_AMOUNT);
+        run.section_sub = dec_add(run.section_sub, CAT.CHE_AMOUNT);
+        find_next_line(run);
+        if (!str_eq(fs_view(CAT.DEPT), fs_view(run.section)))
+            change_group(run, GROUP_SECTION);
+        else if (dec_cmp(CAT.ACCT, run.account) != 0)
+            change_group(run, GROUP_ACCOUNT);
+        if (run.stopped) return;
+    }
+}
+
+// A report of its own that sends one CR to the printer, so that the first
+// header starts at the beginning of a line.
+void pre_step() {
+    PrintBlock cr;
+    Report pre = rpt_direct(0, nullptr, nullptr);
+    PRINT(pre, cr);
+    CLOSE(pre);
+}
+
+// Returns early when REJECT_KEY stops the printing.
+void print_statement(CashRun& run) {
+    SET(CAT_DEPT_KEY);
+    find_next_line(run);
+    OPEN(run.report);
+
+    start_group(run, GROUP_REPORT);
+    if (run.stopped) return;
+    print_lines(run);
+    if (run.stopped) return;
+    end_group(run, GROUP_REPORT);
+    if (run.stopped) return;
+
+    CashLayout& l = run.layout;
+    const Dec excess = excess_of_all_dates(run);
+    rpt_set_dec(l.excess, l.excess_amount, excess);
+    rpt_set_real(l.excess, l.excess_percent, share_of_income(excess, 100));
+    print_polled(run, l.excess);
+}
+
+void cash_statement(bool consolidated) {
+    CashRun run;
+    run.consolidated = consolidated;
+    build_layout(run.layout, consolidated);
+    run.report = rpt_direct(CASH_PAGE_LENGTH, &run.layout.header, &run.layout.footer);
+
+    PRINT_MESS();
+    SEL_CHECKS();
+    compute_divisor(run);
+    CLEAR(CATEGORY);
+    pre_step();
+    print_statement(run);
+    // Also when stopped: the printer is released and the next statement
+    // starts on a page of its own with its header.
+    CLOSE(run.report);
+}
+
+}  // namespace
+
+void CASH() { cash_statement(false); }
+void CASH2() { cash_statement(true); }

@@ -1,0 +1,162 @@
+// Check printing on continuous check forms.
+//
+// Every check is one 21-line form: 17 lines of the check block, then the
+// footer pads the form to its end, so the next check starts at the top of
+// the next form. Header and footer advance no line; they only return the
+// carriage.
+#include "checks.h"
+
+#include "errors.h"
+#include "fixstr.h"
+#include "keys.h"
+#include "lists_int.h"
+#include "pictures.h"
+#include "records.h"
+#include "register.h"
+#include "report_writer.h"
+#include "rpt_forms.h"
+
+namespace {
+
+// ---- THOSE_CHECKS: 8 x 24, double-line frame, separators on rows 3 and 6 ----
+constexpr int16_t RANGE_COLOR = 0x07;
+enum { F_ENTRY_POINT = 1, F_FIRST, F_LAST, F_DONE };
+enum { V_FIRST, V_LAST, V_COUNT };
+
+constexpr ItemList<16> RANGE = [] {
+    ItemList<16> l;
+    lst_add_frame<24>(l, 1, 1, 8, RANGE_COLOR);
+    lst_add_text(l, 3, 1, FRAME_SEPARATOR<24>);
+    lst_add_text(l, 6, 1, FRAME_SEPARATOR<24>);
+    lst_add_text(l, 2, 2, "     PRINT CHECKS     ");
+    lst_add_text(l, 4, 2, "    First #   ");
+    lst_add_text(l, 5, 2, "    last  #   ");
+    lst_add_text(l, 7, 2, "  F2 Key to View List ");
+    lst_add_entry_point(l, 7, 24);
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_ID_NO, .var = V_FIRST, .help = "START_NU"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_ID_NO, .var = V_LAST, .help = "STOP_NUM"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 20});
+    return l;
+}();
+
+constexpr ScrScreen RANGE_SCREEN = {.rows = 8, .cols = 24, .color = RANGE_COLOR, .bg = BG_TRANSPARENT,
+                                    .items = RANGE.items, .n_items = RANGE.n};
+
+// Neither end of the range may be 0.
+bool check_range_field(int field, KeyCode) {
+    const Dec& v = field == F_FIRST ? FIRST_CHECK : LAST_CHECK;
+    if ((field != F_FIRST && field != F_LAST) || !dec_is_zero(v)) return true;
+    scr_beep();
+    scr_select(field);
+    return false;
+}
+
+// ---- the check form ----
+// Rows of the check block and the lines each advances (the blank lines
+// below a row belong to it).
+struct CheckForm {
+    PrintBlock check;
+    PrintBlock carriage_return;  // header, footer and end block: CR, no line
+    RptFieldId words = 0;
+};
+
+constexpr int CHECK_FORM_LINES = 21;
+constexpr int WORDS_SHOWN = 70;
+
+CheckForm make_check_form() {
+    CheckForm f;
+    PrintBlock& b = f.check;
+    rpt_block_leading(b, 5);
+    const int words = rpt_row(b, 5);
+    f.words = rpt_free(b, words, 6, WORDS_SHOWN);
+    const int payee = rpt_row(b, 1);
+    rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
+    rpt_bind_dec(b, payee, 46, PIC_ID_NUMBER, &REG.ID_NO);
+    rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
+    rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
+    const int street = rpt_row(b, 1);
+    rpt_bind_string(b, street, 6, 25, REG.STREET);
+    const int csz = rpt_row(b, 3);
+    rpt_bind_string(b, csz, 6, 25, REG.CSZ);
+    const int memo = rpt_row(b, 2);
+    rpt_bind_string(b, memo, 6, 25, REG.REFERENCE);
+    return f;
+}
+
+// The next check of the range in I.D. order; the words line is filled for
+// every entry read, as the form shows the words of the entry it prints.
+bool find_next_check(CheckForm& f) {
+    for (;;) {
+        if (END_OF_FILE(REGISTER)) return false;
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) return false;
+        rpt_set_text(f.check, f.words, CKWORDS().substr(0, WORDS_SHOWN));
+        if (str_eq(fs_view(REG.BANK), fs_view(BANK_NAME)) && dec_cmp(FIRST_CHECK, REG.ID_NO) <= 0 &&
+            dec_cmp(REG.ID_NO, LAST_CHECK) <= 0 && dec_cmp(REG.CHE_AMOUNT, dec_make(0, 2)) > 0)
+            return true;
+    }
+}
+
+// Reads every key typed meanwhile; true when one of them was REJECT_KEY.
+// Ctrl-Break is looked at once the keys are drained.
+bool stop_requested() {
+    bool stop = false;
+    for (const ScrBackend* be = scr_backend(); be && be->next_key;) {
+        const int k = be->next_key(0);
+        if (k == BE_NO_KEY || k == BE_INPUT_END || k >= KEY_INPUT_END) break;
+        if (k == REJECT_KEY) stop = true;
+    }
+    scr_poll_break();
+    return stop;
+}
+
+// The carriage return sent to the printer before the checks.
+void send_carriage_return() {
+    Report pre = rpt_direct(0, nullptr, nullptr);
+    PrintBlock cr;
+    PRINT(pre, cr);
+    CLOSE(pre);
+}
+
+}  // namespace
+
+void THOSE_CHECKS() {
+    const ScrVar vars[V_COUNT] = {scr_var(FIRST_CHECK, 5, 0), scr_var(LAST_CHECK, 5, 0)};
+    scr_open(RANGE_SCREEN, vars);
+    scr_set_cursor();
+    scr_display();
+    const SmallForm form = {.completion = F_DONE, .check = check_range_field, .extra_key = F2_KEY,
+                            .on_extra = LOOK_THEMUP};
+    KeyCode ending = 0;
+    rpt_run_form(form, &ending);
+    scr_close(RANGE_SCREEN);
+}
+
+void PRT_MYCHECKS() {
+    PRINT_MESS();
+    GET(CONTROL, 1);
+    err_clear();
+    PRINT_MESS();
+    THOSE_CHECKS();
+
+    CLEAR(REGISTER);
+    send_carriage_return();
+    CheckForm f = make_check_form();
+    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
+    SET(REG_ID_NO_KEY);
+    bool found = find_next_check(f);
+    OPEN(r);
+    while (found) {
+        PRINT(r, f.check);
+        // A stopped run still ends its form, so that the next run starts
+        // on a fresh form.
+        if (stop_requested()) {
+            CLOSE(r);
+            return;
+        }
+        found = find_next_check(f);
+    }
+    PRINT(r, f.carriage_return);
+    stop_requested();  // keys typed meanwhile are read; the report ends either way
+    CLOSE(r);
+}

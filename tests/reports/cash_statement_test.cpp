@@ -1,0 +1,195 @@
+#include "cash_fixture.h"
+
+namespace cash_test {
+namespace {
+
+int32_t jan(int day) { return date_from_ymd(2024, 1, day); }
+
+// Two banks, income before the period, an outflow account missing from the
+// chart, lines of another bank, and a line after the period that is read
+// last in section and account order.
+std::vector<Line> two_banks() {
+    return {
+    {"INCOME", 1, jan(5), 100000, "FIRST"},
+    {"INCOME", 1, date_from_ymd(2023, 12, 15), 300000, "FIRST"},
+    {"INCOME", 2, jan(10), 1234, "FIRST"},
+    {"INCOME", 1, jan(7), 50000, "SECOND"},
+    {"OUTFLOW", 200, jan(3), 40000, "FIRST"},
+    {"OUTFLOW", 200, jan(20), 10000, "FIRST"},
+    {"OUTFLOW", 250, jan(15), 5000, "FIRST"},
+    {"OUTFLOW", 210, jan(12), 7500, "SECOND"},
+    {"OUTFLOW", 300, date_from_ymd(2024, 2, 10), 2000, "FIRST"},
+    };
+}
+
+class CashStatement : public CashTest {
+protected:
+    void SetUp() override {
+        CashTest::SetUp();
+        set_defaults("HOME", "JANUARY 2024", jan(1), jan(31));
+        add_account("SALARY", 1);
+        add_account("INTEREST", 2);
+        add_account("RENT", 200);
+        add_account("FOOD", 210);
+        add_account("TRAVEL", 300);
+    }
+};
+
+std::string show(const std::string& bytes) {
+    std::string s;
+    for (const std::string& l : paper_lines(bytes)) s += "|" + l + "|\n";
+    return s;
+}
+
+TEST_F(CashStatement, ShouldPrintTheCurrentBankBySectionAndAccount) {
+    add_lines(two_banks());
+    run(CASH);
+    // Shares are of 4,012.34, the bank's income of all dates; the excess
+    // covers all dates too: 4,012.34 - 570.00.
+    const std::string expected =
+        pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") + account("1", "SALARY") + markers(1) +
+        amount("1,000.00", "24.92") + account("2", "INTEREST") + markers(1) + amount("12.34", ".30") +
+        section_total("1,012.34", "25.23") + section("OUTFLOW") + account("200", "RENT") + markers(2) +
+        amount("500.00", "12.46") + account("250", "") + markers(1) + amount("50.00", "1.24") +
+        account("300", "TRAVEL") + amount("0.00", ".00") + section_total("550.00", "13.70") +
+        excess("3,442.34 ", "85.79 ") + footer(14);
+    const std::string got = printed();
+    EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
+}
+
+TEST_F(CashStatement, ShouldConsolidateEveryBank) {
+    add_lines(two_banks());
+    run(CASH2);
+    // Shares of 4,512.34; excess 4,512.34 - 645.00.
+    const std::string expected =
+        pre_step() + header("HOME", "JANUARY 2024", "") + section("INCOME") + account("1", "SALARY") + markers(2) +
+        amount("1,500.00", "33.24") + account("2", "INTEREST") + markers(1) + amount("12.34", ".27") +
+        section_total("1,512.34", "33.51") + section("OUTFLOW") + account("200", "RENT") + markers(2) +
+        amount("500.00", "11.08") + account("210", "FOOD") + markers(1) + amount("75.00", "1.66") +
+        account("250", "") + markers(1) + amount("50.00", "1.10") + account("300", "TRAVEL") + amount("0.00", ".00") +
+        section_total("625.00", "13.85") + excess("3,867.34 ", "85.71 ") + footer(15);
+    const std::string got = printed();
+    EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
+}
+
+TEST_F(CashStatement, ShouldGiveZeroSharesWithoutIncome) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        std::string body;
+        int body_lines;
+    };
+    const Case cases[] = {
+        {"outflow only",
+         {{"OUTFLOW", 200, jan(3), 40000, "FIRST"}, {"INCOME", 1, jan(4), 99900, "SECOND"}},
+         section("OUTFLOW") + account("200", "RENT") + markers(1) + amount("400.00", ".00") +
+             section_total("400.00", ".00") + excess("(400.00)", "0.00 "),
+         7},
+        // The buffer was cleared: no section, account 0 shows blank.
+        {"no line at all", {}, section("") + account("", "") + amount("0.00", ".00") + section_total("0.00", ".00") +
+                                   excess("0.00 ", "0.00 "),
+         7},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        add_lines(c.lines);
+        run(CASH);
+        const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + c.body + footer(c.body_lines);
+        const std::string got = printed();
+        EXPECT_EQ(got, expected) << c.what << "\nprinted:\n" << show(got) << "expected:\n" << show(expected);
+    }
+}
+
+// The paper line that holds `text`, or "" when none does.
+std::string line_with(const std::string& bytes, const std::string& text) {
+    for (const std::string& l : paper_lines(bytes))
+        if (l.find(text) != std::string::npos) return l;
+    return "";
+}
+
+TEST_F(CashStatement, ShouldCutAccountSharesAndRoundTheExcessShare) {
+    add_lines({{"INCOME", 1, jan(5), 12345, "FIRST"},
+               {"INCOME", 2, jan(6), 87655, "FIRST"},
+               {"OUTFLOW", 200, jan(7), 87655, "FIRST"}});
+    run(CASH);
+    const std::string got = printed();
+    // 123.45 of 1,000.00 is 12.345 %.
+    EXPECT_EQ(line_with(got, "SALARY"), row({{9, "  1"}, {15, pad("SALARY", 25)}, {60, "   123.45"}, {71, " 12.34"}}, 0).substr(0, 76))
+        << show(got);
+    EXPECT_EQ(line_with(got, "EXCESS"), row({{17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $"}, {59, "    123.45 "}, {70, "  12.35 "}, {78, "%"}}, 0).substr(0, 78))
+        << show(got);
+}
+
+TEST_F(CashStatement, ShouldCountIncomeWithoutOutflowInTheExcess) {
+    add_lines({{"INCOME", 1, jan(5), 100000, "FIRST"}, {"INCOME", 2, date_from_ymd(2023, 5, 1), 25000, "FIRST"}});
+    run(CASH);
+    const std::string got = printed();
+    EXPECT_NE(line_with(got, "EXCESS").find("$  1,250.00  100.00 %"), std::string::npos) << show(got);
+}
+
+TEST_F(CashStatement, ShouldTakeSharesOfIncomeAboveFiveDigits) {
+    add_lines({{"INCOME", 1, jan(5), 150000, "FIRST"}, {"INCOME", 2, date_from_ymd(2023, 6, 1), 14850000, "FIRST"}});
+    run(CASH);
+    const std::string got = printed();
+    // 1,500.00 of 150,000.00.
+    EXPECT_NE(line_with(got, "SALARY").find(" 1,500.00    1.00"), std::string::npos) << show(got);
+}
+
+TEST_F(CashStatement, ShouldStopAtTheRejectKeyOnly) {
+    add_lines(two_banks());
+    // Keys other than REJECT_KEY are read and thrown away; Esc stops nothing.
+    run(CASH, {ESC_KEY, (KeyCode)'x'});
+    const std::string whole = printed();
+    EXPECT_NE(whole.find("EXCESS"), std::string::npos) << show(whole);
+
+    std::filesystem::remove(printer);
+    run(CASH, {REJECT_KEY});
+    const std::string got = printed();
+    const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") + footer(1);
+    EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
+}
+
+TEST_F(CashStatement, ShouldTakeThePeriodFromTheDefaults) {
+    CLEAR(CONTROL);
+    GET(CONTROL, 1);
+    CON.START_DATE = jan(4);
+    CON.END_DATE = jan(6);
+    PUT(CONTROL);
+    ASSERT_EQ(err_code(), 0) << err_text();
+    add_lines(two_banks());
+    run(CASH2);
+    const std::string got = printed();
+    // Only the 1,000.00 of 5 January is in the period, of 4,512.34; the
+    // last line read (account 300, after the period) opens an empty group.
+    EXPECT_NE(line_with(got, "SALARY").find(" 1,000.00   22.16"), std::string::npos) << show(got);
+    EXPECT_EQ(line_with(got, "RENT"), "") << show(got);
+    EXPECT_NE(line_with(got, "TRAVEL").find("     0.00     .00"), std::string::npos) << show(got);
+}
+
+// 51 income accounts: the section line and 50 accounts fill the first page,
+// so the 51st account's line is the first of the second page.
+TEST_F(CashStatement, ShouldKeepAnAccountLineWholeAcrossAPageBreak) {
+    std::vector<Line> lines;
+    for (int acct = 3; acct <= 53; acct++) {
+        add_account("ACCOUNT " + std::to_string(acct), acct);
+        lines.push_back({"INCOME", acct, jan(5), 100, "FIRST"});
+    }
+    add_lines(lines);
+    run(CASH);
+    const std::vector<std::string> paper = paper_lines(printed());
+    const std::string note = "Note - Totals may not add due to rounding.";
+    std::vector<size_t> notes;
+    for (size_t i = 0; i < paper.size(); i++)
+        if (paper[i].find("Note") != std::string::npos) notes.push_back(i);
+    ASSERT_EQ(notes.size(), 2u) << show(printed());
+    EXPECT_EQ(paper[notes[0]], note) << show(printed());
+    EXPECT_EQ(paper[notes[1]], note) << show(printed());
+    const std::string last = row({{9, " 53"}, {15, pad("ACCOUNT 53", 25)}, {60, "     1.00"}, {71, "  1.96"}}, 0);
+    EXPECT_EQ(line_with(printed(), "ACCOUNT 53"), last.substr(0, last.size() - 1)) << show(printed());
+    // On the new page, right under the column heading of its 7-line header.
+    EXPECT_NE(paper[notes[0] + 8].find("ACCOUNT 53"), std::string::npos) << show(printed());
+}
+
+}  // namespace
+}  // namespace cash_test
