@@ -9,6 +9,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
+#include "reconcile.h"
 #include "records.h"
 #include "register.h"
 #include "register_reports.h"
@@ -252,7 +253,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// Items with a null procedure (reports and the reconciliation still to
+// Items with a null procedure (reports still to
 // come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},
@@ -280,7 +281,7 @@ constexpr PullItem MAINT_ITEMS[] = {
 
 constexpr PullItem UTILITIES_ITEMS[] = {
     {" Select Acct  ", "  Select Bank Account", ENTER_BANK},
-    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", nullptr},  // RECONCILE
+    {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
 };

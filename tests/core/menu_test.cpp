@@ -94,6 +94,16 @@ TEST(MainMenu, ShouldOpenEachRegisterFromEnterWithItsOwnForm) {
     }
 }
 
+TEST(MainMenu, ShouldOpenTheReconciliationFromUtilities) {
+    ScratchDir dir;
+    for (const char* keys : {"<Esc>ur", "<Esc>u<Down><Enter>"}) {
+        const RunResult r = run_headless(dir, keys);
+        EXPECT_EQ(r.exit_code, 0) << "keys " << keys << "\n" << r.err;
+        EXPECT_NE(r.screen.find("Bank Reconciliation"), std::string::npos) << "keys " << keys << "\n" << r.screen;
+        EXPECT_NE(r.screen.find("Adjusted Book Balance  $"), std::string::npos) << "keys " << keys << "\n" << r.screen;
+    }
+}
+
 TEST(MainMenu, ShouldEndTheProgramOnQuitAndCtrlEscOnly) {
     struct Case {
         const char* keys;

@@ -197,5 +197,43 @@ TEST_F(ReconPrintTest, ShouldStopAfterTheBlockDuringWhichTheRejectKeyCame) {
     EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed());
 }
 
+// F7 on the worksheet: the menu runs the chosen document with the totals
+// the worksheet just computed, and is still open afterwards. (Keys queued
+// after the heading would be typed ahead into the printing's polls.)
+TEST_F(ReconPrintTest, ShouldPrintTheChosenDocumentFromTheWorksheetMenu) {
+    add_entries({{601, day(3, 1), 0, 1200}, {602, day(3, 2), 3400, 0}});
+    struct Case {
+        Keys to_item;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{}, "BANK RECONCILIATION"},
+        {{DOWN_KEY}, "LIST OF DEPOSITS IN TRANSIT"},
+        {{DOWN_KEY, DOWN_KEY}, "Outstanding Check List"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "PRINTER.TXT");
+        fs_set(PERIOD_TEXT, "");
+        AS_OF_DATE = day(3, 31);
+        run(RECONCILE, Keys{F7_KEY} + c.to_item + Keys{ENTER_KEY} + heading_keys());
+        ASSERT_TRUE(g_screen_taken) << c.title;
+        EXPECT_NE(scr_screen_text(g_last_screen).find(" Outstanding Checks  "), std::string::npos) << c.title;
+        const std::string out = printed();
+        EXPECT_NE(out.find(c.title), std::string::npos) << c.title << "\n" << shown_bytes(out);
+        EXPECT_TRUE(out.ends_with(row({{40, pic_format_long(PIC_ACCOUNT_NUMBER, 1)}}) + "\r")) << c.title << "\n"
+                                                                                               << shown_bytes(out);
+        EXPECT_EQ(dec_to_text(TRANSIT_TOTAL), "34.00");
+        EXPECT_EQ(dec_to_text(OUTSTANDING_TOTAL), "12.00");
+    }
+}
+
+TEST_F(ReconPrintTest, ShouldShowThePrintMenuNextToTheWorksheet) {
+    run(RECONCILE, {F7_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    const std::string text = scr_screen_text(g_last_screen);
+    for (const char* item : {"Print", " Reconciliation      ", " Deposits in Transit ", " Outstanding Checks  "})
+        EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
+}
+
 }  // namespace
 }  // namespace recon_test

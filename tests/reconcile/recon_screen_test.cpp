@@ -114,6 +114,7 @@ TEST_F(ReconTest, ShouldLeaveWithActionZeroOnlyWhenTheLastEntryIsPassed) {
         {"Esc back to the entry point", Keys{ESC_KEY}, 3},
         {"F2 and F4 with empty lists, then the last entry", Keys{F2_KEY, F4_KEY} + ten_enters, 0},
         {"Ctrl-Enter stays", Keys{CTRL_ENTER_KEY, REJECT_KEY}, 3},
+        {"print menu closed with Esc", Keys{F7_KEY, ESC_KEY, REJECT_KEY}, 3},
     };
     for (const Case& c : cases) {
         ACTION = 3;

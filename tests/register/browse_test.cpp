@@ -183,8 +183,9 @@ TEST_F(BrowseTest, ShouldPageAndScrollWithinTheList) {
         {{DOWN_KEY, DOWN_KEY, PGUP_KEY}, "1", 1},
         {{PGDN_KEY, CTRL_PGUP_KEY}, "1", 1},
         {{CTRL_PGUP_KEY}, "1", 1},
-        // Printable characters and F6 change nothing on the list.
-        {{DOWN_KEY, 'x', F6_KEY}, "1", 2},
+        // Printable characters change nothing on the list, nor does a visit
+        // to the reconciliation (F6, left with the reject key).
+        {{DOWN_KEY, 'x', F6_KEY, REJECT_KEY}, "1", 2},
     };
     add_twenty();
     for (const Case& c : cases) {
