@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
+#include "openfiles.h"
 #include "printer.h"
 #include "records.h"
 #include "rpt_int.h"
@@ -86,6 +87,15 @@ bool out_write(Report& r, const std::string& bytes) {
     return true;
 }
 
+// The failure dump lists the report's output among the open files.
+void note_open(int fd, const std::string& path) {
+    OpenFileEntry e;
+    e.handle = fd;
+    e.path = path;
+    e.kind = OPEN_RPT;
+    rt_open_add(e);
+}
+
 void open_output(Report& r) {
     r.to_printer = true;
     r.fd = -1;
@@ -97,6 +107,7 @@ void open_output(Report& r) {
         if (!e) {
             r.to_printer = false;
             r.fd = fd;
+            note_open(fd, rpt_path(name));
             return;
         }
         err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
@@ -104,11 +115,13 @@ void open_output(Report& r) {
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
     rpt_printer_open(&r.fd);
+    if (r.fd >= 0) note_open(r.fd, rpt_printer_file());
     if (keep) err_set_os(keep, keep_os);
 }
 
 void close_output(Report& r) {
     if (r.fd >= 0) {
+        rt_open_remove(r.fd);
         if (r.to_printer)
             plat_printer_close(r.fd);
         else

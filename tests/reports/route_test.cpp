@@ -298,3 +298,12 @@ TEST_F(ReportRoute, ShouldPrintWhereTheOptionSays) {
     EXPECT_EQ(read_file(dir / "elsewhere.txt"), PRINTED);
     EXPECT_FALSE(std::filesystem::exists(printer_file()));
 }
+
+TEST_F(ReportRoute, ShouldLeaveOnEscFromTheMenu) {
+    write_report_file(REPORT);
+    start_keys({ESC_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    EXPECT_FALSE(g_screen_taken);
+    EXPECT_EQ(scr_depth(), 0);
+    EXPECT_FALSE(std::filesystem::exists(printer_file()));
+}

@@ -21,6 +21,7 @@
 #include "fixstr.h"
 #include "headless.h"
 #include "keys.h"
+#include "openfiles.h"
 #include "printer.h"
 #include "records.h"
 #include "report_writer.h"

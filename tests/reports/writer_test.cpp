@@ -310,3 +310,14 @@ TEST_F(ReportHeading, ShouldCentreInThirtyFiveWithTheOddBlankLeft) {
             << "'" << c.in << "'";
     }
 }
+
+TEST_F(ReportWriter, ShouldListItsOutputAmongTheOpenFilesWhileOpen) {
+    Layout l;
+    Report rep = rpt_routed(5, &l.header, &l.footer);
+    OPEN(rep);
+    bool listed = false;
+    for (const OpenFileEntry& e : G_OPEN_FILES) listed = listed || (e.kind == OPEN_RPT && e.handle == rep.fd);
+    EXPECT_TRUE(listed);
+    CLOSE(rep);
+    for (const OpenFileEntry& e : G_OPEN_FILES) EXPECT_NE(e.kind, OPEN_RPT) << e.path;
+}
