@@ -307,3 +307,23 @@ TEST_F(ReportRoute, ShouldLeaveOnEscFromTheMenu) {
     EXPECT_EQ(scr_depth(), 0);
     EXPECT_FALSE(std::filesystem::exists(printer_file()));
 }
+
+TEST_F(ReportRoute, ShouldComeBackToTheMenuWhenCopiesOrNameAreLeftWithEsc) {
+    const struct {
+        std::vector<KeyCode> keys;
+        const char* what;
+    } cases[] = {
+        {TO_PRINTER + std::vector<KeyCode>{ESC_KEY}, "Esc in the copies window"},
+        {TO_DISK + typed("x.txt") + std::vector<KeyCode>{ESC_KEY}, "Esc in the file name window"},
+    };
+    for (const auto& c : cases) {
+        write_report_file(REPORT);
+        start_keys(c.keys);
+        ROUTE_FILE(fs_view(REPORT_DEVICE));
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_NE(find_on_screen("Send report to:").first, 0) << c.what;
+        EXPECT_EQ(find_on_screen("How Many Copies?").first, 0) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(printer_file())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.txt")) << c.what;
+    }
+}
