@@ -41,7 +41,7 @@ void cancel(Run& run) {
 void finish(Run& run) {
     CLOSE(run.report);
     rpt_building_close();
-    ROUTE_FILE(REPORT_DEVICE);
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
 }
 
 // The one-block report written before the real one; the real one then
