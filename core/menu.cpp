@@ -253,7 +253,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// Items with a null procedure (reports still to
+// Items with a null procedure (any still to
 // come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},

@@ -266,3 +266,35 @@ TEST_F(ReportRoute, ShouldCancelBuildingOnEscOrRejectAndDiscardOtherKeys) {
         EXPECT_EQ(scr_depth(), 0);
     }
 }
+
+TEST_F(ReportRoute, ShouldTakeThePrinterFileFromItsOption) {
+    const struct {
+        std::vector<std::string> args;
+        int taken;
+        int next;  // index after the option
+        std::string path;
+    } cases[] = {
+        {{"cashwright", "--printer", "/tmp/p.txt"}, 1, 2, "/tmp/p.txt"},
+        {{"cashwright", "--headless"}, 0, 1, ""},
+        {{"cashwright", "--printer"}, -1, 1, ""},
+        {{"cashwright", "--printer", ""}, -1, 1, ""},
+    };
+    for (const auto& c : cases) {
+        plat_printer_set_path("");
+        std::vector<char*> argv;
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        int i = 1;
+        EXPECT_EQ(plat_printer_option((int)argv.size(), argv.data(), &i), c.taken) << c.args.back();
+        EXPECT_EQ(i, c.next) << c.args.back();
+        EXPECT_EQ(plat_printer_path(), c.path) << c.args.back();
+    }
+}
+
+TEST_F(ReportRoute, ShouldPrintWhereTheOptionSays) {
+    write_report_file(REPORT);
+    plat_printer_set_path((dir / "elsewhere.txt").string());
+    start_keys(TO_PRINTER + std::vector<KeyCode>{ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    EXPECT_EQ(read_file(dir / "elsewhere.txt"), PRINTED);
+    EXPECT_FALSE(std::filesystem::exists(printer_file()));
+}
