@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "cashflow.h"
 #include "checks.h"
 #include "fixstr.h"
 #include "keys.h"
@@ -252,7 +253,7 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     return ps;
 }
 
-// Items with a null procedure (reports still to
+// Items with a null procedure (any still to
 // come) sound the error tone and do nothing else.
 constexpr PullItem ENTER_ITEMS[] = {
     {" Checks   ", "  Enter checks ", CHECKS},
@@ -266,9 +267,8 @@ constexpr PullItem REPORTS_ITEMS[] = {
     {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
      DISTRIBUTION},
     {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
-    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)",
-     nullptr},                                                                     // CASH
-    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", nullptr},                // CASH2
+    {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)", CASH},
+    {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", CASH2},
     {" Payee History       ", "  Print total payments by Payee", PAY_HIST},
     {" Tax Information     ", "  Information for tax return", TAX},
 };

@@ -124,9 +124,9 @@ bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CA
 bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
 // The only way to stop the printing: every key waiting is read, and
-// REJECT_KEY among them stops the statement.
-// The keys are drained before Ctrl-Break is polled, which would otherwise
-// keep the first of them for a later key wait.
+// REJECT_KEY among them stops the statement. The keys are drained before
+// Ctrl-Break is polled, which would otherwise keep the first of them back
+// for a later key wait.
 bool reject_key_waiting() {
     const ScrBackend* be = scr_backend();
     bool reject = false;

@@ -374,7 +374,7 @@ void ROUTE_FILE(std::string_view name) {
             const std::string dest = GET_FILENAME();
             if (rpt_last_key() == ESC_KEY) continue;
             // The copy's errors stay in the error code; nothing is shown.
-            if (!str_trim(dest).empty()) copy_to_disk(path, dest);
+            copy_to_disk(path, dest);
         }
     }
     scr_close(RF_SCREEN_DEF);

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "cash_fixture.h"
 
 namespace cash_test {
@@ -169,14 +167,6 @@ TEST_F(CashStatement, ShouldTakeThePeriodFromTheDefaults) {
     EXPECT_NE(line_with(got, "TRAVEL").find("     0.00     .00"), std::string::npos) << show(got);
 }
 
-}  // namespace
-}  // namespace cash_test
-
-namespace cash_test {
-namespace {
-
-std::vector<std::string> lines_of(const std::string& bytes) { return paper_lines(bytes); }
-
 // 51 income accounts: the section line and 50 accounts fill the first page,
 // so the 51st account's line is the first of the second page.
 TEST_F(CashStatement, ShouldKeepAnAccountLineWholeAcrossAPageBreak) {
@@ -187,7 +177,7 @@ TEST_F(CashStatement, ShouldKeepAnAccountLineWholeAcrossAPageBreak) {
     }
     add_lines(lines);
     run(CASH);
-    const std::vector<std::string> paper = lines_of(printed());
+    const std::vector<std::string> paper = paper_lines(printed());
     const std::string note = "Note - Totals may not add due to rounding.";
     std::vector<size_t> notes;
     for (size_t i = 0; i < paper.size(); i++)
