@@ -20,8 +20,7 @@ struct RegisterLayout {
 void build_header(RegisterLayout& l) {
     PrintBlock& b = l.header;
     rr_heading(b, "CHECK REGISTER", 34, 23, 2);
-    rpt_text(b, rpt_row(b, 2), 1,
-             "I.D. No.   Date         Description                       Deposits    Checks");
+    rpt_text(b, rpt_row(b, 2), 1, "I.D. No.   Date         Description                       Deposits    Checks");
     const int row = rpt_row(b, 2);
     rpt_text(b, row, 36, "Beginning Cash Balance           $");
     l.begin_balance = rpt_free(b, row, 70, 0, &PIC_SIGNED_AMOUNT);

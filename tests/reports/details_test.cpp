@@ -53,7 +53,8 @@ std::string deposit_detail(const std::string& id, const std::string& date, const
 }
 
 std::string deposit_end(const std::string& total, int details) {
-    return "\n\r" + row(cols({{47, "TOTAL DEPOSITS   $"}, {66, total}})) + "\r" + padding(49 - details - 2) + row(" \f") + "\r";
+    return "\n\r" + row(cols({{47, "TOTAL DEPOSITS   $"}, {66, total}})) + "\r" + padding(49 - details - 2) +
+           row(" \f") + "\r";
 }
 
 TEST_F(DetailsTest, ShouldListTheDepositsOfTheBankAndPeriodWithTheirTotal) {
@@ -131,7 +132,8 @@ std::string distribution_detail(const std::string& id, const std::string& date, 
 std::string distribution_sub_total(const std::string& amount) { return row(cols({{69, "*"}, {71, amount}})) + "\r"; }
 
 std::string distribution_end(const std::string& total, int body_lines) {
-    return "\n\r" + row(cols({{53, "TOTAL CHECKS    $"}, {71, total}})) + "\r" + padding(50 - body_lines) + row(" \f") + "\r";
+    return "\n\r" + row(cols({{53, "TOTAL CHECKS    $"}, {71, total}})) + "\r" + padding(50 - body_lines) + row(" \f") +
+           "\r";
 }
 
 // Account 220 is not in the chart: its heading has a blank name.
@@ -139,17 +141,16 @@ TEST_F(DetailsTest, ShouldGroupExpenseLinesByAccountUnderTheAccountName) {
     add_register();
     add_lines();
     run_report(DISTRIBUTION);
-    const std::string want =
-        distribution_header() + account_heading("200", "Utilities") +
-        distribution_detail(" 102", " 1/05/26", "Power Co", "memo 102", "     30.00 ") +
-        distribution_detail(" 103", " 1/05/26", "Grocer", "memo 103", "    120.00 ") +
-        distribution_sub_total("    150.00 ") + account_heading("210", "Food") +
-        distribution_detail(" 102", " 1/05/26", "Power Co", "memo 102", "     15.50 ") +
-        distribution_sub_total("     15.50 ") + account_heading("220", "") +
-        distribution_detail("  99", "  /  /  ", "", "", "     12.00 ") + distribution_sub_total("     12.00 ") +
-        account_heading("300", "Books & Media") +
-        distribution_detail(" 104", " 1/31/26", "Books", "memo 104", "      9.99 ") +
-        distribution_sub_total("      9.99 ") + distribution_end("    187.49 ", 4 + 5 + 4 + 2);
+    const std::string want = distribution_header() + account_heading("200", "Utilities") +
+                             distribution_detail(" 102", " 1/05/26", "Power Co", "memo 102", "     30.00 ") +
+                             distribution_detail(" 103", " 1/05/26", "Grocer", "memo 103", "    120.00 ") +
+                             distribution_sub_total("    150.00 ") + account_heading("210", "Food") +
+                             distribution_detail(" 102", " 1/05/26", "Power Co", "memo 102", "     15.50 ") +
+                             distribution_sub_total("     15.50 ") + account_heading("220", "") +
+                             distribution_detail("  99", "  /  /  ", "", "", "     12.00 ") +
+                             distribution_sub_total("     12.00 ") + account_heading("300", "Books & Media") +
+                             distribution_detail(" 104", " 1/31/26", "Books", "memo 104", "      9.99 ") +
+                             distribution_sub_total("      9.99 ") + distribution_end("    187.49 ", 4 + 5 + 4 + 2);
     const std::string got = report_file();
     EXPECT_EQ(got, want) << first_difference(got, want);
     EXPECT_TRUE(routed());

@@ -86,10 +86,13 @@ inline std::string pad(const std::string& s, size_t n) {
     return r;
 }
 
-// Heading rows 1 to 4 of every period report.
-inline std::string heading(int title_col, const std::string& title, int name_col) {
-    return "\n\r" + row(cols({{title_col, title}})) + row(cols({{name_col, pad("Home Accounts", 35)}})) +
-           row(cols({{name_col, pad("January 2026", 35)}}), 2);
+// Heading rows 1 to 4 of every period report; name and period as the
+// defaults hold them unless given.
+inline std::string heading(int title_col, const std::string& title, int name_col,
+                           const std::string& name = pad("Home Accounts", 35),
+                           const std::string& period = pad("January 2026", 35)) {
+    return "\n\r" + row(cols({{title_col, title}})) + row(cols({{name_col, name}})) +
+           row(cols({{name_col, period}}), 2);
 }
 
 class RegReportTest : public ListsTest {
@@ -123,7 +126,9 @@ protected:
 
     // Whether the routing menu was offered: it is the one window still
     // waiting for a key when the script runs out.
-    bool routed() const { return g_screen_taken && scr_screen_text(g_last_screen).find("Send report to:") != std::string::npos; }
+    bool routed() const {
+        return g_screen_taken && scr_screen_text(g_last_screen).find("Send report to:") != std::string::npos;
+    }
 };
 
 // Where two report texts first differ, for failure messages.
@@ -134,7 +139,10 @@ inline std::string first_difference(const std::string& got, const std::string& w
         std::string out;
         for (size_t j = at; j < s.size() && j < at + 60; j++) {
             char c = s[j];
-            out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : c == '\f' ? std::string("\\f") : std::string(1, c);
+            out += c == '\n'   ? std::string("\\n")
+                   : c == '\r' ? std::string("\\r")
+                   : c == '\f' ? std::string("\\f")
+                               : std::string(1, c);
         }
         return out;
     };

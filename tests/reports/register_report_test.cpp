@@ -4,8 +4,9 @@
 namespace regrep_test {
 namespace {
 
-std::string register_header(const std::string& beginning) {
-    return heading(34, "CHECK REGISTER", 23) + row(pad(BANK_A, 20), 2) +
+std::string register_header(const std::string& beginning,
+                            const std::string& heading_rows = heading(34, "CHECK REGISTER", 23)) {
+    return heading_rows + row(pad(BANK_A, 20), 2) +
            row("I.D. No.   Date         Description                       Deposits    Checks", 2) +
            row(cols({{36, "Beginning Cash Balance           $"}, {70, beginning}}), 2) + "\r";
 }
@@ -55,6 +56,26 @@ TEST_F(RegisterReportTest, ShouldListThePeriodOfTheBankInDateOrderWithTotals) {
     EXPECT_EQ(got, want) << first_difference(got, want);
     EXPECT_TRUE(routed()) << scr_screen_text(g_last_screen);
     EXPECT_EQ(dec_to_text(BEGIN_BALANCE), "1000.00");
+}
+
+// "Print Report" left through every field: the name and period come out
+// centred and the report stops at the last date typed there.
+TEST_F(RegisterReportTest, ShouldFollowTheHeadingAndPeriodOfPrintReport) {
+    add_january();
+    run(PRT_REGISTER, std::vector<KeyCode>{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("01/05/26") +
+                          std::vector<KeyCode>{ENTER_KEY});
+    const std::string centred_rows =
+        heading(34, "CHECK REGISTER", 23, std::string(11, ' ') + "Home Accounts" + std::string(11, ' '),
+                std::string(12, ' ') + "January 2026" + std::string(11, ' '));
+    const std::string want = register_header("  1,000.00 ", centred_rows) +
+                             register_detail(" 101", " 1/01/26", "Salary", "  1,500.00 ", "     0.00") +
+                             register_detail(" 102", " 1/05/26", "Power Co", "      0.00 ", "    45.50") +
+                             register_detail(" 103", " 1/05/26", "Grocer", "      0.00 ", "   120.00") +
+                             register_totals("  1,500.00 ", "   165.50", "  2,334.50 ") + register_footer(7, "  1");
+    const std::string got = report_file();
+    EXPECT_EQ(got, want) << first_difference(got, want);
+    EXPECT_EQ(PERIOD_END, jan(5));
+    EXPECT_TRUE(routed());
 }
 
 TEST_F(RegisterReportTest, ShouldPrintHeaderZeroTotalsAndFooterForAnEmptyPeriod) {
@@ -112,11 +133,11 @@ TEST_F(RegisterReportTest, ShouldCancelWithoutRoutingAndCloseThePage) {
     for (const Case& c : cases) {
         run_report(PRT_REGISTER, c.keys);
         const std::string got = report_file();
-        const std::string want =
-            !c.printed ? "\r"
-                          : register_header("      0.00 ") +
-                                register_detail("   1", " 1/02/26", "One", "      0.00 ", "     1.00") +
-                                register_footer(1, "  1");
+        const std::string want = !c.printed
+                                     ? "\r"
+                                     : register_header("      0.00 ") +
+                                           register_detail("   1", " 1/02/26", "One", "      0.00 ", "     1.00") +
+                                           register_footer(1, "  1");
         EXPECT_EQ(got, want) << "keys after the windows: " << c.keys.size() << "\n" << first_difference(got, want);
         EXPECT_FALSE(routed()) << "keys after the windows: " << c.keys.size();
     }
