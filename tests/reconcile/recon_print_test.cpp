@@ -187,6 +187,23 @@ TEST_F(ReconPrintTest, ShouldPrintAnEmptyListWithoutAStatementDate) {
     }
 }
 
+// 50 open checks: the 50th starts page 2 under a header printed again,
+// and the last footer carries page 2.
+TEST_F(ReconPrintTest, ShouldStartANewPageAfterFortyNineChecks) {
+    for (int i = 1; i <= 50; i++) add_entry({800 + i, day(3, 1) + i / 2, 0, 100});
+    set_worksheet();
+    run(CHECK_LIST, heading_keys());
+    const std::string out = printed();
+    const std::string header = list_header("Outstanding Check List", 30, BANK_A);
+    const size_t second = out.find(header, out.find(header) + 1);
+    ASSERT_NE(second, std::string::npos) << shown_bytes(out);
+    // Page 1 ends with its footer, unpadded after 49 lines.
+    EXPECT_EQ(out.substr(second - footer_padded(0, 1).size(), footer_padded(0, 1).size()), footer_padded(0, 1));
+    EXPECT_EQ(out.find(header, second + 1), std::string::npos);
+    // Page 2: the 50th check and the 4-line total block, then 44 lines of padding.
+    EXPECT_TRUE(out.ends_with(row({{22, "========="}}) + "\r" + footer_padded(49 - 5, 2))) << shown_bytes(out);
+}
+
 TEST_F(ReconPrintTest, ShouldStopAfterTheBlockDuringWhichTheRejectKeyCame) {
     add_entries({{501, day(3, 1), 0, 100}, {502, day(3, 2), 0, 200}, {503, day(3, 3), 0, 300}});
     set_worksheet();

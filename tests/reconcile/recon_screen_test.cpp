@@ -101,6 +101,21 @@ TEST_F(ReconTest, ShouldShowAdjustedBalancesOfTheStatementAndTheBooks) {
     }
 }
 
+// Checks hold up to 99,999.99 each, so their sum can pass what the
+// outstanding total's picture shows; the total is kept whole so that the
+// adjusted balance (here and in print) stays right.
+TEST_F(ReconTest, ShouldKeepAnOutstandingTotalBeyondItsPictureWhole) {
+    add_entries({{701, day(3, 1), 0, 6000000}, {702, day(3, 2), 0, 6000000}});
+    AS_OF_DATE = day(3, 31);
+    BANK_BALANCE = cents(15000000);
+    run(RECONCILE, {});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(dec_to_text(OUTSTANDING_TOTAL), "120000.00");
+    EXPECT_EQ(dec_to_text(ADJ_BANK_BALANCE), "30000.00");
+    EXPECT_EQ(shown(ADJ_BANK), "30,000.00");
+    EXPECT_EQ(shown(OUTSTANDING), pic_format_dec(PIC_UNSIGNED_AMOUNT, cents(12000000)));
+}
+
 TEST_F(ReconTest, ShouldLeaveWithActionZeroOnlyWhenTheLastEntryIsPassed) {
     struct Case {
         const char* name;

@@ -104,6 +104,14 @@ TEST_F(ChecksPrintTest, ShouldStopAfterTheFormBeingPrintedOnRejectKey) {
                                            {"   2", " 5/01/26", "     2.00", "Two and 00/100", "Two"}}))
         << visible(printed());
     EXPECT_EQ(PAGE_NO, 2) << "the second run numbers its forms from 1";
+
+    // Other keys typed meanwhile, Esc too, are read and thrown away.
+    std::filesystem::remove(dir / "PRINTER.TXT");
+    run(PRT_MYCHECKS, REMINDERS + Keys{ESC_KEY, ESC_KEY, 'x'});
+    EXPECT_EQ(printed(), printout({{"   1", " 5/01/26", "     1.00", "One and 00/100", "One"},
+                                   {"   2", " 5/01/26", "     2.00", "Two and 00/100", "Two"}}))
+        << visible(printed());
+    EXPECT_EQ(hl_keys_left(), 0u);
 }
 
 // The range window on its own: 0 is refused at both ends, F2 shows the

@@ -118,3 +118,46 @@ TEST_F(TaxReportTest, ShouldListTheTaxItemsOfEveryBankByAccount) {
 
 }  // namespace
 }  // namespace rep_checks_fixture
+
+namespace rep_checks_fixture {
+namespace {
+
+// A page holds 51 body lines of the payee history and 52 of the tax
+// report: a group heading and that many details less one fill the first
+// page exactly, and the sub-total moves to page 2.
+TEST_F(PayeeHistoryTest, ShouldBreakThePageAfterItsBodyLinesInBothReports) {
+    const struct {
+        const char* what;
+        void (*report)();
+        int page_length;
+        Place title;
+    } cases[] = {{"payee history", PAY_HIST, 51, {35, "PAYEE HISTORY"}},
+                 {"tax", TAX, 52, {30, "TAX RETURN INFORMATION"}}};
+    for (const auto& c : cases) {
+        for (DataFile* f : {&REGISTER, &CATEGORY}) {
+            CLOSE(*f);
+            CREATE(*f);
+        }
+        const int details = c.page_length - 1;
+        for (int id = 1; id <= details; id++) {
+            add_entry({id, jan1, "Same Payee", 100});
+            add_line({id, jan1, 210, 100, "Same Payee"});
+        }
+        run(c.report, RUN_AND_LEAVE);
+        const std::string got = report_file();
+        const std::string first_footer = "\r" + line({{40, "  1"}});
+        const size_t at = got.find(first_footer);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << visible(got);
+        const std::string last_id = std::to_string(details);
+        const std::string before = got.substr(0, at);
+        const size_t last_detail = before.rfind("\n\r\r", before.size() - 4);
+        EXPECT_EQ(before.substr(last_detail + 3, 4), "  " + last_id) << c.what << ": the page ends on the last detail";
+        const std::string header_start = "\n\r" + row_of({c.title}) + "\n\r";
+        EXPECT_EQ(got.substr(at + first_footer.size(), header_start.size()), header_start)
+            << c.what << ": page 2 starts with the header";
+        EXPECT_EQ(PAGE_NO, 2) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace rep_checks_fixture
