@@ -21,19 +21,6 @@ namespace {
 constexpr uint8_t RECON_PAGE_LENGTH = 18;
 constexpr uint8_t LIST_PAGE_LENGTH = 49;
 
-// Every key typed meanwhile is read; true when one of them was REJECT_KEY.
-bool rejected_meanwhile() {
-    const ScrBackend* be = scr_backend();
-    if (be == nullptr || be->next_key == nullptr) return false;
-    bool rejected = false;
-    for (;;) {
-        const int k = be->next_key(0);
-        if (k <= 0 || k >= KEY_INPUT_END) break;
-        if (k == REJECT_KEY) rejected = true;
-    }
-    return rejected;
-}
-
 // The single CR the printer gets before each document.
 void pre_step() {
     PrintBlock cr;
@@ -212,7 +199,7 @@ void print_list(const ListLayout& d) {
     OPEN(report);
     while (found) {
         PRINT(report, detail);
-        if (rejected_meanwhile()) {
+        if (rpt_reject_waiting()) {
             CLOSE(report);
             return;
         }
@@ -221,7 +208,7 @@ void print_list(const ListLayout& d) {
     }
     rpt_set_dec(total.b, total.total, sum);
     PRINT(report, total.b);
-    rejected_meanwhile();
+    rpt_reject_waiting();
     CLOSE(report);
 }
 
@@ -241,7 +228,7 @@ void PRT_RECON() {
     OPEN(report);
     while (found) {
         PRINT(report, cr);
-        if (rejected_meanwhile()) {
+        if (rpt_reject_waiting()) {
             CLOSE(report);
             return;
         }
@@ -249,7 +236,7 @@ void PRT_RECON() {
         found = find_next(OPEN_ANY);
     }
     PRINT(report, cr);
-    rejected_meanwhile();
+    rpt_reject_waiting();
     CLOSE(report);
 }
 

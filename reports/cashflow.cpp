@@ -123,25 +123,9 @@ struct CashRun {
 bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)); }
 bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
-// The only way to stop the printing: every key waiting is read, and
-// REJECT_KEY among them stops the statement. The keys are drained before
-// Ctrl-Break is polled, which would otherwise keep the first of them back
-// for a later key wait.
-bool reject_key_waiting() {
-    const ScrBackend* be = scr_backend();
-    bool reject = false;
-    while (be && be->next_key) {
-        const int k = be->next_key(0);
-        if (k <= 0 || k >= KEY_INPUT_END) break;
-        if (k == REJECT_KEY) reject = true;
-    }
-    scr_poll_break();
-    return reject;
-}
-
 void print_polled(CashRun& run, PrintBlock& b) {
     PRINT(run.report, b);
-    if (reject_key_waiting()) run.stopped = true;
+    if (rpt_reject_waiting()) run.stopped = true;
 }
 
 // Division by a zero divisor gives 0, as all arithmetic of the program does.

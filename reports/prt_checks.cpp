@@ -97,19 +97,6 @@ bool find_next_check(CheckForm& f) {
     }
 }
 
-// Reads every key typed meanwhile; true when one of them was REJECT_KEY.
-// Ctrl-Break is looked at once the keys are drained.
-bool stop_requested() {
-    bool stop = false;
-    for (const ScrBackend* be = scr_backend(); be && be->next_key;) {
-        const int k = be->next_key(0);
-        if (k == BE_NO_KEY || k == BE_INPUT_END || k >= KEY_INPUT_END) break;
-        if (k == REJECT_KEY) stop = true;
-    }
-    scr_poll_break();
-    return stop;
-}
-
 // The carriage return sent to the printer before the checks.
 void send_carriage_return() {
     Report pre = rpt_direct(0, nullptr, nullptr);
@@ -150,13 +137,13 @@ void PRT_MYCHECKS() {
         PRINT(r, f.check);
         // A stopped run still ends its form, so that the next run starts
         // on a fresh form.
-        if (stop_requested()) {
+        if (rpt_reject_waiting()) {
             CLOSE(r);
             return;
         }
         found = find_next_check(f);
     }
     PRINT(r, f.carriage_return);
-    stop_requested();  // keys typed meanwhile are read; the report ends either way
+    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
     CLOSE(r);
 }

@@ -161,10 +161,17 @@ void rpt_building_open();
 bool rpt_poll_after_read();
 bool rpt_poll_after_block();
 void rpt_building_close();
+// While a direct report prints: every key typed meanwhile is read, then
+// Ctrl-Break is looked at; true when one of the keys was REJECT_KEY (the
+// only key that stops the printing).
+bool rpt_reject_waiting();
 
 // Offers Screen, Printer and Disk for the finished report file `name`
 // (a STRING field such as fs_view(REPORT_DEVICE); trailing blanks ignored).
 void ROUTE_FILE(std::string_view name);
+// STRING fields have no terminator: pass fs_view(REPORT_DEVICE), never the
+// bare array, which would be read past its end.
+void ROUTE_FILE(const char* name) = delete;
 void SHOW_FILE(std::string_view name, uint8_t mode);
 // 1 .. 9 copies; 0 when abandoned. The ending key is in rpt_last_key().
 uint8_t GET_CPY();

@@ -19,14 +19,6 @@ constexpr int16_t HILITE = 0x0F;
 
 KeyCode g_last_key = 0;
 
-// A key typed while printing or building, read without waiting; 0 when
-// none is waiting.
-KeyCode key_waiting() {
-    const ScrBackend* be = scr_backend();
-    if (!be || !be->next_key) return 0;
-    int k = be->next_key(0);
-    return k > 0 && k < KEY_INPUT_END ? (KeyCode)k : 0;
-}
 
 // ---- PRINT_MESS: 4 x 43
 enum { PM_ENTRY = 1, PM_PAUSE, PM_DONE };
@@ -224,7 +216,7 @@ CopyEnd print_copy(TextFile& report, TextFile& prn, bool have_printer) {
     OPEN(report);
     SET(report);
     for (;;) {
-        if (key_waiting() == ESC_KEY) {
+        if (scr_key_waiting() == ESC_KEY) {
             if (have_printer) {
                 prn.record = "((Cancelled))\x12\x0C";
                 ADD(prn);
@@ -281,13 +273,21 @@ void PRINT_MESS() {
 void rpt_building_open() { scr_open(BUILD_SCREEN); }
 void rpt_building_close() { scr_close(BUILD_SCREEN); }
 
-bool rpt_poll_after_read() { return key_waiting() == ESC_KEY; }
+bool rpt_poll_after_read() { return scr_key_waiting() == ESC_KEY; }
 
 bool rpt_poll_after_block() {
     bool cancel = false;
-    for (KeyCode k = key_waiting(); k != 0; k = key_waiting())
+    for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
         if (k == ESC_KEY || k == REJECT_KEY) cancel = true;
     return cancel;
+}
+
+bool rpt_reject_waiting() {
+    bool reject = false;
+    for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
+        if (k == REJECT_KEY) reject = true;
+    scr_poll_break();
+    return reject;
 }
 
 // ---------------------------------------------------------------- small forms

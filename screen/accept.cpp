@@ -1032,6 +1032,18 @@ KeyCode scr_get_key() {
     }
 }
 
+KeyCode scr_key_waiting() {
+    if (!G_ENG.typeahead.empty()) {
+        KeyCode k = G_ENG.typeahead.front();
+        G_ENG.typeahead.pop_front();
+        return translated(k);
+    }
+    const ScrBackend* be = G_ENG.be;
+    if (!be || !be->next_key || G_ENG.input_ended) return 0;
+    int k = be->next_key(0);
+    return k > 0 && k < KEY_INPUT_END ? translated((KeyCode)k) : 0;
+}
+
 void scr_translate_key(KeyCode from, KeyCode to) {
     for (auto& m : G_ENG.key_map)
         if (m.first == from) {

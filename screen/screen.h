@@ -323,6 +323,11 @@ void scr_translate_key(KeyCode from, KeyCode to);
 // meanwhile are kept for the next key wait.
 void scr_poll_break();
 
+// A key typed meanwhile, read without waiting (keys kept by scr_poll_break
+// first, translations applied); 0 when none is waiting. Used where the
+// program looks at the keyboard while it prints or builds a report.
+KeyCode scr_key_waiting();
+
 // The insert mode shared by text fields without their own mode.
 bool scr_insert_mode();
 
