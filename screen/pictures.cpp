@@ -255,6 +255,16 @@ int64_t pic_read_long(const Picture& p, std::string_view text) {
     return v.units / div;
 }
 
+namespace {
+int g_this_year = 0;
+
+int this_year() {
+    if (g_this_year) return g_this_year;
+    int y, m, d;
+    return date_to_ymd(date_today(), &y, &m, &d) ? y : 2000;
+}
+}  // namespace
+
 int32_t pic_read_date(std::string_view text, int32_t previous) {
     long part[3] = {0, 0, 0};
     int n_parts = 0;
@@ -276,12 +286,18 @@ int32_t pic_read_date(std::string_view text, int32_t previous) {
     int month = (int)part[0], day = (int)part[1], year = (int)part[2];
     if (year < 100) {
         int py, pm, pd;
-        int century = 1900;
-        if (date_to_ymd(previous, &py, &pm, &pd) && py % 100 == year) century = py - py % 100;
-        year += century;
+        if (date_to_ymd(previous, &py, &pm, &pd) && py % 100 == year) {
+            year += py - py % 100;
+        } else {
+            const int window_end = this_year() + 20;
+            year += window_end - window_end % 100;
+            if (year > window_end) year -= 100;
+        }
     }
     return date_from_ymd(year, month, day);
 }
+
+void pic_set_this_year(int year) { g_this_year = year; }
 
 std::string pic_read_text(const Picture& p, std::string_view text) {
     return std::string(text.substr(0, p.width));

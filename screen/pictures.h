@@ -151,11 +151,16 @@ std::string pic_format_text(const Picture& p, std::string_view text);
 // gives 0 (positive).
 Dec pic_read_number(const Picture& p, std::string_view text);
 int64_t pic_read_long(const Picture& p, std::string_view text);  // places cut
-// Date: month, day and year as three numbers separated by non-digits, the
-// year below 100 meaning 19xx; 0 for anything that is not a date of 1801 ..
-// 2099. `previous` is the day number the field held before: when the typed
-// two-digit year is the year of `previous`, its century is kept, so a date
-// field of 2005 or 1805 that is left unchanged keeps its date.
+// Date: month, day and year as three numbers separated by non-digits; 0 for
+// anything that is not a date of 1801 .. 2099. `previous` is the day number
+// the field held before: when the typed two-digit year is the year of
+// `previous`, its century is kept, so a date field of 2005 or 1805 that is
+// left unchanged keeps its date. Any other two-digit year is taken in the
+// hundred years that end twenty years after the current year (in 2026:
+// 1947 .. 2046), so "12/01/26" typed today is this December, not 1926.
 int32_t pic_read_date(std::string_view text, int32_t previous = 0);
+// The current year for that window; 0 (the default) reads the clock. Tests
+// fix it so that their results do not move with the calendar.
+void pic_set_this_year(int year);
 // String: the text as typed, cut to the width.
 std::string pic_read_text(const Picture& p, std::string_view text);

@@ -206,6 +206,7 @@ TEST(Pictures, ShouldReadNumericEntryTextBack) {
 }
 
 TEST(Pictures, ShouldReadDatesBack) {
+    pic_set_this_year(2026);  // two-digit years fall in 1947 .. 2046
     const int32_t d2005 = date_from_ymd(2005, 1, 5);
     const int32_t d1805 = date_from_ymd(1805, 3, 1);
     struct DateCase {
@@ -220,10 +221,13 @@ TEST(Pictures, ShouldReadDatesBack) {
         {"1.5.1990", 0, 69039},
         {"12/31/99", 0, 72686},
         {"12/31/2099", 0, 109211},
-        {"1/1/01", 0, 36528},               // a two-digit year is 19xx
+        {"1/1/01", 0, date_from_ymd(2001, 1, 1)},  // up to twenty years ahead: 20xx
+        {"12/31/46", 0, date_from_ymd(2046, 12, 31)},
+        {"1/1/47", 0, date_from_ymd(1947, 1, 1)},   // beyond: 19xx
         {"1/1/1801", 0, 4},
         {"2/29/90", 0, 0},
-        {"2/29/00", 0, 0},                  // 1900 is not a leap year
+        {"2/29/00", 0, date_from_ymd(2000, 2, 29)},
+        {"2/29/1900", 0, 0},                // 1900 is not a leap year
         {"2/29/2000", 0, date_from_ymd(2000, 2, 29)},
         {"13/1/90", 0, 0},
         {"0/1/90", 0, 0},
@@ -241,11 +245,13 @@ TEST(Pictures, ShouldReadDatesBack) {
         {" 1/05/05", d2005, d2005},
         {" 3/01/05", d1805, d1805},
         {" 2/07/05", d2005, date_from_ymd(2005, 2, 7)},
-        {" 1/05/06", d2005, date_from_ymd(1906, 1, 5)},
-        {" 1/05/05", 0, date_from_ymd(1905, 1, 5)},
+        {" 1/05/06", d1805, date_from_ymd(2006, 1, 5)},
+        {" 1/05/05", 0, date_from_ymd(2005, 1, 5)},
+        {" 1/05/26", 0, date_from_ymd(2026, 1, 5)},
     };
     for (const DateCase& c : cases)
         EXPECT_EQ(pic_read_date(c.text, c.previous), c.want) << "[" << c.text << "] previous " << c.previous;
+    pic_set_this_year(0);
 }
 
 TEST(Pictures, ShouldDescribeEachColumnForTheEditor) {
@@ -386,7 +392,8 @@ TEST(Pictures, ShouldRoundTheDroppedPlaceHalfAwayFromZero) {
 // snprintf.
 TEST(Pictures, ShouldFormatAndReadBackEveryDate) {
     const int mdays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int32_t in_1900s[100][13][32] = {};
+    pic_set_this_year(2026);  // two-digit years fall in 1947 .. 2046
+    int32_t in_window[100][13][32] = {};
     struct Day {
         int y, m, d;
         int32_t n;
@@ -399,7 +406,7 @@ TEST(Pictures, ShouldFormatAndReadBackEveryDate) {
             int len = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
             for (int d = 1; d <= len && n <= DATE_DISPLAY_MAX; d++, n++) {
                 days.push_back({y, m, d, n});
-                if (y >= 1900 && y <= 1999) in_1900s[y - 1900][m][d] = n;
+                if (y >= 1947 && y <= 2046) in_window[y % 100][m][d] = n;
             }
         }
     }
@@ -413,11 +420,12 @@ TEST(Pictures, ShouldFormatAndReadBackEveryDate) {
         ASSERT_EQ(pic_format_long(PIC_DATE, day.n), want) << "day " << day.n;
         if (day.y > 2099) continue;  // shown but not entered
         ASSERT_EQ(pic_read_date(got, day.n), day.n) << "[" << got << "] read back with its own century";
-        ASSERT_EQ(pic_read_date(got), in_1900s[day.y % 100][day.m][day.d]) << "[" << got << "] read alone";
+        ASSERT_EQ(pic_read_date(got), in_window[day.y % 100][day.m][day.d]) << "[" << got << "] read alone";
         char four[16];
         std::snprintf(four, sizeof four, "%d-%d-%d", day.m, day.d, day.y);
         ASSERT_EQ(pic_read_date(four), day.n) << four;
     }
+    pic_set_this_year(0);
 }
 
 }  // namespace
