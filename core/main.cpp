@@ -19,13 +19,14 @@ namespace {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: cashwright [--data-dir DIR] [--headless] [--keys FILE] [--screen FILE]\n"
+                 "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
                  "       cashwright --help | --version\n"
                  "\n"
                  "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
                  "  --check          verify every key file against its data file, change nothing\n"
                  "  --rebuild-keys   rebuild every key file from its data file\n"
+                 "  --printer PATH   print to the file PATH (default: PRINTER.TXT in the data directory)\n"
                  "%s"
                  "  --help           show this text\n"
                  "  --version        show the version\n",
@@ -43,7 +44,10 @@ struct MainOptions {
 bool parse_options(int argc, char** argv, MainOptions* o) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (const int taken = plat_printer_option(argc, argv, &i); taken != 0) { if (taken < 0) return false; continue; }
+        if (const int taken = plat_printer_option(argc, argv, &i); taken != 0) {
+            if (taken < 0) return false;
+            continue;
+        }
         if (std::strcmp(a, "--help") == 0) {
             o->mode = RUN_HELP;
         } else if (std::strcmp(a, "--version") == 0) {
