@@ -29,6 +29,7 @@
 #include "lists_int.h"
 #include "dates.h"
 #include "register_int.h"
+#include "regform.h"
 #include "stop.h"
 
 namespace {
@@ -122,35 +123,7 @@ constexpr ScrScreen NOTICE_SCREEN = {.rows = 4, .cols = 32, .color = 0x70, .help
 
 // ---- one run of the form ----
 
-struct CheckRun {
-    FormFlags saved_flags;
-    bool id_passed = false;
-    Dec saved_id;           // the proposed I.D. number of the next check
-    int added = 0;          // checks added in this run
-    int32_t last_added = 0; // record of the last check added
-    int32_t start_recno = 0;
-    int32_t edited = 0;     // the record being changed or deleted, 0 adding
-};
-
-enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO, STEP_RESTART };
-
-struct Outcome {
-    Step step;
-    int field = 0;  // STEP_GOTO
-};
-
 bool dec_positive(Dec v) { return dec_cmp(v, dec_make(0, 0)) > 0; }
-
-void put_saved_id(const CheckRun& run, Dec* id_no) {
-    if (run.id_passed) *id_no = run.saved_id;
-}
-
-void message_for_request() {
-    if (ACTION == 1 && FORM_FLAGS.MULTI_ADD == 1)
-        fs_set(MESSAGE, fs_view(MSG_MULTI_ADD));
-    else
-        lst_message_for_action();
-}
 
 // The deposit register runs on top of this form and reads REGISTER, so the
 // entry is read again from its record afterwards (it may have been changed
@@ -170,29 +143,13 @@ bool detour_to_deposits(int32_t recno) {
 
 // ---- field checks ----
 
-Outcome check_entry(CheckRun& run, KeyCode key, Dec* id_no) {
-    if (key == ESC_KEY) {
-        if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) {
-            GET(REGISTER, run.last_added);
-            ACTION = 0;
-        } else if (run.start_recno != 0) {
-            GET(REGISTER, run.start_recno);
-        }
-        return {STEP_LEAVE};
-    }
-    if (ACTION == 3) return {STEP_GOTO, F_CONFIRM};
-    if (ACTION == 1) {
-        if (FORM_FLAGS.BLANK_NEW == 1) {
-            scr_erase();
-            CLEAR(REGISTER);
-        }
-        put_saved_id(run, id_no);
-        scr_display();
-    }
-    return {STEP_NEXT};
+// A blank check for an add starts on an erased form.
+void blank_check() {
+    scr_erase();
+    CLEAR(REGISTER);
 }
 
-Outcome check_id(const CheckRun& run, int16_t request) {
+RegOutcome check_id(const RegFormRun& run, int16_t request) {
     if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) {
         lst_refuse(F_ID);
         return {STEP_STOP};
@@ -209,7 +166,7 @@ Outcome check_id(const CheckRun& run, int16_t request) {
     return {STEP_NEXT};
 }
 
-Outcome check_date() {
+RegOutcome check_date() {
     if (REG.DATE == 0) {
         lst_refuse(F_DATE);
         return {STEP_STOP};
@@ -253,7 +210,7 @@ void pick_payee(int field) {
     err_clear();
 }
 
-Outcome check_payee_field(int field, KeyCode key) {
+RegOutcome check_payee_field(int field, KeyCode key) {
     if (key == F2_KEY) pick_payee(field);
     if (field == F_PAYEE && str_trim(fs_view(REG.PAYEE)).empty()) {
         lst_refuse(F_PAYEE);
@@ -262,38 +219,12 @@ Outcome check_payee_field(int field, KeyCode key) {
     return {STEP_NEXT};
 }
 
-Outcome check_memo() {
+RegOutcome check_memo() {
     if (str_trim(fs_view(REG.REFERENCE)).empty()) {
         lst_refuse(F_MEMO);
         return {STEP_STOP};
     }
     return {STEP_NEXT};
-}
-
-// ADD, PUT or DELETE of the entry (with its lines for a delete). PUT and
-// DELETE act on the record last read, which the duplicate test may have
-// moved: the edited record is made current again under the buffer. False
-// after the stop dialog when a file operation failed.
-bool write_entry(const CheckRun& run) {
-    switch (ACTION) {
-    case 1:
-        ADD(REGISTER);
-        break;
-    case 2:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) PUT(REGISTER);
-        break;
-    case 3:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) DELETE(REGISTER);
-        if (err_code() == ERR_NONE) DCHECK();
-        break;
-    default:
-        return true;
-    }
-    if (err_code() == ERR_NONE) return true;
-    lst_stop_on_error();
-    return false;
 }
 
 // The lines are written while the check is typed, before its payee (and
@@ -320,35 +251,24 @@ void sync_lines() {
     err_clear();
 }
 
-Outcome write_step(CheckRun& run) {
+RegOutcome write_step(RegFormRun& run) {
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    if (!write_entry(run)) return {STEP_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
+    if (!reg_write_entry(run)) return {STEP_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
     if (request == 1 || request == 2) sync_lines();
-    if (request == 1) {
-        run.last_added = POINTER(REGISTER);
-        mt_append(ADDED_ENTRIES, AddedEntry{run.last_added, 0, 0});
-        if (FORM_FLAGS.MULTI_ADD == 1) {
-            ACTION = 1;
-            run.added++;
-            if (run.id_passed) run.saved_id = dec_store(dec_add(run.saved_id, dec_make(1, 0)), 5, 0);
-            return {STEP_RESTART};
-        }
-    }
-    ACTION = 0;
-    return {STEP_LEAVE};
+    return reg_entry_written(run, request);
 }
 
-Outcome check_confirm(KeyCode key) {
+RegOutcome check_confirm(KeyCode key) {
     if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, F_WRITE};
     scr_beep();
     return {STEP_GOTO, F_CONFIRM};
 }
 
-Outcome run_check(CheckRun& run, int field, KeyCode key, int16_t request, Dec* id_no) {
+RegOutcome run_check(RegFormRun& run, int field, KeyCode key, int16_t request) {
     switch (field) {
-    case F_ENTRY: return check_entry(run, key, id_no);
+    case F_ENTRY: return reg_entry_point(run, key, F_CONFIRM, blank_check);
     case F_ID: return check_id(run, request);
     case F_DATE: return check_date();
     case F_PAYEE:
@@ -362,11 +282,11 @@ Outcome run_check(CheckRun& run, int field, KeyCode key, int16_t request, Dec* i
 
 // Ctrl-Enter: every check from the current field on, in field order; the
 // first refusal ends the walk where it selected the field.
-Outcome walk_checks(CheckRun& run, int field, KeyCode key, int16_t request, Dec* id_no) {
+RegOutcome walk_checks(RegFormRun& run, int field, KeyCode key, int16_t request) {
     scr_update();
-    Outcome o{STEP_NEXT};
+    RegOutcome o{STEP_NEXT};
     for (int f = field; f <= F_CONFIRM;) {
-        o = run_check(run, f, key, request, id_no);
+        o = run_check(run, f, key, request);
         if (o.step == STEP_NEXT)
             f++;
         else if (o.step == STEP_GOTO && (o.field > f || (f == F_CONFIRM && o.field == F_WRITE)))
@@ -380,7 +300,7 @@ Outcome walk_checks(CheckRun& run, int field, KeyCode key, int16_t request, Dec*
 // The restart point: a deposit opened here goes to the deposit register;
 // then the entry on screen and the run's positions. False when the form
 // has nothing left to do.
-bool start_entry(CheckRun& run) {
+bool start_entry(RegFormRun& run) {
     if ((ACTION == 2 || ACTION == 3) && dec_positive(REG.DEP_AMOUNT)) {
         const int16_t request = ACTION;
         const int32_t recno = POINTER(REGISTER);
@@ -391,13 +311,11 @@ bool start_entry(CheckRun& run) {
         if (exists && request == 3) ACTION = 3;
         return false;
     }
-    scr_display();
-    run.start_recno = POINTER(REGISTER);
-    run.edited = ACTION == 1 ? 0 : run.start_recno;
+    reg_begin_request(run, POINTER(REGISTER));
     return true;
 }
 
-void run_form(CheckRun& run, Dec* id_no) {
+void run_form(RegFormRun& run) {
     int16_t request = ACTION;
     for (;;) {
         fs_set(REG.BANK, fs_view(BANK_NAME));
@@ -411,19 +329,16 @@ void run_form(CheckRun& run, Dec* id_no) {
         scr_accept();
         const KeyCode key = scr_keycode();
         const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) {
-            if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) ACTION = 0;
-            return;
-        }
+        if (reg_form_rejected(run, key)) return;
         if (key == COPY_KEY) {
             FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
             scr_select(field);
             continue;
         }
-        message_for_request();
-        const Outcome o = key == CTRL_ENTER_KEY && field != F_ENTRY
-                              ? walk_checks(run, field, key, request, id_no)
-                              : run_check(run, field, key, request, id_no);
+        reg_request_message();
+        const RegOutcome o = key == CTRL_ENTER_KEY && field != F_ENTRY
+                              ? walk_checks(run, field, key, request)
+                              : run_check(run, field, key, request);
         switch (o.step) {
         case STEP_LEAVE: return;
         case STEP_GOTO: scr_select(o.field); break;
@@ -444,25 +359,15 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
         reg_mark_service(command, mark);
         return;
     }
-    CheckRun run;
-    run.saved_flags = FORM_FLAGS;
-    if (id_no != nullptr) {
-        run.id_passed = true;
-        run.saved_id = *id_no;
-    }
-    if (ACTION == 1 && FORM_FLAGS.BLANK_NEW == 1) {
-        CLEAR(REGISTER);
-        put_saved_id(run, id_no);
-    }
-    fs_set(MESSAGE, "");
+    RegFormRun run;
+    reg_form_begin(run, id_no);
     const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),        scr_var(BANK_NAME),     scr_var(REG.ID_NO, 5, 0),
                                   scr_var(REG.DATE),       scr_var(REG.CHE_AMOUNT, 7, 2), scr_var(REG.PAYEE),
                                   scr_var(REG.STREET),     scr_var(REG.CSZ),       scr_var(REG.REFERENCE)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
-    if (start_entry(run)) run_form(run, id_no);
-    if (RESTORE_FLAGS) FORM_FLAGS = run.saved_flags;
-    scr_close(FORM_SCREEN);
+    if (start_entry(run)) run_form(run);
+    reg_form_end(run, FORM_SCREEN);
 }
 
 void DCHECK() {

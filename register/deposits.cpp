@@ -31,6 +31,7 @@
 #include "lists_int.h"
 #include "records.h"
 #include "register_int.h"
+#include "regform.h"
 #include "screen.h"
 
 namespace {
@@ -90,21 +91,8 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 11, .cols = 44, .row = 6, .col = 20, 
 
 // One run of the form.
 struct FormRun {
-    FormFlags saved_flags;
-    Dec* id_no;          // the I.D. number parameter, nullptr when omitted
-    Dec saved_id;        // what it held at the call, plus the deposits added
-    int added = 0;       // deposits added in this run
-    int32_t start = 0;   // record position at entry (or at the restart)
-    int32_t edited = 0;  // entry being changed or deleted, 0 when adding
-    int32_t last_added = 0;
-    Dec stored_id;       // I.D. number of the edited entry as it is on disk
-};
-
-enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO, STEP_RESTART };
-
-struct Outcome {
-    Step step;
-    int field = 0;  // STEP_GOTO
+    RegFormRun form;
+    Dec stored_id;  // I.D. number of the edited entry as it is on disk
 };
 
 bool is_check() { return dec_cmp(REG.CHE_AMOUNT, Dec{}) > 0; }
@@ -130,9 +118,7 @@ void check_detour() {
 void begin_request(FormRun& run) {
     check_detour();
     if (ACTION == 1) REG.DATE = date_today();
-    scr_display();
-    run.start = run.last_added != 0 ? run.last_added : POINTER(REGISTER);
-    run.edited = ACTION == 1 ? 0 : POINTER(REGISTER);
+    reg_begin_request(run.form, run.form.last_added != 0 ? run.form.last_added : POINTER(REGISTER));
     run.stored_id = REG.ID_NO;
 }
 
@@ -144,44 +130,19 @@ void show_loop_top() {
     fs_set(REG.BANK, fs_view(BANK_NAME));
 }
 
-void set_request_message() {
-    switch (ACTION) {
-    case 1: fs_set(MESSAGE, fs_view(FORM_FLAGS.MULTI_ADD == 1 ? MSG_MULTI_ADD : MSG_ADDED)); break;
-    case 2: fs_set(MESSAGE, fs_view(MSG_CHANGED)); break;
-    case 3: fs_set(MESSAGE, fs_view(MSG_DELETE)); break;
-    default: break;
-    }
-}
-
-Outcome refuse(int field) {
+RegOutcome refuse(int field) {
     lst_refuse(field);
     return {STEP_STOP};
 }
 
-Outcome check_entry_point(FormRun& run, KeyCode key) {
-    if (key == ESC_KEY) {
-        if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) {
-            GET(REGISTER, run.last_added);
-            ACTION = 0;
-        } else if (run.start != 0) {
-            GET(REGISTER, run.start);
-        }
-        return {STEP_LEAVE};
-    }
-    if (ACTION == 3) return {STEP_GOTO, F_CONFIRM};
-    if (ACTION == 1) {
-        if (FORM_FLAGS.BLANK_NEW == 1) {
-            CLEAR(REGISTER);
-            REG.DATE = date_today();
-        }
-        if (run.id_no != nullptr) *run.id_no = run.saved_id;
-        scr_display();
-    }
-    return {STEP_NEXT};
+// A blank deposit for an add is dated today.
+void blank_deposit() {
+    CLEAR(REGISTER);
+    REG.DATE = date_today();
 }
 
-Outcome check_id(const FormRun& run) {
-    if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) return refuse(F_ID);
+RegOutcome check_id(const FormRun& run) {
+    if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.form.edited)) return refuse(F_ID);
     if (dec_is_zero(REG.ID_NO)) return refuse(F_ID);
     if (ACTION != 2) {
         REG.DATE = date_today();
@@ -196,7 +157,7 @@ bool is_income_acct(Dec acct) {
 
 // The chart as a picker, positioned at the deposit's account. Leaving it
 // without a pick goes back to the amount; an expense account opens it again.
-Outcome check_account() {
+RegOutcome check_account() {
     CLEAR(ACCOUNTS);
     ACC.ACCT = REG.ACCT;
     GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -254,53 +215,17 @@ void write_income_line(Dec replaced) {
     if (err_code() != ERR_NONE) lst_stop_on_error();
 }
 
-// Adds, rewrites or deletes the register entry. PUT and DELETE act on the
-// current record, which the duplicate test may have moved: the edited entry
-// is made current again under the buffer.
-bool write_entry(const FormRun& run) {
-    switch (ACTION) {
-    case 1: ADD(REGISTER); break;
-    case 2:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) PUT(REGISTER);
-        break;
-    case 3:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) DELETE(REGISTER);
-        break;
-    default: return true;
-    }
-    if (err_code() == ERR_NONE) return true;
-    lst_stop_on_error();
-    return false;
-}
-
-Outcome write_step(FormRun& run) {
+RegOutcome write_step(FormRun& run) {
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    if (!write_entry(run)) return {STEP_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
-    if (ACTION == 3) DCHECK();
-    if (ACTION == 1 || ACTION == 2) {
-        const int32_t written = POINTER(REGISTER);
-        write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
-        if (ACTION == 1) {
-            mt_append(ADDED_ENTRIES, AddedEntry{written, 0, 0});
-            run.last_added = written;
-            if (FORM_FLAGS.MULTI_ADD == 1) {
-                run.added++;
-                if (run.id_no != nullptr) run.saved_id = dec_store(dec_add(run.saved_id, dec_make(1, 0)), 5, 0);
-                ACTION = 1;
-                return {STEP_RESTART};
-            }
-        }
-    }
-    ACTION = 0;
-    return {STEP_LEAVE};
+    if (!reg_write_entry(run.form)) return {STEP_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
+    if (ACTION == 1 || ACTION == 2) write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
+    return reg_entry_written(run.form, ACTION);
 }
 
-Outcome check_field(FormRun& run, int field, KeyCode key) {
+RegOutcome check_field(FormRun& run, int field, KeyCode key) {
     switch (field) {
-    case F_ENTRY: return check_entry_point(run, key);
+    case F_ENTRY: return reg_entry_point(run.form, key, F_CONFIRM, blank_deposit);
     case F_ID: return check_id(run);
     case F_DATE:
         if (REG.DATE == 0) return refuse(F_DATE);
@@ -322,9 +247,9 @@ Outcome check_field(FormRun& run, int field, KeyCode key) {
 
 // Ctrl-Enter: the checks from the current field to the end; the first
 // refusal ends the walk.
-Outcome walk_to_end(FormRun& run, int from, KeyCode key) {
+RegOutcome walk_to_end(FormRun& run, int from, KeyCode key) {
     for (int f = from; f <= F_CONFIRM;) {
-        const Outcome o = check_field(run, f, key);
+        const RegOutcome o = check_field(run, f, key);
         if (o.step == STEP_NEXT)
             f++;
         else if (o.step == STEP_GOTO && o.field > f)
@@ -346,17 +271,14 @@ void edit(FormRun& run) {
         scr_accept();
         const KeyCode key = scr_keycode();
         const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) {
-            if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) ACTION = 0;
-            return;
-        }
+        if (reg_form_rejected(run.form, key)) return;
         if (key == (KeyCode)COPY_KEY) {
             FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW == 1 ? 0 : 1;
             scr_select(field);
             continue;
         }
-        set_request_message();
-        Outcome o;
+        reg_request_message();
+        RegOutcome o;
         if (key == CTRL_ENTER_KEY && field != F_ENTRY) {
             scr_update();
             o = walk_to_end(run, field, key);
@@ -375,35 +297,18 @@ void edit(FormRun& run) {
 
 }  // namespace
 
-bool reg_mark_service(uint8_t command, uint8_t& mark) {
-    switch (command) {
-    case 1: mark = mark == 1 ? 0 : 1; return true;
-    case 2: mark = 0; return true;
-    case 3: mark = 1; return true;
-    default: return false;
-    }
-}
-
 void UPD_DEPOSITS(uint8_t command, uint8_t& mark, Dec* id_no) {
     if (command != 0) {
         reg_mark_service(command, mark);
         return;
     }
     FormRun run;
-    run.saved_flags = FORM_FLAGS;
-    run.id_no = id_no;
-    if (id_no != nullptr) run.saved_id = *id_no;
-    if (ACTION == 1 && FORM_FLAGS.BLANK_NEW == 1) {
-        CLEAR(REGISTER);
-        if (id_no != nullptr) *id_no = run.saved_id;
-    }
-    fs_set(MESSAGE, "");
+    reg_form_begin(run.form, id_no);
     const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),       scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),
                                   scr_var(REG.ID_NO, 5, 0), scr_var(REG.DATE),  scr_var(REG.PAYEE),
                                   scr_var(REG.DEP_AMOUNT, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     edit(run);
-    if (RESTORE_FLAGS != 0) FORM_FLAGS = run.saved_flags;
-    scr_close(FORM_SCREEN);
+    reg_form_end(run.form, FORM_SCREEN);
 }

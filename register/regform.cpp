@@ -1,0 +1,113 @@
+#include "regform.h"
+
+#include "errors.h"
+#include "fixstr.h"
+#include "lists.h"
+#include "lists_int.h"
+#include "register.h"
+#include "register_int.h"
+
+namespace {
+
+void propose_saved_id(const RegFormRun& run) {
+    if (run.id_no != nullptr) *run.id_no = run.saved_id;
+}
+
+}  // namespace
+
+bool reg_mark_service(uint8_t command, uint8_t& mark) {
+    switch (command) {
+    case 1: mark = mark == 1 ? 0 : 1; return true;
+    case 2: mark = 0; return true;
+    case 3: mark = 1; return true;
+    default: return false;
+    }
+}
+
+void reg_form_begin(RegFormRun& run, Dec* id_no) {
+    run.saved_flags = FORM_FLAGS;
+    run.id_no = id_no;
+    if (id_no != nullptr) run.saved_id = *id_no;
+    if (ACTION == 1 && FORM_FLAGS.BLANK_NEW == 1) {
+        CLEAR(REGISTER);
+        propose_saved_id(run);
+    }
+    fs_set(MESSAGE, "");
+}
+
+void reg_form_end(const RegFormRun& run, const ScrScreen& screen) {
+    if (RESTORE_FLAGS != 0) FORM_FLAGS = run.saved_flags;
+    scr_close(screen);
+}
+
+void reg_begin_request(RegFormRun& run, int32_t start) {
+    scr_display();
+    run.start = start;
+    run.edited = ACTION == 1 ? 0 : POINTER(REGISTER);
+}
+
+RegOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)()) {
+    if (key == ESC_KEY) {
+        if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) {
+            GET(REGISTER, run.last_added);
+            ACTION = 0;
+        } else if (run.start != 0) {
+            GET(REGISTER, run.start);
+        }
+        return {STEP_LEAVE};
+    }
+    if (ACTION == 3) return {STEP_GOTO, confirm_field};
+    if (ACTION == 1) {
+        if (FORM_FLAGS.BLANK_NEW == 1) blank_entry();
+        propose_saved_id(run);
+        scr_display();
+    }
+    return {STEP_NEXT};
+}
+
+void reg_request_message() {
+    if (ACTION == 1 && FORM_FLAGS.MULTI_ADD == 1)
+        fs_set(MESSAGE, fs_view(MSG_MULTI_ADD));
+    else
+        lst_message_for_action();
+}
+
+bool reg_form_rejected(const RegFormRun& run, KeyCode key) {
+    if (key != REJECT_KEY && !lst_input_ended()) return false;
+    if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) ACTION = 0;
+    return true;
+}
+
+bool reg_write_entry(const RegFormRun& run) {
+    switch (ACTION) {
+    case 1: ADD(REGISTER); break;
+    case 2:
+        lst_keep_buffer_on_edited(REGISTER, run.edited);
+        if (err_code() == ERR_NONE) PUT(REGISTER);
+        break;
+    case 3:
+        lst_keep_buffer_on_edited(REGISTER, run.edited);
+        if (err_code() == ERR_NONE) DELETE(REGISTER);
+        if (err_code() == ERR_NONE) DCHECK();
+        break;
+    default: return true;
+    }
+    if (err_code() == ERR_NONE) return true;
+    lst_stop_on_error();
+    return false;
+}
+
+RegOutcome reg_entry_written(RegFormRun& run, int16_t request) {
+    if (request == 1) {
+        run.last_added = POINTER(REGISTER);
+        mt_append(ADDED_ENTRIES, AddedEntry{run.last_added, 0, 0});
+        if (FORM_FLAGS.MULTI_ADD == 1) {
+            ACTION = 1;
+            run.added++;
+            if (run.id_no != nullptr) run.saved_id = dec_store(dec_add(run.saved_id, dec_make(1, 0)), 5, 0);
+            return {STEP_RESTART};
+        }
+    }
+    ACTION = 0;
+    return {STEP_LEAVE};
+}

@@ -1,0 +1,66 @@
+// The scheme the check form and the deposit form share: one run of a form
+// (add, change or delete of a register entry, with multiple add), its entry
+// point, its write and its ways out. Each form keeps its own fields, its
+// own lines in the allocation file and its own detour to the other register.
+//
+// Both forms number their fields alike: 1 the entry point, 2 the I.D.
+// number, then the entries, the write step and the delete confirmation.
+#pragma once
+
+#include <cstdint>
+
+#include "decimal.h"
+#include "keys.h"
+#include "records.h"
+#include "screen.h"
+
+// The walk of a form's fields: what comes after a field's check.
+enum RegStep { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO, STEP_RESTART };
+
+struct RegOutcome {
+    RegStep step;
+    int field = 0;  // STEP_GOTO
+};
+
+struct RegFormRun {
+    FormFlags saved_flags;  // FORM_FLAGS at the call, put back on the way out
+    Dec* id_no = nullptr;   // the I.D. number parameter, nullptr when omitted
+    Dec saved_id;           // what it held at the call, plus the entries added
+    int added = 0;          // entries added by multiple add in this run
+    int32_t start = 0;      // record Esc goes back to
+    int32_t edited = 0;     // entry being changed or deleted, 0 when adding
+    int32_t last_added = 0; // record of the last entry added
+};
+
+// The run begins: flags and the I.D. number kept, a blank entry for an add
+// when BLANK_NEW asks for one, the message cleared. Then the form opens.
+void reg_form_begin(RegFormRun& run, Dec* id_no);
+// Every way out of the form: the flags put back when RESTORE_FLAGS asks,
+// then the form closed.
+void reg_form_end(const RegFormRun& run, const ScrScreen& screen);
+
+// The request starts (or restarts after an add): the entry shown, start the
+// record Esc returns to, the entry being edited noted.
+void reg_begin_request(RegFormRun& run, int32_t start);
+
+// Field 1. Esc leaves on the last entry added, or on the record the form
+// started on; a delete goes to its confirmation; an add blanks the entry
+// with blank_entry when BLANK_NEW asks, and proposes the saved I.D. number.
+RegOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)());
+
+// MESSAGE for the request in ACTION, told apart for multiple add.
+void reg_request_message();
+
+// Reject or the end of input: leaves the form, with ACTION 0 when multiple
+// add added an entry. False for any other key.
+bool reg_form_rejected(const RegFormRun& run, KeyCode key);
+
+// ADD, PUT or DELETE of the register entry; a delete also deletes its
+// allocation lines. PUT and DELETE act on the current record, which the
+// duplicate test may have moved: the edited entry is made current again
+// under the buffer. False after the stop dialog when a write failed.
+bool reg_write_entry(const RegFormRun& run);
+// After the entry (and the form's lines) were written for request: an add
+// is listed in ADDED_ENTRIES; multiple add counts it, moves the I.D. number
+// on and restarts with ACTION 1; otherwise the form leaves with ACTION 0.
+RegOutcome reg_entry_written(RegFormRun& run, int16_t request);
