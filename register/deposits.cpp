@@ -111,7 +111,12 @@ void check_detour() {
     CHECKS();
     ACTION = 0;
     GET(REGISTER, recno);
-    if (err_code() != ERR_NONE) REG = kept;
+    if (err_code() != ERR_NONE) {
+        // The entry went in the other register: show it as it was, and
+        // leave no error for the form's own checks to trip over.
+        REG = kept;
+        err_clear();
+    }
 }
 
 // Entry steps 4 and 5; also the restart point of multiple add.
