@@ -1,63 +1,19 @@
-// Shared fixture of the check form and allocation tests: the seven data
-// files created empty in a temporary directory, the headless screen, and
-// the screen as it stood when the scripted keys ran out.
+// Shared fixture of the check form and allocation tests: the application
+// harness with the current bank set, and register entries and allocation
+// lines made by the engine and read back from disk.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "dates.h"
-#include "datafile.h"
-#include "errors.h"
-#include "fatal.h"
-#include "fixstr.h"
-#include "headless.h"
-#include "keys.h"
-#include "records.h"
 #include "register.h"
-#include "screen.h"
-#include "stop.h"
-#include "tempdir.h"
 
 namespace checks_test {
 
-using Keys = std::vector<KeyCode>;
-
-inline CellBuffer g_screen;
-inline bool g_screen_taken = false;
-inline std::vector<std::string> g_stops;
-
-inline void take_screen() {
-    g_screen = scr_buffer();
-    g_screen_taken = true;
-}
-inline void record_stop(const char* message) { g_stops.push_back(message ? message : "NO REASON GIVEN"); }
-[[noreturn]] inline void fatal_in_test(const std::string& text, int code) {
-    throw std::runtime_error("fatal stop: " + text + " code " + std::to_string(code));
-}
-
-// Characters of the screen taken at the end of input, row and col 1-based.
-inline std::string screen_at(int row, int col, int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s.push_back((char)g_screen.cell[row - 1][col - 1 + i].ch);
-    return s;
-}
-inline std::string screen_text() { return scr_screen_text(g_screen); }
-inline bool on_screen(const std::string& text) { return screen_text().find(text) != std::string::npos; }
-
-inline Keys typed(std::string_view s) {
-    Keys k;
-    for (char c : s) k.push_back((KeyCode)(unsigned char)c);
-    return k;
-}
-inline Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+// The check tests' name of the screen taken at the end of input.
+inline CellBuffer& g_screen = g_last_screen;
 
 // The check form as the register browse calls it.
 inline void check_form() { UPD_CHECKS(0, REG.MARK, &REG.ID_NO); }
@@ -79,49 +35,16 @@ struct Entry {
     std::string memo = "memo";
 };
 
-class ChecksTest : public ::testing::Test {
+class ChecksTest : public AppTest {
 protected:
-    std::filesystem::path dir;
     const std::string bank = "   First National   ";
 
     void SetUp() override {
-        dir = cw_make_temp_dir("cw_checks");
-        df_set_data_dir(dir.string() + "/");
-        records_reset();
-        rt_set_fatal_intercept(fatal_in_test);
-        rt_set_stop_display(record_stop);
-        g_stops.clear();
-        for (DataFile* f : DATA_FILES) {
-            CREATE(*f);
-            ASSERT_EQ(err_code(), 0) << "creating " << f->decl->name << ": " << err_text();
-        }
+        open_test_dir("cw_checks");
+        create_data_files();
+        if (HasFatalFailure()) return;
         fs_set(BANK_NAME, bank);
         FORM_FLAGS.MULTI_ADD = 0;  // as the register browse leaves it
-    }
-
-    void TearDown() override {
-        EXPECT_TRUE(g_stops.empty()) << "program stop: " << (g_stops.empty() ? "" : g_stops[0]);
-        for (DataFile* f : DATA_FILES)
-            if (f->st) CLOSE(*f);
-        scr_reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    // Runs a procedure on a script of keys; the screen is taken when the
-    // keys run out (if the procedure still waits then).
-    void run(void (*proc)(), const Keys& keys) {
-        g_screen_taken = false;
-        scr_reset();
-        hl_install();
-        scr_set_input_end_handler(take_screen);
-        hl_push_keys(keys);
-        proc();
-    }
-
-    static void reopen(DataFile& f) {
-        CLOSE(f);
-        OPEN(f);
-        ASSERT_EQ(err_code(), 0) << f.decl->name << ": " << err_text();
     }
 
     int32_t add_entry(const Entry& e) {
@@ -148,23 +71,6 @@ protected:
         fs_set(CAT.BANK, l.bank.empty() ? bank : l.bank);
         ADD(CATEGORY);
         ASSERT_EQ(err_code(), 0) << "adding line of " << l.id << ": " << err_text();
-    }
-
-    static void add_account(const std::string& name, int number) {
-        CLEAR(ACCOUNTS);
-        fs_set(ACC.NAME, name);
-        ACC.ACCT = dec_make(number, 0);
-        ADD(ACCOUNTS);
-        ASSERT_EQ(err_code(), 0) << "adding account " << name << ": " << err_text();
-    }
-
-    static void add_payee(const std::string& name, const std::string& address, const std::string& csz) {
-        CLEAR(PAYEE);
-        fs_set(PAY.NAME, name);
-        fs_set(PAY.ADDRESS, address);
-        fs_set(PAY.CSZ, csz);
-        ADD(PAYEE);
-        ASSERT_EQ(err_code(), 0) << "adding payee " << name << ": " << err_text();
     }
 };
 

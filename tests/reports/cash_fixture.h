@@ -1,43 +1,20 @@
-// Fixture of the cash flow statement tests: the seven data files created
-// empty in a temporary directory, the headless screen, the printer file in
-// the same directory, and a composer of the printed bytes the statements
-// are expected to send.
+// Fixture of the cash flow statement tests: the application harness, the
+// printer file in the test directory, and a composer of the printed bytes
+// the statements are expected to send.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app_fixture.h"
 #include "cashflow.h"
-#include "datafile.h"
 #include "dates.h"
-#include "errors.h"
-#include "fatal.h"
-#include "fixstr.h"
-#include "headless.h"
-#include "keys.h"
 #include "printer.h"
-#include "records.h"
-#include "screen.h"
-#include "stop.h"
-#include "tempdir.h"
 
 namespace cash_test {
 
-inline std::vector<std::string> g_stops;
-
-inline void record_stop(const char* message) { g_stops.push_back(message ? message : "NO REASON GIVEN"); }
-
-[[noreturn]] inline void fatal_in_test(const std::string& text, int code) {
-    throw std::runtime_error("fatal stop: " + text + " code " + std::to_string(code));
-}
-
+// The statements are run to their end: no screen is taken when the keys run out.
 inline void ignore_input_end() {}
 
 struct Line {
@@ -48,37 +25,23 @@ struct Line {
     const char* bank;
 };
 
-class CashTest : public ::testing::Test {
+class CashTest : public AppTest {
 protected:
-    std::filesystem::path dir;
     std::filesystem::path printer;
 
     void SetUp() override {
-        dir = cw_make_temp_dir("cw_cash");
+        open_test_dir("cw_cash");
         printer = dir / "printer.out";
-        df_set_data_dir(dir.string() + "/");
         plat_printer_set_path(printer.string());
-        records_reset();
-        rt_set_fatal_intercept(fatal_in_test);
-        rt_set_stop_display(record_stop);
-        g_stops.clear();
-        scr_reset();
-        hl_install();
-        scr_set_input_end_handler(ignore_input_end);
-        for (DataFile* f : DATA_FILES) {
-            CREATE(*f);
-            ASSERT_EQ(err_code(), 0) << "creating " << f->decl->name << ": " << err_text();
-        }
+        start_screen(ignore_input_end);
+        create_data_files();
+        if (HasFatalFailure()) return;
         fs_set(BANK_NAME, "FIRST");
     }
 
     void TearDown() override {
-        EXPECT_TRUE(g_stops.empty()) << "program stop: " << (g_stops.empty() ? "" : g_stops[0]);
-        for (DataFile* f : DATA_FILES)
-            if (f->st) CLOSE(*f);
         plat_printer_set_path("");
-        scr_reset();
-        std::filesystem::remove_all(dir);
+        AppTest::TearDown();
     }
 
     // The defaults the period window starts from.
@@ -91,14 +54,6 @@ protected:
         CON.END_DATE = end;
         ADD(CONTROL);
         ASSERT_EQ(err_code(), 0) << "adding the defaults: " << err_text();
-    }
-
-    static void add_account(const std::string& name, int number) {
-        CLEAR(ACCOUNTS);
-        fs_set(ACC.NAME, name);
-        ACC.ACCT = dec_make(number, 0);
-        ADD(ACCOUNTS);
-        ASSERT_EQ(err_code(), 0) << "adding account " << name << ": " << err_text();
     }
 
     static void add_lines(const std::vector<Line>& lines) {
@@ -118,22 +73,16 @@ protected:
 
     // Runs a statement: Enter past the printer reminder, Esc out of the
     // period window (which keeps the defaults), then `after` while printing.
+    // It stands in for AppTest::run: no screen is taken at the end of input.
     void run(void (*proc)(), const std::vector<KeyCode>& after = {}) {
-        scr_reset();
-        hl_install();
-        scr_set_input_end_handler(ignore_input_end);
+        start_screen(ignore_input_end);
         hl_push_key(ENTER_KEY);
         hl_push_key(ESC_KEY);
         hl_push_keys(after);
         proc();
     }
 
-    std::string printed() const {
-        std::ifstream in(printer, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string printed() const { return bytes_of(printer); }
 };
 
 // ---- the printed bytes, composed from the layout's columns

@@ -1,58 +1,16 @@
 // Shared fixture of the check printing, payee history and tax tests: the
-// seven data files created empty in a temporary directory, the headless
-// screen, and the printer and report files read back as bytes.
+// application harness with the current bank and report device set, the
+// printer and report files read back as bytes, and the layouts' rows.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "checks.h"
 #include "dates.h"
-#include "datafile.h"
-#include "errors.h"
-#include "fatal.h"
-#include "fixstr.h"
-#include "headless.h"
-#include "keys.h"
-#include "records.h"
-#include "screen.h"
-#include "stop.h"
-#include "tempdir.h"
 
 namespace rep_checks_fixture {
-
-using Keys = std::vector<KeyCode>;
-
-inline CellBuffer g_screen;
-inline bool g_screen_taken = false;
-inline std::vector<std::string> g_stops;
-
-inline void take_screen() {
-    g_screen = scr_buffer();
-    g_screen_taken = true;
-}
-inline void record_stop(const char* message) { g_stops.push_back(message ? message : "NO REASON GIVEN"); }
-[[noreturn]] inline void fatal_in_test(const std::string& text, int code) {
-    throw std::runtime_error("fatal stop: " + text + " code " + std::to_string(code));
-}
-
-inline std::string screen_text() { return scr_screen_text(g_screen); }
-
-inline Keys typed(std::string_view s) {
-    Keys k;
-    for (char c : s) k.push_back((KeyCode)(unsigned char)c);
-    return k;
-}
-inline Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // Bytes shown with their control characters spelled out, for failure
 // messages that can be read.
@@ -93,49 +51,19 @@ struct Line {
     std::string bank = "";
 };
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public AppTest {
 protected:
-    std::filesystem::path dir;
     const std::string bank = "First National";
 
     void SetUp() override {
-        dir = cw_make_temp_dir("cw_rep_checks");
-        df_set_data_dir(dir.string() + "/");
-        records_reset();
-        rt_set_fatal_intercept(fatal_in_test);
-        rt_set_stop_display(record_stop);
-        g_stops.clear();
-        for (DataFile* f : DATA_FILES) {
-            CREATE(*f);
-            ASSERT_EQ(err_code(), 0) << "creating " << f->decl->name << ": " << err_text();
-        }
+        open_test_dir("cw_rep_checks");
+        create_data_files();
+        if (HasFatalFailure()) return;
         fs_set(BANK_NAME, bank);
         fs_set(REPORT_DEVICE, "device.prn");  // as start-up sets it
     }
 
-    void TearDown() override {
-        EXPECT_TRUE(g_stops.empty()) << "program stop: " << (g_stops.empty() ? "" : g_stops[0]);
-        for (DataFile* f : DATA_FILES)
-            if (f->st) CLOSE(*f);
-        scr_reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    void run(void (*proc)(), const Keys& keys) {
-        g_screen_taken = false;
-        scr_reset();
-        hl_install();
-        scr_set_input_end_handler(take_screen);
-        hl_push_keys(keys);
-        proc();
-    }
-
-    std::string file_bytes(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string file_bytes(const std::string& name) const { return bytes_of(dir / name); }
     std::string printed() const { return file_bytes("PRINTER.TXT"); }
     std::string report_file() const { return file_bytes("device.prn"); }
 
@@ -166,14 +94,6 @@ protected:
         fs_set(CAT.TAX, l.tax);
         ADD(CATEGORY);
         ASSERT_EQ(err_code(), 0) << "adding line of " << l.id << ": " << err_text();
-    }
-
-    static void add_account(const std::string& name, int number) {
-        CLEAR(ACCOUNTS);
-        fs_set(ACC.NAME, name);
-        ACC.ACCT = dec_make(number, 0);
-        ADD(ACCOUNTS);
-        ASSERT_EQ(err_code(), 0) << "adding account " << name << ": " << err_text();
     }
 
     // The defaults record that the period window starts from.

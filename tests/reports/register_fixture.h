@@ -4,9 +4,9 @@
 // by row from columns.
 #pragma once
 
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "../lists/lists_fixture.h"
 #include "dates.h"
@@ -117,12 +117,7 @@ protected:
         run(proc, std::vector<KeyCode>{ENTER_KEY, ESC_KEY} + more);
     }
 
-    std::string report_file() const {
-        std::ifstream in(dir / "device.prn", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string report_file() const { return bytes_of(dir / "device.prn"); }
 
     // Whether the routing menu was offered: it is the one window still
     // waiting for a key when the script runs out.
