@@ -136,14 +136,21 @@ std::string payee_entry(const std::string& pane, int n) {
     return s;
 }
 
-// The list is back (the form closed) and shows these entries, in order.
-bool payee_list_shows(const std::string& pane, const std::vector<std::string>& entries) {
-    if (pane_has(pane, PAYEE_FORM) || !pane_has(pane, PAYEE_FOOTER)) return false;
-    for (int n = 1; n <= 3; n++) {
-        const std::string want = n <= (int)entries.size() ? entries[(size_t)n - 1] : "||";
-        if (payee_entry(pane, n) != want) return false;
+// A list at a fixed place is back (its form closed) and shows these
+// entries in order on its page of `page` rows; rows past them read `blank`.
+bool fixed_list_shows(const std::string& pane, const char* form, const char* footer, int page,
+                      std::string (*entry)(const std::string&, int), const char* blank,
+                      const std::vector<std::string>& entries) {
+    if (pane_has(pane, form) || !pane_has(pane, footer)) return false;
+    for (int n = 1; n <= page; n++) {
+        const std::string want = n <= (int)entries.size() ? entries[(size_t)n - 1] : blank;
+        if (entry(pane, n) != want) return false;
     }
     return true;
+}
+
+bool payee_list_shows(const std::string& pane, const std::vector<std::string>& entries) {
+    return fixed_list_shows(pane, PAYEE_FORM, PAYEE_FOOTER, 3, payee_entry, "||", entries);
 }
 
 // ---- The chart of accounts: window at row 8, column 3; entries one row
@@ -159,12 +166,7 @@ std::string chart_entry(const std::string& pane, int n) {
 }
 
 bool chart_shows(const std::string& pane, const std::vector<std::string>& entries) {
-    if (pane_has(pane, CHART_FORM) || !pane_has(pane, CHART_FOOTER)) return false;
-    for (int n = 1; n <= 8; n++) {
-        const std::string want = n <= (int)entries.size() ? entries[(size_t)n - 1] : "|";
-        if (chart_entry(pane, n) != want) return false;
-    }
-    return true;
+    return fixed_list_shows(pane, CHART_FORM, CHART_FOOTER, 8, chart_entry, "|", entries);
 }
 
 // ---- The bank list opens next to the menu item: no fixed position. Its
