@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing.
 set -euo pipefail
-PKGS=(cmake g++ make googletest libgtest-dev libbenchmark-dev libsqlite3-dev tmux clang libclang-rt-dev)
+# Build: compiler, GoogleTest, Google Benchmark, SQLite (the benchmark peer),
+# libcups (printing), cairo with fontconfig and the DejaVu fonts (PDF), libofx
+# (OFX/QFX statements), libcsv (CSV statements).
+# Tests only: tmux (real terminals), clang (fuzz smoke), the CUPS scheduler
+# with cups-filters, poppler-utils (reading PDFs back), ledger and beancount
+# (reading exported journals back).
+PKGS=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev
+      libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
+      tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
+      ledger beancount)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
