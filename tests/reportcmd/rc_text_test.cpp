@@ -1,0 +1,60 @@
+// The text format is the menus' report, byte for byte.
+#include "cashflow.h"
+#include "checks.h"
+#include "rc_fixture.h"
+#include "reconcile.h"
+
+namespace rc_test {
+namespace {
+
+using ReportText = ReportCmdTest;
+
+TEST_F(ReportText, ShouldWriteTheBytesOfTheMenusReportFile) {
+    const struct {
+        const char* name;
+        void (*proc)();
+    } cases[] = {
+        {"register", PRT_REGISTER}, {"deposits", DEPOSIT_DETA}, {"checks", CHECK_DETAIL},
+        {"distribution", DISTRIBUTION}, {"payees", PAY_HIST}, {"tax", TAX},
+    };
+    for (const auto& c : cases) {
+        run_menu_report(c.proc);
+        const std::string menus = bytes_of(dir / "device.prn");
+        ASSERT_FALSE(menus.empty()) << c.name;
+        close_books();
+        const CmdResult r = report(c.name);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, menus) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+// The printer file gets what a direct report sends: its opening CR, then
+// the report; the command writes the same.
+TEST_F(ReportText, ShouldWriteWhatThePrinterGetsForADirectReport) {
+    const struct {
+        const char* name;
+        void (*proc)();
+        Keys keys;
+    } cases[] = {
+        {"cashflow", CASH, {ENTER_KEY, CTRL_ENTER_KEY}},
+        {"cashflow-all", CASH2, {ENTER_KEY, CTRL_ENTER_KEY}},
+        {"outstanding --statement-date 2026-01-31", CHECK_LIST, {CTRL_ENTER_KEY}},
+        {"in-transit --statement-date 1/31/26", DIT_LIST, {CTRL_ENTER_KEY}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "PRINTER.TXT");
+        AS_OF_DATE = jan(31);
+        fs_set(PERIOD_TEXT, "");  // as at start: the lists' "As of" line is blank
+        run(c.proc, c.keys);
+        const std::string printer = bytes_of(dir / "PRINTER.TXT");
+        ASSERT_FALSE(printer.empty()) << c.name;
+        close_books();
+        const CmdResult r = report(c.name);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, printer) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace rc_test
