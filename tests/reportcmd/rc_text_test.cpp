@@ -13,14 +13,16 @@ TEST_F(ReportText, ShouldWriteTheBytesOfTheMenusReportFile) {
     const struct {
         const char* name;
         void (*proc)();
+        const char* holds;  // a line of the books the report must show
     } cases[] = {
-        {"register", PRT_REGISTER}, {"deposits", DEPOSIT_DETA}, {"checks", CHECK_DETAIL},
-        {"distribution", DISTRIBUTION}, {"payees", PAY_HIST}, {"tax", TAX},
+        {"register", PRT_REGISTER, "Office Depot, Inc."}, {"deposits", DEPOSIT_DETA, "Pay \"Jan\""},
+        {"checks", CHECK_DETAIL, "toner"},            {"distribution", DISTRIBUTION, "Rent & Lease"},
+        {"payees", PAY_HIST, "lunch"},                {"tax", TAX, "Other bank"},
     };
     for (const auto& c : cases) {
         run_menu_report(c.proc);
         const std::string menus = bytes_of(dir / "device.prn");
-        ASSERT_FALSE(menus.empty()) << c.name;
+        ASSERT_NE(menus.find(c.holds), std::string::npos) << c.name;
         close_books();
         const CmdResult r = report(c.name);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
@@ -36,11 +38,12 @@ TEST_F(ReportText, ShouldWriteWhatThePrinterGetsForADirectReport) {
         const char* name;
         void (*proc)();
         Keys keys;
+        const char* holds;
     } cases[] = {
-        {"cashflow", CASH, {ENTER_KEY, CTRL_ENTER_KEY}},
-        {"cashflow-all", CASH2, {ENTER_KEY, CTRL_ENTER_KEY}},
-        {"outstanding --statement-date 2026-01-31", CHECK_LIST, {CTRL_ENTER_KEY}},
-        {"in-transit --statement-date 1/31/26", DIT_LIST, {CTRL_ENTER_KEY}},
+        {"cashflow", CASH, {ENTER_KEY, CTRL_ENTER_KEY}, "Rent & Lease"},
+        {"cashflow-all", CASH2, {ENTER_KEY, CTRL_ENTER_KEY}, "CONSOLIDATED"},
+        {"outstanding --statement-date 2026-01-31", CHECK_LIST, {CTRL_ENTER_KEY}, "125.50"},
+        {"in-transit --statement-date 1/31/26", DIT_LIST, {CTRL_ENTER_KEY}, "2,500.00"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir / "PRINTER.TXT");
@@ -48,7 +51,7 @@ TEST_F(ReportText, ShouldWriteWhatThePrinterGetsForADirectReport) {
         fs_set(PERIOD_TEXT, "");  // as at start: the lists' "As of" line is blank
         run(c.proc, c.keys);
         const std::string printer = bytes_of(dir / "PRINTER.TXT");
-        ASSERT_FALSE(printer.empty()) << c.name;
+        ASSERT_NE(printer.find(c.holds), std::string::npos) << c.name;
         close_books();
         const CmdResult r = report(c.name);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
