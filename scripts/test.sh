@@ -7,7 +7,7 @@ bash scripts/deps.sh
 jobs="$(nproc)"
 for preset in release asan; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DCASHWRIGHT_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs"
 done
