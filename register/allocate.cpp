@@ -19,10 +19,12 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
 #include "register_int.h"
+#include "regform.h"
 
 namespace {
 
@@ -129,18 +131,10 @@ void account_name(Dec acct, char (&name)[25]) {
 Dec lines_total(Dec id, int32_t skip) {
     const CatRecord saved = CAT;
     Dec total = dec_make(0, 2);
-    if (!dec_is_zero(id)) {
-        CLEAR(CATEGORY);
-        CAT.ID_NO = id;
-        SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-        for (;;) {
-            NEXT(CATEGORY);
-            if (err_code() != ERR_NONE || !same_id(CAT.ID_NO, id)) break;
-            if (POINTER(CATEGORY) != skip) total = dec_add(total, CAT.CHE_AMOUNT);
-        }
-    }
+    if (!dec_is_zero(id))
+        for (const RegLine& l : reg_lines_of(id))
+            if (l.recno != skip) total = dec_add(total, l.line.CHE_AMOUNT);
     CAT = saved;
-    err_clear();
     return dec_store(total, 9, 2);
 }
 
@@ -151,12 +145,6 @@ std::vector<uint8_t> cat_bytes() {
 }
 
 // ---- the line form ----
-
-enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO };
-struct Outcome {
-    Step step;
-    int field = 0;
-};
 
 struct LineRun {
     std::vector<uint8_t> opened;  // the line as the form opened on it
@@ -170,7 +158,7 @@ void stamp_line() {
     fs_set(CAT.BANK, fs_view(BANK_NAME));
 }
 
-void line_message() {
+void line_message(void*) {
     switch (ACTION) {
     case 1: fs_set(MESSAGE, "   Enter a Check Allocation  "); break;
     case 2: fs_set(MESSAGE, "  Changing a Check Allocation"); break;
@@ -180,12 +168,12 @@ void line_message() {
     lst_center_message();
 }
 
-Outcome leave_line() {
+FormOutcome leave_line() {
     scr_blank(25, 1, 1, 80);
-    return {STEP_LEAVE};
+    return {FORM_LEAVE};
 }
 
-Outcome check_account() {
+FormOutcome check_account() {
     CLEAR(ACCOUNTS);
     ACC.ACCT = CAT.ACCT;
     GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -203,33 +191,33 @@ Outcome check_account() {
     scr_display();
     if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
         lst_refuse(LF_ACCT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
 // The amount must be above 0, and the check's total must stay within what
 // the register entry's amount holds (99,999.99): a larger total would be
 // stored cut to its low-order digits.
-Outcome check_amount(const LineRun& run) {
+FormOutcome check_amount(const LineRun& run) {
     const Dec amount = dec_store(CAT.CHE_AMOUNT, 9, 2);
     if (dec_cmp(amount, dec_make(0, 2)) <= 0) {
         lst_refuse(LF_AMOUNT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     const Dec total = dec_add(lines_total(LAST_ID_NO, run.recno), amount);
     if (dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) > 0) {
         lst_refuse(LF_AMOUNT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
 // For a change or delete the stored line is read again under a hold: gone,
 // a change adds it again and a delete has nothing to do; changed since the
 // form opened, the stored line is shown and nothing is written.
-Outcome write_line(LineRun& run) {
+FormOutcome write_line(LineRun& run) {
     int16_t request = ACTION;
     if (request == 2 || request == 3) {
         const CatRecord typed = CAT;
@@ -246,14 +234,14 @@ Outcome write_line(LineRun& run) {
         } else if (err_code() != ERR_NONE) {
             CAT = typed;
             lst_stop_on_error();
-            return {STEP_GOTO, LF_AMOUNT};
+            return {FORM_GOTO, LF_AMOUNT};
         } else if (cat_bytes() != run.opened) {
             fs_set(MESSAGE, "CHANGED BY ANOTHER STATION");
             scr_beep();
             RELEASE(CATEGORY);
             run.opened = cat_bytes();
             scr_display();
-            return {STEP_GOTO, LF_ACCT};
+            return {FORM_GOTO, LF_ACCT};
         } else {
             CAT = typed;
             stamp_line();
@@ -267,43 +255,40 @@ Outcome write_line(LineRun& run) {
     }
     if (err_code() != ERR_NONE) {
         lst_stop_on_error();
-        return {STEP_GOTO, ACTION == 3 ? (int)LF_CONFIRM : (int)LF_AMOUNT};
+        return {FORM_GOTO, ACTION == 3 ? (int)LF_CONFIRM : (int)LF_AMOUNT};
     }
     ACTION = 0;
-    return {STEP_LEAVE};
+    return {FORM_LEAVE};
 }
 
-Outcome run_line_check(LineRun& run, int field, KeyCode key) {
+FormOutcome line_check(void* ctx, int field, KeyCode key) {
+    LineRun& run = *static_cast<LineRun*>(ctx);
     switch (field) {
     case LF_ENTRY:
         if (key == ESC_KEY) return leave_line();
-        if (ACTION == 3) return {STEP_GOTO, LF_CONFIRM};
-        return {STEP_NEXT};
+        if (ACTION == 3) return {FORM_GOTO, LF_CONFIRM};
+        return {FORM_NEXT};
     case LF_ACCT: return check_account();
-    case LF_TAX: return {STEP_NEXT};
+    case LF_TAX: return {FORM_NEXT};
     case LF_AMOUNT: return check_amount(run);
-    case LF_WRITE: return write_line(run);
-    default:
-        if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, LF_WRITE};
-        scr_beep();
-        return {STEP_GOTO, LF_CONFIRM};
+    default: return write_line(run);
     }
 }
 
-Outcome walk_line_checks(LineRun& run, int field, KeyCode key) {
+void line_loop_top(void* ctx) {
+    LineRun& run = *static_cast<LineRun*>(ctx);
     scr_update();
-    Outcome o{STEP_NEXT};
-    for (int f = field; f <= LF_CONFIRM;) {
-        o = run_line_check(run, f, key);
-        if (o.step == STEP_NEXT)
-            f++;
-        else if (o.step == STEP_GOTO && (o.field > f || (f == LF_CONFIRM && o.field == LF_WRITE)))
-            f = o.field;
-        else
-            break;
-    }
-    return o;
+    account_name(CAT.ACCT, run.desc);
+    stamp_line();
+    scr_display();
 }
+
+constexpr FormDef LINE_DEF = {.entry = LF_ENTRY,
+                              .write = LF_WRITE,
+                              .confirm = LF_CONFIRM,
+                              .check = line_check,
+                              .loop_top = line_loop_top,
+                              .request_message = line_message};
 
 // ---- the allocation window's list ----
 
@@ -550,22 +535,6 @@ void UPD_ALLOCATE() {
     scr_open(LINE_SCREEN, vars);
     scr_set_cursor();
     scr_display();
-    for (;;) {
-        scr_update();
-        account_name(CAT.ACCT, run.desc);
-        stamp_line();
-        scr_display();
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) break;
-        line_message();
-        const Outcome o = key == CTRL_ENTER_KEY && field != LF_ENTRY ? walk_line_checks(run, field, key)
-                                                                     : run_line_check(run, field, key);
-        if (o.step == STEP_LEAVE) break;
-        if (o.step == STEP_GOTO) scr_select(o.field);
-    }
+    lst_run_form(LINE_DEF, &run);
     scr_close(LINE_SCREEN);
 }
