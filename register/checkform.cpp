@@ -156,6 +156,11 @@ FormOutcome check_id(const RegFormRun& run, int16_t request) {
         return {FORM_STOP};
     }
     LAST_ID_NO = REG.ID_NO;
+    // A new check takes the lines its number already has in this bank
+    // until the user has worked on its lines; a changed check keeps its
+    // own lines, which follow it to a new number.
+    if (request == 1 && !reg_unit_touched() && dec_cmp(REG.ID_NO, reg_unit_id()) != 0)
+        reg_unit_begin(REG.ID_NO, BANK_NAME);
     if (request != 2) {
         REG.DATE = date_today();
         scr_display();
@@ -228,28 +233,15 @@ FormOutcome check_memo() {
     return {FORM_NEXT};
 }
 
-// The lines are written while the check is typed, before its payee (and
-// before a later change of its date): once the check is written they take
-// its date and payee, so that the lines always describe their check.
-void sync_lines() {
-    for (const RegLine& l : reg_lines_of(REG.ID_NO)) {
-        if (!str_eq(fs_view(l.line.BANK), fs_view(REG.BANK))) continue;
-        if (l.line.DATE == REG.DATE && str_eq(fs_view(l.line.PAYEE), fs_view(REG.PAYEE))) continue;
-        GET(CATEGORY, l.recno);
-        if (err_code() != ERR_NONE) continue;
-        CAT.DATE = REG.DATE;
-        fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-        PUT(CATEGORY);
-    }
-    err_clear();
-}
-
 FormOutcome write_step(RegFormRun& run) {
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
+    // The check and its lines are one unit: its amount is the total of the
+    // lines it is written with.
+    if (request == 1 || request == 2) REG.CHE_AMOUNT = dec_store(reg_unit_total(), 7, 2);
     if (!reg_write_entry(run)) return {FORM_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
-    if (request == 1 || request == 2) sync_lines();
+    if ((request == 1 || request == 2) && !reg_unit_write()) return {FORM_GOTO, F_ID};
     return reg_entry_written(run, request);
 }
 
@@ -282,6 +274,7 @@ bool start_entry(RegFormRun& run) {
         return false;
     }
     reg_begin_request(run, POINTER(REGISTER));
+    reg_unit_begin(REG.ID_NO, ACTION == 1 ? BANK_NAME : REG.BANK);
     return true;
 }
 
@@ -323,12 +316,13 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     if (start_entry(run)) lst_run_form(form_def(), &run);
+    reg_unit_end();
     reg_form_end(run, FORM_SCREEN);
 }
 
 void DCHECK() {
     if (ACTION != 3) return;
-    for (const RegLine& l : reg_lines_of(REG.ID_NO)) {
+    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
         GET(CATEGORY, l.recno);
         if (err_code() == ERR_NONE) DELETE(CATEGORY);
         if (err_code() != ERR_NONE) RELEASE(CATEGORY);
