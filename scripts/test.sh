@@ -10,7 +10,7 @@ jobs="$(nproc)"
 failed=()
 for preset in release asan; do
   echo "== $preset"
-  if ! cmake --preset "$preset" >/dev/null; then
+  if ! cmake --preset "$preset" -DCASHWRIGHT_WERROR=ON >/dev/null; then
     failed+=("$preset: configure")
     continue
   fi
