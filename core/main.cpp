@@ -10,6 +10,7 @@
 #include "fatal.h"
 #include "printer.h"
 #include "records.h"
+#include "export.h"
 #include "reportcmd.h"
 #include "screen.h"
 #include "session.h"
@@ -89,6 +90,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
