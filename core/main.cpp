@@ -20,11 +20,14 @@ namespace {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
-                 "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
+                 "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright --help | --version\n"
                  "\n"
                  "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
-                 "  --check          verify every key file against its data file, change nothing\n"
+                 "  --check          verify every key file against its data file and the books'\n"
+                 "                   consistency, change nothing\n"
+                 "  --repair         with --check: save a copy of the data directory, then fix the\n"
+                 "                   books' problems that need no guess, and report each change\n"
                  "  --rebuild-keys   rebuild every key file from its data file\n"
                  "  --printer PATH   print to the file PATH (default: PRINTER.TXT in the data directory)\n"
                  "%s"
@@ -38,6 +41,7 @@ enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
 struct MainOptions {
     RunMode mode = RUN_PROGRAM;
     std::string data_dir;
+    bool repair = false;
 };
 
 // Returns false (after saying why on stderr) when the command line is wrong.
@@ -54,6 +58,8 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->mode = RUN_VERSION;
         } else if (std::strcmp(a, "--check") == 0) {
             o->mode = RUN_CHECK;
+        } else if (std::strcmp(a, "--repair") == 0) {
+            o->repair = true;
         } else if (std::strcmp(a, "--rebuild-keys") == 0) {
             o->mode = RUN_REBUILD;
         } else if (std::strcmp(a, "--data-dir") == 0) {
@@ -97,7 +103,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright: %s is not a directory\n", opt.data_dir.c_str());
         return 2;
     }
-    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str());
+    if (opt.repair && opt.mode != RUN_CHECK) {
+        std::fprintf(stderr, "cashwright: --repair goes with --check\n");
+        return 2;
+    }
+    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
     df_set_data_dir(opt.data_dir);
