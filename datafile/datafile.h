@@ -112,6 +112,45 @@ void df_set_wait_hook(void (*hook)());
 // name has no extension.
 std::string df_file_path(const FileDecl& decl);
 
+// ---- Durability and groups ------------------------------------------------
+//
+// Before a change reaches a data or key file, the bytes it replaces go to
+// the journal DF_JOURNAL_NAME in the data directory; a program that ends in
+// the middle of a change leaves the journal, and the next OPEN puts every
+// file back as it was before that change (df_take_rollback_notice() then
+// says so once). A group makes several operations one change:
+//   df_begin(); ADD(REGISTER); ADD(CATEGORY); df_commit();
+// Groups nest; the outermost commit ends the change. A write that fails
+// (a full disk) undoes the whole group, shows the Program Stop dialog and
+// leaves error 999 with the message; the group's further operations write
+// nothing until its commit.
+constexpr const char* DF_JOURNAL_NAME = "CASHWRIGHT.JNL";
+enum DfSync {
+    DF_SYNC_OFF,     // nothing is flushed: a power cut may lose or tear changes
+    DF_SYNC_NORMAL,  // the journal flushed before the files change, the files at commit
+    DF_SYNC_FULL,    // as normal, and the emptied journal flushed too
+};
+void df_set_sync(DfSync mode);
+DfSync df_sync();
+// "full", "normal", "off".
+bool df_sync_from_name(const char* name, DfSync* out);
+void df_begin();
+void df_commit();
+bool df_in_group();
+// A group held for the length of a scope.
+struct DfGroup {
+    DfGroup() { df_begin(); }
+    ~DfGroup() { df_commit(); }
+    DfGroup(const DfGroup&) = delete;
+    DfGroup& operator=(const DfGroup&) = delete;
+};
+// True once after an OPEN rolled back an interrupted change.
+bool df_take_rollback_notice();
+std::string df_journal_path();
+// Test support: forgets the journal and every open file as a program
+// killed at this point would, writing nothing.
+void df_journal_forget();
+
 // ---- File operations -------------------------------------------------------
 
 // Opens the file and every key file. Codes: 51 already open, 45/66 bad
