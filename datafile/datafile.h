@@ -222,6 +222,28 @@ void FLUSH(DataFile& f);
 // problem; true when there is none. Changes nothing.
 bool df_check_keys(DataFile& f, KfProblems* problems);
 
+// The data file's own structure: a partial slot or slots past the
+// header's count at the end of the file, the deleted count and the first
+// and last live record against the slots' status bytes, the deleted chain
+// (every deleted slot once, no live one). One line per problem; true when
+// there is none. Changes nothing.
+bool df_check_structure(DataFile& f, KfProblems* problems);
+// Mends what df_check_structure finds: bytes past the last counted slot
+// are dropped, the deleted chain, its count and the first and last live
+// record are made again from the status bytes. One group; a line per
+// repair in *done. 0, or a code (67 read-only, 999 a write failed and was
+// undone).
+int df_repair_structure(DataFile& f, KfProblems* done);
+// Every unique key's values over the live records: one line per value
+// held by more than one record, naming the records. Opens a closed file
+// for the scan (without its keys) and closes it again. True when none.
+bool df_unique_duplicates(DataFile& f, KfProblems* problems);
+// Whether a key file of an open file disagrees with the records: its
+// entry count against the live records that belong in it, its first and
+// last record, a root leaf against the count. Cheap enough for every
+// start: one pass over the slots. *why names the key file.
+bool df_keys_stale(DataFile& f, std::string* why);
+
 // Whether OPEN of this file would pass its header checks without a stop
 // (a short or foreign header, a declaration mismatch, slots beyond the end
 // of the file). Reads only; false with the reason in *problem.
