@@ -162,7 +162,10 @@ void OPEN(DataFile& f);
 // path is open elsewhere, system codes of creating the file. Stops: a write
 // that fails (the path), a key file that cannot be created (45).
 void CREATE(DataFile& f);
-// Rebuilds every key file from the records (or one key). Stops on failure.
+// Rebuilds every key file from the records (or one key). Each is written
+// under its name with DF_BUILD_TEMP_SUFFIX and renamed over the old one.
+// Stops on failure.
+constexpr const char* DF_BUILD_TEMP_SUFFIX = ".NEW";
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
 // Releases a record this program holds. Code 37 when the file is not open.
