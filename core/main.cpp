@@ -17,20 +17,30 @@
 
 namespace {
 
+// Every option and its line in the usage text; a new option adds its row.
+struct OptionHelp {
+    const char* spelling;
+    const char* meaning;
+};
+constexpr OptionHelp OPTIONS[] = {
+    {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
+    {"--check", "verify every key file against its data file, change nothing"},
+    {"--rebuild-keys", "rebuild every key file from its data file"},
+    {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
+    {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)"},
+    {"--headless", "run without a terminal (with --keys)"},
+    {"--screen FILE", "write the screen as 25 lines of text to FILE when the run ends"},
+    {"--help", "show this text"},
+    {"--version", "show the version"},
+};
+
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
                  "       cashwright --help | --version\n"
-                 "\n"
-                 "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
-                 "  --check          verify every key file against its data file, change nothing\n"
-                 "  --rebuild-keys   rebuild every key file from its data file\n"
-                 "  --printer PATH   print to the file PATH (default: PRINTER.TXT in the data directory)\n"
-                 "%s"
-                 "  --help           show this text\n"
-                 "  --version        show the version\n",
-                 session_usage());
+                 "\n");
+    for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
 }
 
 enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
