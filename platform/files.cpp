@@ -34,7 +34,12 @@ int plat_dos_error(int e) {
 
 namespace {
 
-int last_dos() { return plat_dos_error(errno); }
+int g_last_errno = 0;
+
+int last_dos() {
+    g_last_errno = errno;
+    return plat_dos_error(errno);
+}
 
 int posix_open(const char* path, PlatOpenMode mode, int* fd) {
     int flags = O_CLOEXEC;
@@ -76,6 +81,7 @@ int posix_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
 }
 
 int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+    g_last_errno = 0;
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pwrite(fd, (const char*)buf + done, n - done, (off_t)(off + done));
@@ -83,7 +89,10 @@ int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
             if (errno == EINTR) continue;
             return last_dos();
         }
-        if (r == 0) return 39;
+        if (r == 0) {
+            g_last_errno = ENOSPC;
+            return 39;
+        }
         done += (size_t)r;
     }
     return 0;
@@ -131,6 +140,8 @@ const PlatFiles PLAT_POSIX_FILES = {
     posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
     posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,
 };
+
+int plat_last_errno() { return g_last_errno; }
 
 void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
 const PlatFiles& plat_files() { return *g_files; }

@@ -55,6 +55,10 @@ const PlatFiles& plat_files();
 
 // errno → the DOS-style number above.
 int plat_dos_error(int errno_value);
+// The errno behind the last failure of the real table (0 when a test's
+// table failed without one): tells a read-only disk from a refused file
+// and gives the system's own wording of anything else.
+int plat_last_errno();
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);
