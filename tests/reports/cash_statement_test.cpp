@@ -1,3 +1,4 @@
+#include "keyscript.h"
 #include "cash_fixture.h"
 
 namespace cash_test {
@@ -139,12 +140,12 @@ TEST_F(CashStatement, ShouldTakeSharesOfIncomeAboveFiveDigits) {
 TEST_F(CashStatement, ShouldStopAtTheRejectKeyOnly) {
     add_lines(two_banks());
     // Keys other than REJECT_KEY are read and thrown away; Esc stops nothing.
-    run(CASH, {ESC_KEY, (KeyCode)'x'});
+    run(CASH, {ks_typeahead(ESC_KEY), ks_typeahead('x')});
     const std::string whole = printed();
     EXPECT_NE(whole.find("EXCESS"), std::string::npos) << show(whole);
 
     std::filesystem::remove(printer);
-    run(CASH, {REJECT_KEY});
+    run(CASH, {ks_typeahead(REJECT_KEY)});
     const std::string got = printed();
     const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") + footer(1);
     EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);

@@ -1,5 +1,6 @@
 // Deposit details, check details and check distribution, byte for byte on
 // a small register with its allocation lines.
+#include "keyscript.h"
 #include "register_fixture.h"
 
 namespace regrep_test {
@@ -184,7 +185,7 @@ TEST_F(DetailsTest, ShouldPrintOneEmptyGroupWhenNoLineIsSelected) {
 TEST_F(DetailsTest, ShouldCancelACheckReportWithoutRouting) {
     add_register();
     add_lines();
-    run_report(DISTRIBUTION, {ESC_KEY});
+    run_report(DISTRIBUTION, {ks_typeahead(ESC_KEY)});
     EXPECT_EQ(report_file(), "\r");
     EXPECT_FALSE(routed());
 }

@@ -1,4 +1,5 @@
 // The check register report, byte for byte on a small register.
+#include "keyscript.h"
 #include "register_fixture.h"
 
 namespace regrep_test {
@@ -124,9 +125,9 @@ TEST_F(RegisterReportTest, ShouldCancelWithoutRoutingAndCloseThePage) {
         bool printed;  // the first entry was printed before the cancel
     };
     const Case cases[] = {
-        {{ESC_KEY}, false},
-        {{(KeyCode)'x', REJECT_KEY}, true},
-        {{(KeyCode)'x', (KeyCode)'y', ESC_KEY}, true},
+        {{ks_typeahead(ESC_KEY)}, false},
+        {{ks_typeahead('x'), ks_typeahead(REJECT_KEY)}, true},
+        {{ks_typeahead('x'), ks_typeahead('y'), ks_typeahead(ESC_KEY)}, true},
     };
     add_entry({1, jan(2), "One", 0, 100});
     add_entry({2, jan(3), "Two", 0, 200});
