@@ -239,6 +239,7 @@ void print_copies(const std::string& path, int copies) {
     TextFile prn;
     for (int c = 0; c < copies; c++) {
         scr_open(PRINTING_SCREEN);
+        scr_flush();
         const bool have_printer = open_printer(prn);
         const CopyEnd end = print_copy(report, prn, have_printer);
         if (report.st) CLOSE(report);
@@ -250,6 +251,7 @@ void print_copies(const std::string& path, int copies) {
 
 void copy_to_disk(const std::string& path, const std::string& dest) {
     scr_open(COPYING_SCREEN);
+    scr_flush();  // the copy itself never polls
     TextFile report;
     report.name = path;
     COPY(report, rpt_path(dest));
@@ -270,7 +272,11 @@ void PRINT_MESS() {
 
 // ---------------------------------------------------------------- building
 
-void rpt_building_open() { scr_open(BUILD_SCREEN); }
+// The window is on the terminal before the work starts, not at its first poll.
+void rpt_building_open() {
+    scr_open(BUILD_SCREEN);
+    scr_flush();
+}
 void rpt_building_close() { scr_close(BUILD_SCREEN); }
 
 bool rpt_poll_after_read() { return scr_key_waiting() == ESC_KEY; }
