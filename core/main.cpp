@@ -10,6 +10,7 @@
 #include "fatal.h"
 #include "printer.h"
 #include "records.h"
+#include "reportcmd.h"
 #include "screen.h"
 #include "session.h"
 #include "startup.h"
@@ -92,6 +93,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
     if (!session_start(argv[0])) return 1;
     // Waits for a held record or a locked file are decision points too.
     df_set_wait_hook(scr_poll_break);
+    rc_install_disk_formats();
     QUARTZEL();
     session_end();
     rt_exit(0);
