@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "dump.h"
 #include "fatal.h"
+#include "import.h"
 #include "printer.h"
 #include "records.h"
 #include "screen.h"
@@ -21,6 +22,7 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
+                 "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
                  "       cashwright --help | --version\n"
                  "\n"
                  "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
@@ -77,6 +79,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
