@@ -255,9 +255,11 @@ protected:
         std::string err;
         EXPECT_TRUE(imp_read_statement(path, IMP_FMT_UNKNOWN, map, &st, &err)) << err;
         EXPECT_TRUE(imp_store_open(&err)) << err;
-        EXPECT_GE(imp_finish_pending(&err), 0) << err;
+        const int finished = imp_finish_pending(&err);
+        EXPECT_GE(finished, 0) << err;
         ImpPlan plan;
         EXPECT_TRUE(imp_make_plan(st, opt, &plan, &err)) << err;
+        plan.finished = finished;
         if (!dry) {
             EXPECT_TRUE(imp_apply_plan(st, opt, plan, &err)) << err;
         }
