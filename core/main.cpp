@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "dump.h"
 #include "fatal.h"
+#include "import.h"
 #include "printer.h"
 #include "records.h"
 #include "reportcmd.h"
@@ -41,6 +42,8 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
+                 "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
+                 "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -94,6 +97,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
