@@ -135,6 +135,12 @@ const PlatFiles PLAT_POSIX_FILES = {
 void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
 const PlatFiles& plat_files() { return *g_files; }
 
+bool plat_fd_is_device(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 bool plat_name_acceptable(const char* path) {
     if (!path || !*path) return false;
     size_t part = 0;

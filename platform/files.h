@@ -58,5 +58,8 @@ int plat_dos_error(int errno_value);
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);
+// Whether the descriptor is a device or a pipe rather than a file on disk:
+// what is written to it goes somewhere at once, a page or a person waiting.
+bool plat_fd_is_device(int fd);
 // Pauses the calling thread (the engine's waits between passes).
 void plat_sleep_ms(int ms);
