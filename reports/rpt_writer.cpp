@@ -1,6 +1,7 @@
 #include "report_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errors.h"
 #include "fatal.h"
@@ -305,14 +306,57 @@ void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
 
+namespace {
+
+// The field's place in its row, made as long as the field (cut at the
+// row's limit); nullptr when it has none.
+char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
+    if (f.row >= b.rows.size() || f.col < 1) return nullptr;
+    size_t at = (size_t)f.col - 1;
+    size_t w = std::min((size_t)f.width, (size_t)ROW_MAX - at);
+    std::string& chars = b.rows[f.row].chars;
+    if (chars.size() < at + w) chars.resize(at + w, ' ');
+    *n = w;
+    return chars.data() + at;
+}
+
+void put_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    std::memcpy(to, from, k);
+    std::memset(to + k, ' ', n - k);
+}
+
+// Strings, DECIMALs and dates, the fields of every detail line, are
+// formatted straight into their place.
+bool refresh_direct(PrintBlock& b, const RptField& f) {
+    char buf[PIC_MAX_WIDTH];
+    size_t n = 0;
+    switch (f.type) {
+        case RPT_VAR_STRING:
+            if (char* to = field_place(b, f, &n)) put_padded(to, n, static_cast<const char*>(f.var), f.var_len);
+            return true;
+        case RPT_VAR_DEC:
+            if (!f.pic) return false;
+            pic_format_dec_to(*f.pic, *static_cast<const Dec*>(f.var), buf);
+            break;
+        case RPT_VAR_LONG:
+            if (!f.pic || f.pic->kind != PIC_KIND_DATE) return false;
+            pic_format_date_to(*static_cast<const int32_t*>(f.var), buf);
+            break;
+        default: return false;
+    }
+    if (char* to = field_place(b, f, &n)) put_padded(to, n, buf, f.pic->kind == PIC_KIND_DATE ? 8 : f.pic->width);
+    return true;
+}
+
+}  // namespace
+
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {
         const RptField& f = b.fields[i];
         if (f.kind != RPT_BOUND || !f.var) continue;
-        if (f.type == RPT_VAR_STRING)
-            store(b, (RptFieldId)i, std::string(static_cast<const char*>(f.var), f.var_len));
-        else if (f.pic)
-            store(b, (RptFieldId)i, format_bound(f));
+        if (refresh_direct(b, f)) continue;
+        if (f.pic) store(b, (RptFieldId)i, format_bound(f));
     }
 }
 
