@@ -160,6 +160,7 @@ void df_close_all(DataFile& f) {
     std::unique_ptr<DfState> s(f.st);
     f.st = nullptr;
     for (auto& k : s->keys) kf_close(k);
+    df_unmap_all(*s);
     if (s->fd >= 0) {
         rt_open_remove(s->fd);
         plat_files().close(s->fd);

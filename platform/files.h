@@ -45,7 +45,15 @@ struct PlatFiles {
     // opened to be written, shared for one opened to be read. 33 when
     // another process holds a conflicting lock.
     int (*lock)(int fd, bool exclusive);
+    // A read-only view of len bytes of the file from off (a multiple of
+    // plat_map_granule()), shared with the file: later writes through the
+    // descriptor show in it. The bytes must exist in the file.
+    int (*map)(int fd, uint64_t off, size_t len, const uint8_t** at);
+    int (*unmap)(const uint8_t* at, size_t len);
 };
+
+// What map offsets are multiples of (the page size).
+size_t plat_map_granule();
 
 extern const PlatFiles PLAT_POSIX_FILES;
 
