@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,19 +133,45 @@ int posix_lock(int fd, bool exclusive) {
     return last_dos();
 }
 
+int posix_map(int fd, uint64_t off, size_t len, const uint8_t** at) {
+    *at = nullptr;
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, (off_t)off);
+    if (p == MAP_FAILED) return last_dos();
+    *at = static_cast<const uint8_t*>(p);
+    return 0;
+}
+
+int posix_unmap(const uint8_t* at, size_t len) {
+    return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos();
+}
+
 const PlatFiles* g_files = &PLAT_POSIX_FILES;
 
 }  // namespace
 
 const PlatFiles PLAT_POSIX_FILES = {
     posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
-    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,
+    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,   posix_map,   posix_unmap,
 };
 
 int plat_last_errno() { return g_last_errno; }
 
+size_t plat_map_granule() {
+    static const size_t granule = [] {
+        long p = ::sysconf(_SC_PAGESIZE);
+        return p > 0 ? (size_t)p : (size_t)4096;
+    }();
+    return granule;
+}
+
 void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
 const PlatFiles& plat_files() { return *g_files; }
+
+bool plat_fd_is_device(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
 
 bool plat_name_acceptable(const char* path) {
     if (!path || !*path) return false;
