@@ -45,7 +45,20 @@ struct PlatFiles {
     // opened to be written, shared for one opened to be read. 33 when
     // another process holds a conflicting lock.
     int (*lock)(int fd, bool exclusive);
+    // The printer: a file opened for appending (created when missing), a
+    // device or a named pipe, opened without waiting for a reader;
+    // PLAT_NOT_READY while a pipe has none.
+    int (*open_printer)(const char* path, int* fd);
+    // Writes all n bytes where the descriptor stands (a pipe or a device has
+    // no offset to write at), waiting at most wait_ms for one that accepts
+    // nothing; PLAT_NOT_READY when that time passed without a byte taken.
+    int (*write)(int fd, const void* buf, size_t n, int wait_ms);
+    // Creates a file that does not exist yet: 80 when it does.
+    int (*create_new)(const char* path, int* fd);
 };
+
+// A device or pipe that takes nothing (the DOS "drive not ready").
+constexpr int PLAT_NOT_READY = 21;
 
 extern const PlatFiles PLAT_POSIX_FILES;
 
