@@ -175,10 +175,10 @@ FormOutcome check_account() {
     return {FORM_NEXT};
 }
 
-// Removes the income lines filed under I.D. number `id`. A line that
-// cannot be deleted is released and the rest are still deleted.
+// Removes the income lines of the deposit numbered `id` in this bank. A
+// line that cannot be deleted is released and the rest are still deleted.
 void remove_income_lines(Dec id) {
-    for (const RegLine& l : reg_lines_of(id)) {
+    for (const RegLine& l : reg_entry_lines(id, BANK_NAME)) {
         if (!str_eq(fs_view(l.line.DEPT), REG_DEPT_INCOME)) continue;
         GET(CATEGORY, l.recno);
         if (err_code() == ERR_NONE) DELETE(CATEGORY);

@@ -39,10 +39,16 @@ int ro_close(int fd) { return PLAT_POSIX_FILES.close(fd); }
 int ro_stat(const char* path, PlatStat* st) { return PLAT_POSIX_FILES.stat(path, st); }
 // Shared locks only: a reader lets other readers in and keeps a writer out.
 int ro_lock(int fd, bool) { return PLAT_POSIX_FILES.lock(fd, false); }
+int ro_map(int fd, uint64_t off, size_t len, const uint8_t** at) { return PLAT_POSIX_FILES.map(fd, off, len, at); }
+int ro_unmap(const uint8_t* at, size_t len) { return PLAT_POSIX_FILES.unmap(at, len); }
+int ro_open_printer(const char*, int*) { return 5; }
+int ro_write(int, const void*, size_t, int) { return 5; }
+int ro_create_new(const char*, int*) { return 5; }
 
 const PlatFiles READ_ONLY_FILES = {
     ro_open,  ro_create, ro_pread,  ro_pwrite,  ro_fsync, ro_ftruncate,
-    ro_fsize, ro_close,  ro_unlink, ro_rename,  ro_stat,  ro_lock,
+    ro_fsize, ro_close,  ro_unlink, ro_rename,  ro_stat,  ro_lock, ro_map, ro_unmap,
+    ro_open_printer, ro_write, ro_create_new,
 };
 
 std::string held_message(const std::string& path) {

@@ -108,7 +108,7 @@ void build_check_detail_layout(CheckLayout& l) {
     rpt_text(l.total, total, 56, "TOTAL CHECKS  $");
     l.total_amount = rpt_free(l.total, total, 72, 0, &PIC_UNSIGNED_AMOUNT);
 
-    rr_form_feed_row(l.footer, 1);
+    rr_blank_row(l.footer, 1);
     rr_page_row(l.footer, 37, 42, 1);
     rr_trailing_form_feed(l.footer);
 }

@@ -49,7 +49,7 @@ void build_totals(RegisterLayout& l) {
 }
 
 void build_footer(PrintBlock& b) {
-    rr_form_feed_row(b, 2);
+    rr_blank_row(b, 2);
     rr_page_row(b, 34, 39, 2);
     rr_trailing_form_feed(b);
 }

@@ -832,11 +832,8 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                 break;
             case DOWN_KEY:
                 to = menu_neighbour(s, menu, hl, 1, 0);
-                if (!to) {
-                    if (m.opts & MO_EDGE_CHOOSE) return choose(k);
-                    BEEP();
-                    to = hl;
-                }
+                // Every menu of the program chooses at its lower edge.
+                if (!to) return choose(k);
                 break;
             case HOME_KEY: to = 1; break;
             case END_KEY: to = n; break;
@@ -857,15 +854,12 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                         BEEP();
                         break;
                     }
+                    // A letter chooses at once, in every menu of the program.
                     menu_paint(s, menu, hl, false);
                     hl = found;
-                    if (m.opts & MO_LETTER_CHOOSE) {
-                        menu_paint(s, menu, hl, true);
-                        eng_draw_menu_help(s, menu, hl);
-                        return choose(k);
-                    }
-                    to = hl;
-                    break;
+                    menu_paint(s, menu, hl, true);
+                    eng_draw_menu_help(s, menu, hl);
+                    return choose(k);
                 }
                 BEEP();
                 break;

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,7 @@ void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
 
 // The block's bytes as they stand (bound fields as last refreshed).
 std::string rpt_block_bytes(const PrintBlock& b);
+void rpt_append_block_bytes(const PrintBlock& b, std::string* out);
 // Number of LF bytes of the block.
 int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
@@ -137,6 +139,28 @@ void rpt_refresh(PrintBlock& b);
 void rpt_field_value(const RptField& f, RptValue* out);
 
 // ---------------------------------------------------------------- reports
+
+// The bytes of an open report on their way to its output. They gather in
+// memory and are written a page or RPT_OUT_CHUNK bytes at a time: the page
+// body before its footer, the footer at once (its form feed ends the sheet
+// on a printer), and all of it at close, before a stop window waits for the
+// user and when a report left open by its procedure goes away. The first
+// header goes out at OPEN, so an output that cannot be written shows there.
+constexpr size_t RPT_OUT_CHUNK = 64 * 1024;
+struct RptOutput {
+    int fd = -1;
+    bool to_printer = false;
+    bool device = false;  // the printer is a device or a pipe, not a file
+    uint64_t at = 0;      // next write offset in an output file
+    std::string pending;
+    RptOutput();
+    ~RptOutput();
+    RptOutput(const RptOutput&) = delete;
+    RptOutput& operator=(const RptOutput&) = delete;
+};
+// Every report's output gathered so far goes out (the run-time's output
+// flush).
+void rpt_flush_all();
 
 struct Report {
     // Output name, or nullptr for the printer. A STRING(n) variable such
@@ -152,8 +176,8 @@ struct Report {
     bool is_open = false;
     bool to_printer = false;       // the output fell back to, or is, the printer
     int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
-    uint64_t at = 0;               // next write offset in an output file
     uint16_t body_lines = 0;
+    std::unique_ptr<RptOutput> out;  // while open
 };
 
 // A routed report: output REPORT_DEVICE, PAGE_NO and LINE_NO.

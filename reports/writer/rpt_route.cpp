@@ -241,6 +241,7 @@ void print_copies(const std::string& path, int copies) {
     TextFile prn;
     for (int c = 0; c < copies; c++) {
         scr_open(PRINTING_SCREEN);
+        scr_flush();
         const bool have_printer = open_printer(prn);
         const CopyEnd end = print_copy(report, prn, have_printer);
         if (report.st) CLOSE(report);
@@ -252,6 +253,7 @@ void print_copies(const std::string& path, int copies) {
 
 void copy_to_disk(const std::string& path, const std::string& dest) {
     scr_open(COPYING_SCREEN);
+    scr_flush();  // the copy itself never polls
     if (!g_disk_writer || !g_disk_writer(path, rpt_path(dest))) {
         TextFile report;
         report.name = path;
@@ -279,8 +281,11 @@ void PRINT_MESS() {
 
 // ---------------------------------------------------------------- building
 
+// The window is on the terminal before the work starts, not at its first poll.
 void rpt_building_open() {
-    if (!g_unattended) scr_open(BUILD_SCREEN);
+    if (g_unattended) return;
+    scr_open(BUILD_SCREEN);
+    scr_flush();
 }
 void rpt_building_close() {
     if (!g_unattended) scr_close(BUILD_SCREEN);
