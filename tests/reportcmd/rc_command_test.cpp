@@ -153,6 +153,13 @@ TEST_F(ReportCommand, ShouldKeepEscapesFromTheBooksOffATerminal) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(tty.find("Evil?]0;owned??[2J"), std::string::npos) << tty;
     EXPECT_EQ(tty.find('\x1b'), std::string::npos);
+    p = popen(("script -qec '" + line + " --format pdf' /dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string pdf_on_tty;
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) pdf_on_tty.append(buf, n);
+    status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "no PDF bytes onto a terminal";
+    EXPECT_EQ(pdf_on_tty.find("%PDF"), std::string::npos);
     const std::string csv = report("register --format csv").out + report("register --format html").out;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_EQ(csv.find('\x07'), std::string::npos);
