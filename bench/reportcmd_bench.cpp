@@ -30,6 +30,7 @@
 #include "datafile.h"
 #include "dates.h"
 #include "errors.h"
+#include "fixstr.h"
 #include "records.h"
 
 namespace {
@@ -188,7 +189,10 @@ int main(int argc, char** argv) {
         CLOSE(*f);
     }
     df_set_data_dir(books_dir + "/");
-    const BgBooks books = bg_generate(BgSpec{});
+    BgBooks books = bg_generate(BgSpec{});
+    // Bank names as the program keeps them in the entries: centred in their
+    // 20 characters (the bank selection centres what is typed).
+    for (std::string& bank : books.banks) bank = str_center(bank, 20);
     std::string where;
     if (bg_write(books, &where)) die("writing the books: " + where);
     for (DataFile* f : DATA_FILES)
@@ -207,8 +211,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; i++)
         startup.push_back(child_cpu({CW_BINARY, "report", "register", "--data-dir", empty_dir, "-o", dir + "/empty.out"}));
     const double start = median(startup);
-    std::fprintf(stderr, "books: %zu entries, %d banks; start-up %.4f s CPU\n", books.entries.size(),
-                 (int)books.banks.size(), start);
+    size_t first_bank = 0;
+    for (const BgEntry& e : books.entries) first_bank += e.bank == 0;
+    std::fprintf(stderr, "books: %zu entries, %d banks, %zu of the first; start-up %.4f s CPU\n",
+                 books.entries.size(), (int)books.banks.size(), first_bank, start);
     double text_s = 0;
     for (const auto& w : workloads) {
         std::vector<double> eng, peer;
@@ -220,6 +226,7 @@ int main(int argc, char** argv) {
             peer.push_back(peer_run(db, dir + "/peer." + w.format, books, w.peer));
         }
         const double e = median(eng), p = median(peer);
+        if (fs::file_size(out) < fs::file_size(dir + "/peer." + w.format) / 2) die(std::string(w.format) + ": the command wrote too little");
         std::printf("workload=%s engine_s=%.4f sqlite_s=%.4f ratio=%.3f\n", w.name, e, p, e / p);
         std::fflush(stdout);
         if (w.peer == TEXT) text_s = e;
