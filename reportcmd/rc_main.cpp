@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,22 +171,6 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
     return true;
 }
 
-// The output must not land on one of the books' own files.
-bool output_is_books_file(const std::string& out, const std::string& dir) {
-    struct stat o {};
-    if (::stat(out.c_str(), &o) != 0) return false;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        const std::string name = str_upper(e.path().filename().string());
-        for (const char* stem : DATA_FILE_NAMES) {
-            if (name.rfind(std::string(stem) + ".", 0) != 0) continue;
-            struct stat s {};
-            if (::stat(e.path().c_str(), &s) == 0 && s.st_dev == o.st_dev && s.st_ino == o.st_ino) return true;
-        }
-    }
-    return false;
-}
-
 // A text report to a terminal: the report's own line ends and form feeds
 // pass, every other control byte (an escape sequence hidden in a payee's
 // name, say) is shown as '?'.
@@ -227,7 +212,7 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright report: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
