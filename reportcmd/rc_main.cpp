@@ -16,6 +16,7 @@
 #include "fixstr.h"
 #include "headless.h"
 #include "lists.h"
+#include "pdf_text.h"
 #include "pictures.h"
 #include "rc_books.h"
 #include "rc_reports.h"
@@ -28,7 +29,7 @@ namespace {
 
 struct RcOptions {
     const RcReportDef* report = nullptr;
-    std::string data_dir, bank, heading, period, output;
+    std::string data_dir, bank, heading, period, output, paper;
     bool has_bank = false, has_heading = false, has_period = false;
     int32_t from = 0, to = 0, statement_date = 0;
     bool has_from = false, has_to = false, has_statement_date = false;
@@ -41,7 +42,7 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright report NAME [--data-dir DIR] [--bank BANK] [--from DATE] [--to DATE]\n"
                  "                         [--heading TEXT] [--period TEXT] [--format text|csv|html|pdf] [-o FILE]\n"
-                 "                         [--statement-date DATE] [--statement-balance AMOUNT]\n"
+                 "                         [--statement-date DATE] [--statement-balance AMOUNT] [--paper letter|a4]\n"
                  "       cashwright report --help\n"
                  "\n"
                  "NAME is one of:\n");
@@ -58,6 +59,7 @@ void usage(FILE* out) {
                  "                     reconciliation documents' \"As of\" line, blank by default)\n"
                  "  --format FORMAT    text (default: the bytes the menus' report gives), csv, html, pdf\n"
                  "  -o FILE            write to FILE (default: standard output)\n"
+                 "  --paper PAPER      pdf: letter or a4 (default: the locale's paper)\n"
                  "  --statement-date DATE      reconciliation: the statement date (default: --to)\n"
                  "  --statement-balance AMOUNT reconciliation: the statement balance (default: 0.00)\n"
                  "\n"
@@ -152,6 +154,10 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
             else if (v == "html") o->format = RC_HTML;
             else if (v == "pdf") o->format = RC_PDF;
             else if (why->empty()) return fail(why, "--format: '" + v + "' is not text, csv, html or pdf");
+        } else if (take("--paper")) {
+            PdfPaper p;
+            if (why->empty() && !pdf_paper_from_name(v, &p)) return fail(why, "--paper: '" + v + "' is not letter or a4");
+            o->paper = v;
         } else if (take("-o") || take("--output")) {
             o->output = v;
         } else if (!a.empty() && a[0] == '-') {
@@ -236,6 +242,7 @@ int rc_report_main(int argc, char** argv) {
     req.to = o.has_to ? o.to : CON.END_DATE;
     req.statement_date = o.has_statement_date ? o.statement_date : req.to;
     req.statement_balance = o.statement_balance;
+    req.paper = o.paper;
     std::string out;
     const bool done = rc_build(req, &out, &why);
     rc_close_books();

@@ -89,13 +89,13 @@ void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, R
     rpt_set_unattended(was_unattended);
 }
 
-bool render(const RcReportDef& d, RcFormat format, const RcShape& shape, RunSink& sink, std::string* out,
-            std::string* why) {
+bool render(const RcReportDef& d, RcFormat format, const std::string& paper, const RcShape& shape, RunSink& sink,
+            std::string* out, std::string* why) {
     switch (format) {
         case RC_TEXT: *out = std::move(sink.bytes); return true;
         case RC_CSV: *out = rc_render_csv(shape, sink.collector.table); return true;
         case RC_HTML: *out = rc_render_html(shape, sink.collector.table, heading_of(d)); return true;
-        case RC_PDF: return rc_pdf_of_text(sink.bytes, out, why);
+        case RC_PDF: return rc_pdf_of_text(sink.bytes, paper, out, why);
     }
     return false;
 }
@@ -154,7 +154,7 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     sink.collector.shape = &shape;
     sink.collector.format = req.format;
     run_caught(d, req.format, u, &sink);
-    return render(d, req.format, shape, sink, out, why);
+    return render(d, req.format, req.paper, shape, sink, out, why);
 }
 
 bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std::string* why) {
@@ -168,7 +168,7 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     sink.collector.shape = &shape;
     sink.collector.format = format;
     run_caught(d, format, u, &sink);
-    return render(d, format, shape, sink, out, why);
+    return render(d, format, "", shape, sink, out, why);
 }
 
 bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why) {
