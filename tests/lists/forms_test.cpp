@@ -122,6 +122,34 @@ TEST_F(ListsTest, ShouldRefuseAccountZeroAndABlankName) {
     }
 }
 
+// A blank payee name or bank description is the record's whole key: such a
+// record would never be listed and could not be deleted.
+TEST_F(ListsTest, ShouldRefuseABlankNameWhereTheNameIsTheKey) {
+    struct Case {
+        const char* what;
+        void (*form)();
+        DataFile* file;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"payee, Enter", UPD_PAYEE, &PAYEE, {ENTER_KEY}},
+        {"payee, Ctrl-Enter", UPD_PAYEE, &PAYEE, {CTRL_ENTER_KEY}},
+        {"bank, Enter", UPD_BANKS, &BANKS, {ENTER_KEY}},
+        {"bank, Ctrl-Enter", UPD_BANKS, &BANKS, {CTRL_ENTER_KEY}},
+    };
+    for (const Case& c : cases) {
+        CLEAR(PAYEE);
+        CLEAR(BANKS);
+        hl_clear_tones();
+        ACTION = 1;
+        run(c.form, c.keys);
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_FALSE(hl_tones().empty()) << c.what;
+        EXPECT_EQ(ACTION, 1) << c.what;
+        EXPECT_EQ(RECORDS(*c.file), 0) << c.what;
+    }
+}
+
 TEST_F(ListsTest, ShouldAddAnAccountAndSelectIt) {
     add_account("Food", 200);
     add_account("Rent", 210);

@@ -125,5 +125,22 @@ TEST_F(CheckUnitTest, ShouldWriteTheLinesAsTheWindowShowsThemWithTheCheck) {
     EXPECT_EQ(lines, (std::vector<std::string>{line(101, "2.50", bank, 210), line(101, "7.00", bank)}));
 }
 
+// With no bank chosen a check would belong to no bank's register.
+TEST_F(CheckUnitTest, ShouldWriteNoCheckOfNoBank) {
+    add_account("Food", 200);
+    fs_set(BANK_NAME, "");
+    CLEAR(REGISTER);
+    ACTION = 1;
+    hl_clear_tones();
+    run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                        Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} +
+                        typed("Rent") + Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_EQ(str_trim(screen_at(10, 25, 30)), "Select a bank account first") << screen_text();
+    EXPECT_EQ(RECORDS(REGISTER), 0);
+    EXPECT_EQ(RECORDS(CATEGORY), 0);
+}
+
 }  // namespace
 }  // namespace checks_test

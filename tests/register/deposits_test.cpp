@@ -97,6 +97,19 @@ TEST_F(DepositsTest, ShouldSaveADepositWithExactlyOneIncomeLine) {
     EXPECT_EQ(FORM_FLAGS.MULTI_ADD, 0);
 }
 
+// With no bank chosen (no defaults record, none typed) a deposit would
+// belong to no bank's register.
+TEST_F(DepositsTest, ShouldWriteNoDepositOfNoBank) {
+    fs_set(BANK_NAME, "");
+    hl_clear_tones();
+    add_deposit(typed_deposit("12", "Acme", "100") + Keys{DOWN_KEY, ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_NE(screen_text().find("Select a bank account first"), std::string::npos) << screen_text();
+    EXPECT_EQ(RECORDS(REGISTER), 0);
+    EXPECT_EQ(RECORDS(CATEGORY), 0);
+}
+
 // Gifts (100), Interest (199), Rent (200): the chart opens on the deposit's
 // account, or on Gifts.
 TEST_F(DepositsTest, ShouldBookADepositOnlyToAnIncomeAccount) {
