@@ -91,7 +91,7 @@ constexpr FormItems FORM = [] {
     lst_add_text(l, 15, 13, "   Order of:  ");
     lst_add_text(l, 18, 13, "   Memo:");
     lst_add_entry_point(l, 12, 63);
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .pic = FP_ID_NO, .var = V_ID, .help = "ID_NO",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = FP_ID_NO5, .var = V_ID, .help = "ID_NO",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = V_DATE, .help = "DATE",
            .hilite = FIELD_HILITE});

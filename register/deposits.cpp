@@ -77,7 +77,7 @@ constexpr FormItems FORM = [] {
     lst_add_text(l, 9, 4, "Account   :");
     r.acct = l.add({.kind = IT_DISPLAY, .row = 9, .col = 15, .pic = FP_ACCT_NO, .var = V_ACCT});
     lst_add_entry_point(l, 4, 33);
-    l.add(entry(5, 15, FP_ID_NO, V_ID, "ID_NO"));
+    l.add(entry(5, 15, FP_ID_NO5, V_ID, "ID_NO"));
     r.date = l.add(entry(6, 15, FP_DATE, V_DATE, "DATE"));
     l.add(entry(7, 15, FP_TEXT, V_PAYEE, "PAY_NAME", 25));
     l.add(entry(8, 15, FP_SIGNED_AMOUNT, V_AMOUNT, "DEP_AMOU"));

@@ -72,7 +72,7 @@ TEST_F(DepositsTest, ShouldDrawTheFormAtItsRowsAndColumns) {
     for (const auto& t : texts)
         EXPECT_EQ(screen_at(t.row, t.col, (int)t.text.size()), t.text) << "row " << t.row << " column " << t.col << "\n"
                                                                         << scr_screen_text(g_last_screen);
-    EXPECT_EQ(field_text(ID_ROW, 4), "41") << "the I.D. number passed in";
+    EXPECT_EQ(field_text(ID_ROW, 5), "41") << "the I.D. number passed in";
     EXPECT_EQ(attr_at(ID_ROW, FIELD_COL), 0x4F) << "the field being edited";
     EXPECT_EQ(attr_at(DATE_ROW, FIELD_COL), 0x70);
     EXPECT_EQ(attr_at(7, 34), 0x7F);
@@ -236,7 +236,7 @@ TEST_F(DepositsTest, ShouldRefuseAnIdNumberOfAnotherEntryOfAnyBank) {
         const bool shown = screen_at(MESSAGE_ROW, MESSAGE_COL, 30) == str_center("Creates Duplicate", 30);
         EXPECT_EQ(shown, c.duplicate) << c.what << "\n" << scr_screen_text(g_last_screen);
         if (c.duplicate) {
-            EXPECT_EQ(field_text(ID_ROW, 4), "12") << c.what << ": the typed number stays";
+            EXPECT_EQ(field_text(ID_ROW, 5), "12") << c.what << ": the typed number stays";
             EXPECT_EQ(attr_at(ID_ROW, FIELD_COL), 0x4F) << c.what;
         }
         EXPECT_EQ(joined(entries_on_disk()), before) << c.what;
@@ -336,7 +336,7 @@ TEST_F(DepositsTest, ShouldProposeTheCalledNumberPlusTheCountInMultipleAdd) {
         const FormFlags before = FORM_FLAGS;
         add_deposit(c.keys, c.called_with);
         ASSERT_TRUE(g_screen_taken) << c.what;
-        EXPECT_EQ(field_text(ID_ROW, 4), c.proposed) << c.what << "\n" << scr_screen_text(g_last_screen);
+        EXPECT_EQ(field_text(ID_ROW, 5), c.proposed) << c.what << "\n" << scr_screen_text(g_last_screen);
         EXPECT_EQ(field_text(PAYEE_ROW, 25), c.payee_shown) << c.what;
         EXPECT_EQ(screen_at(MESSAGE_ROW, MESSAGE_COL, 30), str_center("Add Multiple Records", 30)) << c.what;
         std::string ids;
@@ -372,7 +372,7 @@ TEST_F(DepositsTest, ShouldStartBlankOrAsACopyOfTheBuffer) {
         ACTION = 1;
         run(run_deposit_form, {});
         ASSERT_TRUE(g_screen_taken);
-        EXPECT_EQ(field_text(ID_ROW, 4), "77") << "blank_new " << (int)blank_new;
+        EXPECT_EQ(field_text(ID_ROW, 5), "77") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(PAYEE_ROW, 25), blank_new ? "" : "Old payer") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(AMOUNT_ROW, 11), blank_new ? "0.00" : "40.00") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(ACCT_ROW, 3), blank_new ? "" : "100") << "blank_new " << (int)blank_new;
