@@ -433,13 +433,18 @@ TEST_F(DepositsTest, ShouldServeTheMarkWithoutOpeningAWindow) {
 TEST_F(DepositsTest, ShouldSendACheckToTheCheckRegisterAndWriteNothing) {
     const int32_t check = add_entry({8, 300, "A check", 1500, 0});
     add_line(8, 300, 1500, 250, "OUTFLOW", "A check");
-    for (int16_t request : {2, 3}) {
+    struct Case {
+        int16_t request, returned;  // a delete not done here is not done
+    };
+    for (const Case& c : {Case{2, 0}, Case{3, 3}}) {
+        const int16_t request = c.request;
         const std::string entries = joined(entries_on_disk()), lines = joined(lines_on_disk());
         hl_clear_tones();
-        // The notice takes Enter; the check register then closes with Esc;
-        // back on the form the keys run out.
+        // The notice takes Enter; the check register then closes with Esc,
+        // and the form leaves at once, as the check form does.
         edit_entry(check, request, {ENTER_KEY, ESC_KEY});
-        EXPECT_EQ(ACTION, 0) << "request " << request;
+        EXPECT_FALSE(g_screen_taken) << "request " << request << "\n" << screen_text();
+        EXPECT_EQ(ACTION, c.returned) << "request " << request;
         EXPECT_FALSE(hl_tones().empty()) << "request " << request;
         EXPECT_EQ(joined(entries_on_disk()), entries) << "request " << request;
         EXPECT_EQ(joined(lines_on_disk()), lines) << "request " << request;
