@@ -1,6 +1,7 @@
 // The engine's files read back by the independent reader: every byte the
 // format fixes, after CREATE, after long runs of ADD, PUT and DELETE, and
 // after a rebuild of the keys by the program itself.
+#include "seed.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -569,7 +570,8 @@ TEST(IndependentReader, ShouldCreateEveryFileExactlyAsDeclared) {
 
 TEST(IndependentReader, ShouldKeepEveryFileAndKeyExactThroughAddPutDelete) {
     IrDir dd;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     DepthLog depths;
     for (const Workload& w : WORKLOADS) {
         Model m;
@@ -612,7 +614,9 @@ TEST(IndependentReader, ShouldGrowAndShrinkTheTreeOfIncreasingValuesAsTheFormatS
     EXPECT_TRUE(p.empty()) << join(p);
 
     // Removing every entry leaves an empty root leaf; the node count stays.
-    std::mt19937 rng(std::random_device{}());
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     std::vector<int32_t> order;
     for (int32_t r = 1; r <= 72; r++) order.push_back(r);
     std::shuffle(order.begin(), order.end(), rng);
@@ -631,7 +635,8 @@ TEST(IndependentReader, ShouldGrowAndShrinkTheTreeOfIncreasingValuesAsTheFormatS
 
 TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
     IrDir dd;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     for (const Workload& w : WORKLOADS) {
         Model m;
         run_workload(dd, w, seed, Drain::KEEP, &m);
@@ -694,7 +699,9 @@ TEST(IndependentReader, ShouldRebuildExactlyThroughSortedRunsWhenMemoryIsShort) 
         const Workload* w = nullptr;
         for (const Workload& x : WORKLOADS)
             if (std::string(x.file) == c.file) w = &x;
-        Rng rng(std::random_device{}());
+        const unsigned seed = CW_SEEDED();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Rng rng(seed);
         CREATE(df);
         Model m;
         m.f = &f;
