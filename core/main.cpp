@@ -25,7 +25,9 @@ struct OptionHelp {
 constexpr OptionHelp OPTIONS[] = {
     {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
     {"--check", "verify every key file against its data file, change nothing"},
+    {"--repair", "with --check: mend the data files' structure and rebuild keys that disagree"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
+    {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},
     {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
     {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)"},
     {"--headless", "run without a terminal (with --keys)"},
@@ -37,7 +39,7 @@ constexpr OptionHelp OPTIONS[] = {
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
-                 "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
+                 "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -48,6 +50,7 @@ enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
 struct MainOptions {
     RunMode mode = RUN_PROGRAM;
     std::string data_dir;
+    bool repair = false;
 };
 
 // Returns false (after saying why on stderr) when the command line is wrong.
@@ -66,6 +69,16 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->mode = RUN_CHECK;
         } else if (std::strcmp(a, "--rebuild-keys") == 0) {
             o->mode = RUN_REBUILD;
+        } else if (std::strcmp(a, "--repair") == 0) {
+            o->repair = true;
+        } else if (std::strcmp(a, "--sync") == 0) {
+            DfSync mode;
+            if (i + 1 >= argc || !df_sync_from_name(argv[i + 1], &mode)) {
+                std::fprintf(stderr, "cashwright: --sync needs full, normal or off\n");
+                return false;
+            }
+            df_set_sync(mode);
+            i++;
         } else if (std::strcmp(a, "--data-dir") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "cashwright: --data-dir needs a directory\n");
@@ -107,7 +120,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright: %s is not a directory\n", opt.data_dir.c_str());
         return 2;
     }
-    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str());
+    if (opt.repair && opt.mode != RUN_CHECK) {
+        std::fprintf(stderr, "cashwright: --repair goes with --check\n");
+        return 2;
+    }
+    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
     df_set_data_dir(opt.data_dir);

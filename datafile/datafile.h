@@ -247,6 +247,10 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems);
 // start: one pass over the slots. *why names the key file.
 bool df_keys_stale(DataFile& f, std::string* why);
 
+// Whether another program (another copy of this one) has the file open for
+// writing. Reads nothing; a missing file is not held.
+bool df_held_elsewhere(const FileDecl& decl);
+
 // Whether OPEN of this file would pass its header checks without a stop
 // (a short or foreign header, a declaration mismatch, slots beyond the end
 // of the file). Reads only; false with the reason in *problem.

@@ -1,0 +1,15 @@
+// Command-line checks of the data files beside the key check.
+#pragma once
+
+#include "datafile.h"
+
+// Says so in one line (on standard output) when another copy of the
+// program has any of the seven files in dir open.
+bool fc_books_held_elsewhere(const char* dir);
+// Structure and unique keys of an open file, one line per problem; with
+// repair the structure is mended (and the keys rebuilt when they disagree
+// and no unique value is held twice). The number of problems left.
+int fc_check_file(DataFile& f, bool repair);
+// Before a rebuild: one line per value a unique key would hold twice;
+// true when there is any (nothing is to be rebuilt then).
+bool fc_refuse_duplicates();
