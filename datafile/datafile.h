@@ -159,8 +159,9 @@ void df_journal_forget();
 // file is open). Stops: 36 invalid header, 47 declaration mismatch.
 void OPEN(DataFile& f);
 // New empty file and key files, then opened. Codes: 45, 66, 54, 59, 51 the
-// path is open elsewhere, system codes of creating the file. Stops: a write
-// that fails (the path), a key file that cannot be created (45).
+// path is open elsewhere, system codes of creating the file; 999 with the
+// reason in words ("DISK FULL") when a write or a key file fails, nothing
+// of the new file left behind.
 void CREATE(DataFile& f);
 // Rebuilds every key file from the records (or one key). Each is written
 // under its name with DF_BUILD_TEMP_SUFFIX and renamed over the old one.
