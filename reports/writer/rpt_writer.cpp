@@ -58,7 +58,7 @@ void store(PrintBlock& b, RptFieldId id, const std::string& text) {
     if (id < 0 || (size_t)id >= b.fields.size()) return;
     const RptField& f = b.fields[(size_t)id];
     if (f.row >= b.rows.size()) return;
-    place(b.rows[f.row], f.col, str_pad(text, f.width));
+    place(b.rows[f.row], f.col, str_pad(rpt_visible(text), f.width));
 }
 
 const RptField* free_field(const PrintBlock& b, RptFieldId id) {
@@ -174,6 +174,15 @@ void open_report(Report& r) {
 }  // namespace
 
 // ---------------------------------------------------------------- blocks
+
+std::string rpt_visible(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const unsigned char u = (unsigned char)c;
+        if (u < 0x20 || u == 0x7F) c = RPT_CONTROL_SHOWN_AS;
+    }
+    return out;
+}
 
 void rpt_block_leading(PrintBlock& b, int blank_lines) { b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255); }
 
