@@ -26,9 +26,11 @@ struct OptionHelp {
 };
 constexpr OptionHelp OPTIONS[] = {
     {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
-    {"--check", "verify every key file against its data file and the books' consistency, change nothing"},
-    {"--repair", "with --check: save a copy of the data directory, then fix the books' problems that need no guess"},
+    {"--check", "verify every key file against its data file, each file's structure and the books' consistency, change nothing"},
+    {"--repair", "with --check: save a copy of the data directory, mend the files' structure, rebuild keys that disagree"},
+    {"", "and fix the books' problems that need no guess, reporting each change"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
+    {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},
     {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
     {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
     {"", "<Typeahead Esc> is Esc typed while the program works)"},
@@ -75,6 +77,14 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->repair = true;
         } else if (std::strcmp(a, "--rebuild-keys") == 0) {
             o->mode = RUN_REBUILD;
+        } else if (std::strcmp(a, "--sync") == 0) {
+            DfSync mode;
+            if (i + 1 >= argc || !df_sync_from_name(argv[i + 1], &mode)) {
+                std::fprintf(stderr, "cashwright: --sync needs full, normal or off\n");
+                return false;
+            }
+            df_set_sync(mode);
+            i++;
         } else if (std::strcmp(a, "--data-dir") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "cashwright: --data-dir needs a directory\n");

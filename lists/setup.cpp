@@ -59,6 +59,7 @@ std::vector<int32_t> records_of_bank(const char* bank) {
 // leaves the earlier balance in force instead of none. False (after the
 // stop dialog) when a file operation failed.
 bool replace_balance() {
+    const DfGroup one_change;  // the new balance in force and the old gone, or neither
     const BegRecord fresh = BEG;
     const std::vector<int32_t> earlier = records_of_bank(fresh.BANK);
     BEG = fresh;

@@ -337,6 +337,7 @@ void mark_highlighted(Run& r) {
 }
 
 void mark_all(Run& r, uint8_t command) {
+    const DfGroup one_change;  // every entry marked, or none
     for (const Entry& e : r.list.rows) {
         GET(REGISTER, e.RECNO);
         if (err_code() != ERR_NONE) {

@@ -234,6 +234,7 @@ FormOutcome check_memo() {
 }
 
 FormOutcome write_step(RegFormRun& run) {
+    const DfGroup one_change;  // the check with its lines
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.

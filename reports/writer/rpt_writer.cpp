@@ -16,6 +16,11 @@ namespace {
 
 constexpr int ROW_MAX = 255;
 
+char visible(char c) {
+    const unsigned char u = (unsigned char)c;
+    return u < 0x20 || u == 0x7F ? RPT_CONTROL_SHOWN_AS : c;
+}
+
 const RptObserver* g_observer = nullptr;
 std::string g_last_file_title;
 
@@ -75,7 +80,7 @@ void store(PrintBlock& b, RptFieldId id, const std::string& text) {
     if (id < 0 || (size_t)id >= b.fields.size()) return;
     const RptField& f = b.fields[(size_t)id];
     if (f.row >= b.rows.size()) return;
-    place(b.rows[f.row], f.col, str_pad(text, f.width));
+    place(b.rows[f.row], f.col, str_pad(rpt_visible(text), f.width));
 }
 
 const RptField* free_field(const PrintBlock& b, RptFieldId id) {
@@ -254,6 +259,12 @@ void open_report(Report& r) {
 
 // ---------------------------------------------------------------- blocks
 
+std::string rpt_visible(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = visible(c);
+    return out;
+}
+
 void rpt_block_leading(PrintBlock& b, int blank_lines) { b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255); }
 
 int rpt_row(PrintBlock& b, int advance) {
@@ -381,6 +392,13 @@ char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
     return chars.data() + at;
 }
 
+// Text from the books, as rpt_visible shows it, straight into its place.
+void put_visible_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    for (size_t i = 0; i < k; i++) to[i] = visible(from[i]);
+    std::memset(to + k, ' ', n - k);
+}
+
 void put_padded(char* to, size_t n, const char* from, size_t len) {
     size_t k = std::min(n, len);
     std::memcpy(to, from, k);
@@ -394,7 +412,7 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
     size_t n = 0;
     switch (f.type) {
         case RPT_VAR_STRING:
-            if (char* to = field_place(b, f, &n)) put_padded(to, n, static_cast<const char*>(f.var), f.var_len);
+            if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var), f.var_len);
             return true;
         case RPT_VAR_DEC:
             if (!f.pic) return false;
