@@ -7,6 +7,7 @@
 #include "cashflow.h"
 #include "checks.h"
 #include "fixstr.h"
+#include "import.h"
 #include "keys.h"
 #include "lists.h"
 #include "reconcile.h"
@@ -282,6 +283,8 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
+    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
+     IMPORT_STATEMENT},
 };
 
 constexpr PullLayout ENTER_LAYOUT = pull_layout(BAR_ENTER, 10, (int)std::size(ENTER_ITEMS));

@@ -73,6 +73,12 @@ void build_header(PrintBlock& b, bool consolidated) {
 }
 
 void build_layout(CashLayout& l, bool consolidated) {
+    l.section_line.role = RPT_ROLE_SECTION;
+    l.account_start.role = RPT_ROLE_GROUP;
+    l.account_amount.role = RPT_ROLE_DETAIL;
+    l.account_line.role = RPT_ROLE_DETAIL;
+    l.section_total.role = RPT_ROLE_SUBTOTAL;
+    l.excess.role = RPT_ROLE_TOTAL;
     build_header(l.header, consolidated);
     rpt_text(l.footer, rpt_row(l.footer), 1, "Note - Totals may not add due to rounding.");
 

@@ -55,6 +55,8 @@ void build_footer(PrintBlock& b) {
 }
 
 void build_layout(RegisterLayout& l) {
+    l.detail.role = RPT_ROLE_DETAIL;
+    l.totals.role = RPT_ROLE_TOTAL;
     build_header(l);
     build_detail(l.detail);
     build_totals(l);
