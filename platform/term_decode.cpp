@@ -701,9 +701,20 @@ size_t skip_string(DecodeState& st, const uint8_t* buf, size_t len, bool at_end,
     return i;
 }
 
-// A bracketed paste: characters only, until ESC [ 201 ~.
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev);
+
+// A bracketed paste: characters only, until ESC [ 201 ~, each marked as
+// pasted.
 size_t decode_paste(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
                     DecodeEvent* ev) {
+    size_t n = decode_paste_char(st, cfg, buf, len, at_end, ev);
+    if (ev->kind == DK_KEY) ev->key.pasted = true;
+    return n;
+}
+
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev) {
     static constexpr uint8_t END[] = {ESC, '[', '2', '0', '1', '~'};
     if (buf[0] == ESC) {
         size_t k = 0;

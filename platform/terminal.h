@@ -67,6 +67,7 @@ struct PcKey {
     uint8_t scan = 0;
     uint8_t ch = 0;
     unsigned state = 0;
+    bool pasted = false;  // part of a bracketed paste, not typed
 };
 
 constexpr int PLAT_ESC_TIMEOUT_MS = 30;

@@ -23,6 +23,9 @@ struct Outcome {
 constexpr KeyCode SHIFT_F1_KEY = SHIFT_F_BASE + 1;
 constexpr KeyCode CTRL_BACKSLASH_KEY = CTRL_BASE + '\\';
 
+// A text field waits for its next key: pasted text may go there.
+bool g_text_field_waits = false;
+
 bool is_alerted(const OpenScreen& s, KeyCode k) {
     for (auto& a : s.alerts)
         if (k >= a.first && k <= a.second) return true;
@@ -117,7 +120,9 @@ Outcome edit_text(OpenScreen& s, int f, int item, int rep) {
     for (;;) {
         text_draw(s, item, rep, e);
         bool alerted;
+        g_text_field_waits = true;
         KeyCode k = edit_key(s, topic, &alerted);
+        g_text_field_waits = false;
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
         if (alerted) return finish(OUT_ALERTED, k);
         KeyCode ch = 0;
@@ -1095,3 +1100,5 @@ KeyCode eng_raw_key(bool* got_break) {
         return (KeyCode)k;
     }
 }
+
+bool scr_text_field_waits() { return g_text_field_waits; }

@@ -1,7 +1,8 @@
-// The program in a terminal of 80x24 (xterm's default window, a tmux pane
-// under a status line): every screen usable, compared with golden screens
-// of what the pane shows; and below 80x24, keys refused rather than acted
-// upon behind the resize message.
+// The program in terminals as people have them. At 80x24 (xterm's default
+// window, a tmux pane under a status line) every screen is usable, compared
+// with golden screens of what the pane shows; below 80x24 keys are refused
+// rather than acted upon behind the resize message. A paste goes only into
+// a text field. Ctrl+Q leaves the menu bar as Ctrl+Esc does.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -75,7 +76,7 @@ std::string without_today(std::string pane) {
 
 }  // namespace
 
-TEST(PtySize, ShouldShowEveryMainScreenWholeOn80x24) {
+TEST(PtyTerminal, ShouldShowEveryMainScreenWholeOn80x24) {
     ScratchDir dir;
     seed_register(dir, 30);
     TmuxServer tm(dir);
@@ -116,7 +117,7 @@ TEST(PtySize, ShouldShowEveryMainScreenWholeOn80x24) {
     ASSERT_TRUE(tm.wait_for("Send report to:", &pane)) << pane;
 }
 
-TEST(PtySize, ShouldRefuseKeysWhileTheTerminalIsTooSmall) {
+TEST(PtyTerminal, ShouldRefuseKeysWhileTheTerminalIsTooSmall) {
     ScratchDir dir;
     TmuxServer tm(dir);
     ASSERT_TRUE(start(tm, dir, 24));
@@ -141,3 +142,47 @@ TEST(PtySize, ShouldRefuseKeysWhileTheTerminalIsTooSmall) {
     tm.keys("u");
     EXPECT_TRUE(tm.wait_for("Select Acct", &pane)) << pane;
 }
+
+TEST(PtyTerminal, ShouldTypeAPasteOnlyIntoATextField) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    ASSERT_TRUE(start(tm, dir, 25));
+    std::string pane;
+    ASSERT_TRUE(tm.wait_for("Enter Acct Desc", &pane)) << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
+    auto paste = [&](const std::string& text) {
+        e2e::shell(tm.tmux("set-buffer -b p " + shell_quote(text)));
+        e2e::shell(tm.tmux("paste-buffer -p -b p -t 0"));
+    };
+    // On the bar "quit" would choose Quit; "r" alone would open Reports.
+    paste("quit");
+    paste("r");
+    tm.keys("u");  // a typed key after the pastes is acted upon
+    ASSERT_TRUE(tm.wait_for("Select Acct", &pane)) << "the paste ended the program or ate the key:\n" << pane;
+    EXPECT_FALSE(pane_has(pane, "cashwright-exit=")) << pane;
+    EXPECT_FALSE(pane_has(pane, "Deposit Details")) << "the paste opened Reports:\n" << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Select Acct", &pane)) << pane;
+
+    // Into the name field of a new payee it is typed as it stands.
+    tm.keys("m");
+    ASSERT_TRUE(tm.wait_for("Payee List", &pane)) << pane;
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Record will be Added", &pane)) << pane;
+    paste("Acme Gas");
+    EXPECT_TRUE(tm.wait_for("Acme Gas", &pane)) << pane;
+}
+
+TEST(PtyTerminal, ShouldLeaveTheMenuBarWithCtrlQ) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    ASSERT_TRUE(start(tm, dir, 25));
+    std::string pane;
+    ASSERT_TRUE(tm.wait_for("Enter Acct Desc", &pane)) << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
+    tm.keys("C-q");
+    EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+}
+
