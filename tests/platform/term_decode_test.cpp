@@ -259,6 +259,8 @@ const std::vector<Case>& cases() {
         {"kitty all keys: a", CSI "97u", "1E/61 -"},
         {"kitty all keys: Shift+a typing A", CSI "97;2;65u", "1E/41 -"},
         {"kitty all keys: Shift+1 by its shifted key", CSI "49:33;2u", "02/21 -"},
+        {"kitty all keys: Shift+1 without text or shifted key", CSI "49;2u", "02/21 -"},
+        {"kitty all keys: Shift+; without text or shifted key", CSI "59;2u", "27/3A -"},
         {"kitty all keys: the text wins over the key", CSI "113;;97u", "1E/61 -"},
         {"kitty all keys: text without a key", CSI "0;;233u", "00/82 -"},
         {"kitty all keys: CapsLock a", CSI "97;65u", "1E/41 -"},
