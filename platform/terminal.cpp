@@ -586,6 +586,9 @@ void refuse_key() {
 TermRead plat_term_read(int timeout_ms, PcKey* key) {
     if (!g.open) return TR_HANGUP;
     long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    // Even a read that must not wait looks at what the terminal has sent:
+    // a key typed while the program works is read by its polls.
+    bool polled = false;
     for (;;) {
         if (take_signals()) return TR_HANGUP;
         if (g_sig_break) {
@@ -620,16 +623,17 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             continue;
         }
         long long now = now_ms();
-        long long wait = deadline < 0 ? -1 : deadline - now;
+        long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
         if (g.esc_armed) {
             long long esc_left = g.esc_deadline - now;
             if (esc_left < 0) esc_left = 0;
-            if (wait < 0 || esc_left < wait) wait = esc_left;
-        } else if (deadline >= 0 && wait <= 0) {
+            if (wait <= 0 || esc_left < wait) wait = esc_left;
+        } else if (wait == 0 && polled) {
             return TR_TIMEOUT;
         }
         pollfd p[2] = {{g.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
         int r = poll(p, 2, wait < 0 ? -1 : (int)wait);
+        polled = true;
         if (r < 0) {
             if (errno == EINTR) continue;
             return TR_HANGUP;

@@ -79,12 +79,6 @@ int session_parse(int argc, char** argv, int* i) {
     return 0;
 }
 
-const char* session_usage() {
-    return "  --keys FILE      type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)\n"
-           "  --headless       run without a terminal (with --keys)\n"
-           "  --screen FILE    write the screen as 25 lines of text to FILE when the run ends\n";
-}
-
 bool session_start(const char* argv0) {
     std::vector<KeyCode> keys;
     if (!G_SESSION.keys_file.empty()) {
