@@ -5,12 +5,13 @@
 //
 // Runs PROGRAM on a pseudo-terminal of 80x25 (this process is the
 // terminal: it answers the start-up query and reads the screen), over a
-// register of 40 entries, and prints one line per workload:
+// register of 40 entries of varied payees, checks and deposits, and prints one line per workload:
 //
 //   workload=NAME bytes=N [seconds=S] [before=N [before_seconds=S]]
 //
 // `before` is the same workload measured on PEER_PROGRAM in the same run
-// (for instance a build of an earlier revision).
+// (for instance a build of an earlier revision). With CW_TERM_BENCH_SHOW
+// set, the bytes of the one-line scroll are shown on standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -45,13 +46,21 @@ void seed(const fs::path& dir, int entries) {
     records_reset();
     df_set_data_dir(dir.string() + "/");
     for (DataFile* f : DATA_FILES) CREATE(*f);
+    // Entries as books hold them: payees of every length up to the field's
+    // 25, checks and deposits, some returned by the bank.
+    const char* payees[] = {"Northwest Hardware Supply", "City Water Dept", "Acme Gas", "Payroll deposit",
+                            "Mercer Office Furniture", "Blue Ridge Insurance Co", "Rent", "Harbor Freight Lines"};
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
-        REG.ID_NO = dec_make(100 + i, 0);
+        REG.ID_NO = dec_make(1000 + i, 0);
         REG.DATE = 46000 + i;
-        fs_set(REG.PAYEE, "Payee number " + std::to_string(i));
-        fs_set(REG.REFERENCE, "memo");
-        REG.CHE_AMOUNT = dec_make(1000 + 37 * i, 2);
+        fs_set(REG.PAYEE, payees[i % 8]);
+        fs_set(REG.REFERENCE, "invoice " + std::to_string(7000 + i));
+        if (i % 4 == 3)
+            REG.DEP_AMOUNT = dec_make(250000 + 1371 * i, 2);
+        else
+            REG.CHE_AMOUNT = dec_make(12345 + 4711 * i, 2);
+        REG.MARK = i % 3 == 0 ? 1 : 0;
         ADD(REGISTER);
     }
     for (DataFile* f : DATA_FILES) CLOSE(*f);
@@ -168,7 +177,20 @@ Result measure(const std::string& program) {
             t.drain(QUIET_MS);
         }
         t.send(DOWN);
+        size_t from = t.seen.size();
         res.line_scroll = t.drain(QUIET_MS);
+        if (std::getenv("CW_TERM_BENCH_SHOW")) {  // the frame's bytes, escapes shown
+            for (size_t i = from; i < t.seen.size(); i++) {
+                unsigned char b = (unsigned char)t.seen[i];
+                if (b == 0x1B)
+                    std::fputs("\\e", stderr);
+                else if (b < 0x20)
+                    std::fprintf(stderr, "\\x%02X", b);
+                else
+                    std::fputc(b, stderr);
+            }
+            std::fputc('\n', stderr);
+        }
         t.send("\x1b[6~");
         res.page_down = t.drain(QUIET_MS);
         t.send("\x1b[5;5~");  // Ctrl+PgUp: the first page, the bar on top
