@@ -5,6 +5,7 @@
 // a text field. Ctrl+Q leaves the menu bar as Ctrl+Esc does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -184,5 +185,20 @@ TEST(PtyTerminal, ShouldLeaveTheMenuBarWithCtrlQ) {
     ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
     tm.keys("C-q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+}
+
+TEST(PtyTerminal, ShouldRefuseADumbTerminalWithOneLineAndExitTwo) {
+    ScratchDir dir;
+    for (const char* term : {"TERM=dumb", "-u TERM"}) {
+        const std::string out = dir.file("out"), err = dir.file("err");
+        const int rc = e2e::shell("cd " + shell_quote(dir.path.string()) + " && env " + term + " " +
+                                  shell_quote(CW_BINARY) + " --data-dir " + shell_quote(dir.path.string()) +
+                                  " </dev/null >" + shell_quote(out) + " 2>" + shell_quote(err));
+        const std::string text = e2e::read_file(err);
+        EXPECT_EQ(rc, 2) << term << ": " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << term << ": " << text;
+        EXPECT_NE(text.find("TERM"), std::string::npos) << text;
+        EXPECT_EQ(e2e::read_file(out), "") << term << ": something was sent to the terminal";
+    }
 }
 

@@ -39,14 +39,14 @@ struct FakeTerminal {
     std::string seen;   // everything the demo wrote
     size_t mark = 0;    // where the next wait starts looking
 
-    bool start() {
+    bool start(const char* term = "xterm-256color") {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
         pid = forkpty(&master, nullptr, nullptr, &ws);
         if (pid < 0) return false;
         if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", term, 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             execl(CW_TERMDEMO, CW_TERMDEMO, (char*)nullptr);
             _exit(127);
@@ -271,6 +271,23 @@ TEST(TermProtocol, ShouldDrawOnlyTheStateAfterTheLastOfTheKeysTypedAhead) {
     EXPECT_NE(t.wait_row("#20 sc=2D"), "");
     EXPECT_NE(t.wait_row("#5 sc=2D"), "") << "the lines still on the screen are drawn";
     EXPECT_EQ(t.seen.find("#1 sc="), std::string::npos) << "a frame in between was drawn";
+    t.send("q");
+    ASSERT_TRUE(t.wait_for("\x1b[6n"));
+    t.send("\x1b[1;1R");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(TermProtocol, ShouldSendNoColourToAVt100) {
+    FakeTerminal t;
+    ASSERT_TRUE(t.start("vt100"));
+    ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
+    t.send("\x1b[?1;2c");
+    ASSERT_TRUE(t.wait_for("q quits")) << visible(t.seen);
+    // The key help is black on light grey: reverse video.
+    EXPECT_NE(t.seen.find("\x1b[0;7m"), std::string::npos) << visible(t.seen);
+    for (const char* colour : {"\x1b[0;3", "\x1b[0;9", "\x1b[0;1;3"})
+        EXPECT_EQ(t.seen.find(colour), std::string::npos) << colour << " in " << visible(t.seen);
+    EXPECT_EQ(t.seen.find("\x1b]12"), std::string::npos) << "a cursor colour on a terminal without colour";
     t.send("q");
     ASSERT_TRUE(t.wait_for("\x1b[6n"));
     t.send("\x1b[1;1R");
