@@ -6,13 +6,14 @@
 #include "files.h"
 #include "fixstr.h"
 #include "openfiles.h"
-#include "printer.h"
 #include "records.h"
 #include "rpt_int.h"
 
 namespace {
 
 constexpr int ROW_MAX = 255;
+// Report::fd of a report that writes to the printer's job.
+constexpr int PRINTER_HANDLE = 0;
 
 void place(RptRow& r, int col, std::string_view text) {
     if (col < 1 || col > ROW_MAX) return;
@@ -75,7 +76,7 @@ bool out_write(Report& r, const std::string& bytes) {
     if (r.fd < 0) return true;  // the printer was told to ignore its failure
     int e = 0;
     if (r.to_printer) {
-        e = plat_printer_write(r.fd, bytes.data(), bytes.size());
+        e = rpt_printer_write(bytes);
     } else {
         e = plat_files().pwrite(r.fd, bytes.data(), bytes.size(), r.at);
         if (!e) r.at += bytes.size();
@@ -114,18 +115,18 @@ void open_output(Report& r) {
     }
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
-    rpt_printer_open(&r.fd);
-    if (r.fd >= 0) note_open(r.fd, rpt_printer_file());
+    r.fd = rpt_printer_attach() ? PRINTER_HANDLE : -1;
+    r.attached = true;
     if (keep) err_set_os(keep, keep_os);
 }
 
 void close_output(Report& r) {
-    if (r.fd >= 0) {
+    if (r.to_printer) {
+        if (r.attached) rpt_printer_detach();
+        r.attached = false;
+    } else if (r.fd >= 0) {
         rt_open_remove(r.fd);
-        if (r.to_printer)
-            plat_printer_close(r.fd);
-        else
-            plat_files().close(r.fd);
+        plat_files().close(r.fd);
     }
     r.fd = -1;
 }
@@ -328,6 +329,14 @@ void PRINT(Report& r, PrintBlock& d) {
     if (!out_write(r, rpt_block_bytes(d))) return;
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(r.body_lines + n);
+}
+
+void rpt_pre_step(RptOutput to, int leading_lfs) {
+    Report pre = to == RPT_TO_PRINTER ? rpt_direct(0, nullptr, nullptr) : rpt_routed(0, nullptr, nullptr);
+    PrintBlock b;  // no rows: its text is the leading line feeds and the closing CR
+    rpt_block_leading(b, leading_lfs);
+    PRINT(pre, b);
+    CLOSE(pre);
 }
 
 void CLOSE(Report& r) {
