@@ -1,6 +1,7 @@
 #include "rpt_forms.h"
 
 #include "fixstr.h"
+#include "formrun.h"
 #include "lists_int.h"
 #include "records.h"
 #include "report_writer.h"
@@ -10,36 +11,43 @@ std::string rpt_center35(std::string_view s) { return str_center(s, 35); }
 
 void rpt_center_field(char (&s)[35]) { fs_set(s, rpt_center35(fs_view(s))); }
 
-FormEnd rpt_run_form(const SmallForm& form, KeyCode* ending) {
-    for (;;) {
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(ESC_KEY);
-        if (form.extra_key) scr_alert(form.extra_key);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        *ending = key;
-        if (key == REJECT_KEY || key == ESC_KEY || lst_input_ended()) return FORM_ABANDONED;
-        if (form.extra_key && key == form.extra_key) {
-            scr_update(field, field);
-            if (form.on_extra) form.on_extra();
-            scr_select(field);
-            continue;
-        }
-        if (field == 1) continue;
-        int last = field;
-        if (key == CTRL_ENTER_KEY) {
-            scr_update();
-            last = form.completion - 1;
-        }
-        bool refused = false;
-        for (int f = field; f <= last && f < form.completion && !refused; f++)
-            refused = form.check && !form.check(f, key);
-        if (refused) continue;
-        if (key == CTRL_ENTER_KEY || field >= form.completion) {
-            ACTION = 0;
-            return FORM_DONE;
-        }
+namespace {
+
+struct SmallRun {
+    const SmallForm* form;
+};
+
+FormOutcome small_check(void* ctx, int field, KeyCode key) {
+    const SmallForm& form = *static_cast<const SmallRun*>(ctx)->form;
+    if (field == 1) return {FORM_NEXT};
+    if (field >= form.completion) {
+        ACTION = 0;
+        return {FORM_LEAVE};
     }
+    if (form.check && !form.check(field, key)) return {FORM_STOP};
+    return {FORM_NEXT};
+}
+
+bool small_take_key(void* ctx, KeyCode key, int field) {
+    const SmallForm& form = *static_cast<const SmallRun*>(ctx)->form;
+    if (form.extra_key == 0 || key != form.extra_key) return false;
+    scr_update(field, field);
+    if (form.on_extra) form.on_extra();
+    scr_select(field);
+    return true;
+}
+
+}  // namespace
+
+FormEnd rpt_run_form(const SmallForm& form, KeyCode* ending) {
+    SmallRun run{&form};
+    const FormDef def = {.entry = 1,
+                         .write = form.completion,
+                         .check = small_check,
+                         .alerts = {form.extra_key},
+                         .esc_leaves = true,
+                         .take_key = small_take_key};
+    const FormResult r = lst_run_form(def, &run);
+    *ending = r.key;
+    return r.end == FORM_DONE ? FORM_DONE : FORM_ABANDONED;
 }

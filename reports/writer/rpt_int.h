@@ -17,6 +17,9 @@ std::string rpt_printer_file();
 // own, delivered at the matching detach.
 bool rpt_printer_attach();
 void rpt_printer_detach();
+// Whether the job's destination takes the bytes as they come and is a
+// device, a pipe or a command: a finished sheet is then sent at once.
+bool rpt_printer_streams();
 // 0, or the DOS-style error of a write that failed; the job is then not
 // printed, and its end says so.
 int rpt_printer_write(const std::string& bytes);

@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "datafile.h"
 #include "fatal.h"
+#include "files.h"
 #include "fixstr.h"
 #include "openfiles.h"
 #include "print_job.h"
@@ -180,6 +181,13 @@ int rpt_printer_write(const std::string& bytes) {
         return rc == PRINT_NOT_READY ? (int)ERR_UNKNOWN_DOS_ERROR : rc;
     }
     return 0;
+}
+
+bool rpt_printer_streams() {
+    const JobState& g = g_job;
+    if (!g.attached) return false;
+    if (g.job.dest.kind == PD_COMMAND) return true;
+    return g.job.dest.kind == PD_FILE && plat_fd_is_device(g.job.fd);
 }
 
 void rpt_printer_set_pdf(const std::string& pdf) {

@@ -17,6 +17,8 @@ constexpr int16_t WIN_COLOR = 0x70;
 constexpr int16_t HILITE = 0x0F;
 
 KeyCode g_last_key = 0;
+const RptUnattended* g_unattended = nullptr;
+RptDiskWriter g_disk_writer = nullptr;
 
 
 // ---- PRINT_MESS: 4 x 43
@@ -182,13 +184,6 @@ constexpr ItemList<16> PR_ITEMS = [] {
 constexpr ScrScreen PR_SCREEN = {.rows = 9, .cols = 37, .row = 9, .col = 23, .color = WIN_COLOR,
                                  .help = "PRNT_ERR", .items = PR_ITEMS.items, .n_items = PR_ITEMS.n};
 
-int port_number() {
-    std::string p = str_upper(fs_get(PRINTER_PORT));
-    for (int i = 0; i < 4; i++)
-        if (p == "LPT" + std::to_string(i + 1)) return i;
-    return 0;
-}
-
 // The printer's status as the real destination gives it; why it is not
 // ready goes on row 25 while the not-ready window asks.
 std::string g_not_ready_why;
@@ -255,6 +250,7 @@ void print_copies(const std::string& path, int copies) {
     const bool have_printer = rpt_printer_attach();
     for (int c = 0; c < copies; c++) {
         scr_open(PRINTING_SCREEN);
+        scr_flush();
         const CopyEnd end = print_copy(report, have_printer);
         if (report.st) CLOSE(report);
         scr_close(PRINTING_SCREEN);
@@ -266,9 +262,12 @@ void print_copies(const std::string& path, int copies) {
 
 void copy_to_disk(const std::string& path, const std::string& dest) {
     scr_open(COPYING_SCREEN);
-    TextFile report;
-    report.name = path;
-    COPY(report, rpt_path(dest));
+    scr_flush();  // the copy itself never polls
+    if (!g_disk_writer || !g_disk_writer(path, rpt_path(dest))) {
+        TextFile report;
+        report.name = path;
+        COPY(report, rpt_path(dest));
+    }
     scr_close(COPYING_SCREEN);
 }
 
@@ -276,7 +275,12 @@ void copy_to_disk(const std::string& path, const std::string& dest) {
 
 // ---------------------------------------------------------------- PRINT_MESS
 
+void rpt_set_unattended(const RptUnattended* u) { g_unattended = u; }
+const RptUnattended* rpt_unattended() { return g_unattended; }
+void rpt_set_disk_writer(RptDiskWriter w) { g_disk_writer = w; }
+
 void PRINT_MESS() {
+    if (g_unattended) return;
     scr_open(PM_SCREEN);
     scr_set_cursor();
     KeyCode ending = 0;
@@ -286,12 +290,20 @@ void PRINT_MESS() {
 
 // ---------------------------------------------------------------- building
 
-void rpt_building_open() { scr_open(BUILD_SCREEN); }
-void rpt_building_close() { scr_close(BUILD_SCREEN); }
+// The window is on the terminal before the work starts, not at its first poll.
+void rpt_building_open() {
+    if (g_unattended) return;
+    scr_open(BUILD_SCREEN);
+    scr_flush();
+}
+void rpt_building_close() {
+    if (!g_unattended) scr_close(BUILD_SCREEN);
+}
 
-bool rpt_poll_after_read() { return scr_key_waiting() == ESC_KEY; }
+bool rpt_poll_after_read() { return !g_unattended && scr_key_waiting() == ESC_KEY; }
 
 bool rpt_poll_after_block() {
+    if (g_unattended) return false;
     bool cancel = false;
     for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
         if (k == ESC_KEY || k == REJECT_KEY) cancel = true;
@@ -299,6 +311,7 @@ bool rpt_poll_after_block() {
 }
 
 bool rpt_reject_waiting() {
+    if (g_unattended) return false;
     bool reject = false;
     for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
         if (k == REJECT_KEY) reject = true;
@@ -374,6 +387,7 @@ void rpt_print_note(const std::string& text) { show_row25(text); }
 // ---------------------------------------------------------------- ROUTE_FILE
 
 void ROUTE_FILE(std::string_view name) {
+    if (g_unattended) return;
     const std::string path = rpt_path(str_trim(name));
     char message[35];
     fs_set(message, "");
