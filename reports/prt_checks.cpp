@@ -99,12 +99,28 @@ bool find_next_check(CheckForm& f) {
     }
 }
 
-// The carriage return sent to the printer before the checks.
-void send_carriage_return() {
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PrintBlock cr;
-    PRINT(pre, cr);
-    CLOSE(pre);
+// The checks of the range on continuous forms, after the CR that starts
+// the printer at the beginning of a line.
+void print_checks() {
+    rpt_pre_step(RPT_TO_PRINTER);
+    CheckForm f = make_check_form();
+    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
+    SET(REG_ID_NO_KEY);
+    bool found = find_next_check(f);
+    OPEN(r);
+    while (found) {
+        PRINT(r, f.check);
+        // A stopped run still ends its form, so that the next run starts
+        // on a fresh form.
+        if (rpt_reject_waiting()) {
+            CLOSE(r);
+            return;
+        }
+        found = find_next_check(f);
+    }
+    PRINT(r, f.carriage_return);
+    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
+    CLOSE(r);
 }
 
 }  // namespace
@@ -129,23 +145,7 @@ void PRT_MYCHECKS() {
     THOSE_CHECKS();
 
     CLEAR(REGISTER);
-    send_carriage_return();
-    CheckForm f = make_check_form();
-    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
-    SET(REG_ID_NO_KEY);
-    bool found = find_next_check(f);
-    OPEN(r);
-    while (found) {
-        PRINT(r, f.check);
-        // A stopped run still ends its form, so that the next run starts
-        // on a fresh form.
-        if (rpt_reject_waiting()) {
-            CLOSE(r);
-            return;
-        }
-        found = find_next_check(f);
-    }
-    PRINT(r, f.carriage_return);
-    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
-    CLOSE(r);
+    rpt_job_begin("checks", "Checks");
+    print_checks();
+    rpt_job_end();
 }

@@ -8,13 +8,14 @@
 #include "files.h"
 #include "fixstr.h"
 #include "openfiles.h"
-#include "printer.h"
 #include "records.h"
 #include "rpt_int.h"
 
 namespace {
 
 constexpr int ROW_MAX = 255;
+// Report::fd of a report that writes to the printer's job.
+constexpr int PRINTER_HANDLE = 0;
 
 char visible(char c) {
     const unsigned char u = (unsigned char)c;
@@ -107,7 +108,7 @@ bool flush_output(RptOutput& o) {
     if (o.fd < 0) {
         e = 0;
     } else if (o.to_printer) {
-        e = plat_printer_write(o.fd, o.pending.data(), o.pending.size());
+        e = rpt_printer_write(o.pending);
     } else {
         e = plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at);
         if (!e) o.at += o.pending.size();
@@ -186,21 +187,21 @@ void open_output(Report& r) {
     }
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
-    rpt_printer_open(&r.fd);
+    r.fd = rpt_printer_attach() ? PRINTER_HANDLE : -1;
+    r.attached = true;
     r.out->fd = r.fd;
     r.out->to_printer = true;
-    r.out->device = plat_fd_is_device(r.fd);
-    if (r.fd >= 0) note_open(r.fd, rpt_printer_file());
+    r.out->device = rpt_printer_streams();
     if (keep) err_set_os(keep, keep_os);
 }
 
 void close_output(Report& r) {
-    if (r.fd >= 0) {
+    if (r.to_printer) {
+        if (r.attached) rpt_printer_detach();
+        r.attached = false;
+    } else if (r.fd >= 0) {
         rt_open_remove(r.fd);
-        if (r.to_printer)
-            plat_printer_close(r.fd);
-        else
-            plat_files().close(r.fd);
+        plat_files().close(r.fd);
     }
     r.fd = -1;
     if (r.out) r.out->fd = -1;
@@ -529,6 +530,14 @@ void PRINT(Report& r, PrintBlock& d) {
     observe(r, d, RPT_BODY);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(r.body_lines + n);
+}
+
+void rpt_pre_step(RptPreStepTo to, int leading_lfs) {
+    Report pre = to == RPT_TO_PRINTER ? rpt_direct(0, nullptr, nullptr) : rpt_routed(0, nullptr, nullptr);
+    PrintBlock b;  // no rows: its text is the leading line feeds and the closing CR
+    rpt_block_leading(b, leading_lfs);
+    PRINT(pre, b);
+    CLOSE(pre);
 }
 
 void CLOSE(Report& r) {
