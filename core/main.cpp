@@ -7,6 +7,7 @@
 
 #include "datafile.h"
 #include "dump.h"
+#include "export.h"
 #include "fatal.h"
 #include "import.h"
 #include "printer.h"
@@ -46,6 +47,7 @@ void usage(FILE* out) {
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
+                 "       cashwright export --format ledger|beancount [--data-dir DIR] [--bank BANK] [-o FILE]\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -107,6 +109,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {

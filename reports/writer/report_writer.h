@@ -141,8 +141,9 @@ int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
 void rpt_refresh(PrintBlock& b);
 // A field's value: a bound field's variable as it stands, a free field's
-// last stored value, nothing for a literal.
-RptValue rpt_field_value(const RptField& f);
+// last stored value, nothing for a literal. Into *out, whose text keeps its
+// room from one call to the next.
+void rpt_field_value(const RptField& f, RptValue* out);
 
 // ---------------------------------------------------------------- reports
 

@@ -359,10 +359,14 @@ void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
 
-RptValue rpt_field_value(const RptField& f) {
-    if (f.kind == RPT_FREE) return f.stored;
-    RptValue v;
-    if (f.kind != RPT_BOUND || !f.var) return v;
+void rpt_field_value(const RptField& f, RptValue* out) {
+    if (f.kind == RPT_FREE) {
+        *out = f.stored;
+        return;
+    }
+    RptValue& v = *out;
+    v.type = RPT_VAR_NONE;
+    if (f.kind != RPT_BOUND || !f.var) return;
     v.type = f.type;
     switch (f.type) {
         case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
@@ -373,7 +377,6 @@ RptValue rpt_field_value(const RptField& f) {
         case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
         default: break;
     }
-    return v;
 }
 
 void rpt_set_observer(const RptObserver* o) { g_observer = o; }
