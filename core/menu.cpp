@@ -114,7 +114,6 @@ constexpr std::array<ScrItem, N_BAR_SCREEN_ITEMS> make_bar_items() {
     items[n++] = ScrItem{.kind = IT_MENU,
                          .row = 2,
                          .col = 4,
-                         .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE,
                          .members = N_BAR_ITEMS,
                          .width = HELP_LINE_WIDTH,
                          .var = V_BAR_HELP};
@@ -228,7 +227,6 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     ps.items[n++] = ScrItem{.kind = IT_MENU,
                             .row = 2,
                             .col = PULL_HELP_COL,
-                            .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE,
                             .members = (uint8_t)N,
                             .width = HELP_LINE_WIDTH,
                             .var = V_PULL_HELP};

@@ -169,6 +169,18 @@ enum SeqKind { SEQ_NONE, SEQ_RECORD, SEQ_KEY };
 // that entry itself (it was read or skipped to).
 enum PosKind { POS_EMPTY, POS_START, POS_BEFORE, POS_AT, POS_END };
 
+// A read-only view of part of the data file, through which the records are
+// read in key and record order: no system call per record, and every write
+// still goes to the file (the view shows it).
+struct DfMapWindow {
+    const uint8_t* at = nullptr;
+    uint64_t off = 0;
+    size_t len = 0;
+    uint64_t used = 0;
+};
+constexpr size_t DF_MAP_WINDOW = 1u << 20;
+constexpr size_t DF_MAP_WINDOWS = 4;
+
 struct DfState {
     int fd = -1;
     std::string path;
@@ -204,6 +216,15 @@ struct DfState {
     std::vector<uint8_t> cache;
     int32_t cache_count = 0;
 
+    std::vector<DfMapWindow> maps;
+    uint64_t map_clock = 0;
+    bool map_failed = false;  // the system gave no view: read as before
+
+    // The current record's data as read, from which the saved key values
+    // are built when a PUT or DELETE first needs them.
+    std::vector<uint8_t> cur_data;
+    bool saved_pending = false;
+
     std::vector<uint8_t> slot;   // scratch: one slot image
     std::vector<uint8_t> value;  // scratch: one key value
 };
@@ -216,6 +237,11 @@ uint64_t df_slot_offset(const DfState& s, uint32_t recno);
 // read in full.
 void df_read_slot(DfState& s, uint32_t recno, uint8_t* out);
 uint8_t df_read_status(DfState& s, uint32_t recno);
+// Slot n through a view of the file; nullptr when there is none (the slot
+// lies beyond the records, or the system refused the view), and the caller
+// reads the slot instead. Valid until the next call.
+const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
+void df_unmap_all(DfState& s);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);
@@ -276,6 +302,34 @@ const uint8_t* kf_pos_value(KfState& k, const KfPos& p);
 bool kf_nth(KfState& k, uint32_t n, KfPos* p);
 // 1-based position of record r in key order, 0 if absent.
 uint32_t kf_position_of(KfState& k, uint32_t r);
+
+// ---- Journal (df_journal.cpp) ---------------------------------------------------------
+//
+// Every write to a data or key file goes through jn_write and reaches the
+// file at the end of its operation (jn_end_unit), after its original bytes
+// are in the journal. Reads inside an operation see the queued writes.
+
+void jn_write(int fd, const std::string& path, const void* p, size_t n, uint64_t off);
+void jn_truncate(int fd, const std::string& path, uint64_t size);
+void jn_overlay(int fd, void* buf, size_t n, uint64_t off);
+// Whether queued writes cover every byte of the region (one read past the
+// end of the file may be of bytes not yet written).
+bool jn_covers(int fd, uint64_t off, size_t n);
+// At the start of a changing operation: true (with the error set) when its
+// group already failed and was undone, so nothing more of it is written.
+bool jn_refused();
+// Journal, then the files; outside a group also the commit. A failure
+// undoes the group, shows the stop dialog and returns the system code with
+// the last error set to the message.
+int jn_end_unit();
+// Rolls back a journal left by a program that ended inside a group. 0, or
+// 65 when it cannot be done.
+int jn_recover();
+void jn_state_opened(DfState* s);
+void jn_state_closed(DfState* s);
+// Headers read again and every copy dropped, after the files were put
+// back under the engine's feet.
+void df_reload_state(DfState& s);
 
 // ---- Rebuild -------------------------------------------------------------------------
 

@@ -67,6 +67,7 @@ int open_file(DataFile& f, bool with_keys) {
     const FileDecl& d = *f.decl;
     std::string path = df_file_path(d);
     if (int c = check_name(path); c) return c;
+    if (int c = jn_recover(); c) return c;
     auto* s = new DfState();
     f.st = s;
     OpenGuard guard{&f};
@@ -167,13 +168,21 @@ void refill_buffer(DfState& s, uint32_t recno, int dir) {
 }
 
 // Slot n into s.slot: from the cache or buffer when they hold it; dir != 0
-// (reading in record order) refills a read-ahead buffer.
-void fetch_slot(DfState& s, uint32_t recno, int dir) {
+// (reading in record order) refills a read-ahead buffer. Reading in record
+// or key order (in_order) goes through a view of the file rather than a
+// system call per record.
+void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order = false) {
     uint8_t* at = nullptr;
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) {
         std::memcpy(s.slot.data(), at, df_slot_size(s));
         return;
+    }
+    if (in_order || dir != 0) {
+        if (const uint8_t* m = df_mapped_slot(s, recno)) {
+            std::memcpy(s.slot.data(), m, df_slot_size(s));
+            return;
+        }
     }
     df_read_slot(s, recno, s.slot.data());
 }
@@ -182,6 +191,9 @@ uint8_t fetch_status(DfState& s, uint32_t recno, int dir) {
     uint8_t* at = nullptr;
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) return at[0];
+    if (dir != 0) {
+        if (const uint8_t* m = df_mapped_slot(s, recno)) return m[0];
+    }
     return df_read_status(s, recno);
 }
 
@@ -199,21 +211,23 @@ void update_copy_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t lin
 
 // ---- Holding ----
 
-void release_held(DfState& s) {
-    if (!s.held_by_us) return;
+// 0, or the code of a write that failed (and was undone).
+int release_held(DfState& s) {
+    if (!s.held_by_us) return 0;
     s.held_by_us = false;
-    if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return;
+    if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return 0;
     uint8_t st = fetch_status(s, (uint32_t)s.cur_recno, 0);
     st &= (uint8_t)~DF_STATUS_HELD;
     df_write_status(s, (uint32_t)s.cur_recno, st);
     update_copy_prefix(s, (uint32_t)s.cur_recno, st, s.cur_link);
     s.cur_status = st;
+    return jn_end_unit();
 }
 
 // Reads slot n, waiting while it is held elsewhere and a hold was asked
 // for. Returns 0 or 43.
-int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs) {
-    fetch_slot(s, recno, dir);
+int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order = false) {
+    fetch_slot(s, recno, dir, in_order);
     for (int32_t waited = 0; hold && (s.slot[0] & DF_STATUS_HELD) && !(s.slot[0] & DF_STATUS_DELETED); waited++) {
         if (secs >= 0 && waited >= secs) return ERR_RECORD_HELD;
         wait_pass();
@@ -226,7 +240,10 @@ int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs) 
 void take_record(DataFile& f, uint32_t recno, bool hold) {
     DfState& s = *f.st;
     f.from_bytes(s.slot.data() + DF_SLOT_PREFIX, f.buffer);
-    df_save_key_values(f, s.slot.data() + DF_SLOT_PREFIX);
+    // The key values to find the record's entries by are built only when a
+    // PUT or DELETE needs them; a report that skips the record never does.
+    s.cur_data.assign(s.slot.begin() + DF_SLOT_PREFIX, s.slot.end());
+    s.saved_pending = true;
     s.cur_recno = (int32_t)recno;
     s.cur_valid = true;
     s.cur_status = s.slot[0];
@@ -236,6 +253,7 @@ void take_record(DataFile& f, uint32_t recno, bool hold) {
         df_write_status(s, recno, s.cur_status);
         update_copy_prefix(s, recno, s.cur_status, s.cur_link);
         s.held_by_us = true;
+        if (jn_end_unit()) s.cur_valid = s.held_by_us = false;
     }
 }
 
@@ -378,7 +396,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         return;
     }
     recno = checked_recno(s, k, kf_pos_recno(k, p));
-    if (int c = read_for_hold(s, recno, 0, hold, secs); c) {
+    if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;
     }
@@ -418,6 +436,14 @@ void build_values(DataFile& f, const uint8_t* data, std::vector<std::vector<uint
         kf_build_value(d, d.keys[i], data, (*values)[i].data());
         (*blank)[i] = !(d.keys[i].attributes & KEY_ATTR_BLANKS) && kf_value_is_blank(d, d.keys[i], (*values)[i].data());
     }
+}
+
+// The saved key values of the current record, built from its data as read.
+void ensure_saved(DataFile& f) {
+    DfState& s = *f.st;
+    if (!s.saved_pending) return;
+    s.saved_pending = false;
+    df_save_key_values(f, s.cur_data.data());
 }
 
 bool key_maintained(const DfState& s, size_t i) { return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX); }
@@ -740,9 +766,10 @@ void GET(const Key& k, int32_t n) {
 void ADD(DataFile& f) {
     err_clear();
     DfState& s = open_on_demand(f, "ERROR IN ADD");
+    if (jn_refused()) return;
     // The new record becomes current: a hold on the old one would outlive
     // the program's memory of it and lock the record against this program.
-    release_held(s);
+    if (release_held(s)) return;
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
     f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
@@ -788,11 +815,13 @@ void ADD(DataFile& f) {
         k.saved = values[i];
         k.saved_blank = blank[i];
     }
+    s.saved_pending = false;
     s.cur_recno = (int32_t)recno;
     s.cur_valid = true;
     s.cur_status = DF_STATUS_ADDED;
     s.cur_link = 0;
     s.held_by_us = false;
+    jn_end_unit();
 }
 
 void PUT(DataFile& f) {
@@ -801,7 +830,9 @@ void PUT(DataFile& f) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
         return;
     }
+    if (jn_refused()) return;
     DfState& s = *f.st;
+    ensure_saved(f);
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
     f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
@@ -843,6 +874,7 @@ void PUT(DataFile& f) {
             s.bof = recno == k.hdr.first_recno;
         }
     }
+    jn_end_unit();
 }
 
 void DELETE(DataFile& f) {
@@ -852,7 +884,9 @@ void DELETE(DataFile& f) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
         return;
     }
+    if (jn_refused()) return;
     DfState& s = *f.st;
+    ensure_saved(f);
     DfHeader& h = s.hdr;
     uint32_t recno = (uint32_t)s.cur_recno;
     uint8_t status = (uint8_t)((s.cur_status | DF_STATUS_DELETED) & ~DF_STATUS_HELD);
@@ -880,6 +914,7 @@ void DELETE(DataFile& f) {
     s.cur_valid = false;
     s.cur_status = status;
     s.held_by_us = false;
+    jn_end_unit();
 }
 
 void HOLD(DataFile& f, int32_t seconds) {
@@ -904,6 +939,7 @@ void RELEASE(DataFile& f) {
     df_write_status(s, recno, st);
     update_copy_prefix(s, recno, st, s.cur_link);
     s.cur_status = st;
+    jn_end_unit();
 }
 
 // ---- Queries ----

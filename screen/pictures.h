@@ -138,6 +138,10 @@ std::string pic_format_double(const Picture& p, double v);
 std::string pic_format_long(const Picture& p, int64_t v);
 // The date picture: " 1/05/90"; an invalid day number gives "  /  /  ".
 std::string pic_format_date(int32_t day_no);
+// The same straight into a line: exactly the picture's width (8 for the
+// date) characters at out, no terminator.
+void pic_format_dec_to(const Picture& p, Dec v, char* out);
+void pic_format_date_to(int32_t day_no, char* out);
 // Left-aligned, padded with blanks or cut to the width (any picture kind).
 std::string pic_format_text(const Picture& p, std::string_view text);
 

@@ -1,0 +1,70 @@
+// Views of the data file for reading records in order. A few windows of
+// DF_MAP_WINDOW bytes each, the least recently used one given up first, so
+// that a walk in key order over records spread through the file does not
+// hold the whole file in memory.
+#include "df_int.h"
+
+#include <algorithm>
+
+#include "files.h"
+
+namespace {
+
+uint64_t records_end(const DfState& s) { return (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length; }
+
+void drop(DfState& s, size_t i) {
+    plat_files().unmap(s.maps[i].at, s.maps[i].len);
+    s.maps.erase(s.maps.begin() + (long)i);
+}
+
+}  // namespace
+
+void df_unmap_all(DfState& s) {
+    while (!s.maps.empty()) drop(s, s.maps.size() - 1);
+}
+
+const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
+    if (s.map_failed || recno < 1 || recno > s.hdr.n_slots) return nullptr;
+    const uint64_t off = df_slot_offset(s, recno);
+    const size_t size = df_slot_size(s);
+    const uint64_t end = records_end(s);
+    for (size_t i = 0; i < s.maps.size(); i++) {
+        DfMapWindow& w = s.maps[i];
+        // A view reaching past the records (the file was cut back) is
+        // given up before it is read.
+        if (w.off + w.len > end) {
+            drop(s, i--);
+            continue;
+        }
+        if (off >= w.off && off + size <= w.off + w.len) {
+            w.used = ++s.map_clock;
+            return w.at + (off - w.off);
+        }
+    }
+    // A window starts on a multiple of its size and runs one slot further,
+    // so every slot that starts in it ends in it.
+    const uint64_t from = off - off % DF_MAP_WINDOW;
+    const size_t len = (size_t)std::min<uint64_t>(DF_MAP_WINDOW + size + plat_map_granule(), end - from);
+    if (from % plat_map_granule() != 0) {
+        s.map_failed = true;
+        return nullptr;
+    }
+    for (size_t i = 0; i < s.maps.size(); i++)
+        if (s.maps[i].off == from) drop(s, i--);  // shorter, from before the file grew
+    if (s.maps.size() >= DF_MAP_WINDOWS) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < s.maps.size(); i++)
+            if (s.maps[i].used < s.maps[oldest].used) oldest = i;
+        drop(s, oldest);
+    }
+    DfMapWindow w;
+    if (plat_files().map(s.fd, from, len, &w.at) != 0) {
+        s.map_failed = true;
+        return nullptr;
+    }
+    w.off = from;
+    w.len = len;
+    w.used = ++s.map_clock;
+    s.maps.push_back(w);
+    return w.at + (off - from);
+}
