@@ -272,6 +272,9 @@ KeyFileHeader kf_empty_header(const FileDecl& decl, const KeyDecl& key);
 // Copies node n into *out; stops with 38 for a number out of range, a node
 // that cannot be read in full or a count above the bound.
 void kf_read_node(KfState& k, uint32_t node_no, KfNode* out);
+// Node n where the cache holds it, for reading without a copy. Valid until
+// the next kf_node, kf_read_node or kf_write_node of the key.
+const KfNode& kf_node(KfState& k, uint32_t node_no);
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);
