@@ -179,7 +179,7 @@ struct DfMapWindow {
     uint64_t used = 0;
 };
 constexpr size_t DF_MAP_WINDOW = 1u << 20;
-constexpr size_t DF_MAP_WINDOWS = 4;
+constexpr size_t DF_MAP_WINDOWS = 16;
 
 struct DfState {
     int fd = -1;

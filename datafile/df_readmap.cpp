@@ -51,11 +51,15 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     }
     for (size_t i = 0; i < s.maps.size(); i++)
         if (s.maps[i].off == from) drop(s, i--);  // shorter, from before the file grew
+    // The window given up is the one used last. A walk in key order over
+    // records spread through the file sweeps it front to back once per key
+    // value; giving up the oldest window would lose every window before it
+    // is needed again, while this keeps all but one for the next sweep.
     if (s.maps.size() >= DF_MAP_WINDOWS) {
-        size_t oldest = 0;
+        size_t newest = 0;
         for (size_t i = 1; i < s.maps.size(); i++)
-            if (s.maps[i].used < s.maps[oldest].used) oldest = i;
-        drop(s, oldest);
+            if (s.maps[i].used > s.maps[newest].used) newest = i;
+        drop(s, newest);
     }
     DfMapWindow w;
     if (plat_files().map(s.fd, from, len, &w.at) != 0) {
