@@ -180,6 +180,9 @@ struct DfMapWindow {
 };
 constexpr size_t DF_MAP_WINDOW = 1u << 20;
 constexpr size_t DF_MAP_WINDOWS = 16;
+// Window size (a multiple of plat_map_granule()) and count; tests make them
+// small to walk many windows over a small file. 0, 0 restores the above.
+void df_set_view_limits(size_t window_bytes, size_t windows);
 
 struct DfState {
     int fd = -1;
