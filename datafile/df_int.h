@@ -245,6 +245,9 @@ uint8_t df_read_status(DfState& s, uint32_t recno);
 // reads the slot instead. Valid until the next call.
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
 void df_unmap_all(DfState& s);
+// Asks the processor to fetch slot n when a view holds it: a walk in key
+// order names the next record before it is read.
+void df_prefetch_slot(const DfState& s, uint32_t recno);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);

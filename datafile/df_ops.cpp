@@ -349,6 +349,15 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
+// The record of the entry after p (in the walk's direction, same leaf):
+// it is likely to be read next, and in key order it lies anywhere in the
+// file.
+void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
+    const KfNode& n = kf_node(k, p.leaf);
+    int i = p.idx + dir;
+    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+}
+
 void read_sequential(DataFile& f, int dir, const char* text) {
     if (!f.st) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
@@ -392,6 +401,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         return;
     }
     recno = checked_recno(s, k, kf_pos_recno(k, p));
+    prefetch_following(s, k, p, dir);
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;

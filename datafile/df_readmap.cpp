@@ -31,6 +31,16 @@ void df_unmap_all(DfState& s) {
     while (!s.maps.empty()) drop(s, s.maps.size() - 1);
 }
 
+void df_prefetch_slot(const DfState& s, uint32_t recno) {
+    if (recno < 1 || recno > s.hdr.n_slots) return;
+    const uint64_t off = df_slot_offset(s, recno);
+    for (const DfMapWindow& w : s.maps)
+        if (off >= w.off && off + df_slot_size(s) <= w.off + w.len) {
+            __builtin_prefetch(w.at + (off - w.off));
+            return;
+        }
+}
+
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     if (s.map_failed || recno < 1 || recno > s.hdr.n_slots) return nullptr;
     const uint64_t off = df_slot_offset(s, recno);
