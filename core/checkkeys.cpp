@@ -1,6 +1,7 @@
 // Checking and repairing the data files from the command line.
 #include <cstdio>
 
+#include "bookcheck.h"
 #include "errors.h"
 #include "records.h"
 
@@ -11,7 +12,7 @@ void close_all() {
 }
 }  // namespace
 
-int CHECK_FILES(const char* dir) {
+int CHECK_FILES(const char* dir, bool repair) {
     df_set_data_dir(dir ? dir : "");
     int problems = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {
@@ -36,6 +37,10 @@ int CHECK_FILES(const char* dir) {
         CLOSE(f);
     }
     close_all();
+    // The books are read through the keys, so they are checked only on
+    // sound files.
+    if (problems == 0) problems = bk_check_books(repair, stdout);
+    else if (repair) std::printf("repair: the books are not checked or repaired until the files are sound\n");
     return problems ? 1 : 0;
 }
 

@@ -8,8 +8,10 @@
 #include "datafile.h"
 #include "dump.h"
 #include "fatal.h"
+#include "import.h"
 #include "printer.h"
 #include "records.h"
+#include "reportcmd.h"
 #include "screen.h"
 #include "session.h"
 #include "startup.h"
@@ -17,20 +19,34 @@
 
 namespace {
 
+// Every option and its line in the usage text; a new option adds its row.
+struct OptionHelp {
+    const char* spelling;
+    const char* meaning;
+};
+constexpr OptionHelp OPTIONS[] = {
+    {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
+    {"--check", "verify every key file against its data file and the books' consistency, change nothing"},
+    {"--repair", "with --check: save a copy of the data directory, then fix the books' problems that need no guess"},
+    {"--rebuild-keys", "rebuild every key file from its data file"},
+    {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
+    {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
+    {"", "<Typeahead Esc> is Esc typed while the program works)"},
+    {"--headless", "run without a terminal (with --keys)"},
+    {"--screen FILE", "write the screen as 25 lines of text to FILE when the run ends"},
+    {"--help", "show this text"},
+    {"--version", "show the version"},
+};
+
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
-                 "       cashwright [--data-dir DIR] --check | --rebuild-keys\n"
+                 "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
+                 "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
+                 "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
                  "       cashwright --help | --version\n"
-                 "\n"
-                 "  --data-dir DIR   keep the data files in DIR (default: the current directory)\n"
-                 "  --check          verify every key file against its data file, change nothing\n"
-                 "  --rebuild-keys   rebuild every key file from its data file\n"
-                 "  --printer PATH   print to the file PATH (default: PRINTER.TXT in the data directory)\n"
-                 "%s"
-                 "  --help           show this text\n"
-                 "  --version        show the version\n",
-                 session_usage());
+                 "\n");
+    for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
 }
 
 enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
@@ -38,6 +54,7 @@ enum RunMode { RUN_PROGRAM, RUN_CHECK, RUN_REBUILD, RUN_HELP, RUN_VERSION };
 struct MainOptions {
     RunMode mode = RUN_PROGRAM;
     std::string data_dir;
+    bool repair = false;
 };
 
 // Returns false (after saying why on stderr) when the command line is wrong.
@@ -54,6 +71,8 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->mode = RUN_VERSION;
         } else if (std::strcmp(a, "--check") == 0) {
             o->mode = RUN_CHECK;
+        } else if (std::strcmp(a, "--repair") == 0) {
+            o->repair = true;
         } else if (std::strcmp(a, "--rebuild-keys") == 0) {
             o->mode = RUN_REBUILD;
         } else if (std::strcmp(a, "--data-dir") == 0) {
@@ -77,6 +96,8 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
@@ -97,7 +118,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright: %s is not a directory\n", opt.data_dir.c_str());
         return 2;
     }
-    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str());
+    if (opt.repair && opt.mode != RUN_CHECK) {
+        std::fprintf(stderr, "cashwright: --repair goes with --check\n");
+        return 2;
+    }
+    if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
     df_set_data_dir(opt.data_dir);
@@ -106,6 +131,7 @@ int main(int argc, char** argv) {
     if (!session_start(argv[0])) return 1;
     // Waits for a held record or a locked file are decision points too.
     df_set_wait_hook(scr_poll_break);
+    rc_install_disk_formats();
     QUARTZEL();
     session_end();
     rt_exit(0);

@@ -188,9 +188,11 @@ void records_reset();
 
 // ---- Checking and repairing from the command line ----
 // Opens the seven files in dir without changing them and verifies every key
-// file against the records; prints one line per problem. Returns 1
-// when there is any problem, 0 when all is well.
-int CHECK_FILES(const char* dir);
+// file against the records, then the books' consistency (bookcheck.h);
+// prints one line per problem. With repair, the books' problems that can
+// be fixed without guessing are fixed after a copy of dir is saved. Returns
+// 1 when there is any problem (left), 0 when all is well.
+int CHECK_FILES(const char* dir, bool repair = false);
 // Runs BUILD on every file in dir (creating missing files first). Returns 0,
 // or stops the program as BUILD does.
 int REBUILD_KEYS(const char* dir);

@@ -42,11 +42,20 @@ void rebuild_keys(DataFile& f, const char* name) {
     scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
 }
 
+// Set when an OPEN put the books back as they were before a change that a
+// program ended in the middle of.
+bool g_rolled_back = false;
+
 void open_one(DataFile& f, const char* name) {
     show_status(std::string("Opening File: ") + name);
     OPEN(f);
+    if (df_take_rollback_notice()) g_rolled_back = true;
     switch (err_code()) {
     case ERR_NONE:
+        // Keys a program left behind half changed (one that ended before
+        // changes were journaled) would be written through and spread the
+        // damage; they are made again like missing ones.
+        if (std::string why; df_keys_stale(f, &why)) rebuild_keys(f, name);
         return;
     case ERR_KEY_MUST_BE_REBUILT:
         rebuild_keys(f, name);
@@ -79,8 +88,14 @@ void cw_center_form_messages() {
 }
 
 void G_OPENFILES() {
+    g_rolled_back = false;
     for (int i = 0; i < N_DATA_FILES; i++) open_one(*DATA_FILES[i], DATA_FILE_NAMES[i]);
     scr_blank();
+    if (g_rolled_back) {
+        scr_set_colors(0, 7);
+        show_status(ROLLED_BACK_MESSAGE);
+        scr_set_colors(7, 0);
+    }
 }
 
 void QUARTZEL() {

@@ -13,6 +13,10 @@
 // PATH, so the drive and directories only matter on a machine that has them.
 constexpr const char* HELP_FILE_NAME = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
 
+// Row 25 after the files are open, when one of them was put back as it was
+// before a change the last run did not finish.
+constexpr const char* ROLLED_BACK_MESSAGE = "AN UNFINISHED CHANGE WAS UNDONE: THE BOOKS ARE AS BEFORE IT";
+
 void QUARTZEL();
 void G_OPENFILES();
 

@@ -112,6 +112,45 @@ void df_set_wait_hook(void (*hook)());
 // name has no extension.
 std::string df_file_path(const FileDecl& decl);
 
+// ---- Durability and groups ------------------------------------------------
+//
+// Before a change reaches a data or key file, the bytes it replaces go to
+// the journal DF_JOURNAL_NAME in the data directory; a program that ends in
+// the middle of a change leaves the journal, and the next OPEN puts every
+// file back as it was before that change (df_take_rollback_notice() then
+// says so once). A group makes several operations one change:
+//   df_begin(); ADD(REGISTER); ADD(CATEGORY); df_commit();
+// Groups nest; the outermost commit ends the change. A write that fails
+// (a full disk) undoes the whole group, shows the Program Stop dialog and
+// leaves error 999 with the message; the group's further operations write
+// nothing until its commit.
+constexpr const char* DF_JOURNAL_NAME = "CASHWRIGHT.JNL";
+enum DfSync {
+    DF_SYNC_OFF,     // nothing is flushed: a power cut may lose or tear changes
+    DF_SYNC_NORMAL,  // the journal flushed before the files change, the files at commit
+    DF_SYNC_FULL,    // as normal, and the emptied journal flushed too
+};
+void df_set_sync(DfSync mode);
+DfSync df_sync();
+// "full", "normal", "off".
+bool df_sync_from_name(const char* name, DfSync* out);
+void df_begin();
+void df_commit();
+bool df_in_group();
+// A group held for the length of a scope.
+struct DfGroup {
+    DfGroup() { df_begin(); }
+    ~DfGroup() { df_commit(); }
+    DfGroup(const DfGroup&) = delete;
+    DfGroup& operator=(const DfGroup&) = delete;
+};
+// True once after an OPEN rolled back an interrupted change.
+bool df_take_rollback_notice();
+std::string df_journal_path();
+// Test support: forgets the journal and every open file as a program
+// killed at this point would, writing nothing.
+void df_journal_forget();
+
 // ---- File operations -------------------------------------------------------
 
 // Opens the file and every key file. Codes: 51 already open, 45/66 bad
@@ -123,7 +162,10 @@ void OPEN(DataFile& f);
 // path is open elsewhere, system codes of creating the file. Stops: a write
 // that fails (the path), a key file that cannot be created (45).
 void CREATE(DataFile& f);
-// Rebuilds every key file from the records (or one key). Stops on failure.
+// Rebuilds every key file from the records (or one key). Each is written
+// under its name with DF_BUILD_TEMP_SUFFIX and renamed over the old one.
+// Stops on failure.
+constexpr const char* DF_BUILD_TEMP_SUFFIX = ".NEW";
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
 // Releases a record this program holds. Code 37 when the file is not open.
@@ -182,6 +224,28 @@ void FLUSH(DataFile& f);
 // entries in the same order, and sound tree links. Appends one line per
 // problem; true when there is none. Changes nothing.
 bool df_check_keys(DataFile& f, KfProblems* problems);
+
+// The data file's own structure: a partial slot or slots past the
+// header's count at the end of the file, the deleted count and the first
+// and last live record against the slots' status bytes, the deleted chain
+// (every deleted slot once, no live one). One line per problem; true when
+// there is none. Changes nothing.
+bool df_check_structure(DataFile& f, KfProblems* problems);
+// Mends what df_check_structure finds: bytes past the last counted slot
+// are dropped, the deleted chain, its count and the first and last live
+// record are made again from the status bytes. One group; a line per
+// repair in *done. 0, or a code (67 read-only, 999 a write failed and was
+// undone).
+int df_repair_structure(DataFile& f, KfProblems* done);
+// Every unique key's values over the live records: one line per value
+// held by more than one record, naming the records. Opens a closed file
+// for the scan (without its keys) and closes it again. True when none.
+bool df_unique_duplicates(DataFile& f, KfProblems* problems);
+// Whether a key file of an open file disagrees with the records: its
+// entry count against the live records that belong in it, its first and
+// last record, a root leaf against the count. Cheap enough for every
+// start: one pass over the slots. *why names the key file.
+bool df_keys_stale(DataFile& f, std::string* why);
 
 // Whether OPEN of this file would pass its header checks without a stop
 // (a short or foreign header, a declaration mismatch, slots beyond the end

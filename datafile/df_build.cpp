@@ -10,7 +10,8 @@
 //   pack     - write the leaves left to right, full except the last, then
 //              each level above from the last values of the level below;
 //              the root is node 1, the leaves take the highest numbers;
-//   replace  - header, close, remove the run file, open the new key file.
+//   replace  - header, close, rename over the old key file, remove the run
+//              file, open the new key file.
 #include "df_int.h"
 
 #include <algorithm>
@@ -319,14 +320,19 @@ void df_build_key(DataFile& f, int key_index) {
     std::string kpath = kf_file_name(s.path, key_index + 1, (kd.attributes & KEY_ATTR_INDEX) != 0);
     k.path = kpath;
     const PlatFiles& pf = plat_files();
+    // The new tree is written beside the old key file and renamed over it,
+    // so a program killed here leaves one or the other, never half of one.
+    const std::string tpath = kpath + DF_BUILD_TEMP_SUFFIX;
     int fd = -1;
-    if (int e = pf.create(kpath.c_str(), &fd); e) df_os_stop(kpath, e);
+    if (int e = pf.create(tpath.c_str(), &fd); e) df_os_stop(tpath, e);
     struct FdGuard {
         int fd;
+        std::string path;
         ~FdGuard() {
             if (fd >= 0) plat_files().close(fd);
+            if (!path.empty()) plat_files().unlink(path.c_str());
         }
-    } fd_guard{fd};
+    } fd_guard{fd, tpath};
 
     Collector c;
     c.esize = k.esize;
@@ -400,8 +406,13 @@ void df_build_key(DataFile& f, int key_index) {
     }
     k.hdr = kf_empty_header(d, kd);
     pack_tree(k, fd, src, n_entries);
+    if (df_sync() != DF_SYNC_OFF) {
+        if (int e = pf.fsync(fd); e) df_os_stop(tpath, e);
+    }
     pf.close(fd);
     fd_guard.fd = -1;
+    if (int e = pf.rename(tpath.c_str(), kpath.c_str()); e) df_os_stop(kpath, e);
+    fd_guard.path.clear();
     // The run file goes with rf's destructor, also on a stop.
     int c2 = kf_open(k, d, kd, kpath, s.read_only);
     if (c2) df_stop(kpath, c2);

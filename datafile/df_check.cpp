@@ -175,5 +175,325 @@ bool df_header_sound(const FileDecl& decl, std::string* problem) {
         *problem = path + ": the header counts more record slots than the file holds";
         return false;
     }
+    // Bytes past the last slot are none of the file's: something else was
+    // written into it (a report sent to it as a printer, for one).
+    if ((uint64_t)h.first_offset + (uint64_t)h.n_slots * h.rec_length < size) {
+        *problem = path + ": the file is longer than the record slots its header counts";
+        return false;
+    }
     return true;
+}
+
+// ---- The data file's own structure ----
+
+namespace {
+
+struct SlotScan {
+    uint64_t size = 0;             // file length
+    uint64_t whole = 0;            // complete slots the file holds
+    uint64_t partial = 0;          // bytes of a slot cut short at the end
+    std::vector<uint8_t> status;   // slots 1..n_slots
+    std::vector<uint32_t> link;
+};
+
+// Reads the prefix of every slot the header counts; false when the file
+// cannot be read.
+bool scan_slots(DfState& s, SlotScan* out, std::string* why) {
+    const PlatFiles& pf = plat_files();
+    if (int e = pf.fsize(s.fd, &out->size); e) {
+        *why = err_text_of(df_os_code(e));
+        return false;
+    }
+    uint64_t data = out->size > s.hdr.first_offset ? out->size - s.hdr.first_offset : 0;
+    out->whole = data / s.hdr.rec_length;
+    out->partial = data % s.hdr.rec_length;
+    uint32_t n = (uint32_t)std::min<uint64_t>(s.hdr.n_slots, out->whole);
+    out->status.assign(s.hdr.n_slots, DF_STATUS_DELETED);
+    out->link.assign(s.hdr.n_slots, 0);
+    const size_t sz = df_slot_size(s);
+    const size_t per = std::max<size_t>(1, (1u << 20) / sz);
+    std::vector<uint8_t> chunk;
+    for (uint32_t r = 1; r <= n;) {
+        size_t k = std::min<size_t>(per, (size_t)(n - r + 1));
+        chunk.resize(k * sz);
+        size_t got = 0;
+        if (int e = pf.pread(s.fd, chunk.data(), chunk.size(), df_slot_offset(s, r), &got); e || got != chunk.size()) {
+            *why = e ? err_text_of(df_os_code(e)) : "a record slot cannot be read";
+            return false;
+        }
+        for (size_t i = 0; i < k; i++, r++) {
+            out->status[r - 1] = chunk[i * sz];
+            out->link[r - 1] = le32(chunk.data() + i * sz + 1);
+        }
+    }
+    return true;
+}
+
+struct ChainFacts {
+    uint32_t deleted = 0;       // slots whose status says deleted
+    uint32_t first_live = 0, last_live = 0;
+    std::string chain_fault;    // empty when the chain is sound
+    uint32_t in_chain = 0;
+};
+
+ChainFacts chain_facts(const DfState& s, const SlotScan& sc) {
+    ChainFacts c;
+    for (uint32_t r = 1; r <= s.hdr.n_slots; r++) {
+        if (sc.status[r - 1] & DF_STATUS_DELETED) {
+            c.deleted++;
+        } else {
+            if (!c.first_live) c.first_live = r;
+            c.last_live = r;
+        }
+    }
+    std::vector<bool> seen(s.hdr.n_slots + 1, false);
+    for (uint32_t r = s.hdr.chain_head; r != 0; r = sc.link[r - 1]) {
+        std::string at = "record " + std::to_string(r);
+        if (r > s.hdr.n_slots) {
+            c.chain_fault = "the deleted chain leads past the last slot, to " + at;
+            break;
+        }
+        if (!(sc.status[r - 1] & DF_STATUS_DELETED)) {
+            c.chain_fault = "the deleted chain runs through live " + at;
+            break;
+        }
+        if (seen[r]) {
+            c.chain_fault = "the deleted chain comes back to " + at;
+            break;
+        }
+        seen[r] = true;
+        c.in_chain++;
+    }
+    if (c.chain_fault.empty() && c.in_chain != c.deleted)
+        c.chain_fault = std::to_string(c.deleted - c.in_chain) + " deleted records are not in the deleted chain";
+    return c;
+}
+
+}  // namespace
+
+bool df_check_structure(DataFile& f, KfProblems* problems) {
+    if (!f.st) {
+        problems->push_back(df_file_path(*f.decl) + ": not open");
+        return false;
+    }
+    DfState& s = *f.st;
+    const std::string at = s.path + ": ";
+    size_t before = problems->size();
+    SlotScan sc;
+    std::string why;
+    if (!scan_slots(s, &sc, &why)) {
+        problems->push_back(at + why);
+        return false;
+    }
+    if (sc.partial)
+        problems->push_back(at + "a partial record slot of " + std::to_string(sc.partial) + " bytes ends the file");
+    if (sc.whole > s.hdr.n_slots)
+        problems->push_back(at + std::to_string(sc.whole - s.hdr.n_slots) + " record slots lie past the header's count of " +
+                            std::to_string(s.hdr.n_slots));
+    ChainFacts c = chain_facts(s, sc);
+    if (c.deleted != s.hdr.n_deleted)
+        problems->push_back(at + "the header counts " + std::to_string(s.hdr.n_deleted) + " deleted records, the slots hold " +
+                            std::to_string(c.deleted));
+    if (c.first_live != s.hdr.first_live || c.last_live != s.hdr.last_live)
+        problems->push_back(at + "the header's first or last live record is wrong");
+    if (!c.chain_fault.empty()) problems->push_back(at + c.chain_fault);
+    return problems->size() == before;
+}
+
+int df_repair_structure(DataFile& f, KfProblems* done) {
+    err_clear();
+    if (!f.st) return ERR_FILE_NOT_OPEN;
+    DfState& s = *f.st;
+    if (s.read_only) return ERR_READ_ONLY;
+    SlotScan sc;
+    std::string why;
+    if (!scan_slots(s, &sc, &why)) return ERR_INVALID_DATA_FILE;
+    const std::string at = s.path + ": ";
+    DfGroup group;
+    uint64_t end = (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length;
+    if (sc.size > end) {
+        // Slots past the count were being added when the program ended:
+        // their records never reached the header or the keys.
+        jn_truncate(s.fd, s.path, end);
+        done->push_back(at + "dropped " + std::to_string(sc.size - end) + " bytes past the last record slot");
+    }
+    ChainFacts c = chain_facts(s, sc);
+    bool relink = !c.chain_fault.empty() || c.deleted != s.hdr.n_deleted || c.first_live != s.hdr.first_live ||
+                  c.last_live != s.hdr.last_live;
+    if (relink) {
+        // Lowest deleted slot at the tail, so the chain hands out the
+        // highest first, as a chain grown by deletions in order would.
+        uint32_t prev = 0;
+        for (uint32_t r = 1; r <= s.hdr.n_slots; r++) {
+            if (!(sc.status[r - 1] & DF_STATUS_DELETED)) continue;
+            if (sc.link[r - 1] != prev) df_write_prefix(s, r, sc.status[r - 1], prev);
+            prev = r;
+        }
+        s.hdr.chain_head = prev;
+        s.hdr.n_deleted = c.deleted;
+        s.hdr.first_live = c.first_live;
+        s.hdr.last_live = c.last_live;
+        df_touch_stamp(s.hdr);
+        df_write_header(s);
+        done->push_back(at + "relinked the deleted chain (" + std::to_string(c.deleted) + " deleted records)");
+    }
+    int e = jn_end_unit();
+    df_reload_state(s);
+    return e ? ERR_PROGRAM : 0;
+}
+
+// ---- Unique keys and stale keys ----
+
+namespace {
+
+// A field's value in words for a message naming a record.
+std::string field_text(const FieldDecl& fd, const uint8_t* rec) {
+    const uint8_t* p = rec + fd.offset;
+    std::string out;
+    switch (fd.type) {
+        case FT_STRING:
+        case FT_GROUP:
+            for (int i = 0; i < fd.length; i++) out += (p[i] >= 0x20 && p[i] < 0x7F) ? (char)p[i] : '?';
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            return "\"" + out + "\"";
+        case FT_LONG: return std::to_string((int32_t)le32(p));
+        case FT_BYTE: return std::to_string(p[0]);
+        case FT_DECIMAL: {
+            int digits = fd.int_digits + fd.places;
+            std::string d;
+            for (int i = 0; i < digits; i++) {
+                int b = (i + 1) / 2;
+                int nib = (i % 2 == 0) ? (p[b] & 0x0F) : (p[b] >> 4);
+                d += (char)('0' + (nib > 9 ? 0 : nib));
+            }
+            std::string ip = d.substr(0, (size_t)fd.int_digits), fp = d.substr((size_t)fd.int_digits);
+            size_t nz = ip.find_first_not_of('0');
+            ip = nz == std::string::npos ? "0" : ip.substr(nz);
+            return ((p[0] & 0x80) ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+        }
+    }
+    return "?";
+}
+
+std::string key_value_text(const FileDecl& d, const KeyDecl& kd, const uint8_t* rec) {
+    std::string out;
+    for (int c = 0; c < kd.n_components; c++) {
+        int fno = kd.components[c];
+        if (fno < 1 || fno > d.n_fields) continue;
+        if (!out.empty()) out += ", ";
+        out += field_text(d.fields[fno - 1], rec);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
+    err_clear();
+    bool opened_here = false;
+    if (!f.st) {
+        int c = df_open_file(f, false);
+        if (c && c != ERR_READ_ONLY) {
+            problems->push_back(df_file_path(*f.decl) + ": " + err_text_of(c));
+            return false;
+        }
+        opened_here = true;
+    }
+    DfState& s = *f.st;
+    const FileDecl& d = *f.decl;
+    size_t before = problems->size();
+    std::vector<int> unique;
+    for (int i = 0; i < d.n_keys; i++)
+        if (!(d.keys[i].attributes & (KEY_ATTR_DUP | KEY_ATTR_INDEX))) unique.push_back(i);
+    if (!unique.empty()) {
+        uint32_t n = s.hdr.n_slots;
+        std::vector<std::vector<std::pair<std::vector<uint8_t>, uint32_t>>> vals(unique.size());
+        std::vector<uint8_t> slot(df_slot_size(s));
+        for (uint32_t r = 1; r <= n; r++) {
+            size_t got = 0;
+            if (plat_files().pread(s.fd, slot.data(), slot.size(), df_slot_offset(s, r), &got) || got != slot.size()) break;
+            if (slot[0] & DF_STATUS_DELETED) continue;
+            for (size_t u = 0; u < unique.size(); u++) {
+                const KeyDecl& kd = d.keys[unique[u]];
+                std::vector<uint8_t> v((size_t)kf_key_length(d, kd));
+                kf_build_value(d, kd, slot.data() + DF_SLOT_PREFIX, v.data());
+                if (!(kd.attributes & KEY_ATTR_BLANKS) && kf_value_is_blank(d, kd, v.data())) continue;
+                vals[u].push_back({std::move(v), r});
+            }
+        }
+        for (size_t u = 0; u < unique.size(); u++) {
+            auto& list = vals[u];
+            std::sort(list.begin(), list.end());
+            const KeyDecl& kd = d.keys[unique[u]];
+            for (size_t i = 0; i < list.size();) {
+                size_t j = i + 1;
+                while (j < list.size() && list[j].first == list[i].first) j++;
+                if (j - i > 1) {
+                    std::string recs;
+                    for (size_t x = i; x < j; x++) recs += (x > i ? (x + 1 == j ? " and " : ", ") : "") + std::to_string(list[x].second);
+                    df_read_slot(s, list[i].second, slot.data());
+                    problems->push_back(s.path + ": " + kd.name + " must hold each value once; records " + recs +
+                                        " share " + key_value_text(d, kd, slot.data() + DF_SLOT_PREFIX));
+                }
+                i = j;
+            }
+        }
+    }
+    if (opened_here) df_close_all(f);
+    return problems->size() == before;
+}
+
+bool df_keys_stale(DataFile& f, std::string* why) {
+    if (!f.st || !f.st->keys_open) return false;
+    DfState& s = *f.st;
+    const FileDecl& d = *f.decl;
+    std::vector<uint64_t> count(s.keys.size(), 0);
+    std::vector<uint8_t> v(KF_MAX_KEY_LENGTH);
+    std::vector<uint8_t> live(s.hdr.n_slots + 1, 0);
+    const size_t sz = df_slot_size(s);
+    const size_t per = std::max<size_t>(1, (1u << 20) / sz);
+    std::vector<uint8_t> chunk;
+    for (uint32_t r = 1; r <= s.hdr.n_slots;) {
+        size_t k = std::min<size_t>(per, (size_t)(s.hdr.n_slots - r + 1));
+        chunk.resize(k * sz);
+        size_t got = 0;
+        if (int e = plat_files().pread(s.fd, chunk.data(), chunk.size(), df_slot_offset(s, r), &got); e) df_os_stop(s.path, e);
+        if (got != chunk.size()) df_stop(s.path, ERR_INVALID_DATA_FILE);
+        for (size_t i = 0; i < k; i++, r++) {
+            const uint8_t* slot = chunk.data() + i * sz;
+            if (slot[0] & DF_STATUS_DELETED) continue;
+            live[r] = 1;
+            for (size_t ki = 0; ki < s.keys.size(); ki++) {
+                const KeyDecl& kd = d.keys[ki];
+                kf_build_value(d, kd, slot + DF_SLOT_PREFIX, v.data());
+                if ((kd.attributes & KEY_ATTR_BLANKS) || !kf_value_is_blank(d, kd, v.data())) count[ki]++;
+            }
+        }
+    }
+    for (size_t ki = 0; ki < s.keys.size(); ki++) {
+        KfState& k = s.keys[ki];
+        if (!k.open) continue;
+        const KeyFileHeader& h = k.hdr;
+        std::string name = k.path + ": ";
+        if (h.n_entries != count[ki]) {
+            *why = name + "holds " + std::to_string(h.n_entries) + " entries for " + std::to_string(count[ki]) + " records";
+            return true;
+        }
+        bool ends_ok = h.n_entries == 0 ? h.first_recno == 0 && h.last_recno == 0
+                                        : h.first_recno >= 1 && h.first_recno <= s.hdr.n_slots && live[h.first_recno] &&
+                                              h.last_recno >= 1 && h.last_recno <= s.hdr.n_slots && live[h.last_recno];
+        if (!ends_ok) {
+            *why = name + "names a first or last record that is not there";
+            return true;
+        }
+        if (h.depth == 1) {
+            KfNode root;
+            kf_read_node(k, h.root, &root);
+            if ((uint32_t)node_count(root) != h.n_entries) {
+                *why = name + "its root leaf disagrees with its count";
+                return true;
+            }
+        }
+    }
+    return false;
 }

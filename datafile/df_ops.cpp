@@ -67,6 +67,7 @@ int open_file(DataFile& f, bool with_keys) {
     const FileDecl& d = *f.decl;
     std::string path = df_file_path(d);
     if (int c = check_name(path); c) return c;
+    if (int c = jn_recover(); c) return c;
     auto* s = new DfState();
     f.st = s;
     OpenGuard guard{&f};
@@ -180,6 +181,7 @@ void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order = false) {
     if (in_order || dir != 0) {
         if (const uint8_t* m = df_mapped_slot(s, recno)) {
             std::memcpy(s.slot.data(), m, df_slot_size(s));
+            jn_overlay(s.fd, s.slot.data(), df_slot_size(s), df_slot_offset(s, recno));
             return;
         }
     }
@@ -191,7 +193,11 @@ uint8_t fetch_status(DfState& s, uint32_t recno, int dir) {
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) return at[0];
     if (dir != 0) {
-        if (const uint8_t* m = df_mapped_slot(s, recno)) return m[0];
+        if (const uint8_t* m = df_mapped_slot(s, recno)) {
+            uint8_t st = m[0];
+            jn_overlay(s.fd, &st, 1, df_slot_offset(s, recno));
+            return st;
+        }
     }
     return df_read_status(s, recno);
 }
@@ -210,15 +216,17 @@ void update_copy_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t lin
 
 // ---- Holding ----
 
-void release_held(DfState& s) {
-    if (!s.held_by_us) return;
+// 0, or the code of a write that failed (and was undone).
+int release_held(DfState& s) {
+    if (!s.held_by_us) return 0;
     s.held_by_us = false;
-    if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return;
+    if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return 0;
     uint8_t st = fetch_status(s, (uint32_t)s.cur_recno, 0);
     st &= (uint8_t)~DF_STATUS_HELD;
     df_write_status(s, (uint32_t)s.cur_recno, st);
     update_copy_prefix(s, (uint32_t)s.cur_recno, st, s.cur_link);
     s.cur_status = st;
+    return jn_end_unit();
 }
 
 // Reads slot n, waiting while it is held elsewhere and a hold was asked
@@ -250,6 +258,7 @@ void take_record(DataFile& f, uint32_t recno, bool hold) {
         df_write_status(s, recno, s.cur_status);
         update_copy_prefix(s, recno, s.cur_status, s.cur_link);
         s.held_by_us = true;
+        if (jn_end_unit()) s.cur_valid = s.held_by_us = false;
     }
 }
 
@@ -773,9 +782,10 @@ void GET(const Key& k, int32_t n) {
 void ADD(DataFile& f) {
     err_clear();
     DfState& s = open_on_demand(f, "ERROR IN ADD");
+    if (jn_refused()) return;
     // The new record becomes current: a hold on the old one would outlive
     // the program's memory of it and lock the record against this program.
-    release_held(s);
+    if (release_held(s)) return;
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
     f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
@@ -827,6 +837,7 @@ void ADD(DataFile& f) {
     s.cur_status = DF_STATUS_ADDED;
     s.cur_link = 0;
     s.held_by_us = false;
+    jn_end_unit();
 }
 
 void PUT(DataFile& f) {
@@ -835,6 +846,7 @@ void PUT(DataFile& f) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
         return;
     }
+    if (jn_refused()) return;
     DfState& s = *f.st;
     ensure_saved(f);
     const FileDecl& d = *f.decl;
@@ -878,6 +890,7 @@ void PUT(DataFile& f) {
             s.bof = recno == k.hdr.first_recno;
         }
     }
+    jn_end_unit();
 }
 
 void DELETE(DataFile& f) {
@@ -887,6 +900,7 @@ void DELETE(DataFile& f) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
         return;
     }
+    if (jn_refused()) return;
     DfState& s = *f.st;
     ensure_saved(f);
     DfHeader& h = s.hdr;
@@ -916,6 +930,7 @@ void DELETE(DataFile& f) {
     s.cur_valid = false;
     s.cur_status = status;
     s.held_by_us = false;
+    jn_end_unit();
 }
 
 void HOLD(DataFile& f, int32_t seconds) {
@@ -940,6 +955,7 @@ void RELEASE(DataFile& f) {
     df_write_status(s, recno, st);
     update_copy_prefix(s, recno, st, s.cur_link);
     s.cur_status = st;
+    jn_end_unit();
 }
 
 // ---- Queries ----

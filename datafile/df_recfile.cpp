@@ -64,7 +64,9 @@ void df_read_slot(DfState& s, uint32_t recno, uint8_t* out) {
     size_t got = 0;
     int e = plat_files().pread(s.fd, out, df_slot_size(s), df_slot_offset(s, recno), &got);
     if (e) df_os_stop(s.path, e);
-    if (got != df_slot_size(s)) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    jn_overlay(s.fd, out, df_slot_size(s), df_slot_offset(s, recno));
+    if (got != df_slot_size(s) && !jn_covers(s.fd, df_slot_offset(s, recno) + got, df_slot_size(s) - got))
+        df_stop(s.path, ERR_INVALID_DATA_FILE);
 }
 
 uint8_t df_read_status(DfState& s, uint32_t recno) {
@@ -72,15 +74,13 @@ uint8_t df_read_status(DfState& s, uint32_t recno) {
     size_t got = 0;
     int e = plat_files().pread(s.fd, &b, 1, df_slot_offset(s, recno), &got);
     if (e) df_os_stop(s.path, e);
-    if (got != 1) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    jn_overlay(s.fd, &b, 1, df_slot_offset(s, recno));
+    if (got != 1 && !jn_covers(s.fd, df_slot_offset(s, recno), 1)) df_stop(s.path, ERR_INVALID_DATA_FILE);
     return b;
 }
 
 namespace {
-void write_at(DfState& s, const void* p, size_t n, uint64_t off) {
-    int e = plat_files().pwrite(s.fd, p, n, off);
-    if (e) df_os_stop(s.path, e);
-}
+void write_at(DfState& s, const void* p, size_t n, uint64_t off) { jn_write(s.fd, s.path, p, n, off); }
 }  // namespace
 
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot) {
@@ -151,6 +151,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     s->fd = fd;
     s->path = path;
     s->read_only = read_only;
+    jn_state_opened(s);
     (void)f;
     return 0;
 }
@@ -159,10 +160,37 @@ void df_close_all(DataFile& f) {
     if (!f.st) return;
     std::unique_ptr<DfState> s(f.st);
     f.st = nullptr;
+    jn_state_closed(s.get());
     for (auto& k : s->keys) kf_close(k);
     df_unmap_all(*s);
     if (s->fd >= 0) {
         rt_open_remove(s->fd);
         plat_files().close(s->fd);
     }
+}
+
+void df_reload_state(DfState& s) {
+    uint8_t b[DF_HEADER_SIZE];
+    size_t got = 0;
+    if (int e = plat_files().pread(s.fd, b, sizeof b, 0, &got); e) df_os_stop(s.path, e);
+    if (got < sizeof b) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    df_header_unpack(b, &s.hdr);
+    for (KfState& k : s.keys) {
+        if (!k.open) continue;
+        uint8_t kb[KF_HEADER_USED];
+        if (int e = plat_files().pread(k.fd, kb, sizeof kb, 0, &got); e) df_os_stop(k.path, e);
+        if (got < sizeof kb) df_stop(k.path, ERR_INVALID_KEY_FILE);
+        kf_header_unpack(kb, &k.hdr);
+        k.cache.clear();
+        k.cached = 0;
+        k.gen++;
+    }
+    s.ra.clear();
+    s.ra_count = 0;
+    s.cache.clear();
+    s.cache_count = 0;
+    df_unmap_all(s);
+    s.cur_valid = false;
+    s.held_by_us = false;
+    s.pos_gen = 0;
 }

@@ -116,6 +116,8 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
     size_t got = 0;
     int e = plat_files().pread(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
     if (e) df_os_stop(k.path, e);
+    jn_overlay(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
+    if (got != KF_NODE_SIZE && jn_covers(k.fd, (uint64_t)node_no * KF_NODE_SIZE + got, KF_NODE_SIZE - got)) got = KF_NODE_SIZE;
     if (got != KF_NODE_SIZE || node_count(*n) > k.per_node) df_stop(k.path, ERR_INVALID_KEY_FILE);
     if (k.cached >= cache_limit()) {
         k.cache.clear();
@@ -131,8 +133,7 @@ void kf_read_node(KfState& k, uint32_t node_no, KfNode* out) { *out = kf_node(k,
 
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n) {
     if (node_no == 0 || node_no > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    int e = plat_files().pwrite(k.fd, n.b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
-    if (e) df_os_stop(k.path, e);
+    jn_write(k.fd, k.path, n.b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
     k.gen++;
     if (node_no < k.cache.size() && k.cache[node_no]) {
         *k.cache[node_no] = n;
@@ -150,8 +151,7 @@ void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n) {
 void kf_write_header(KfState& k) {
     uint8_t b[KF_HEADER_USED];
     kf_header_pack(k.hdr, b);
-    int e = plat_files().pwrite(k.fd, b, sizeof b, 0);
-    if (e) df_os_stop(k.path, e);
+    jn_write(k.fd, k.path, b, sizeof b, 0);
     k.gen++;
 }
 

@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists_int.h"
 
@@ -127,6 +128,27 @@ bool check_description(KeyCode key) {
     return key != PICK_KEY;
 }
 
+// Leaving without entering a bank keeps the default bank, also when an F2
+// look-up has already taken the typed text into BANK_NAME.
+void keep_default_bank(void*) { fs_set(BANK_NAME, fs_view(CON.BANK)); }
+
+FormOutcome select_check(void*, int field, KeyCode key) {
+    switch (field) {
+    case S_ENTRY_POINT:
+        if (key != ESC_KEY) return {FORM_NEXT};
+        keep_default_bank(nullptr);
+        return {FORM_LEAVE};
+    case S_DESC: return check_description(key) ? FormOutcome{FORM_NEXT} : FormOutcome{FORM_STOP};
+    default: ACTION = 0; return {FORM_LEAVE};
+    }
+}
+
+constexpr FormDef SELECT_DEF = {.entry = S_ENTRY_POINT,
+                                .write = S_DONE,
+                                .check = select_check,
+                                .alerts = {PICK_KEY},
+                                .on_abandon = keep_default_bank};
+
 }  // namespace
 
 void BANK() {
@@ -145,29 +167,6 @@ void ENTER_BANK() {
     scr_open(SELECT_SCREEN, vars);
     fs_set(BANK_NAME, fs_view(CON.BANK));
     scr_display();
-    for (;;) {
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(PICK_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        // Leaving without entering a bank keeps the default bank, also when
-        // an F2 look-up has already taken the typed text into BANK_NAME.
-        if (key == REJECT_KEY || lst_input_ended()) {
-            fs_set(BANK_NAME, fs_view(CON.BANK));
-            break;
-        }
-        if (field == S_ENTRY_POINT) {
-            if (key != ESC_KEY) continue;
-            fs_set(BANK_NAME, fs_view(CON.BANK));
-            break;
-        }
-        if (key == CTRL_ENTER_KEY) scr_update();
-        if (field == S_DESC && !check_description(key)) continue;
-        if (field == S_DESC && key != CTRL_ENTER_KEY) continue;
-        ACTION = 0;
-        break;
-    }
+    lst_run_form(SELECT_DEF, nullptr);
     scr_close(SELECT_SCREEN);
 }

@@ -17,6 +17,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "stop.h"
 
@@ -70,13 +71,6 @@ bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited) {
 
 namespace {
 
-enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO };
-
-struct Outcome {
-    Step step;
-    int field = 0;  // STEP_GOTO
-};
-
 int write_field(const SimpleFormDef& d) { return d.last_entry + 1; }
 int confirm_field(const SimpleFormDef& d) { return d.last_entry + 2; }
 
@@ -104,69 +98,58 @@ bool write_record(const SimpleFormDef& d, int32_t edited) {
     return false;
 }
 
-Outcome run_step(const SimpleFormDef& d, int field, KeyCode key, int32_t edited) {
+struct SimpleRun {
+    const SimpleFormDef* def;
+    int32_t edited;  // 0 adding
+};
+
+FormOutcome simple_check(void* ctx, int field, KeyCode key) {
+    const SimpleRun& run = *static_cast<const SimpleRun*>(ctx);
+    const SimpleFormDef& d = *run.def;
     if (field == 1) {
-        if (key == ESC_KEY) return {STEP_LEAVE};
-        if (ACTION == 3) return {STEP_GOTO, confirm_field(d)};
-        return {STEP_NEXT};
+        if (key == ESC_KEY) return {FORM_LEAVE};
+        if (ACTION == 3) return {FORM_GOTO, confirm_field(d)};
+        return {FORM_NEXT};
     }
     if (field <= d.last_entry) {
-        if (d.check != nullptr && !d.check(field, edited)) return {STEP_STOP};
-        return {STEP_NEXT};
+        if (d.check != nullptr && !d.check(field, run.edited)) return {FORM_STOP};
+        return {FORM_NEXT};
     }
-    if (field == write_field(d)) {
-        // A failed write was shown by the stop dialog; the form stays open
-        // on its first entry so that nothing claims success.
-        if (!write_record(d, edited)) return {STEP_GOTO, ACTION == 3 ? confirm_field(d) : 2};
-        ACTION = 0;
-        return {STEP_LEAVE};
-    }
-    if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, write_field(d)};
-    scr_beep();
-    return {STEP_GOTO, confirm_field(d)};
+    // A failed write was shown by the stop dialog; the form stays open on
+    // its first entry so that nothing claims success.
+    if (!write_record(d, run.edited)) return {FORM_GOTO, ACTION == 3 ? confirm_field(d) : 2};
+    ACTION = 0;
+    return {FORM_LEAVE};
+}
+
+void simple_loop_top(void* ctx) {
+    const SimpleFormDef& d = *static_cast<const SimpleRun*>(ctx)->def;
+    lst_center_message();
+    if (d.message_item >= 0) scr_display_item(d.message_item);
+}
+
+bool simple_take_key(void* ctx, KeyCode key, int) {
+    const SimpleFormDef& d = *static_cast<const SimpleRun*>(ctx)->def;
+    if (d.extra_key == 0 || key != d.extra_key) return false;
+    d.on_extra_key();
+    return true;
 }
 
 }  // namespace
 
 void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars) {
-    const int32_t edited = ACTION == 1 ? 0 : POINTER(*d.file);
+    SimpleRun run{&d, ACTION == 1 ? 0 : POINTER(*d.file)};
+    const FormDef form = {.entry = 1,
+                          .write = write_field(d),
+                          .confirm = confirm_field(d),
+                          .check = simple_check,
+                          .alerts = {d.extra_key},
+                          .loop_top = simple_loop_top,
+                          .take_key = simple_take_key,
+                          .request_message = [](void*) { lst_message_for_action(); }};
     scr_open(*d.screen, vars);
     scr_set_cursor();
     scr_display();
-    for (;;) {
-        lst_center_message();
-        if (d.message_item >= 0) scr_display_item(d.message_item);
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        if (d.extra_key != 0) scr_alert(d.extra_key);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) break;
-        if (d.extra_key != 0 && key == d.extra_key) {
-            d.on_extra_key();
-            continue;
-        }
-        lst_message_for_action();
-        if (key == CTRL_ENTER_KEY && field != 1) {
-            scr_update();
-            Outcome o{STEP_NEXT};
-            for (int f = field; f <= confirm_field(d);) {
-                o = run_step(d, f, key, edited);
-                if (o.step == STEP_NEXT)
-                    f++;
-                else if (o.step == STEP_GOTO && o.field > f)
-                    f = o.field;
-                else
-                    break;
-            }
-            if (o.step == STEP_LEAVE) break;
-            if (o.step == STEP_GOTO) scr_select(o.field);
-            continue;
-        }
-        const Outcome o = run_step(d, field, key, edited);
-        if (o.step == STEP_LEAVE) break;
-        if (o.step == STEP_GOTO) scr_select(o.field);
-    }
+    lst_run_form(form, &run);
     scr_close(*d.screen);
 }

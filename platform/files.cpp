@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -35,7 +36,12 @@ int plat_dos_error(int e) {
 
 namespace {
 
-int last_dos() { return plat_dos_error(errno); }
+int g_last_errno = 0;
+
+int last_dos() {
+    g_last_errno = errno;
+    return plat_dos_error(errno);
+}
 
 int posix_open(const char* path, PlatOpenMode mode, int* fd) {
     int flags = O_CLOEXEC;
@@ -77,6 +83,7 @@ int posix_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
 }
 
 int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+    g_last_errno = 0;
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pwrite(fd, (const char*)buf + done, n - done, (off_t)(off + done));
@@ -84,7 +91,10 @@ int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
             if (errno == EINTR) continue;
             return last_dos();
         }
-        if (r == 0) return 39;
+        if (r == 0) {
+            g_last_errno = ENOSPC;
+            return 39;
+        }
         done += (size_t)r;
     }
     return 0;
@@ -136,6 +146,46 @@ int posix_unmap(const uint8_t* at, size_t len) {
     return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos();
 }
 
+int posix_open_printer(const char* path, int* fd) {
+    int r = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (r < 0) return errno == ENXIO ? PLAT_NOT_READY : last_dos();
+    struct stat st {};
+    if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(r);
+        return 5;
+    }
+    *fd = r;
+    return 0;
+}
+
+int posix_write(int fd, const void* buf, size_t n, int wait_ms) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd, (const char*)buf + done, n - done);
+        if (r > 0) {
+            done += (size_t)r;
+            continue;
+        }
+        if (r == 0) return 39;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return last_dos();
+        // The time runs from the last byte taken: a slow printer is no
+        // stopped one.
+        struct pollfd p {fd, POLLOUT, 0};
+        int ready = ::poll(&p, 1, wait_ms);
+        if (ready == 0) return PLAT_NOT_READY;
+        if (ready < 0 && errno != EINTR) return last_dos();
+    }
+    return 0;
+}
+
+int posix_create_new(const char* path, int* fd) {
+    int r = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (r < 0) return last_dos();
+    *fd = r;
+    return 0;
+}
+
 const PlatFiles* g_files = &PLAT_POSIX_FILES;
 
 }  // namespace
@@ -143,7 +193,10 @@ const PlatFiles* g_files = &PLAT_POSIX_FILES;
 const PlatFiles PLAT_POSIX_FILES = {
     posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
     posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,   posix_map,   posix_unmap,
+    posix_open_printer, posix_write, posix_create_new,
 };
+
+int plat_last_errno() { return g_last_errno; }
 
 size_t plat_map_granule() {
     static const size_t granule = [] {

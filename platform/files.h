@@ -50,7 +50,20 @@ struct PlatFiles {
     // descriptor show in it. The bytes must exist in the file.
     int (*map)(int fd, uint64_t off, size_t len, const uint8_t** at);
     int (*unmap)(const uint8_t* at, size_t len);
+    // The printer: a file opened for appending (created when missing), a
+    // device or a named pipe, opened without waiting for a reader;
+    // PLAT_NOT_READY while a pipe has none.
+    int (*open_printer)(const char* path, int* fd);
+    // Writes all n bytes where the descriptor stands (a pipe or a device has
+    // no offset to write at), waiting at most wait_ms for one that accepts
+    // nothing; PLAT_NOT_READY when that time passed without a byte taken.
+    int (*write)(int fd, const void* buf, size_t n, int wait_ms);
+    // Creates a file that does not exist yet: 80 when it does.
+    int (*create_new)(const char* path, int* fd);
 };
+
+// A device or pipe that takes nothing (the DOS "drive not ready").
+constexpr int PLAT_NOT_READY = 21;
 
 // What map offsets are multiples of (the page size).
 size_t plat_map_granule();
@@ -63,6 +76,10 @@ const PlatFiles& plat_files();
 
 // errno → the DOS-style number above.
 int plat_dos_error(int errno_value);
+// The errno behind the last failure of the real table (0 when a test's
+// table failed without one): tells a read-only disk from a refused file
+// and gives the system's own wording of anything else.
+int plat_last_errno();
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);

@@ -159,6 +159,7 @@ const Dec* amount_of(const ListLayout& d) { return d.kind == OPEN_CHECK ? &REG.C
 
 PrintBlock list_detail(const ListLayout& d) {
     PrintBlock b;
+    b.role = RPT_ROLE_DETAIL;
     const int r = rpt_row(b);
     rpt_bind_dec(b, r, 1, PIC_ID_NUMBER, &REG.ID_NO);
     rpt_bind_long(b, r, d.date_col, PIC_DATE, &REG.DATE);
@@ -174,6 +175,7 @@ struct TotalBlock {
 TotalBlock list_total(const ListLayout& d) {
     TotalBlock t;
     PrintBlock& b = t.b;
+    b.role = RPT_ROLE_TOTAL;
     rpt_block_leading(b, 1);
     rpt_text(b, rpt_row(b), 22, d.rule);
     const int r = rpt_row(b);

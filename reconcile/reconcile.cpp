@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "imports.h"
 #include "keys.h"
 #include "lists_int.h"
 #include "records.h"
@@ -210,6 +211,16 @@ void restore_register(const SavedRegister& s) {
 }  // namespace
 
 void RECONCILE() {
+    // A statement imported for this bank brings its closing date and
+    // balance, until the user types a statement of their own.
+    if (AS_OF_DATE == 0 && dec_is_zero(BANK_BALANCE)) {
+        int32_t date = 0;
+        Dec balance{0, 2};
+        if (imp_last_statement(fs_view(BANK_NAME), &date, &balance)) {
+            AS_OF_DATE = date;
+            BANK_BALANCE = dec_store(balance, 9, 2);
+        }
+    }
     const SavedRegister saved = save_register();
     const int16_t entry_action = ACTION;
     Results res{};

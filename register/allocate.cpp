@@ -3,14 +3,16 @@
 // changes or deletes a line.
 //
 // The check's amount is never typed: every pass of the window adds up the
-// lines of LAST_ID_NO from the file (every bank's) and puts the sum into
-// REG.CHE_AMOUNT; the check form writes the register entry.
+// check's lines and puts the sum into REG.CHE_AMOUNT. The lines are held
+// with the check (the check's unit below) and reach the file only when the
+// check form writes the check, so a check abandoned on its form leaves its
+// entry and its lines exactly as they were.
 //
 // Line form fields:
 //   1 entry point --Esc--> leave         (delete: 6 confirmation)
 //   2 account: the chart as a picker; no pick leaves; below 200 opens it again
 //   3 tax flag, 4 amount (above 0, check total at most 99,999.99)
-//   5 write step: re-read the stored line under a hold, then ADD/PUT/DELETE
+//   5 write step: the line added, changed or removed in the check's unit
 #include "register.h"
 
 #include <algorithm>
@@ -19,10 +21,12 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
 #include "register_int.h"
+#include "regform.h"
 
 namespace {
 
@@ -33,6 +37,7 @@ constexpr int LIST_TOP_ROW = 5;
 constexpr int FIRST_EXPENSE_ACCT = 200;
 // The largest check REG:CHE_AMOUNT holds, in cents.
 constexpr int64_t MAX_CHECK_CENTS = 9999999;
+constexpr const char* MSG_CHECK_TOO_LARGE = "Check total over 99,999.99";
 
 template <int N>
 constexpr void add_heads(ItemList<N>& l, int row) {
@@ -113,8 +118,6 @@ constexpr ScrScreen LINE_SCREEN = {.color = WIN_COLOR, .bg = BG_TRANSPARENT, .he
 
 // ---- helpers ----
 
-bool same_id(Dec a, Dec b) { return dec_cmp(a, b) == 0; }
-
 // The name of account `acct`, blank when the chart has no such account.
 void account_name(Dec acct, char (&name)[25]) {
     CLEAR(ACCOUNTS);
@@ -124,43 +127,47 @@ void account_name(Dec acct, char (&name)[25]) {
     err_clear();
 }
 
-// Sum of the lines of `id` in every bank, leaving out record `skip`. The CAT
-// buffer is put back as it was.
-Dec lines_total(Dec id, int32_t skip) {
-    const CatRecord saved = CAT;
-    Dec total = dec_make(0, 2);
-    if (!dec_is_zero(id)) {
-        CLEAR(CATEGORY);
-        CAT.ID_NO = id;
-        SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-        for (;;) {
-            NEXT(CATEGORY);
-            if (err_code() != ERR_NONE || !same_id(CAT.ID_NO, id)) break;
-            if (POINTER(CATEGORY) != skip) total = dec_add(total, CAT.CHE_AMOUNT);
-        }
-    }
-    CAT = saved;
-    err_clear();
-    return dec_store(total, 9, 2);
+// ---- the check's unit: its lines as they will be ----
+
+struct UnitLine {
+    int32_t recno;  // where it is stored, 0 for a line not yet written
+    CatRecord line;
+    bool gone = false;
+};
+
+struct CheckUnit {
+    bool open = false;
+    bool touched = false;  // a line was added, changed or removed
+    Dec id;                // the I.D. number the lines were read for
+    // Slots never move, so the window's list can keep pointing at them.
+    std::vector<UnitLine> lines;
+    std::vector<int32_t> removed;  // stored lines to delete
+};
+
+CheckUnit g_unit;
+// The slot the line form works on (-1 adding) and the slot it wrote.
+int g_line_slot = -1;
+int g_written_slot = -1;
+
+bool cat_same(const CatRecord& a, const CatRecord& b) {
+    std::vector<uint8_t> x(CATEGORY.decl->data_length), y(CATEGORY.decl->data_length);
+    CATEGORY.to_bytes(&a, x.data());
+    CATEGORY.to_bytes(&b, y.data());
+    return x == y;
 }
 
-std::vector<uint8_t> cat_bytes() {
-    std::vector<uint8_t> b(CATEGORY.decl->data_length);
-    CATEGORY.to_bytes(&CAT, b.data());
-    return b;
+// Sum of the unit's lines, leaving out slot `skip`.
+Dec lines_total(int skip) {
+    Dec total = dec_make(0, 2);
+    for (size_t i = 0; i < g_unit.lines.size(); i++)
+        if (!g_unit.lines[i].gone && (int)i != skip) total = dec_add(total, g_unit.lines[i].line.CHE_AMOUNT);
+    return dec_store(total, 9, 2);
 }
 
 // ---- the line form ----
 
-enum Step { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO };
-struct Outcome {
-    Step step;
-    int field = 0;
-};
-
 struct LineRun {
-    std::vector<uint8_t> opened;  // the line as the form opened on it
-    int32_t recno = 0;            // 0 adding
+    int slot = -1;  // -1 adding
     char desc[25];
 };
 
@@ -170,7 +177,7 @@ void stamp_line() {
     fs_set(CAT.BANK, fs_view(BANK_NAME));
 }
 
-void line_message() {
+void line_message(void*) {
     switch (ACTION) {
     case 1: fs_set(MESSAGE, "   Enter a Check Allocation  "); break;
     case 2: fs_set(MESSAGE, "  Changing a Check Allocation"); break;
@@ -180,12 +187,12 @@ void line_message() {
     lst_center_message();
 }
 
-Outcome leave_line() {
+FormOutcome leave_line() {
     scr_blank(25, 1, 1, 80);
-    return {STEP_LEAVE};
+    return {FORM_LEAVE};
 }
 
-Outcome check_account() {
+FormOutcome check_account() {
     CLEAR(ACCOUNTS);
     ACC.ACCT = CAT.ACCT;
     GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -203,112 +210,89 @@ Outcome check_account() {
     scr_display();
     if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
         lst_refuse(LF_ACCT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
 // The amount must be above 0, and the check's total must stay within what
 // the register entry's amount holds (99,999.99): a larger total would be
 // stored cut to its low-order digits.
-Outcome check_amount(const LineRun& run) {
+FormOutcome check_amount(const LineRun& run) {
     const Dec amount = dec_store(CAT.CHE_AMOUNT, 9, 2);
     if (dec_cmp(amount, dec_make(0, 2)) <= 0) {
         lst_refuse(LF_AMOUNT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    const Dec total = dec_add(lines_total(LAST_ID_NO, run.recno), amount);
+    const Dec total = dec_add(lines_total(run.slot), amount);
     if (dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) > 0) {
+        fs_set(MESSAGE, MSG_CHECK_TOO_LARGE);
+        lst_center_message();
         lst_refuse(LF_AMOUNT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-// For a change or delete the stored line is read again under a hold: gone,
-// a change adds it again and a delete has nothing to do; changed since the
-// form opened, the stored line is shown and nothing is written.
-Outcome write_line(LineRun& run) {
-    int16_t request = ACTION;
-    if (request == 2 || request == 3) {
-        const CatRecord typed = CAT;
-        HOLD(CATEGORY);
-        GET(CATEGORY, run.recno);
-        if (err_code() == ERR_RECORD_NOT_FOUND) {
-            CAT = typed;
-            if (request == 2) {
-                request = 1;
-            } else {
-                RELEASE(CATEGORY);
-                request = 0;
-            }
-        } else if (err_code() != ERR_NONE) {
-            CAT = typed;
-            lst_stop_on_error();
-            return {STEP_GOTO, LF_AMOUNT};
-        } else if (cat_bytes() != run.opened) {
-            fs_set(MESSAGE, "CHANGED BY ANOTHER STATION");
-            scr_beep();
-            RELEASE(CATEGORY);
-            run.opened = cat_bytes();
-            scr_display();
-            return {STEP_GOTO, LF_ACCT};
-        } else {
-            CAT = typed;
-            stamp_line();
-        }
+// The line goes into the check's unit; the file is written with the check.
+FormOutcome write_line(LineRun& run) {
+    stamp_line();
+    switch (ACTION) {
+    case 1:
+        g_unit.lines.push_back({0, CAT});
+        g_written_slot = (int)g_unit.lines.size() - 1;
+        break;
+    case 2:
+        g_unit.lines[(size_t)run.slot].line = CAT;
+        g_written_slot = run.slot;
+        break;
+    case 3: {
+        UnitLine& l = g_unit.lines[(size_t)run.slot];
+        l.gone = true;
+        if (l.recno != 0) g_unit.removed.push_back(l.recno);
+        break;
     }
-    switch (request) {
-    case 1: ADD(CATEGORY); break;
-    case 2: PUT(CATEGORY); break;
-    case 3: DELETE(CATEGORY); break;
     default: break;
     }
-    if (err_code() != ERR_NONE) {
-        lst_stop_on_error();
-        return {STEP_GOTO, ACTION == 3 ? (int)LF_CONFIRM : (int)LF_AMOUNT};
-    }
+    g_unit.touched = true;
     ACTION = 0;
-    return {STEP_LEAVE};
+    return {FORM_LEAVE};
 }
 
-Outcome run_line_check(LineRun& run, int field, KeyCode key) {
+FormOutcome line_check(void* ctx, int field, KeyCode key) {
+    LineRun& run = *static_cast<LineRun*>(ctx);
     switch (field) {
     case LF_ENTRY:
         if (key == ESC_KEY) return leave_line();
-        if (ACTION == 3) return {STEP_GOTO, LF_CONFIRM};
-        return {STEP_NEXT};
+        if (ACTION == 3) return {FORM_GOTO, LF_CONFIRM};
+        return {FORM_NEXT};
     case LF_ACCT: return check_account();
-    case LF_TAX: return {STEP_NEXT};
+    case LF_TAX: return {FORM_NEXT};
     case LF_AMOUNT: return check_amount(run);
-    case LF_WRITE: return write_line(run);
-    default:
-        if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, LF_WRITE};
-        scr_beep();
-        return {STEP_GOTO, LF_CONFIRM};
+    default: return write_line(run);
     }
 }
 
-Outcome walk_line_checks(LineRun& run, int field, KeyCode key) {
+void line_loop_top(void* ctx) {
+    LineRun& run = *static_cast<LineRun*>(ctx);
     scr_update();
-    Outcome o{STEP_NEXT};
-    for (int f = field; f <= LF_CONFIRM;) {
-        o = run_line_check(run, f, key);
-        if (o.step == STEP_NEXT)
-            f++;
-        else if (o.step == STEP_GOTO && (o.field > f || (f == LF_CONFIRM && o.field == LF_WRITE)))
-            f = o.field;
-        else
-            break;
-    }
-    return o;
+    account_name(CAT.ACCT, run.desc);
+    stamp_line();
+    scr_display();
 }
+
+constexpr FormDef LINE_DEF = {.entry = LF_ENTRY,
+                              .write = LF_WRITE,
+                              .confirm = LF_CONFIRM,
+                              .check = line_check,
+                              .loop_top = line_loop_top,
+                              .request_message = line_message};
 
 // ---- the allocation window's list ----
 
 struct ListEntry {
-    int32_t recno;
+    int slot;  // in the check's unit
     Dec id;
     int32_t date;
 };
@@ -338,17 +322,11 @@ struct AllocList {
 
 void build_list(AllocList& a) {
     mt_free(a.table);
-    CLEAR(CATEGORY);
-    CAT.ID_NO = a.id;
-    CAT.DATE = 0;
-    SET(CAT_DATE_KEY, CAT_DATE_KEY);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE || !same_id(CAT.ID_NO, a.id)) break;
-        if (str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)))
-            mt_append(a.table, ListEntry{POINTER(CATEGORY), CAT.ID_NO, CAT.DATE});
+    for (size_t i = 0; i < g_unit.lines.size(); i++) {
+        const UnitLine& l = g_unit.lines[i];
+        if (!l.gone) mt_append(a.table, ListEntry{(int)i, l.line.ID_NO, l.line.DATE});
     }
-    err_clear();
+    mt_sort(a.table, entry_less);
     a.top = 1;
     a.bar = 1;
 }
@@ -364,16 +342,13 @@ void draw_row(AllocList& a, int r, const ListEntry* e) {
     a.row = Row{};
     fs_set(a.row.desc, "");
     fs_set(a.row.tax, "");
-    GET(CATEGORY, e->recno);
-    if (err_code() == ERR_NONE) {
-        a.row.id = CAT.ID_NO;
-        a.row.date = CAT.DATE;
-        a.row.acct = CAT.ACCT;
-        a.row.amount = CAT.CHE_AMOUNT;
-        fs_set(a.row.tax, fs_view(CAT.TAX));
-        account_name(CAT.ACCT, a.row.desc);
-    }
-    err_clear();
+    const CatRecord& line = g_unit.lines[(size_t)e->slot].line;
+    a.row.id = line.ID_NO;
+    a.row.date = line.DATE;
+    a.row.acct = line.ACCT;
+    a.row.amount = line.CHE_AMOUNT;
+    fs_set(a.row.tax, fs_view(line.TAX));
+    account_name(line.ACCT, a.row.desc);
     for (int item : WIN.row_items) scr_display_item(item);
 }
 
@@ -390,10 +365,10 @@ void redraw(AllocList& a) {
 // none), sorts, and moves the bar onto it.
 void insert_written(AllocList& a, size_t replaced) {
     if (replaced != 0) mt_delete(a.table, replaced);
-    const int32_t recno = POINTER(CATEGORY);
-    mt_append(a.table, ListEntry{recno, CAT.ID_NO, CAT.DATE});
+    const int slot = g_written_slot;
+    mt_append(a.table, ListEntry{slot, CAT.ID_NO, CAT.DATE});
     mt_sort(a.table, entry_less);
-    const int32_t pos = (int32_t)mt_find(a.table, [&](const ListEntry& e) { return e.recno == recno; });
+    const int32_t pos = (int32_t)mt_find(a.table, [&](const ListEntry& e) { return e.slot == slot; });
     if (pos < a.top) a.top = pos;
     if (pos > a.top + PAGE - 1) a.top = pos - PAGE + 1;
     a.top = std::max<int32_t>(a.top, 1);
@@ -404,21 +379,18 @@ void insert_written(AllocList& a, size_t replaced) {
 
 size_t selected(const AllocList& a) { return (size_t)(a.top + a.bar - 1); }
 
-// Reads the selected line; a line that is gone shows the error and the list
-// is built again. True when the line is in the buffer.
+// The selected line into the CAT buffer, and the line form told which
+// slot it works on. False when the list is empty.
 bool read_selected(AllocList& a) {
     const ListEntry* e = mt_get(a.table, selected(a));
     if (e == nullptr) return false;
-    GET(CATEGORY, e->recno);
-    if (err_code() == ERR_NONE) return true;
-    fs_set(MESSAGE, err_text());
-    build_list(a);
-    redraw(a);
-    return false;
+    CAT = g_unit.lines[(size_t)e->slot].line;
+    g_line_slot = e->slot;
+    return true;
 }
 
 void show_total(AllocList& a) {
-    a.total = lines_total(LAST_ID_NO, 0);
+    a.total = lines_total(-1);
     REG.CHE_AMOUNT = dec_store(a.total, 7, 2);
     scr_display_item(WIN.total);
     scr_display_item(WIN.form_amount);
@@ -426,6 +398,7 @@ void show_total(AllocList& a) {
 
 bool run_line_form(int16_t request) {
     ACTION = request;
+    if (request == 1) g_line_slot = -1;
     UPD_ALLOCATE();
     return ACTION == 0;
 }
@@ -488,6 +461,10 @@ bool move(AllocList& a, KeyCode key) {
 
 void ALLOCATE() {
     const int16_t entry_action = ACTION;
+    // On its own, outside the check form, the window is its own unit: its
+    // lines are written as it closes.
+    const bool own_unit = !g_unit.open;
+    if (own_unit) reg_unit_begin(REG.ID_NO, BANK_NAME);
     AllocList a;
     a.id = REG.ID_NO;
     const ScrVar vars[AV_COUNT] = {scr_var(MESSAGE),          scr_var(a.index),         scr_var(a.row.id, 5, 0),
@@ -537,12 +514,17 @@ void ALLOCATE() {
     mt_free(a.table);
     ACTION = entry_action;
     scr_close(WIN_SCREEN);
+    if (own_unit) {
+        reg_unit_write();
+        reg_unit_end();
+    }
 }
 
 void UPD_ALLOCATE() {
     LineRun run;
-    run.opened = cat_bytes();
-    run.recno = ACTION == 1 ? 0 : POINTER(CATEGORY);
+    run.slot = ACTION == 1 ? -1 : g_line_slot;
+    // Only a line of the check's unit can be changed or deleted.
+    if (ACTION != 1 && (run.slot < 0 || (size_t)run.slot >= g_unit.lines.size())) return;
     fs_set(run.desc, "");
     const ScrVar vars[LV_COUNT] = {scr_var(MESSAGE),          scr_var(LAST_ID_NO, 5, 0), scr_var(REG.DATE),
                                    scr_var(CAT.ACCT, 3, 0),   scr_var(run.desc),         scr_var(CAT.TAX),
@@ -550,22 +532,70 @@ void UPD_ALLOCATE() {
     scr_open(LINE_SCREEN, vars);
     scr_set_cursor();
     scr_display();
-    for (;;) {
-        scr_update();
-        account_name(CAT.ACCT, run.desc);
-        stamp_line();
-        scr_display();
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) break;
-        line_message();
-        const Outcome o = key == CTRL_ENTER_KEY && field != LF_ENTRY ? walk_line_checks(run, field, key)
-                                                                     : run_line_check(run, field, key);
-        if (o.step == STEP_LEAVE) break;
-        if (o.step == STEP_GOTO) scr_select(o.field);
-    }
+    lst_run_form(LINE_DEF, &run);
     scr_close(LINE_SCREEN);
+}
+
+void reg_unit_begin(Dec id, const char* bank) {
+    g_unit = CheckUnit{};
+    g_unit.open = true;
+    g_unit.id = id;
+    for (const RegLine& l : reg_entry_lines(id, bank)) g_unit.lines.push_back({l.recno, l.line});
+}
+
+bool reg_unit_touched() { return g_unit.open && g_unit.touched; }
+
+Dec reg_unit_id() { return g_unit.id; }
+
+Dec reg_unit_total() { return lines_total(-1); }
+
+bool reg_unit_write() {
+    if (!g_unit.open) return true;
+    for (int32_t recno : g_unit.removed) {
+        GET(CATEGORY, recno);
+        if (err_code() == ERR_NONE) DELETE(CATEGORY);
+        if (err_code() != ERR_NONE && err_code() != ERR_RECORD_NOT_FOUND) {
+            lst_stop_on_error();
+            return false;
+        }
+        err_clear();
+    }
+    g_unit.removed.clear();
+    for (UnitLine& l : g_unit.lines) {
+        if (l.gone) continue;
+        CatRecord line = l.line;
+        line.ID_NO = REG.ID_NO;
+        line.DATE = REG.DATE;
+        fs_set(line.PAYEE, fs_view(REG.PAYEE));
+        fs_set(line.BANK, fs_view(BANK_NAME));
+        if (l.recno != 0) {
+            GET(CATEGORY, l.recno);
+            if (err_code() == ERR_NONE) {
+                if (cat_same(CAT, line)) continue;
+                CAT = line;
+                PUT(CATEGORY);
+            } else if (err_code() == ERR_RECORD_NOT_FOUND) {
+                err_clear();
+                CAT = line;
+                ADD(CATEGORY);
+            }
+        } else {
+            CAT = line;
+            ADD(CATEGORY);
+        }
+        if (err_code() != ERR_NONE) {
+            lst_stop_on_error();
+            return false;
+        }
+        l.recno = POINTER(CATEGORY);
+        l.line = line;
+    }
+    g_unit.touched = false;
+    return true;
+}
+
+void reg_unit_end() {
+    g_unit = CheckUnit{};
+    g_line_slot = -1;
+    g_written_slot = -1;
 }

@@ -24,6 +24,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
@@ -149,31 +150,36 @@ void blank_check() {
     CLEAR(REGISTER);
 }
 
-RegOutcome check_id(const RegFormRun& run, int16_t request) {
+FormOutcome check_id(const RegFormRun& run, int16_t request) {
     if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) {
         lst_refuse(F_ID);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     LAST_ID_NO = REG.ID_NO;
+    // A new check takes the lines its number already has in this bank
+    // until the user has worked on its lines; a changed check keeps its
+    // own lines, which follow it to a new number.
+    if (request == 1 && !reg_unit_touched() && dec_cmp(REG.ID_NO, reg_unit_id()) != 0)
+        reg_unit_begin(REG.ID_NO, BANK_NAME);
     if (request != 2) {
         REG.DATE = date_today();
         scr_display();
     }
     if (dec_is_zero(REG.ID_NO)) {
         lst_refuse(F_ID);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-RegOutcome check_date() {
+FormOutcome check_date() {
     if (REG.DATE == 0) {
         lst_refuse(F_DATE);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     fs_set(MESSAGE, "");
     ALLOCATE();
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
 // The field's text and its component of the payee record.
@@ -210,91 +216,47 @@ void pick_payee(int field) {
     err_clear();
 }
 
-RegOutcome check_payee_field(int field, KeyCode key) {
+FormOutcome check_payee_field(int field, KeyCode key) {
     if (key == F2_KEY) pick_payee(field);
     if (field == F_PAYEE && str_trim(fs_view(REG.PAYEE)).empty()) {
         lst_refuse(F_PAYEE);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-RegOutcome check_memo() {
+FormOutcome check_memo() {
     if (str_trim(fs_view(REG.REFERENCE)).empty()) {
         lst_refuse(F_MEMO);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-// The lines are written while the check is typed, before its payee (and
-// before a later change of its date): once the check is written they take
-// its date and payee, so that the lines always describe their check.
-void sync_lines() {
-    std::vector<int32_t> lines;
-    CLEAR(CATEGORY);
-    CAT.ID_NO = REG.ID_NO;
-    SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, REG.ID_NO) != 0) break;
-        if (str_eq(fs_view(CAT.BANK), fs_view(REG.BANK))) lines.push_back(POINTER(CATEGORY));
-    }
-    for (int32_t recno : lines) {
-        GET(CATEGORY, recno);
-        if (err_code() != ERR_NONE) continue;
-        if (CAT.DATE == REG.DATE && str_eq(fs_view(CAT.PAYEE), fs_view(REG.PAYEE))) continue;
-        CAT.DATE = REG.DATE;
-        fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-        PUT(CATEGORY);
-    }
-    err_clear();
-}
-
-RegOutcome write_step(RegFormRun& run) {
+FormOutcome write_step(RegFormRun& run) {
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    if (!reg_write_entry(run)) return {STEP_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
-    if (request == 1 || request == 2) sync_lines();
+    // The check and its lines are one unit: its amount is the total of the
+    // lines it is written with.
+    if (request == 1 || request == 2) REG.CHE_AMOUNT = dec_store(reg_unit_total(), 7, 2);
+    if (!reg_write_entry(run)) return {FORM_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
+    if ((request == 1 || request == 2) && !reg_unit_write()) return {FORM_GOTO, F_ID};
     return reg_entry_written(run, request);
 }
 
-RegOutcome check_confirm(KeyCode key) {
-    if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, F_WRITE};
-    scr_beep();
-    return {STEP_GOTO, F_CONFIRM};
-}
-
-RegOutcome run_check(RegFormRun& run, int field, KeyCode key, int16_t request) {
+FormOutcome check_field(void* ctx, int field, KeyCode key) {
+    RegFormRun& run = *static_cast<RegFormRun*>(ctx);
     switch (field) {
     case F_ENTRY: return reg_entry_point(run, key, F_CONFIRM, blank_check);
-    case F_ID: return check_id(run, request);
+    case F_ID: return check_id(run, run.request);
     case F_DATE: return check_date();
     case F_PAYEE:
     case F_STREET:
     case F_CSZ: return check_payee_field(field, key);
     case F_MEMO: return check_memo();
-    case F_WRITE: return write_step(run);
-    default: return check_confirm(key);
+    default: return write_step(run);
     }
-}
-
-// Ctrl-Enter: every check from the current field on, in field order; the
-// first refusal ends the walk where it selected the field.
-RegOutcome walk_checks(RegFormRun& run, int field, KeyCode key, int16_t request) {
-    scr_update();
-    RegOutcome o{STEP_NEXT};
-    for (int f = field; f <= F_CONFIRM;) {
-        o = run_check(run, f, key, request);
-        if (o.step == STEP_NEXT)
-            f++;
-        else if (o.step == STEP_GOTO && (o.field > f || (f == F_CONFIRM && o.field == F_WRITE)))
-            f = o.field;
-        else
-            break;
-    }
-    return o;
 }
 
 // The restart point: a deposit opened here goes to the deposit register;
@@ -312,44 +274,31 @@ bool start_entry(RegFormRun& run) {
         return false;
     }
     reg_begin_request(run, POINTER(REGISTER));
+    reg_unit_begin(REG.ID_NO, ACTION == 1 ? BANK_NAME : REG.BANK);
     return true;
 }
 
-void run_form(RegFormRun& run) {
-    int16_t request = ACTION;
-    for (;;) {
-        fs_set(REG.BANK, fs_view(BANK_NAME));
-        scr_display_item(FORM.bank);
-        scr_display_item(FORM.amount);
-        scr_display_item(FORM.message);
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(COPY_KEY);
-        scr_alert(F2_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (reg_form_rejected(run, key)) return;
-        if (key == COPY_KEY) {
-            FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
-            scr_select(field);
-            continue;
-        }
-        reg_request_message();
-        const RegOutcome o = key == CTRL_ENTER_KEY && field != F_ENTRY
-                              ? walk_checks(run, field, key, request)
-                              : run_check(run, field, key, request);
-        switch (o.step) {
-        case STEP_LEAVE: return;
-        case STEP_GOTO: scr_select(o.field); break;
-        case STEP_RESTART:
-            scr_select(F_ENTRY);
-            if (!start_entry(run)) return;
-            request = ACTION;
-            break;
-        default: break;
-        }
-    }
+bool restart(void* ctx) { return start_entry(*static_cast<RegFormRun*>(ctx)); }
+
+void loop_top(void*) {
+    fs_set(REG.BANK, fs_view(BANK_NAME));
+    scr_display_item(FORM.bank);
+    scr_display_item(FORM.amount);
+    scr_display_item(FORM.message);
+}
+
+// COPY_KEY is a setting, so the form is described when it opens.
+FormDef form_def() {
+    return {.entry = F_ENTRY,
+            .write = F_WRITE,
+            .confirm = F_CONFIRM,
+            .check = check_field,
+            .alerts = {(KeyCode)COPY_KEY, F2_KEY},
+            .loop_top = loop_top,
+            .take_key = reg_take_copy_key,
+            .request_message = reg_request_message,
+            .on_abandon = reg_form_abandoned,
+            .restart = restart};
 }
 
 }  // namespace
@@ -366,26 +315,15 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
                                   scr_var(REG.STREET),     scr_var(REG.CSZ),       scr_var(REG.REFERENCE)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
-    if (start_entry(run)) run_form(run);
+    if (start_entry(run)) lst_run_form(form_def(), &run);
+    reg_unit_end();
     reg_form_end(run, FORM_SCREEN);
 }
 
 void DCHECK() {
     if (ACTION != 3) return;
-    const Dec id = REG.ID_NO;
-    // The lines are found first and deleted after, so that the walk does
-    // not depend on a key sequence surviving the deletes under it.
-    std::vector<int32_t> lines;
-    CLEAR(CATEGORY);
-    CAT.ID_NO = id;
-    SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, id) != 0) break;
-        lines.push_back(POINTER(CATEGORY));
-    }
-    for (int32_t recno : lines) {
-        GET(CATEGORY, recno);
+    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
+        GET(CATEGORY, l.recno);
         if (err_code() == ERR_NONE) DELETE(CATEGORY);
         if (err_code() != ERR_NONE) RELEASE(CATEGORY);
     }

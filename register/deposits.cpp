@@ -26,6 +26,7 @@
 #include "dates.h"
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
@@ -89,12 +90,6 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 11, .cols = 44, .row = 6, .col = 20, 
                                    .bg = BG_TRANSPARENT, .help = "UPD_DEPO", .items = FORM.l.items,
                                    .n_items = FORM.l.n};
 
-// One run of the form.
-struct FormRun {
-    RegFormRun form;
-    Dec stored_id;  // I.D. number of the edited entry as it is on disk
-};
-
 bool is_check() { return dec_cmp(REG.CHE_AMOUNT, Dec{}) > 0; }
 
 // A check opened on this form: the notice, then the check register, which
@@ -120,14 +115,13 @@ void check_detour() {
 }
 
 // Entry steps 4 and 5; also the restart point of multiple add.
-void begin_request(FormRun& run) {
+void begin_request(RegFormRun& run) {
     check_detour();
     if (ACTION == 1) REG.DATE = date_today();
-    reg_begin_request(run.form, run.form.last_added != 0 ? run.form.last_added : POINTER(REGISTER));
-    run.stored_id = REG.ID_NO;
+    reg_begin_request(run, run.last_added != 0 ? run.last_added : POINTER(REGISTER));
 }
 
-void show_loop_top() {
+void show_loop_top(void*) {
     lst_center_message();
     scr_display_item(FORM.message);
     scr_display_item(FORM.bank);
@@ -135,9 +129,9 @@ void show_loop_top() {
     fs_set(REG.BANK, fs_view(BANK_NAME));
 }
 
-RegOutcome refuse(int field) {
+FormOutcome refuse(int field) {
     lst_refuse(field);
-    return {STEP_STOP};
+    return {FORM_STOP};
 }
 
 // A blank deposit for an add is dated today.
@@ -146,14 +140,14 @@ void blank_deposit() {
     REG.DATE = date_today();
 }
 
-RegOutcome check_id(const FormRun& run) {
-    if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.form.edited)) return refuse(F_ID);
+FormOutcome check_id(const RegFormRun& run) {
+    if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) return refuse(F_ID);
     if (dec_is_zero(REG.ID_NO)) return refuse(F_ID);
     if (ACTION != 2) {
         REG.DATE = date_today();
         scr_display_item(FORM.date);
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
 bool is_income_acct(Dec acct) {
@@ -162,7 +156,7 @@ bool is_income_acct(Dec acct) {
 
 // The chart as a picker, positioned at the deposit's account. Leaving it
 // without a pick goes back to the amount; an expense account opens it again.
-RegOutcome check_account() {
+FormOutcome check_account() {
     CLEAR(ACCOUNTS);
     ACC.ACCT = REG.ACCT;
     GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -172,31 +166,21 @@ RegOutcome check_account() {
     if (ACTION != 0) {
         ACTION = saved_action;
         scr_select(F_AMOUNT);
-        return {STEP_STOP};
+        return {FORM_STOP};
     }
     REG.ACCT = ACC.ACCT;
     scr_display_item(FORM.acct);
     ACTION = saved_action;
     if (!is_income_acct(REG.ACCT)) return refuse(F_ACCT);
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-// Removes the income lines filed under I.D. number `id`. The lines are
-// found first and deleted after, so that the walk does not depend on a key
-// sequence surviving the deletes under it. A line that cannot be deleted is
-// released and the rest are still deleted.
+// Removes the income lines of the deposit numbered `id` in this bank. A
+// line that cannot be deleted is released and the rest are still deleted.
 void remove_income_lines(Dec id) {
-    std::vector<int32_t> lines;
-    CLEAR(CATEGORY);
-    CAT.ID_NO = id;
-    SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE || dec_cmp(CAT.ID_NO, id) != 0) break;
-        if (str_eq(fs_view(CAT.DEPT), REG_DEPT_INCOME)) lines.push_back(POINTER(CATEGORY));
-    }
-    for (int32_t recno : lines) {
-        GET(CATEGORY, recno);
+    for (const RegLine& l : reg_entry_lines(id, BANK_NAME)) {
+        if (!str_eq(fs_view(l.line.DEPT), REG_DEPT_INCOME)) continue;
+        GET(CATEGORY, l.recno);
         if (err_code() == ERR_NONE) DELETE(CATEGORY);
         if (err_code() != ERR_NONE) RELEASE(CATEGORY);
     }
@@ -220,84 +204,50 @@ void write_income_line(Dec replaced) {
     if (err_code() != ERR_NONE) lst_stop_on_error();
 }
 
-RegOutcome write_step(FormRun& run) {
+FormOutcome write_step(RegFormRun& run) {
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    if (!reg_write_entry(run.form)) return {STEP_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
+    if (!reg_write_entry(run)) return {FORM_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
     if (ACTION == 1 || ACTION == 2) write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
-    return reg_entry_written(run.form, ACTION);
+    return reg_entry_written(run, ACTION);
 }
 
-RegOutcome check_field(FormRun& run, int field, KeyCode key) {
+FormOutcome check_field(void* ctx, int field, KeyCode key) {
+    RegFormRun& run = *static_cast<RegFormRun*>(ctx);
     switch (field) {
-    case F_ENTRY: return reg_entry_point(run.form, key, F_CONFIRM, blank_deposit);
+    case F_ENTRY: return reg_entry_point(run, key, F_CONFIRM, blank_deposit);
     case F_ID: return check_id(run);
     case F_DATE:
         if (REG.DATE == 0) return refuse(F_DATE);
-        return {STEP_NEXT};
+        return {FORM_NEXT};
     case F_PAYEE:
         if (str_trim(fs_view(REG.PAYEE)).empty()) return refuse(F_PAYEE);
-        return {STEP_NEXT};
+        return {FORM_NEXT};
     case F_AMOUNT:
         if (dec_cmp(REG.DEP_AMOUNT, Dec{}) <= 0) return refuse(F_AMOUNT);
-        return {STEP_NEXT};
+        return {FORM_NEXT};
     case F_ACCT: return check_account();
-    case F_WRITE: return write_step(run);
-    default:
-        if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return {STEP_GOTO, F_WRITE};
-        scr_beep();
-        return {STEP_GOTO, F_CONFIRM};
+    default: return write_step(run);
     }
 }
 
-// Ctrl-Enter: the checks from the current field to the end; the first
-// refusal ends the walk.
-RegOutcome walk_to_end(FormRun& run, int from, KeyCode key) {
-    for (int f = from; f <= F_CONFIRM;) {
-        const RegOutcome o = check_field(run, f, key);
-        if (o.step == STEP_NEXT)
-            f++;
-        else if (o.step == STEP_GOTO && o.field > f)
-            f = o.field;
-        else
-            return o;
-    }
-    return {STEP_STOP};
+bool restart(void* ctx) {
+    begin_request(*static_cast<RegFormRun*>(ctx));
+    return true;
 }
 
-void edit(FormRun& run) {
-    begin_request(run);
-    for (;;) {
-        show_loop_top();
-        scr_alert();
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(COPY_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        const int field = scr_field();
-        if (reg_form_rejected(run.form, key)) return;
-        if (key == (KeyCode)COPY_KEY) {
-            FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW == 1 ? 0 : 1;
-            scr_select(field);
-            continue;
-        }
-        reg_request_message();
-        RegOutcome o;
-        if (key == CTRL_ENTER_KEY && field != F_ENTRY) {
-            scr_update();
-            o = walk_to_end(run, field, key);
-        } else {
-            o = check_field(run, field, key);
-        }
-        if (o.step == STEP_LEAVE) return;
-        if (o.step == STEP_RESTART) {
-            scr_select(F_ENTRY);
-            begin_request(run);
-        } else if (o.step == STEP_GOTO) {
-            scr_select(o.field);
-        }
-    }
+// COPY_KEY is a setting, so the form is described when it opens.
+FormDef form_def() {
+    return {.entry = F_ENTRY,
+            .write = F_WRITE,
+            .confirm = F_CONFIRM,
+            .check = check_field,
+            .alerts = {(KeyCode)COPY_KEY},
+            .loop_top = show_loop_top,
+            .take_key = reg_take_copy_key,
+            .request_message = reg_request_message,
+            .on_abandon = reg_form_abandoned,
+            .restart = restart};
 }
 
 }  // namespace
@@ -307,13 +257,14 @@ void UPD_DEPOSITS(uint8_t command, uint8_t& mark, Dec* id_no) {
         reg_mark_service(command, mark);
         return;
     }
-    FormRun run;
-    reg_form_begin(run.form, id_no);
+    RegFormRun run;
+    reg_form_begin(run, id_no);
     const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),       scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),
                                   scr_var(REG.ID_NO, 5, 0), scr_var(REG.DATE),  scr_var(REG.PAYEE),
                                   scr_var(REG.DEP_AMOUNT, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
-    edit(run);
-    reg_form_end(run.form, FORM_SCREEN);
+    begin_request(run);
+    lst_run_form(form_def(), &run);
+    reg_form_end(run, FORM_SCREEN);
 }

@@ -44,9 +44,11 @@ void reg_begin_request(RegFormRun& run, int32_t start) {
     scr_display();
     run.start = start;
     run.edited = ACTION == 1 ? 0 : POINTER(REGISTER);
+    run.request = ACTION;
+    run.stored_id = REG.ID_NO;
 }
 
-RegOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)()) {
+FormOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)()) {
     if (key == ESC_KEY) {
         if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) {
             GET(REGISTER, run.last_added);
@@ -54,27 +56,33 @@ RegOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void
         } else if (run.start != 0) {
             GET(REGISTER, run.start);
         }
-        return {STEP_LEAVE};
+        return {FORM_LEAVE};
     }
-    if (ACTION == 3) return {STEP_GOTO, confirm_field};
+    if (ACTION == 3) return {FORM_GOTO, confirm_field};
     if (ACTION == 1) {
         if (FORM_FLAGS.BLANK_NEW == 1) blank_entry();
         propose_saved_id(run);
         scr_display();
     }
-    return {STEP_NEXT};
+    return {FORM_NEXT};
 }
 
-void reg_request_message() {
+void reg_request_message(void*) {
     if (ACTION == 1 && FORM_FLAGS.MULTI_ADD == 1)
         fs_set(MESSAGE, fs_view(MSG_MULTI_ADD));
     else
         lst_message_for_action();
 }
 
-bool reg_form_rejected(const RegFormRun& run, KeyCode key) {
-    if (key != REJECT_KEY && !lst_input_ended()) return false;
+void reg_form_abandoned(void* ctx) {
+    const RegFormRun& run = *static_cast<const RegFormRun*>(ctx);
     if (FORM_FLAGS.MULTI_ADD == 1 && run.added > 0) ACTION = 0;
+}
+
+bool reg_take_copy_key(void*, KeyCode key, int field) {
+    if (key != COPY_KEY) return false;
+    FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW == 1 ? 0 : 1;
+    scr_select(field);
     return true;
 }
 
@@ -97,7 +105,7 @@ bool reg_write_entry(const RegFormRun& run) {
     return false;
 }
 
-RegOutcome reg_entry_written(RegFormRun& run, int16_t request) {
+FormOutcome reg_entry_written(RegFormRun& run, int16_t request) {
     if (request == 1) {
         run.last_added = POINTER(REGISTER);
         mt_append(ADDED_ENTRIES, AddedEntry{run.last_added, 0, 0});
@@ -105,9 +113,40 @@ RegOutcome reg_entry_written(RegFormRun& run, int16_t request) {
             ACTION = 1;
             run.added++;
             if (run.id_no != nullptr) run.saved_id = dec_store(dec_add(run.saved_id, dec_make(1, 0)), 5, 0);
-            return {STEP_RESTART};
+            return {FORM_RESTART};
         }
     }
     ACTION = 0;
-    return {STEP_LEAVE};
+    return {FORM_LEAVE};
+}
+
+std::vector<RegLine> reg_lines_of(Dec id) {
+    std::vector<RegLine> lines;
+    CLEAR(CATEGORY);
+    // A blank key value has no entry in the key, so the lines of an entry
+    // numbered 0 are only found by reading the whole file.
+    const bool by_key = !dec_is_zero(id);
+    if (by_key) {
+        CAT.ID_NO = id;
+        SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
+    } else {
+        SET(CATEGORY);
+    }
+    for (;;) {
+        NEXT(CATEGORY);
+        if (err_code() != ERR_NONE) break;
+        if (dec_cmp(CAT.ID_NO, id) != 0) {
+            if (by_key) break;
+            continue;
+        }
+        lines.push_back({POINTER(CATEGORY), CAT});
+    }
+    err_clear();
+    return lines;
+}
+
+std::vector<RegLine> reg_entry_lines(Dec id, const char* bank) {
+    std::vector<RegLine> lines = reg_lines_of(id);
+    std::erase_if(lines, [&](const RegLine& l) { return !str_eq(fs_view(l.line.BANK), fs_view(bank, 20)); });
+    return lines;
 }

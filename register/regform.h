@@ -8,19 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "decimal.h"
+#include "formrun.h"
 #include "keys.h"
 #include "records.h"
 #include "screen.h"
 
-// The walk of a form's fields: what comes after a field's check.
-enum RegStep { STEP_NEXT, STEP_STOP, STEP_LEAVE, STEP_GOTO, STEP_RESTART };
-
-struct RegOutcome {
-    RegStep step;
-    int field = 0;  // STEP_GOTO
-};
 
 struct RegFormRun {
     FormFlags saved_flags;  // FORM_FLAGS at the call, put back on the way out
@@ -30,6 +25,8 @@ struct RegFormRun {
     int32_t start = 0;      // record Esc goes back to
     int32_t edited = 0;     // entry being changed or deleted, 0 when adding
     int32_t last_added = 0; // record of the last entry added
+    int16_t request = 0;    // the request the entry on screen began with
+    Dec stored_id;          // I.D. number of the edited entry as it is on disk
 };
 
 // The run begins: flags and the I.D. number kept, a blank entry for an add
@@ -40,20 +37,22 @@ void reg_form_begin(RegFormRun& run, Dec* id_no);
 void reg_form_end(const RegFormRun& run, const ScrScreen& screen);
 
 // The request starts (or restarts after an add): the entry shown, start the
-// record Esc returns to, the entry being edited noted.
+// record Esc returns to, the entry being edited noted, the request and the
+// stored I.D. number kept.
 void reg_begin_request(RegFormRun& run, int32_t start);
 
 // Field 1. Esc leaves on the last entry added, or on the record the form
 // started on; a delete goes to its confirmation; an add blanks the entry
 // with blank_entry when BLANK_NEW asks, and proposes the saved I.D. number.
-RegOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)());
+FormOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)());
 
+// The form runner's hooks common to both forms; ctx is the RegFormRun.
 // MESSAGE for the request in ACTION, told apart for multiple add.
-void reg_request_message();
-
-// Reject or the end of input: leaves the form, with ACTION 0 when multiple
-// add added an entry. False for any other key.
-bool reg_form_rejected(const RegFormRun& run, KeyCode key);
+void reg_request_message(void* ctx);
+// Reject or the end of input: ACTION 0 when multiple add added an entry.
+void reg_form_abandoned(void* ctx);
+// COPY_KEY flips BLANK_NEW and the user stays on the field.
+bool reg_take_copy_key(void* ctx, KeyCode key, int field);
 
 // ADD, PUT or DELETE of the register entry; a delete also deletes its
 // allocation lines. PUT and DELETE act on the current record, which the
@@ -63,4 +62,19 @@ bool reg_write_entry(const RegFormRun& run);
 // After the entry (and the form's lines) were written for request: an add
 // is listed in ADDED_ENTRIES; multiple add counts it, moves the I.D. number
 // on and restarts with ACTION 1; otherwise the form leaves with ACTION 0.
-RegOutcome reg_entry_written(RegFormRun& run, int16_t request);
+FormOutcome reg_entry_written(RegFormRun& run, int16_t request);
+
+// An allocation line and where it is stored.
+struct RegLine {
+    int32_t recno;
+    CatRecord line;
+};
+// Every allocation line filed under I.D. number `id`, in CAT:ID_NO_KEY
+// order (record order for 0, which the key leaves out), whatever its bank
+// or department. The lines are found first and acted on after, so that no
+// caller depends on a key sequence surviving the writes under it. Leaves
+// the CAT buffer on the last line read and no error behind.
+std::vector<RegLine> reg_lines_of(Dec id);
+// The lines of one register entry: its I.D. number and its bank (a
+// blank-padded 20-byte name).
+std::vector<RegLine> reg_entry_lines(Dec id, const char* bank);

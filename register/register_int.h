@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "decimal.h"
+
 // CAT:DEPT of an allocation line: a check's lines and a deposit's line.
 inline constexpr const char* REG_DEPT_OUTFLOW = "OUTFLOW";
 inline constexpr const char* REG_DEPT_INCOME = "INCOME";
@@ -11,3 +13,23 @@ inline constexpr const char* REG_DEPT_INCOME = "INCOME";
 // mark between 0 and 1, 2 clears it, 3 sets it. False for any other command
 // (the mark is left alone).
 bool reg_mark_service(uint8_t command, uint8_t& mark);
+
+// The check's unit: the allocation lines of the check on the check form,
+// as the allocation window shows them, held until the check is written.
+// Begins with the stored lines of the entry (I.D. number id in bank, a
+// blank-padded 20-byte name); the window adds, changes and removes lines
+// in it only.
+void reg_unit_begin(Dec id, const char* bank);
+// A line was added, changed or removed since the unit began or was written.
+bool reg_unit_touched();
+// The I.D. number the unit's lines were read for.
+Dec reg_unit_id();
+// The total of the unit's lines: the check's amount.
+Dec reg_unit_total();
+// Writes the unit with the check in the REG buffer: removed lines
+// deleted, every line stamped with the check's I.D. number, date, payee
+// and bank, changed lines rewritten and new ones added. False after the
+// stop dialog when a write failed.
+bool reg_unit_write();
+// The unit is dropped, written or not.
+void reg_unit_end();

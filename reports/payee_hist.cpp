@@ -76,6 +76,10 @@ struct HistBlocks {
 
 HistBlocks make_hist_blocks() {
     HistBlocks h;
+    h.heading.role = RPT_ROLE_GROUP;
+    h.detail.role = RPT_ROLE_DETAIL;
+    h.subtotal.role = RPT_ROLE_SUBTOTAL;
+    h.total.role = RPT_ROLE_TOTAL;
     rpt_block_leading(h.header, 1);
     rpt_text(h.header, rpt_row(h.header, 1), 35, "PAYEE HISTORY");
     rpt_bind_string(h.header, rpt_row(h.header, 1), 24, 35, HEADING_NAME);
@@ -183,6 +187,9 @@ struct TaxBlocks {
 
 TaxBlocks make_tax_blocks() {
     TaxBlocks t;
+    t.heading.role = RPT_ROLE_GROUP;
+    t.detail.role = RPT_ROLE_DETAIL;
+    t.subtotal.role = RPT_ROLE_SUBTOTAL;
     rpt_block_leading(t.header, 1);
     rpt_text(t.header, rpt_row(t.header, 1), 30, "TAX RETURN INFORMATION");
     rpt_bind_string(t.header, rpt_row(t.header, 1), 24, 35, HEADING_NAME);

@@ -49,12 +49,14 @@ void build_totals(RegisterLayout& l) {
 }
 
 void build_footer(PrintBlock& b) {
-    rr_form_feed_row(b, 2);
+    rr_blank_row(b, 2);
     rr_page_row(b, 34, 39, 2);
     rr_trailing_form_feed(b);
 }
 
 void build_layout(RegisterLayout& l) {
+    l.detail.role = RPT_ROLE_DETAIL;
+    l.totals.role = RPT_ROLE_TOTAL;
     build_header(l);
     build_detail(l.detail);
     build_totals(l);

@@ -12,6 +12,8 @@ void rr_heading(PrintBlock& b, const char* title, int title_col, int name_col, i
 
 void rr_form_feed_row(PrintBlock& b, int advance) { rpt_text(b, rpt_row(b, advance), 1, " \f"); }
 
+void rr_blank_row(PrintBlock& b, int advance) { rpt_text(b, rpt_row(b, advance), 1, " "); }
+
 void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance) {
     const int row = rpt_row(b, advance);
     rpt_text(b, row, page_col, "PAGE");

@@ -160,11 +160,8 @@ void scr_stop(const char* message) {
             g_in_stop = false;
             rt_exit(0);
         }
-        if (k == KEY_INPUT_END) {
-            // Scripted input ran out here: end as Esc would.
-            if (G_ENG.input_end_handler) G_ENG.input_end_handler();
-            break;
-        }
+        // Scripted input ran out here (the wait gave the end handler its turn).
+        if (k == KEY_INPUT_END) break;
         if (k == ENTER_KEY || k == CTRL_ENTER_KEY) break;
         BEEP();
     }

@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "errors.h"
@@ -411,6 +412,10 @@ void scr_set_backend(const ScrBackend* be) {
 const ScrBackend* scr_backend() { return G_ENG.be; }
 CellBuffer& scr_buffer() { return G_ENG.buf; }
 void scr_flush() {
+    G_ENG.screen_changed = false;
+    G_ENG.screen_sent_ms = (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     if (G_ENG.be && G_ENG.be->flush) G_ENG.be->flush(G_ENG.buf);
 }
 void scr_set_input_end_handler(void (*f)()) { G_ENG.input_end_handler = f; }
@@ -462,6 +467,7 @@ void scr_open(const ScrScreen& d, const ScrVar* vars) {
             for (int c = 0; c < s.cols; c++) cb_put(G_ENG.buf, s.top + r - 1, s.left + c - 1, ' ', out_attr(s.color));
     }
     G_ENG.stack.push_back(std::move(s));
+    G_ENG.screen_changed = true;
     OpenScreen& top = G_ENG.stack.back();
     index_fields(top);
     draw_items(top);
@@ -475,6 +481,7 @@ void scr_close(const ScrScreen& d) {
             if (!s.saved.empty()) eng_restore_rect(s.top, s.left, s.rows, s.cols, s.saved);
             G_ENG.stack.pop_back();
         }
+        G_ENG.screen_changed = true;
         return;
     }
 }

@@ -173,9 +173,8 @@ enum : uint8_t {
     LO_FRAME_DOUBLE = 2,
     // IT_REPEAT
     RO_WRAP = 1,       // the bar wraps from one end to the other
-    // IT_MENU
-    MO_EDGE_CHOOSE = 1,    // Down with nothing below chooses the item
-    MO_LETTER_CHOOSE = 2,  // a letter chooses at once (else highlights)
+    // IT_MENU: none; every menu chooses at once on a letter and on Down
+    // with nothing below.
 };
 
 // One item of a screen. Initialise with designated initialisers in this

@@ -40,6 +40,10 @@ struct Engine {
     uint8_t override_attr = 0x07;
     bool insert_mode = true;
     bool input_ended = false;
+    // A window opened or closed since the screen was last sent, and when
+    // that was (steady clock, ms): polls during long work send it (keywait.cpp).
+    bool screen_changed = false;
+    int64_t screen_sent_ms = 0;
     void (*input_end_handler)() = nullptr;
     // Keys read by scr_poll_break outside a key wait, for the next wait.
     std::deque<KeyCode> typeahead;
@@ -82,6 +86,7 @@ bool help_has_file();
 std::vector<Cell> eng_save_rect(int top, int left, int rows, int cols);
 void eng_restore_rect(int top, int left, int rows, int cols, const std::vector<Cell>& cells);
 void eng_frame(int top, int left, int rows, int cols, bool dbl, uint8_t attr);
-// Key wait used by the run-time windows: no Ctrl-Break dialog, and the end
-// of input reads as Enter so that nothing waits for ever.
+// Key wait used by the help and run-time windows: no Ctrl-Break dialog (a
+// break sets *got_break and gives 0); KEY_INPUT_END once scripted input ran
+// out, after the end handler had its turn.
 KeyCode eng_raw_key(bool* got_break);

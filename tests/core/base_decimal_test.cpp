@@ -1,3 +1,4 @@
+#include "seed.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -85,7 +86,9 @@ TEST(Decimal, ShouldUnpackDamagedBytesWithinTheField) {
 // Independent model: the store rule written in integer cents of a
 // three-place value, checked with a round trip through the packed bytes.
 TEST(Decimal, ShouldAgreeWithAModelOverASweepOfAmounts) {
-    std::mt19937_64 rng(12345);
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
     std::uniform_int_distribution<int64_t> dist(-99999999999LL, 99999999999LL);
     for (int i = 0; i < 300000; i++) {
         int64_t milli = i < 200001 ? (int64_t)i - 100000 : dist(rng);  // dense near 0, then wide
@@ -93,7 +96,7 @@ TEST(Decimal, ShouldAgreeWithAModelOverASweepOfAmounts) {
         int64_t cents = (mag + 5) / 10 % 10000000;  // 7 digits: 5 integer + 2 places
         int64_t expect = milli < 0 ? -cents : cents;
         Dec v = dec_store(dec_make(milli, 3), 7, 2);
-        ASSERT_EQ(v.units, expect) << "milli=" << milli << " seed 12345";
+        ASSERT_EQ(v.units, expect) << "milli=" << milli;
         uint8_t b[4];
         dec_pack(v, 7, 2, b);
         ASSERT_EQ(dec_unpack(b, 7, 2).units, expect) << "milli=" << milli;

@@ -135,7 +135,11 @@ TmuxServer::TmuxServer(const ScratchDir& d)
 
 TmuxServer::~TmuxServer() { stop(); }
 
-std::string TmuxServer::tmux(const std::string& args) const { return "tmux -L " + shell_quote(socket) + " " + args; }
+// The pane's shell is /bin/sh, not the login shell: a user whose login
+// shell is not a shell (nologin) still runs the tests.
+std::string TmuxServer::tmux(const std::string& args) const {
+    return "SHELL=/bin/sh tmux -L " + shell_quote(socket) + " " + args;
+}
 
 bool TmuxServer::start(const std::string& command) {
     if (!socket.empty()) stop();

@@ -33,8 +33,11 @@ TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
     // Before the program: a mark on the normal screen, which must be back
     // after it. After it: its exit code and the terminal modes, then the
     // pane waits for the end of the test.
+    // The lines it waits for are the UTF-8 ones: the locale is the test's,
+    // not the caller's (a POSIX locale draws them with DEC line drawing).
     const std::string command = "cd " + shell_quote(dir.path.string()) +
-                                " && printf 'before-the-program\\n' && " + shell_quote(CW_BINARY) + " --data-dir " +
+                                " && printf 'before-the-program\\n' && LC_ALL=C.UTF-8 " + shell_quote(CW_BINARY) +
+                                " --data-dir " +
                                 shell_quote(dir.path.string()) +
                                 "; echo \"exit=$?\"; printf 'modes: '; stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon "
                                 "-e icanon -e -echo -e echo | tr '\\n' ' '; echo; echo after-the-program; exec cat";

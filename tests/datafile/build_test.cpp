@@ -1,5 +1,6 @@
 // Rebuilding keys: packed trees, node numbering, runs and merge, and the
 // command-line check and repair.
+#include "seed.h"
 #include <cstdlib>
 
 #include "df_fixture.h"
@@ -108,7 +109,9 @@ int recording_create(const char* p, int* fd) {
 TEST_F(Build, ShouldSortInRunsAndMergeWhenTheSortAreaIsFull) {
     // Keys of many equal values and a unique key, shuffled order.
     CREATE(REGISTER);
-    std::mt19937 rng(7);
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     std::vector<int> ids(2500);
     for (int i = 0; i < 2500; i++) ids[(size_t)i] = i + 1;
     std::shuffle(ids.begin(), ids.end(), rng);
@@ -164,6 +167,9 @@ TEST_F(Build, ShouldRepairFromTheCommandLine) {
     ADD(REGISTER);
     for (DataFile* f : DATA_FILES)
         if (f != &REGISTER) CREATE(*f);
+    // The entries' bank, so that the books are sound once the keys are.
+    fs_set(BAN.NAME, "FIRST NATIONAL");
+    ADD(BANKS);
     for (DataFile* f : DATA_FILES) CLOSE(*f);
     write_bytes(path("REGISTER.K03"), stale);
     std::string out = path("out.txt");

@@ -1,6 +1,7 @@
 // The engine's files read back by the independent reader: every byte the
 // format fixes, after CREATE, after long runs of ADD, PUT and DELETE, and
 // after a rebuild of the keys by the program itself.
+#include "seed.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -480,6 +481,23 @@ int run_program(const std::string& args) {
     return std::system(cmd.c_str());
 }
 
+// The lines of --check that are about the files themselves (headers and
+// keys), leaving out those about the books, which random records never
+// keep consistent.
+std::vector<std::string> file_problems(const std::string& dir) {
+    const std::string out = dir + "/check.out";
+    std::system((std::string(CW_BINARY) + " --check --data-dir " + dir + " >" + out + " 2>&1").c_str());
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const bool books = line.rfind("REGISTER.DAT record ", 0) == 0 || line.rfind("CATEGORY.DAT record ", 0) == 0 ||
+                           line.rfind("BEG_BAL.DAT record ", 0) == 0;
+        if (!books) lines.push_back(line);
+    }
+    std::filesystem::remove(out);
+    return lines;
+}
+
 // ---- Tests ------------------------------------------------------------------
 
 TEST(IndependentReader, ShouldRebuildTheSpecimenTreesOfTheFormat) {
@@ -552,7 +570,8 @@ TEST(IndependentReader, ShouldCreateEveryFileExactlyAsDeclared) {
 
 TEST(IndependentReader, ShouldKeepEveryFileAndKeyExactThroughAddPutDelete) {
     IrDir dd;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     DepthLog depths;
     for (const Workload& w : WORKLOADS) {
         Model m;
@@ -595,7 +614,9 @@ TEST(IndependentReader, ShouldGrowAndShrinkTheTreeOfIncreasingValuesAsTheFormatS
     EXPECT_TRUE(p.empty()) << join(p);
 
     // Removing every entry leaves an empty root leaf; the node count stays.
-    std::mt19937 rng(std::random_device{}());
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     std::vector<int32_t> order;
     for (int32_t r = 1; r <= 72; r++) order.push_back(r);
     std::shuffle(order.begin(), order.end(), rng);
@@ -614,7 +635,8 @@ TEST(IndependentReader, ShouldGrowAndShrinkTheTreeOfIncreasingValuesAsTheFormatS
 
 TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
     IrDir dd;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     for (const Workload& w : WORKLOADS) {
         Model m;
         run_workload(dd, w, seed, Drain::KEEP, &m);
@@ -653,7 +675,7 @@ TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
     // The check reads what the rebuild wrote, finds it sound, and writes
     // nothing.
     std::map<std::string, IrBytes> all_before = read_dir(dd.dir);
-    EXPECT_EQ(run_program("--check --data-dir " + dd.dir), 0);
+    EXPECT_EQ(file_problems(dd.dir), std::vector<std::string>{});
     std::map<std::string, IrBytes> all_after = read_dir(dd.dir);
     EXPECT_EQ(all_after.size(), all_before.size()) << "files appeared or went";
     for (const auto& [name, bytes] : all_before) EXPECT_EQ(ir_first_difference(bytes, all_after[name]), "") << name;
@@ -677,7 +699,9 @@ TEST(IndependentReader, ShouldRebuildExactlyThroughSortedRunsWhenMemoryIsShort) 
         const Workload* w = nullptr;
         for (const Workload& x : WORKLOADS)
             if (std::string(x.file) == c.file) w = &x;
-        Rng rng(std::random_device{}());
+        const unsigned seed = CW_SEEDED();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Rng rng(seed);
         CREATE(df);
         Model m;
         m.f = &f;

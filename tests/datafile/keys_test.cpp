@@ -1,4 +1,5 @@
 // Key values and the B+ tree: node boundaries, splits, removal, order.
+#include "seed.h"
 #include <map>
 #include <set>
 
@@ -198,8 +199,7 @@ TEST_F(Keys, ShouldReturnToAnEmptyRootLeafWhenEverythingIsDeleted) {
 // A random mix of ADD, PUT and DELETE against a model of every key; the
 // check verifies entries, order and links after each round.
 TEST_F(Keys, ShouldKeepEveryKeyEqualToTheRecordsUnderRandomChanges) {
-    unsigned seed = 12345;
-    if (const char* s = std::getenv("CW_SEED")) seed = (unsigned)std::strtoul(s, nullptr, 10);
+    const unsigned seed = CW_SEEDED();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     CREATE(REGISTER);

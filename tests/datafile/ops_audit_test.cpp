@@ -2,6 +2,7 @@
 // sequencing rules, holding, stops for wrong arguments and failed opens,
 // and the text files' guards against overwriting what is in use.
 #include "df_fixture.h"
+#include "stop.h"
 
 namespace {
 
@@ -134,12 +135,17 @@ TEST_F(OpsAudit, ShouldReadAFileOpenedReadOnlyAndStopOnAWrite) {
     EXPECT_EQ(fs_get(BAN.NAME), "A");
     EXPECT_EQ(err_code(), 0);
     fs_set(BAN.NAME, "C");
-    try {
-        ADD(BANKS);
-        ADD_FAILURE() << "ADD to a read-only file did not stop";
-    } catch (const FatalStop& s) {
-        EXPECT_EQ(s.text.rfind(path("BANKS.DAT") + " :", 0), 0u) << s.text;
-    }
+    // The write is refused with a word of why; the file stays as it was
+    // and the program goes on.
+    static std::string stop_message;
+    rt_set_stop_display([](const char* m) { stop_message = m; });
+    const std::vector<uint8_t> before = read_bytes(path("BANKS.DAT"));
+    ADD(BANKS);
+    rt_set_stop_display(nullptr);
+    EXPECT_EQ(err_code(), ERR_PROGRAM);
+    EXPECT_EQ(stop_message, "BANKS.DAT: FILE OPENED READ-ONLY, NOT CHANGED");
+    EXPECT_EQ(read_bytes(path("BANKS.DAT")), before);
+    EXPECT_EQ(RECORDS(BANKS), 2);
 }
 
 // ---- Arguments of the wrong kind and automatic opens that fail ----

@@ -1,5 +1,6 @@
 // Sequential text files, and damaged files that must give codes or a clean
 // stop, never a crash or an endless walk.
+#include "seed.h"
 #include "df_fixture.h"
 
 namespace {
@@ -99,8 +100,7 @@ void read_everything() {
 }
 
 TEST_F(Damage, ShouldAnswerRandomDamageWithCodesOrAStop) {
-    unsigned seed = 99;
-    if (const char* s = std::getenv("CW_SEED")) seed = (unsigned)std::strtoul(s, nullptr, 10);
+    const unsigned seed = CW_SEEDED();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     CREATE(REGISTER);

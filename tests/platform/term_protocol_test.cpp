@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(TermProtocol, ShouldPushWhatTheTerminalOffersAndPopItOnTheWayOut) {
         const char* key;    // Ctrl+Enter in the protocol's own form
     };
     const Variant variants[] = {
-        {"kitty", "\x1b[?0u\x1b[?62;22c", "\x1b[>1u", "protocol=kitty", "\x1b[13;5u"},
+        {"kitty", "\x1b[?0u\x1b[?62;22c", "\x1b[>29u", "protocol=kitty", "\x1b[13;5u"},
         {"xterm", "\x1b[>4;0m\x1b[?64;1;2c", "\x1b[>4;2m", "protocol=modifyOtherKeys", "\x1b[27;5;13~"},
         {"no answer", nullptr, "\x1b[>4;2m", "protocol=modifyOtherKeys", "\n"},
     };
@@ -113,10 +114,16 @@ TEST(TermProtocol, ShouldPushWhatTheTerminalOffersAndPopItOnTheWayOut) {
         FakeTerminal t;
         ASSERT_TRUE(t.start());
         ASSERT_TRUE(t.wait_for("\x1b[?1049h")) << visible(t.seen);
-        ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[?4m\x1b[c")) << visible(t.seen);
+        ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
         if (v.reply) t.send(v.reply);
         ASSERT_TRUE(t.wait_for(v.push)) << visible(t.seen);
         ASSERT_TRUE(t.wait_for(v.shown)) << visible(t.seen);
+        // Only what the terminal can parse: no modifyOtherKeys query at
+        // all, and no modifyOtherKeys for a terminal that offered kitty's.
+        EXPECT_EQ(t.seen.find("\x1b[?4m"), std::string::npos) << visible(t.seen);
+        if (std::string(v.name) == "kitty") {
+            EXPECT_EQ(t.seen.find("\x1b[>4;2m"), std::string::npos) << visible(t.seen);
+        }
         t.send(v.key);
         ASSERT_TRUE(t.wait_for("#1 sc=1C ch=0A st=C")) << visible(t.seen.substr(t.mark));
         t.send("q");
@@ -131,13 +138,42 @@ TEST(TermProtocol, ShouldPushWhatTheTerminalOffersAndPopItOnTheWayOut) {
 TEST(TermProtocol, ShouldKeepKeysTypedWhileWaitingForTheReplies) {
     FakeTerminal t;
     ASSERT_TRUE(t.start());
-    ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[?4m\x1b[c")) << visible(t.seen);
+    ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
     t.send("x\x1b[?62c");  // a key typed before the reply came
     ASSERT_TRUE(t.wait_for("#1 sc=2D ch=78 st=-")) << visible(t.seen.substr(t.mark));
     t.send("q");
     ASSERT_TRUE(t.wait_for("\x1b[6n"));
     t.send("\x1b[1;1R");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(TermProtocol, ShouldTakeALateKittyReplyAndNeverShowItAsKeys) {
+    // The reply comes after the wait, whole or split across reads: the
+    // session switches from modifyOtherKeys to the kitty protocol, and no
+    // byte of the reply arrives as a key.
+    const std::vector<std::string> deliveries[] = {
+        {"\x1b[?0u\x1b[?62c"},
+        {"\x1b[", "?0u\x1b[?62c"},
+    };
+    for (const auto& parts : deliveries) {
+        SCOPED_TRACE(visible(parts[0]));
+        FakeTerminal t;
+        ASSERT_TRUE(t.start());
+        ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
+        ASSERT_TRUE(t.wait_for("protocol=modifyOtherKeys")) << visible(t.seen);
+        for (const std::string& part : parts) {
+            t.send(part);
+            timespec gap{0, 150 * 1000 * 1000};
+            nanosleep(&gap, nullptr);
+        }
+        ASSERT_TRUE(t.wait_for("\x1b[>4m\x1b[>29u")) << visible(t.seen.substr(t.mark));
+        t.send("\x1b[27;5u");  // Ctrl+Esc as kitty sends it
+        ASSERT_TRUE(t.wait_for("#1 sc=01 ch=1B st=C")) << visible(t.seen.substr(t.mark));
+        t.send("q");
+        ASSERT_TRUE(t.wait_for("\x1b[6n"));
+        t.send("\x1b[1;1R");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }
 
 }  // namespace

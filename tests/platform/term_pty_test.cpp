@@ -69,7 +69,8 @@ struct Pane {
         if (!sock.empty()) tmux("kill-server");
         if (!dir.empty()) run("rm -rf " + dir);
     }
-    std::string tmux(const std::string& args) { return run("tmux -u -L " + sock + " " + args + " 2>&1"); }
+    // /bin/sh for the pane whatever the user's login shell is.
+    std::string tmux(const std::string& args) { return run("SHELL=/bin/sh tmux -u -L " + sock + " " + args + " 2>&1"); }
     std::string screen() { return tmux("capture-pane -p -t t"); }
     void keys(const std::string& args) { tmux("send-keys -t t " + args); }
 

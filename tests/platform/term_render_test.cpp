@@ -154,7 +154,7 @@ TEST(TermRender, ShouldShowTheCursorShape) {
     d.buf.cursor_row = 5;
     d.buf.cursor_col = 10;
     d.buf.cursor_shape = CURSOR_BLOCK;
-    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e[?25h");
+    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e]12;#ffffff\\x07\\e[?25h");
     d.buf.cursor_shape = CURSOR_UNDERLINE;
     EXPECT_EQ(visible(d.frame()), "\\e[4 q") << "insert and overwrite differ";
     // Drawing hides the cursor for the frame and puts it back.

@@ -14,7 +14,8 @@ void allocate_check_101() {
     ALLOCATE();
 }
 
-TEST_F(ChecksTest, ShouldTotalTheLinesOfEveryBankButListOnlyTheCurrentOnes) {
+// The total is that of the lines the window lists: this entry's, in its bank.
+TEST_F(ChecksTest, ShouldTotalAndListOnlyTheLinesOfThisBank) {
     add_line({101, 1000, 200, ""});
     add_line({101, 250, 210, ""});
     add_line({101, 100, 220, "Other Bank"});
@@ -22,12 +23,12 @@ TEST_F(ChecksTest, ShouldTotalTheLinesOfEveryBankButListOnlyTheCurrentOnes) {
     add_account("Food", 200);
     run(allocate_check_101, {});
     ASSERT_TRUE(g_screen_taken);
-    EXPECT_EQ(str_trim(screen_at(9, 53, 11)), "13.50") << screen_text();
-    EXPECT_EQ(str_trim(screen_at(12, 54, 9)), "13.50");
+    EXPECT_EQ(str_trim(screen_at(9, 53, 11)), "12.50") << screen_text();
+    EXPECT_EQ(str_trim(screen_at(12, 54, 9)), "12.50");
     EXPECT_EQ(str_trim(screen_at(5, 24, 25)), "Food");
     EXPECT_EQ(str_trim(screen_at(6, 53, 11)), "2.50");
     EXPECT_EQ(str_trim(screen_at(7, 3, 61)), "") << "the other bank's line is not listed";
-    EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "13.50");
+    EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "12.50");
     EXPECT_EQ(ACTION, 1);
 }
 
@@ -69,16 +70,18 @@ TEST_F(ChecksTest, ShouldRefuseAmountsNotAboveZeroOrBeyondTheLargestCheck) {
     struct Case {
         const char* what;
         Keys amount;
+        const char* message;  // why, on the line form's message line
     };
     const Case cases[] = {
-        {"zero", {ENTER_KEY}},
-        {"check total above 99,999.99", typed("1") + Keys{ENTER_KEY}},
+        {"zero", {ENTER_KEY}, "Enter a Check Allocation"},
+        {"check total above 99,999.99", typed("1") + Keys{ENTER_KEY}, "Check total over 99,999.99"},
     };
     for (const Case& c : cases) {
         hl_clear_tones();
         run(allocate_check_101, Keys{INS_KEY, ENTER_KEY, ENTER_KEY} + c.amount);
         ASSERT_TRUE(g_screen_taken) << c.what;
         EXPECT_FALSE(hl_tones().empty()) << c.what;
+        EXPECT_EQ(str_trim(screen_at(3, 19, 30)), c.message) << c.what << "\n" << screen_text();
         EXPECT_EQ(RECORDS(CATEGORY), 1) << c.what;
     }
     run(allocate_check_101, Keys{INS_KEY, ENTER_KEY, ENTER_KEY} + typed(".99") + Keys{ENTER_KEY, ESC_KEY});

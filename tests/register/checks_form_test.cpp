@@ -289,6 +289,7 @@ TEST_F(ChecksTest, ShouldDeleteLinesOnlyForADeleteRequest) {
     add_line({101, 1000, 200, ""});
     add_line({102, 1000, 200, ""});
     REG.ID_NO = dec_make(101, 0);
+    fs_set(REG.BANK, bank);
     for (int16_t action : {0, 1, 2, 4}) {
         ACTION = action;
         DCHECK();
@@ -299,6 +300,26 @@ TEST_F(ChecksTest, ShouldDeleteLinesOnlyForADeleteRequest) {
     EXPECT_EQ(RECORDS(CATEGORY), 1);
     GET(CATEGORY, 2);
     EXPECT_EQ(err_code(), 0);
+}
+
+// A delete removes exactly the entry's own lines (its number and its bank),
+// also for an entry numbered 0, whose lines have no key entry.
+TEST_F(ChecksTest, ShouldDeleteExactlyTheEntrysOwnLines) {
+    for (int id : {0, 101}) {
+        create_data_files();
+        add_line({id, 1000, 200, ""});
+        add_line({id, 500, 200, "Other Bank"});
+        add_line({id + 1, 300, 200, ""});
+        REG.ID_NO = dec_make(id, 0);
+        fs_set(REG.BANK, bank);
+        ACTION = 3;
+        DCHECK();
+        reopen(CATEGORY);
+        const std::vector<std::string> left = lines_on_disk();
+        ASSERT_EQ(left.size(), 2u) << "I.D. " << id;
+        EXPECT_EQ(left[0], std::to_string(id) + "|5.00|200|OUTFLOW|||Other Bank") << "I.D. " << id;
+        EXPECT_EQ(left[1], std::to_string(id + 1) + "|3.00|200|OUTFLOW|||" + str_trim_right(bank)) << "I.D. " << id;
+    }
 }
 
 // F2 on the street copies only the street of the picked payee.

@@ -1,3 +1,4 @@
+#include "seed.h"
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -360,7 +361,7 @@ void expect_amount(int64_t cents, std::mt19937_64::result_type seed) {
 }
 
 TEST(Pictures, ShouldAgreeWithAnIndependentModelOverASweepOfAmounts) {
-    const auto seed = std::random_device{}();
+    const auto seed = CW_SEEDED();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     // Every cent up to 1,200.00 either way: every digit count up to the first comma.
     for (int64_t cents = -120000; cents <= 120000; cents++) expect_amount(cents, seed);

@@ -18,6 +18,8 @@ constexpr int16_t WIN_COLOR = 0x70;
 constexpr int16_t HILITE = 0x0F;
 
 KeyCode g_last_key = 0;
+const RptUnattended* g_unattended = nullptr;
+RptDiskWriter g_disk_writer = nullptr;
 
 
 // ---- PRINT_MESS: 4 x 43
@@ -239,6 +241,7 @@ void print_copies(const std::string& path, int copies) {
     TextFile prn;
     for (int c = 0; c < copies; c++) {
         scr_open(PRINTING_SCREEN);
+        scr_flush();
         const bool have_printer = open_printer(prn);
         const CopyEnd end = print_copy(report, prn, have_printer);
         if (report.st) CLOSE(report);
@@ -250,9 +253,12 @@ void print_copies(const std::string& path, int copies) {
 
 void copy_to_disk(const std::string& path, const std::string& dest) {
     scr_open(COPYING_SCREEN);
-    TextFile report;
-    report.name = path;
-    COPY(report, rpt_path(dest));
+    scr_flush();  // the copy itself never polls
+    if (!g_disk_writer || !g_disk_writer(path, rpt_path(dest))) {
+        TextFile report;
+        report.name = path;
+        COPY(report, rpt_path(dest));
+    }
     scr_close(COPYING_SCREEN);
 }
 
@@ -260,7 +266,12 @@ void copy_to_disk(const std::string& path, const std::string& dest) {
 
 // ---------------------------------------------------------------- PRINT_MESS
 
+void rpt_set_unattended(const RptUnattended* u) { g_unattended = u; }
+const RptUnattended* rpt_unattended() { return g_unattended; }
+void rpt_set_disk_writer(RptDiskWriter w) { g_disk_writer = w; }
+
 void PRINT_MESS() {
+    if (g_unattended) return;
     scr_open(PM_SCREEN);
     scr_set_cursor();
     KeyCode ending = 0;
@@ -270,12 +281,20 @@ void PRINT_MESS() {
 
 // ---------------------------------------------------------------- building
 
-void rpt_building_open() { scr_open(BUILD_SCREEN); }
-void rpt_building_close() { scr_close(BUILD_SCREEN); }
+// The window is on the terminal before the work starts, not at its first poll.
+void rpt_building_open() {
+    if (g_unattended) return;
+    scr_open(BUILD_SCREEN);
+    scr_flush();
+}
+void rpt_building_close() {
+    if (!g_unattended) scr_close(BUILD_SCREEN);
+}
 
-bool rpt_poll_after_read() { return scr_key_waiting() == ESC_KEY; }
+bool rpt_poll_after_read() { return !g_unattended && scr_key_waiting() == ESC_KEY; }
 
 bool rpt_poll_after_block() {
+    if (g_unattended) return false;
     bool cancel = false;
     for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
         if (k == ESC_KEY || k == REJECT_KEY) cancel = true;
@@ -283,6 +302,7 @@ bool rpt_poll_after_block() {
 }
 
 bool rpt_reject_waiting() {
+    if (g_unattended) return false;
     bool reject = false;
     for (KeyCode k = scr_key_waiting(); k != 0; k = scr_key_waiting())
         if (k == REJECT_KEY) reject = true;
@@ -349,6 +369,7 @@ uint8_t PRINTR_READY() {
 // ---------------------------------------------------------------- ROUTE_FILE
 
 void ROUTE_FILE(std::string_view name) {
+    if (g_unattended) return;
     const std::string path = rpt_path(str_trim(name));
     char message[35];
     fs_set(message, "");

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "screen.h"
 #include "sysinfo.h"
 #include "term_backend.h"
+#include "terminal.h"
 
 SessionOptions G_SESSION;
 
@@ -77,12 +79,6 @@ int session_parse(int argc, char** argv, int* i) {
     return 0;
 }
 
-const char* session_usage() {
-    return "  --keys FILE      type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)\n"
-           "  --headless       run without a terminal (with --keys)\n"
-           "  --screen FILE    write the screen as 25 lines of text to FILE when the run ends\n";
-}
-
 bool session_start(const char* argv0) {
     std::vector<KeyCode> keys;
     if (!G_SESSION.keys_file.empty()) {
@@ -98,6 +94,10 @@ bool session_start(const char* argv0) {
         hl_install();
         hl_push_keys(keys);
     } else {
+        if (const char* why = plat_term_refusal(std::getenv("TERM"))) {
+            std::fprintf(stderr, "cashwright: %s (run it in a terminal, or use --headless --keys FILE)\n", why);
+            std::exit(2);
+        }
         if (!scr_terminal_open()) {
             std::fprintf(stderr, "cashwright: no terminal to run on (use --headless --keys FILE)\n");
             return false;

@@ -1,15 +1,26 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tempdir.h"
-#include "fixture.h"
+#include "headless.h"
+#include "screen.h"
 #include "fixstr.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+std::vector<std::string> split_lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::stringstream ss(s);
+    std::string line;
+    while (std::getline(ss, line)) out.push_back(line);
+    return out;
+}
+
 char g_name[20];
 constexpr ScrItem ITEMS[] = {
     {.kind = IT_LITERAL, .row = 2, .col = 3, .text = "Name:"},

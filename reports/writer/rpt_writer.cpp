@@ -16,6 +16,21 @@ namespace {
 
 constexpr int ROW_MAX = 255;
 
+const RptObserver* g_observer = nullptr;
+std::string g_last_file_title;
+
+void observe(const Report& r, const PrintBlock& b, RptBlockKind kind) {
+    if (g_observer && g_observer->block) g_observer->block(g_observer->ctx, r, b, kind);
+}
+
+std::string first_text(const PrintBlock* b) {
+    if (!b) return "";
+    for (const RptField& f : b->fields)
+        if (f.kind == RPT_LITERAL && f.row < b->rows.size())
+            return str_trim(b->rows[f.row].chars.substr(f.col - 1, f.width));
+    return "";
+}
+
 void place(RptRow& r, int col, std::string_view text) {
     if (col < 1 || col > ROW_MAX) return;
     size_t at = (size_t)col - 1;
@@ -106,6 +121,12 @@ bool flush(Report& r) { return !r.out || flush_output(*r.out); }
 // them. A block with a form feed goes to a device at once: the sheet it
 // ends comes out of the printer while the next one is built.
 bool out_block(Report& r, const PrintBlock& b, bool now = false) {
+    if (g_observer && g_observer->output) {
+        std::string bytes;
+        rpt_append_block_bytes(b, &bytes);
+        if (!bytes.empty()) g_observer->output(g_observer->ctx, bytes);
+        return true;
+    }
     if (r.fd < 0 || !r.out) return true;  // the printer was told to ignore its failure
     std::string& p = r.out->pending;
     size_t from = p.size();
@@ -116,6 +137,10 @@ bool out_block(Report& r, const PrintBlock& b, bool now = false) {
 }
 
 bool out_bytes(Report& r, const std::string& bytes) {
+    if (g_observer && g_observer->output) {
+        if (!bytes.empty()) g_observer->output(g_observer->ctx, bytes);
+        return true;
+    }
     if (r.fd < 0 || !r.out) return true;
     r.out->pending += bytes;
     return true;
@@ -136,6 +161,12 @@ void open_output(Report& r) {
     r.fd = -1;
     r.out = std::make_unique<RptOutput>();
     std::string name = r.output_name ? str_trim(std::string_view(r.output_name, r.output_name_len)) : "";
+    if (!name.empty()) g_last_file_title = first_text(r.header);
+    if (g_observer && g_observer->output) {
+        r.to_printer = name.empty();
+        if (!name.empty() && g_observer->output_reset) g_observer->output_reset(g_observer->ctx);
+        return;
+    }
     if (!name.empty()) {
         int fd = -1;
         int e = plat_files().create(rpt_path(name).c_str(), &fd);
@@ -185,6 +216,7 @@ bool print_header(Report& r, bool first = false) {
         // The first header is written at OPEN, so that an output that
         // cannot be written is known there.
         if (!out_block(r, *r.header, first)) return false;
+        observe(r, *r.header, RPT_PAGE_HEADER);
         n = rpt_block_lines(*r.header);
     }
     set_line(r, n + 1);
@@ -203,6 +235,7 @@ bool print_footer(Report& r) {
     if (!flush(r)) return false;
     out_bytes(r, "\r" + std::string((size_t)padding, '\n'));
     if (!out_block(r, *r.footer, true)) return false;
+    observe(r, *r.footer, RPT_PAGE_FOOTER);
     int n = rpt_block_lines(*r.footer);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(padding + n + r.body_lines);
@@ -280,18 +313,25 @@ RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* p
 }
 
 void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
-    if (free_field(b, id)) store(b, id, std::string(text));
+    if (!free_field(b, id)) return;
+    RptValue& v = b.fields[(size_t)id].stored;
+    v = RptValue{};
+    v.type = RPT_VAR_STRING;
+    v.text = std::string(text);
+    store(b, id, v.text);
 }
 
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_DEC, .dec = v, .num = 0, .real = 0, .text = {}};
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
 
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_LONG, .dec = {}, .num = v, .real = 0, .text = {}};
     if (!f->pic)
         store(b, id, std::to_string(v));
     else if (f->pic->kind == PIC_KIND_DATE)
@@ -303,8 +343,29 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_REAL, .dec = {}, .num = 0, .real = v, .text = {}};
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
+
+RptValue rpt_field_value(const RptField& f) {
+    if (f.kind == RPT_FREE) return f.stored;
+    RptValue v;
+    if (f.kind != RPT_BOUND || !f.var) return v;
+    v.type = f.type;
+    switch (f.type) {
+        case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
+        case RPT_VAR_DEC: v.dec = *static_cast<const Dec*>(f.var); break;
+        case RPT_VAR_LONG: v.num = *static_cast<const int32_t*>(f.var); break;
+        case RPT_VAR_SHORT: v.num = *static_cast<const int16_t*>(f.var); break;
+        case RPT_VAR_BYTE: v.num = *static_cast<const uint8_t*>(f.var); break;
+        case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
+        default: break;
+    }
+    return v;
+}
+
+void rpt_set_observer(const RptObserver* o) { g_observer = o; }
+const std::string& rpt_last_file_title() { return g_last_file_title; }
 
 namespace {
 
@@ -447,6 +508,7 @@ void PRINT(Report& r, PrintBlock& d) {
         if (!print_header(r)) return;
     }
     if (!out_block(r, d)) return;
+    observe(r, d, RPT_BODY);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(r.body_lines + n);
 }

@@ -1,4 +1,5 @@
-// Command-line options of the screen: --keys FILE, --headless, --screen FILE.
+// How a run meets the person or the script: --keys FILE, --headless,
+// --screen FILE, the back end they choose and the exit hooks.
 //
 // main() calls session_parse for each argument it does not know itself,
 // then session_start before the first screen and session_end on the way out.
@@ -20,8 +21,6 @@ extern SessionOptions G_SESSION;
 // Returns 1 when taken, 0 when not ours, -1 with a message on stderr when
 // its value is missing.
 int session_parse(int argc, char** argv, int* i);
-// The usage lines of our options.
-const char* session_usage();
 // Installs the back end (headless with the key script, or the terminal),
 // the run-time windows, the dump writer and the exit hook that writes
 // --screen and restores the terminal. argv0 finds the program's own directory for

@@ -56,6 +56,16 @@ enum RptVarType : uint8_t {
     RPT_VAR_REAL,    // double
 };
 
+// A free field's value as last stored, kept beside its formatted text so
+// that readers of the rows get the figure itself, not its picture.
+struct RptValue {
+    RptVarType type = RPT_VAR_NONE;  // NONE: never stored (or a literal)
+    Dec dec{};
+    int64_t num = 0;
+    double real = 0;
+    std::string text;  // RPT_VAR_STRING
+};
+
 struct RptField {
     RptFieldKind kind = RPT_LITERAL;
     uint16_t row = 0;        // index of the row in the block
@@ -65,6 +75,7 @@ struct RptField {
     RptVarType type = RPT_VAR_NONE;
     const void* var = nullptr;     // bound variable
     uint16_t var_len = 0;          // RPT_VAR_STRING: the variable's length
+    RptValue stored;               // free fields: the value last stored
 };
 
 struct RptRow {
@@ -72,7 +83,14 @@ struct RptRow {
     uint8_t advance = 1;   // lines this row advances: 0 overprints
 };
 
+// What a detail block stands for, for readers of the rows (the command
+// line's CSV and HTML): nothing, a line of the report, the heading of a
+// section or of a group inside it, a group's sub-total, a total.
+enum RptRole : uint8_t { RPT_ROLE_NONE, RPT_ROLE_DETAIL, RPT_ROLE_SECTION, RPT_ROLE_GROUP, RPT_ROLE_SUBTOTAL,
+                         RPT_ROLE_TOTAL };
+
 struct PrintBlock {
+    RptRole role = RPT_ROLE_NONE;
     uint8_t leading_blank_lines = 0;
     std::vector<RptRow> rows;
     std::vector<RptField> fields;
@@ -115,6 +133,9 @@ void rpt_append_block_bytes(const PrintBlock& b, std::string* out);
 int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
 void rpt_refresh(PrintBlock& b);
+// A field's value: a bound field's variable as it stands, a free field's
+// last stored value, nothing for a literal.
+RptValue rpt_field_value(const RptField& f);
 
 // ---------------------------------------------------------------- reports
 
@@ -174,7 +195,42 @@ void PRINT(Report& r, PrintBlock& d);
 // closed report is left alone.
 void CLOSE(Report& r);
 
+// Watching the writer. `block` sees every block written, with its kind,
+// after its fields were refreshed: the command line builds its rows from
+// it. When `output` is set the bytes go there instead of to a file or the
+// printer, and `output_reset` is called whenever a named output would have
+// been created anew (a file report truncates what came before it; the
+// printer appends). nullptr stops watching.
+enum RptBlockKind : uint8_t { RPT_PAGE_HEADER, RPT_PAGE_FOOTER, RPT_BODY };
+struct RptObserver {
+    void* ctx = nullptr;
+    void (*block)(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind kind) = nullptr;
+    void (*output)(void* ctx, std::string_view bytes) = nullptr;
+    void (*output_reset)(void* ctx) = nullptr;
+};
+void rpt_set_observer(const RptObserver* o);
+// The title (the first text of the page header) of the last report
+// opened on a named output: which report the report file holds.
+const std::string& rpt_last_file_title();
+
 // ---------------------------------------------------------------- routing
+
+// A report run with nobody at the keyboard (the command line): no printer
+// reminder, no building window, no polls, no routing; the period and
+// heading windows take these values instead of asking. nullptr: the
+// windows run.
+struct RptUnattended {
+    char heading[35];
+    char period[35];
+    int32_t start = 0, end = 0;
+};
+void rpt_set_unattended(const RptUnattended* u);
+const RptUnattended* rpt_unattended();
+// The Disk choice of ROUTE_FILE hands the report file and the destination
+// path to this writer first; it answers false when the name asks for the
+// plain copy. Its errors stay in the error code, like the copy's.
+using RptDiskWriter = bool (*)(const std::string& report_file, const std::string& dest);
+void rpt_set_disk_writer(RptDiskWriter w);
 
 // The printer reminder shown before every report started from the menu.
 void PRINT_MESS();

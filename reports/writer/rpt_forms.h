@@ -1,4 +1,5 @@
-// The small-form loop the routing and heading windows share.
+// The small-form loop the routing and heading windows share, on the
+// program's one form runner.
 //
 // Fields: 1 the entry point, 2 .. completion - 1 the entries, `completion`
 // the invisible completion step. REJECT_KEY and Esc abandon (Esc takes the
@@ -6,6 +7,7 @@
 // from the screen and runs the checks from the current field on.
 #pragma once
 
+#include "formrun.h"
 #include "keys.h"
 
 struct SmallForm {
@@ -16,8 +18,6 @@ struct SmallForm {
     KeyCode extra_key = 0;             // ends a field edit and runs on_extra
     void (*on_extra)() = nullptr;
 };
-
-enum FormEnd { FORM_DONE, FORM_ABANDONED };
 
 // Runs the form on the open window; *ending receives the key that ended it.
 // FORM_DONE has set ACTION to 0.

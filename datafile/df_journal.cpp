@@ -1,0 +1,635 @@
+// Rollback journal: every change all or nothing.
+//
+// The writes of one operation are queued (reads inside the operation see
+// them through jn_overlay). At the end of the operation the original bytes
+// of every region about to change, and the length of every file before its
+// first change in the group, go to the journal; the journal is made durable
+// (sync normal or full); only then do the queued writes reach the files. A
+// group is committed by syncing the files it changed (normal, full) and
+// emptying the journal. A journal found with records at OPEN belongs to a
+// program that ended inside a group: its regions are written back, newest
+// first, and the files cut to their old lengths, which is exactly the state
+// before that group.
+//
+// Journal file (in the data directory):
+//   16 bytes  "CWJNL001" and the group number (8, little-endian)
+//   records   magic (4) group (8) kind (1) name length (2)
+//             offset or old length (8) byte count (4) name, bytes,
+//             checksum (4) of all the record's bytes before it
+// A record that is cut short or fails its checksum ends the journal: it was
+// being written when the program ended, and its region was not yet changed.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "df_int.h"
+#include "errors.h"
+#include "fatal.h"
+#include "files.h"
+#include "stop.h"
+
+namespace {
+
+constexpr char FILE_MAGIC[8] = {'C', 'W', 'J', 'N', 'L', '0', '0', '1'};
+constexpr size_t FILE_HEADER = 16;
+constexpr uint32_t REC_MAGIC = 0x4A52574Eu;
+constexpr size_t REC_FIXED = 4 + 8 + 1 + 2 + 8 + 4;
+constexpr uint8_t REC_REGION = 1;
+constexpr uint8_t REC_LENGTH = 2;
+
+struct Pending {
+    int fd;
+    std::string path;
+    uint64_t off;
+    bool truncate;  // cut the file to off instead of writing
+    std::vector<uint8_t> bytes;
+};
+
+// What a group changed, kept in memory too so that a failure can undo it
+// without reading the journal back.
+struct Before {
+    int fd;
+    uint8_t kind;
+    uint64_t off;  // REC_LENGTH: the old length
+    std::vector<uint8_t> bytes;
+};
+
+struct Journal {
+    DfSync sync = DF_SYNC_NORMAL;
+    int depth = 0;
+    bool failed = false;  // undone after a failure; the rest of the group is refused
+    std::string failed_text;
+    uint64_t group = 1;
+    int fd = -1;
+    std::string path;  // of the open journal
+    uint64_t size = 0;  // bytes of the current group in the journal
+    std::vector<Pending> pending;
+    std::vector<Before> befores;
+    std::map<int, std::map<uint64_t, uint64_t>> covered;  // fd: start -> end
+    std::set<int> sized;
+    std::set<int> touched;
+    std::vector<DfState*> states;
+    bool notice = false;
+    std::string fail_path;  // the file whose write failed
+    int fail_fd = -1;
+};
+
+Journal J;
+
+uint32_t checksum(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+void put64(uint8_t* p, uint64_t v) {
+    put32(p, (uint32_t)v);
+    put32(p + 4, (uint32_t)(v >> 32));
+}
+uint64_t le64(const uint8_t* p) { return (uint64_t)le32(p) | ((uint64_t)le32(p + 4) << 32); }
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void append_record(std::vector<uint8_t>& out, uint8_t kind, const std::string& path, uint64_t off,
+                   const uint8_t* bytes, size_t n) {
+    std::string name = base_name(path);
+    size_t at = out.size();
+    out.resize(at + REC_FIXED + name.size() + n + 4);
+    uint8_t* p = out.data() + at;
+    put32(p, REC_MAGIC);
+    put64(p + 4, J.group);
+    p[12] = kind;
+    put16(p + 13, (uint16_t)name.size());
+    put64(p + 15, off);
+    put32(p + 23, (uint32_t)n);
+    std::memcpy(p + REC_FIXED, name.data(), name.size());
+    if (n) std::memcpy(p + REC_FIXED + name.size(), bytes, n);
+    size_t body = REC_FIXED + name.size() + n;
+    put32(p + body, checksum(p, body));
+}
+
+bool is_covered(int fd, uint64_t off, uint64_t end) {
+    auto fit = J.covered.find(fd);
+    if (fit == J.covered.end()) return false;
+    auto& m = fit->second;
+    auto it = m.upper_bound(off);
+    if (it == m.begin()) return false;
+    --it;
+    return it->first <= off && it->second >= end;
+}
+
+void cover(std::map<uint64_t, uint64_t>& m, uint64_t off, uint64_t end) {
+    auto it = m.upper_bound(off);
+    if (it != m.begin()) {
+        auto prev = std::prev(it);
+        if (prev->second >= off) {
+            off = prev->first;
+            end = std::max(end, prev->second);
+            it = m.erase(prev);
+        }
+    }
+    while (it != m.end() && it->first <= end) {
+        end = std::max(end, it->second);
+        it = m.erase(it);
+    }
+    m[off] = end;
+}
+
+const DfState* state_of_fd(int fd) {
+    for (const DfState* s : J.states) {
+        if (fd >= 0 && s->fd == fd) return s;
+        for (const KfState& k : s->keys)
+            if (fd >= 0 && k.fd == fd) return s;
+    }
+    return nullptr;
+}
+
+const std::string& path_of_fd(int fd) {
+    static const std::string none;
+    for (DfState* s : J.states) {
+        if (s->fd == fd) return s->path;
+        for (const KfState& k : s->keys)
+            if (k.fd == fd) return k.path;
+    }
+    return none;
+}
+
+void close_journal();
+
+// A program that ends in good order leaves no journal behind.
+void at_exit() {
+    if (J.fd >= 0 && J.size == 0) close_journal();
+}
+
+int open_journal() {
+    if (J.fd >= 0) return 0;
+    static bool exit_hooked = false;
+    if (!exit_hooked) {
+        std::atexit(at_exit);
+        exit_hooked = true;
+    }
+    const PlatFiles& pf = plat_files();
+    std::string path = df_journal_path();
+    int fd = -1;
+    int e = pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd);
+    if (e == ERR_FILE_NOT_FOUND) e = pf.create(path.c_str(), &fd);
+    if (e) {
+        J.fail_path = path;
+        return e;
+    }
+    if (int le = pf.lock(fd, true); le) {
+        pf.close(fd);
+        J.fail_path = path;
+        return le;
+    }
+    // Whatever it held was rolled back at OPEN or belongs to no group.
+    if (int te = pf.ftruncate(fd, 0); te) {
+        pf.close(fd);
+        J.fail_path = path;
+        return te;
+    }
+    J.fd = fd;
+    J.path = path;
+    J.size = 0;
+    return 0;
+}
+
+void reset_group() {
+    J.befores.clear();
+    J.covered.clear();
+    J.sized.clear();
+    J.touched.clear();
+    J.size = 0;
+    J.group++;
+}
+
+// The journal goes, the files stay.
+void close_journal() {
+    if (J.fd < 0) return;
+    const PlatFiles& pf = plat_files();
+    uint64_t size = 0;
+    bool empty = pf.fsize(J.fd, &size) == 0 && size == 0;
+    pf.close(J.fd);
+    if (empty) pf.unlink(J.path.c_str());
+    J.fd = -1;
+}
+
+// Journal, then files. 0 or the failing system code (J.fail_path says
+// which file).
+int flush_pending() {
+    if (J.pending.empty()) return 0;
+    const PlatFiles& pf = plat_files();
+    // A file opened read-only is refused before anything is written.
+    for (const Pending& w : J.pending) {
+        if (const DfState* s = state_of_fd(w.fd); s && s->read_only) {
+            J.fail_path = w.path;
+            J.fail_fd = w.fd;
+            return ERR_ACCESS_DENIED;
+        }
+    }
+    if (int e = open_journal(); e) return e;
+    std::vector<uint8_t> out;
+    std::vector<Before> added;
+    std::map<int, std::map<uint64_t, uint64_t>> new_cover;
+    std::set<int> new_sized;
+    if (J.size == 0) {
+        out.resize(FILE_HEADER);
+        std::memcpy(out.data(), FILE_MAGIC, sizeof FILE_MAGIC);
+        put64(out.data() + 8, J.group);
+    }
+    for (const Pending& w : J.pending) {
+        if (!J.sized.count(w.fd) && !new_sized.count(w.fd)) {
+            uint64_t size = 0;
+            if (int e = pf.fsize(w.fd, &size); e) {
+                J.fail_path = w.path;
+                J.fail_fd = w.fd;
+                return e;
+            }
+            append_record(out, REC_LENGTH, w.path, size, nullptr, 0);
+            added.push_back({w.fd, REC_LENGTH, size, {}});
+            new_sized.insert(w.fd);
+        }
+        uint64_t off = w.off;
+        uint64_t end = w.truncate ? UINT64_MAX : w.off + w.bytes.size();
+        if (w.truncate) {
+            uint64_t size = 0;
+            if (int e = pf.fsize(w.fd, &size); e) {
+                J.fail_path = w.path;
+                J.fail_fd = w.fd;
+                return e;
+            }
+            end = std::max(off, size);
+        }
+        if (end <= off || is_covered(w.fd, off, end)) continue;
+        auto nit = new_cover.find(w.fd);
+        if (nit != new_cover.end()) {
+            auto it = nit->second.upper_bound(off);
+            if (it != nit->second.begin() && std::prev(it)->second >= end) continue;
+        }
+        std::vector<uint8_t> before((size_t)(end - off));
+        size_t got = 0;
+        if (int e = pf.pread(w.fd, before.data(), before.size(), off, &got); e) {
+            J.fail_path = w.path;
+                J.fail_fd = w.fd;
+            return e;
+        }
+        before.resize(got);
+        // Past the old end there is nothing to keep: the old length cuts it.
+        if (got) append_record(out, REC_REGION, w.path, off, before.data(), got);
+        cover(new_cover[w.fd], off, end);
+        if (got) added.push_back({w.fd, REC_REGION, off, std::move(before)});
+    }
+    if (out.size() > (J.size == 0 ? FILE_HEADER : 0)) {
+        if (int e = pf.pwrite(J.fd, out.data(), out.size(), J.size); e) {
+            J.fail_path = J.path;
+            return e;
+        }
+        J.size += out.size();
+        for (Before& b : added) J.befores.push_back(std::move(b));
+        for (auto& [fd, m] : new_cover)
+            for (auto& [a, b] : m) cover(J.covered[fd], a, b);
+        J.sized.insert(new_sized.begin(), new_sized.end());
+        if (J.sync != DF_SYNC_OFF) {
+            if (int e = pf.fsync(J.fd); e) {
+                J.fail_path = J.path;
+                return e;
+            }
+        }
+    }
+    for (const Pending& w : J.pending) {
+        J.touched.insert(w.fd);
+        int e = w.truncate ? pf.ftruncate(w.fd, w.off) : pf.pwrite(w.fd, w.bytes.data(), w.bytes.size(), w.off);
+        if (e) {
+            J.fail_path = w.path;
+                J.fail_fd = w.fd;
+            return e;
+        }
+    }
+    J.pending.clear();
+    return 0;
+}
+
+int finish_group() {
+    const PlatFiles& pf = plat_files();
+    if (J.sync != DF_SYNC_OFF) {
+        for (int fd : J.touched) {
+            if (int e = pf.fsync(fd); e) {
+                J.fail_path = path_of_fd(fd);
+                return e;
+            }
+        }
+    }
+    if (J.fd >= 0 && J.size > 0) {
+        if (int e = pf.ftruncate(J.fd, 0); e) {
+            J.fail_path = J.path;
+            return e;
+        }
+        if (J.sync == DF_SYNC_FULL) pf.fsync(J.fd);
+    }
+    reset_group();
+    return 0;
+}
+
+// Words for a write that failed, short enough for the stop dialog.
+std::string failure_text(int dos) {
+    std::string name = base_name(J.fail_path);
+    if (name.empty()) name = "DATA FILE";
+    if (const DfState* s = state_of_fd(J.fail_fd); s && s->read_only)
+        return name + ": " + err_text_of(ERR_READ_ONLY) + ", NOT CHANGED";
+    int en = plat_last_errno();
+    bool errno_fits = en != 0 && plat_dos_error(en) == dos;
+    std::string why;
+    if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT)))
+        why = "DISK FULL";
+    else if (errno_fits && en == EROFS)
+        why = "DISK IS READ-ONLY";
+    else if (errno_fits)
+        why = std::strerror(en);
+    else
+        why = err_text_of(df_os_code(dos));
+    return name + ": " + why + ", CHANGE UNDONE";
+}
+
+// Undoes the group from memory; a failure here leaves the journal for the
+// next start.
+void undo_group() {
+    const PlatFiles& pf = plat_files();
+    J.pending.clear();
+    for (auto it = J.befores.rbegin(); it != J.befores.rend(); ++it) {
+        int e = it->kind == REC_REGION ? pf.pwrite(it->fd, it->bytes.data(), it->bytes.size(), it->off)
+                                       : pf.ftruncate(it->fd, it->off);
+        if (e) {
+            err_set_os(df_os_code(e), e);
+            rt_fatal(path_of_fd(it->fd), ERR_UNABLE_TO_ROLLBACK);
+        }
+    }
+    if (J.sync != DF_SYNC_OFF)
+        for (int fd : J.touched) pf.fsync(fd);
+    if (J.fd >= 0) {
+        pf.ftruncate(J.fd, 0);
+        if (J.sync == DF_SYNC_FULL) pf.fsync(J.fd);
+    }
+    for (DfState* s : J.states) df_reload_state(*s);
+    reset_group();
+}
+
+void fail(int dos) {
+    std::string text = failure_text(dos);
+    J.fail_fd = -1;
+    undo_group();
+    if (J.depth > 0) {
+        J.failed = true;
+        J.failed_text = text;
+    }
+    rt_stop(text.c_str());
+    err_set_program(text);
+}
+
+struct FileIo {
+    int fd = -1;
+    std::string name;
+};
+
+}  // namespace
+
+// ---- The engine's side ----
+
+void jn_write(int fd, const std::string& path, const void* p, size_t n, uint64_t off) {
+    Pending w{fd, path, off, false, {}};
+    w.bytes.assign((const uint8_t*)p, (const uint8_t*)p + n);
+    J.pending.push_back(std::move(w));
+}
+
+void jn_truncate(int fd, const std::string& path, uint64_t size) { J.pending.push_back({fd, path, size, true, {}}); }
+
+void jn_overlay(int fd, void* buf, size_t n, uint64_t off) {
+    for (const Pending& w : J.pending) {
+        if (w.fd != fd || w.truncate) continue;
+        uint64_t a = std::max(off, w.off);
+        uint64_t b = std::min(off + n, w.off + w.bytes.size());
+        if (a < b) std::memcpy((uint8_t*)buf + (a - off), w.bytes.data() + (a - w.off), (size_t)(b - a));
+    }
+}
+
+bool jn_covers(int fd, uint64_t off, size_t n) {
+    std::vector<bool> hit(n, false);
+    for (const Pending& w : J.pending) {
+        if (w.fd != fd || w.truncate) continue;
+        uint64_t a = std::max(off, w.off);
+        uint64_t b = std::min(off + n, w.off + w.bytes.size());
+        for (uint64_t i = a; i < b; i++) hit[(size_t)(i - off)] = true;
+    }
+    return std::all_of(hit.begin(), hit.end(), [](bool h) { return h; });
+}
+
+bool jn_refused() {
+    // Left over only when a stop was intercepted in the middle of an
+    // operation: those writes never reached the files and never will.
+    J.pending.clear();
+    if (!J.failed) return false;
+    err_set_program(J.failed_text);
+    return true;
+}
+
+int jn_end_unit() {
+    int e = flush_pending();
+    if (!e && J.depth == 0) e = finish_group();
+    if (e) {
+        fail(e);
+        return e;
+    }
+    return 0;
+}
+
+void jn_state_opened(DfState* s) { J.states.push_back(s); }
+
+void jn_state_closed(DfState* s) {
+    J.states.erase(std::remove(J.states.begin(), J.states.end(), s), J.states.end());
+    // Its descriptors are about to go: what the group did to them is
+    // made to stay, as it can no longer be undone through them.
+    auto drop = [&](int fd) {
+        if (fd < 0 || !J.touched.count(fd)) return;
+        if (J.sync != DF_SYNC_OFF) plat_files().fsync(fd);
+        J.touched.erase(fd);
+        J.covered.erase(fd);
+        J.sized.erase(fd);
+        J.befores.erase(std::remove_if(J.befores.begin(), J.befores.end(), [&](const Before& b) { return b.fd == fd; }),
+                        J.befores.end());
+    };
+    drop(s->fd);
+    for (KfState& k : s->keys) drop(k.fd);
+    if (J.states.empty()) {
+        J.pending.clear();
+        if (J.fd >= 0 && J.size > 0 && J.befores.empty()) {
+            plat_files().ftruncate(J.fd, 0);
+            J.size = 0;
+        }
+        close_journal();
+        reset_group();
+        J.depth = 0;
+        J.failed = false;
+    }
+}
+
+std::string df_journal_path() {
+    const std::string& dir = df_data_dir();
+    if (dir.empty()) return DF_JOURNAL_NAME;
+    return dir.back() == '/' ? dir + DF_JOURNAL_NAME : dir + "/" + DF_JOURNAL_NAME;
+}
+
+int jn_recover() {
+    if (J.fd >= 0) return 0;
+    const PlatFiles& pf = plat_files();
+    std::string path = df_journal_path();
+    PlatStat st;
+    if (pf.stat(path.c_str(), &st) != 0 || !st.exists || st.size == 0) return 0;
+    int fd = -1;
+    if (int e = pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd); e) {
+        err_set_os(df_os_code(e), e);
+        return ERR_UNABLE_TO_ROLLBACK;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { plat_files().close(fd); }
+    } closer{fd};
+    // Another copy of the program is inside a group of its own: its
+    // journal is not ours to undo (and its files are locked to us anyway).
+    if (pf.lock(fd, true) != 0) return 0;
+    std::vector<uint8_t> b(st.size);
+    size_t got = 0;
+    if (int e = pf.pread(fd, b.data(), b.size(), 0, &got); e) {
+        err_set_os(df_os_code(e), e);
+        return ERR_UNABLE_TO_ROLLBACK;
+    }
+    b.resize(got);
+    struct Rec {
+        uint8_t kind;
+        std::string name;
+        uint64_t off;
+        size_t at, n;
+    };
+    std::vector<Rec> recs;
+    if (b.size() >= FILE_HEADER && std::memcmp(b.data(), FILE_MAGIC, sizeof FILE_MAGIC) == 0) {
+        uint64_t group = le64(b.data() + 8);
+        size_t at = FILE_HEADER;
+        while (b.size() - at >= REC_FIXED + 4) {
+            const uint8_t* p = b.data() + at;
+            if (le32(p) != REC_MAGIC || le64(p + 4) != group) break;
+            size_t name_len = le16(p + 13);
+            size_t n = le32(p + 23);
+            if (name_len == 0 || b.size() - at < REC_FIXED + name_len + 4 ||
+                b.size() - at - REC_FIXED - name_len - 4 < n)
+                break;
+            size_t body = REC_FIXED + name_len + n;
+            if (le32(p + body) != checksum(p, body)) break;
+            Rec r{p[12], std::string((const char*)p + REC_FIXED, name_len), le64(p + 15), at + REC_FIXED + name_len, n};
+            if ((r.kind != REC_REGION && r.kind != REC_LENGTH) || r.name.find('/') != std::string::npos ||
+                r.name == "." || r.name == "..")
+                break;
+            recs.push_back(std::move(r));
+            at += body + 4;
+        }
+    }
+    std::string dir = df_data_dir();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::vector<FileIo> files;
+    auto file_fd = [&](const std::string& name) -> int {
+        for (FileIo& f : files)
+            if (f.name == name) return f.fd;
+        int ffd = -1;
+        std::string p = dir + name;
+        if (int e = pf.open(p.c_str(), PLAT_OPEN_RDWR, &ffd); e) {
+            err_set_os(df_os_code(e), e);
+            return -1;
+        }
+        files.push_back({ffd, name});
+        return ffd;
+    };
+    int result = 0;
+    for (auto it = recs.rbegin(); it != recs.rend() && !result; ++it) {
+        int ffd = file_fd(it->name);
+        // A file that is gone has nothing left to undo.
+        if (ffd < 0) {
+            if (G_LASTERROR.os_errno == ERR_FILE_NOT_FOUND) continue;
+            result = ERR_UNABLE_TO_ROLLBACK;
+            break;
+        }
+        int e = it->kind == REC_REGION ? pf.pwrite(ffd, b.data() + it->at, it->n, it->off) : pf.ftruncate(ffd, it->off);
+        if (e) {
+            err_set_os(df_os_code(e), e);
+            result = ERR_UNABLE_TO_ROLLBACK;
+        }
+    }
+    for (FileIo& f : files) {
+        if (!result && J.sync != DF_SYNC_OFF) pf.fsync(f.fd);
+        pf.close(f.fd);
+    }
+    if (result) return result;
+    if (int e = pf.ftruncate(fd, 0); e) {
+        err_set_os(df_os_code(e), e);
+        return ERR_UNABLE_TO_ROLLBACK;
+    }
+    if (J.sync != DF_SYNC_OFF) pf.fsync(fd);
+    pf.unlink(path.c_str());
+    if (!recs.empty()) J.notice = true;
+    return 0;
+}
+
+// ---- Public ----
+
+void df_set_sync(DfSync mode) { J.sync = mode; }
+DfSync df_sync() { return J.sync; }
+
+bool df_sync_from_name(const char* name, DfSync* out) {
+    if (!name) return false;
+    if (std::strcmp(name, "full") == 0) *out = DF_SYNC_FULL;
+    else if (std::strcmp(name, "normal") == 0) *out = DF_SYNC_NORMAL;
+    else if (std::strcmp(name, "off") == 0) *out = DF_SYNC_OFF;
+    else return false;
+    return true;
+}
+
+void df_begin() { J.depth++; }
+
+void df_commit() {
+    if (J.depth == 0) return;
+    if (--J.depth > 0) return;
+    if (J.failed) {
+        J.failed = false;
+        J.failed_text.clear();
+        return;
+    }
+    int e = flush_pending();
+    if (!e) e = finish_group();
+    if (e) fail(e);
+}
+
+bool df_in_group() { return J.depth > 0; }
+
+bool df_take_rollback_notice() {
+    bool n = J.notice;
+    J.notice = false;
+    return n;
+}
+
+void df_journal_forget() {
+    // A program that ends here leaves its journal and its files as they
+    // are on disk; nothing is written, synced or undone.
+    if (J.fd >= 0) plat_files().close(J.fd);
+    J.fd = -1;
+    J.pending.clear();
+    J.befores.clear();
+    J.covered.clear();
+    J.sized.clear();
+    J.touched.clear();
+    J.states.clear();
+    J.size = 0;
+    J.depth = 0;
+    J.failed = false;
+}

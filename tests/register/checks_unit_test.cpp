@@ -1,0 +1,129 @@
+// A check and its allocation lines as one unit: the lines follow the check
+// to a new number, reach the file only when the check is written, and an
+// abandoned check leaves its entry and its lines as they were.
+#include "checks_fixture.h"
+
+#include <algorithm>
+
+namespace checks_test {
+namespace {
+
+int32_t old_date() { return date_from_ymd(2024, 1, 2); }
+
+std::string line(int id, const char* amount, const std::string& bank, int acct = 200,
+                 const char* payee = "Acme") {
+    return std::to_string(id) + "|" + amount + "|" + std::to_string(acct) + "|OUTFLOW||" + payee + "|" +
+           str_trim_right(bank);
+}
+
+class CheckUnitTest : public ChecksTest {
+protected:
+    // Check 101 of 12.50 with its lines of 10.00 and 2.50; its record number.
+    int32_t check_101() {
+        const int32_t recno = add_entry({101, old_date(), "Acme", 1250});
+        add_line({101, 1000, 200, ""});
+        add_line({101, 250, 210, ""});
+        return recno;
+    }
+};
+
+TEST_F(CheckUnitTest, ShouldMoveTheLinesWithARenumberedCheckAndKeepItsAmount) {
+    add_account("Food", 200);
+    add_account("Fuel", 210);
+    GET(REGISTER, check_101());
+    ACTION = 2;
+    // 105 over 101, then a Ctrl-Enter walk (the allocation window shows the
+    // lines it will be written with: Esc leaves it).
+    run(check_form, typed("105") + Keys{CTRL_ENTER_KEY, ESC_KEY});
+    EXPECT_EQ(ACTION, 0) << screen_text();
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"105|" + std::to_string(old_date()) +
+                                                          "|Acme||memo|12.50|" + str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(105, "10.00", bank), line(105, "2.50", bank, 210)}));
+}
+
+TEST_F(CheckUnitTest, ShouldLeaveNoLineOfAnAbandonedNewCheck) {
+    add_account("Food", 200);
+    struct Case {
+        const char* what;
+        Keys leave;
+    };
+    const Case cases[] = {
+        {"Shift+grey minus", {REJECT_KEY}},
+        {"the end of input", {}},
+    };
+    for (const Case& c : cases) {
+        CLEAR(REGISTER);
+        ACTION = 1;
+        // Check 103 with a 25.00 line typed in the allocation window.
+        run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("25") +
+                            Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + c.leave);
+        EXPECT_EQ(RECORDS(REGISTER), 0) << c.what;
+        EXPECT_EQ(RECORDS(CATEGORY), 0) << c.what;
+    }
+    // A later check 103 with one 10.00 line is a check of 10.00.
+    CLEAR(REGISTER);
+    ACTION = 1;
+    run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                        Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} +
+                        typed("Rent") + Keys{ENTER_KEY});
+    EXPECT_EQ(ACTION, 0) << screen_text();
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    ASSERT_EQ(entries_on_disk().size(), 1u);
+    EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "10.00");
+    EXPECT_EQ(lines_on_disk(), std::vector<std::string>{line(103, "10.00", bank)});
+}
+
+TEST_F(CheckUnitTest, ShouldRestoreTheLinesOfAnAbandonedChange) {
+    add_account("Food", 200);
+    add_account("Fuel", 210);
+    const int32_t recno = check_101();
+    struct Case {
+        const char* what;
+        Keys leave;
+    };
+    const Case cases[] = {
+        {"Shift+grey minus", {REJECT_KEY}},
+        {"Esc back to the entry point", {ESC_KEY, ESC_KEY, ESC_KEY, ESC_KEY, ESC_KEY}},
+    };
+    for (const Case& c : cases) {
+        GET(REGISTER, recno);
+        ACTION = 2;
+        // Past the I.D. and the date; in the window the first line is
+        // deleted and a 7.00 line added, then the change is abandoned.
+        run(check_form, Keys{ENTER_KEY, ENTER_KEY, DEL_KEY, ENTER_KEY, INS_KEY, ENTER_KEY, ENTER_KEY} + typed("7") +
+                            Keys{ENTER_KEY, ESC_KEY} + c.leave);
+        EXPECT_EQ(ACTION, 2) << c.what << "\n" << screen_text();
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        GET(REGISTER, recno);
+        EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "12.50") << c.what;
+        EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(101, "10.00", bank, 200, ""),
+                                                             line(101, "2.50", bank, 210, "")}))
+            << c.what;
+    }
+}
+
+TEST_F(CheckUnitTest, ShouldWriteTheLinesAsTheWindowShowsThemWithTheCheck) {
+    add_account("Food", 200);
+    add_account("Fuel", 210);
+    const int32_t recno = check_101();
+    GET(REGISTER, recno);
+    ACTION = 2;
+    // The 10.00 line deleted, a 7.00 line added, the check saved.
+    run(check_form, Keys{ENTER_KEY, ENTER_KEY, DEL_KEY, ENTER_KEY, INS_KEY, ENTER_KEY, ENTER_KEY} + typed("7") +
+                        Keys{ENTER_KEY, ESC_KEY, CTRL_ENTER_KEY});
+    EXPECT_EQ(ACTION, 0) << screen_text();
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    GET(REGISTER, recno);
+    EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "9.50");
+    std::vector<std::string> lines = lines_on_disk();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{line(101, "2.50", bank, 210), line(101, "7.00", bank)}));
+}
+
+}  // namespace
+}  // namespace checks_test
