@@ -32,6 +32,9 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
     records_reset();
     df_set_data_dir(dir.path.string());
+    // Sixty thousand flushed additions would take minutes; these books are
+    // the test's ground, not what it tests.
+    df_set_sync(DF_SYNC_OFF);
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     for (int i = 1; i <= entries; i++) {
@@ -44,6 +47,7 @@ void books_with_entries(const ScratchDir& dir, int entries) {
         ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     }
     CLOSE(REGISTER);
+    df_set_sync(DF_SYNC_NORMAL);
 }
 
 }  // namespace
