@@ -1,6 +1,7 @@
 // Checking and repairing the data files from the command line.
 #include <cstdio>
 
+#include "bookcheck.h"
 #include "errors.h"
 #include "filecheck.h"
 #include "records.h"
@@ -39,6 +40,10 @@ int CHECK_FILES(const char* dir, bool repair) {
         CLOSE(f);
     }
     close_all();
+    // The books are read through the keys, so they are checked only on
+    // sound files.
+    if (problems == 0) problems = bk_check_books(repair, stdout);
+    else if (repair) std::printf("repair: the books are not checked or repaired until the files are sound\n");
     return problems ? 1 : 0;
 }
 

@@ -7,9 +7,12 @@
 
 #include "datafile.h"
 #include "dump.h"
+#include "export.h"
 #include "fatal.h"
+#include "import.h"
 #include "printer.h"
 #include "records.h"
+#include "reportcmd.h"
 #include "screen.h"
 #include "session.h"
 #include "startup.h"
@@ -24,12 +27,14 @@ struct OptionHelp {
 };
 constexpr OptionHelp OPTIONS[] = {
     {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
-    {"--check", "verify every key file against its data file, change nothing"},
-    {"--repair", "with --check: mend the data files' structure and rebuild keys that disagree"},
+    {"--check", "verify every key file against its data file, each file's structure and the books' consistency, change nothing"},
+    {"--repair", "with --check: save a copy of the data directory, mend the files' structure, rebuild keys that disagree"},
+    {"", "and fix the books' problems that need no guess, reporting each change"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
     {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},
     {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
-    {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...)"},
+    {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
+    {"", "<Typeahead Esc> is Esc typed while the program works)"},
     {"--headless", "run without a terminal (with --keys)"},
     {"--screen FILE", "write the screen as 25 lines of text to FILE when the run ends"},
     {"--help", "show this text"},
@@ -40,6 +45,9 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
+                 "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
+                 "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
+                 "       cashwright export --format ledger|beancount [--data-dir DIR] [--bank BANK] [-o FILE]\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -67,10 +75,10 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->mode = RUN_VERSION;
         } else if (std::strcmp(a, "--check") == 0) {
             o->mode = RUN_CHECK;
-        } else if (std::strcmp(a, "--rebuild-keys") == 0) {
-            o->mode = RUN_REBUILD;
         } else if (std::strcmp(a, "--repair") == 0) {
             o->repair = true;
+        } else if (std::strcmp(a, "--rebuild-keys") == 0) {
+            o->mode = RUN_REBUILD;
         } else if (std::strcmp(a, "--sync") == 0) {
             DfSync mode;
             if (i + 1 >= argc || !df_sync_from_name(argv[i + 1], &mode)) {
@@ -100,6 +108,9 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);
@@ -133,6 +144,7 @@ int main(int argc, char** argv) {
     if (!session_start(argv[0])) return 1;
     // Waits for a held record or a locked file are decision points too.
     df_set_wait_hook(scr_poll_break);
+    rc_install_disk_formats();
     QUARTZEL();
     session_end();
     rt_exit(0);

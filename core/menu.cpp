@@ -7,6 +7,7 @@
 #include "cashflow.h"
 #include "checks.h"
 #include "fixstr.h"
+#include "import.h"
 #include "keys.h"
 #include "lists.h"
 #include "reconcile.h"
@@ -113,7 +114,6 @@ constexpr std::array<ScrItem, N_BAR_SCREEN_ITEMS> make_bar_items() {
     items[n++] = ScrItem{.kind = IT_MENU,
                          .row = 2,
                          .col = 4,
-                         .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE,
                          .members = N_BAR_ITEMS,
                          .width = HELP_LINE_WIDTH,
                          .var = V_BAR_HELP};
@@ -227,7 +227,6 @@ constexpr PullScreen make_pull_screen(const PullLayout& p, const PullItem (&entr
     ps.items[n++] = ScrItem{.kind = IT_MENU,
                             .row = 2,
                             .col = PULL_HELP_COL,
-                            .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE,
                             .members = (uint8_t)N,
                             .width = HELP_LINE_WIDTH,
                             .var = V_PULL_HELP};
@@ -284,6 +283,8 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
+    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
+     IMPORT_STATEMENT},
 };
 
 constexpr PullLayout ENTER_LAYOUT = pull_layout(BAR_ENTER, 10, (int)std::size(ENTER_ITEMS));
@@ -370,11 +371,14 @@ void PULLDNTK() {
     ScrVar vars[V_BAR_COUNT] = {scr_var(help)};
     scr_open(BAR_SCREEN, vars);
     scr_alert(CTRL_ESC_KEY);
+    // Ctrl+Q, which every terminal sends, stands in for Ctrl+Esc here as it
+    // does in every field.
+    scr_alert(CTRL_Q_KEY);
     for (;;) {
         scr_select(BAR_MENU_FIELD);
         scr_accept();
         if (scr_keycode() == KEY_INPUT_END) break;
-        int chosen = scr_keycode() == CTRL_ESC_KEY ? BAR_QUIT : scr_choice();
+        int chosen = scr_keycode() == CTRL_ESC_KEY || scr_keycode() == CTRL_Q_KEY ? BAR_QUIT : scr_choice();
         if (chosen == BAR_QUIT) break;
         while (chosen != BAR_NONE) {
             switch (chosen) {

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "screen.h"
 #include "sysinfo.h"
 #include "term_backend.h"
+#include "terminal.h"
 
 SessionOptions G_SESSION;
 
@@ -92,6 +94,10 @@ bool session_start(const char* argv0) {
         hl_install();
         hl_push_keys(keys);
     } else {
+        if (const char* why = plat_term_refusal(std::getenv("TERM"))) {
+            std::fprintf(stderr, "cashwright: %s (run it in a terminal, or use --headless --keys FILE)\n", why);
+            std::exit(2);
+        }
         if (!scr_terminal_open()) {
             std::fprintf(stderr, "cashwright: no terminal to run on (use --headless --keys FILE)\n");
             return false;

@@ -175,6 +175,12 @@ bool df_header_sound(const FileDecl& decl, std::string* problem) {
         *problem = path + ": the header counts more record slots than the file holds";
         return false;
     }
+    // Bytes past the last slot are none of the file's: something else was
+    // written into it (a report sent to it as a printer, for one).
+    if ((uint64_t)h.first_offset + (uint64_t)h.n_slots * h.rec_length < size) {
+        *problem = path + ": the file is longer than the record slots its header counts";
+        return false;
+    }
     return true;
 }
 

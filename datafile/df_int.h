@@ -169,6 +169,21 @@ enum SeqKind { SEQ_NONE, SEQ_RECORD, SEQ_KEY };
 // that entry itself (it was read or skipped to).
 enum PosKind { POS_EMPTY, POS_START, POS_BEFORE, POS_AT, POS_END };
 
+// A read-only view of part of the data file, through which the records are
+// read in key and record order: no system call per record, and every write
+// still goes to the file (the view shows it).
+struct DfMapWindow {
+    const uint8_t* at = nullptr;
+    uint64_t off = 0;
+    size_t len = 0;
+    uint64_t used = 0;
+};
+constexpr size_t DF_MAP_WINDOW = 1u << 20;
+constexpr size_t DF_MAP_WINDOWS = 16;
+// Window size (a multiple of plat_map_granule()) and count; tests make them
+// small to walk many windows over a small file. 0, 0 restores the above.
+void df_set_view_limits(size_t window_bytes, size_t windows);
+
 struct DfState {
     int fd = -1;
     std::string path;
@@ -204,6 +219,15 @@ struct DfState {
     std::vector<uint8_t> cache;
     int32_t cache_count = 0;
 
+    std::vector<DfMapWindow> maps;
+    uint64_t map_clock = 0;
+    bool map_failed = false;  // the system gave no view: read as before
+
+    // The current record's data as read, from which the saved key values
+    // are built when a PUT or DELETE first needs them.
+    std::vector<uint8_t> cur_data;
+    bool saved_pending = false;
+
     std::vector<uint8_t> slot;   // scratch: one slot image
     std::vector<uint8_t> value;  // scratch: one key value
 };
@@ -216,6 +240,14 @@ uint64_t df_slot_offset(const DfState& s, uint32_t recno);
 // read in full.
 void df_read_slot(DfState& s, uint32_t recno, uint8_t* out);
 uint8_t df_read_status(DfState& s, uint32_t recno);
+// Slot n through a view of the file; nullptr when there is none (the slot
+// lies beyond the records, or the system refused the view), and the caller
+// reads the slot instead. Valid until the next call.
+const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
+void df_unmap_all(DfState& s);
+// Asks the processor to fetch slot n when a view holds it: a walk in key
+// order names the next record before it is read.
+void df_prefetch_slot(const DfState& s, uint32_t recno);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);
@@ -246,6 +278,9 @@ KeyFileHeader kf_empty_header(const FileDecl& decl, const KeyDecl& key);
 // Copies node n into *out; stops with 38 for a number out of range, a node
 // that cannot be read in full or a count above the bound.
 void kf_read_node(KfState& k, uint32_t node_no, KfNode* out);
+// Node n where the cache holds it, for reading without a copy. Valid until
+// the next kf_node, kf_read_node or kf_write_node of the key.
+const KfNode& kf_node(KfState& k, uint32_t node_no);
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);

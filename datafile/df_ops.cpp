@@ -171,13 +171,22 @@ void refill_buffer(DfState& s, uint32_t recno, int dir) {
 }
 
 // Slot n into s.slot: from the cache or buffer when they hold it; dir != 0
-// (reading in record order) refills a read-ahead buffer.
-void fetch_slot(DfState& s, uint32_t recno, int dir) {
+// (reading in record order) refills a read-ahead buffer. Reading in record
+// or key order (in_order) goes through a view of the file rather than a
+// system call per record.
+void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order = false) {
     uint8_t* at = nullptr;
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) {
         std::memcpy(s.slot.data(), at, df_slot_size(s));
         return;
+    }
+    if (in_order || dir != 0) {
+        if (const uint8_t* m = df_mapped_slot(s, recno)) {
+            std::memcpy(s.slot.data(), m, df_slot_size(s));
+            jn_overlay(s.fd, s.slot.data(), df_slot_size(s), df_slot_offset(s, recno));
+            return;
+        }
     }
     df_read_slot(s, recno, s.slot.data());
 }
@@ -186,6 +195,13 @@ uint8_t fetch_status(DfState& s, uint32_t recno, int dir) {
     uint8_t* at = nullptr;
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) return at[0];
+    if (dir != 0) {
+        if (const uint8_t* m = df_mapped_slot(s, recno)) {
+            uint8_t st = m[0];
+            jn_overlay(s.fd, &st, 1, df_slot_offset(s, recno));
+            return st;
+        }
+    }
     return df_read_status(s, recno);
 }
 
@@ -218,8 +234,8 @@ int release_held(DfState& s) {
 
 // Reads slot n, waiting while it is held elsewhere and a hold was asked
 // for. Returns 0 or 43.
-int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs) {
-    fetch_slot(s, recno, dir);
+int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order = false) {
+    fetch_slot(s, recno, dir, in_order);
     for (int32_t waited = 0; hold && (s.slot[0] & DF_STATUS_HELD) && !(s.slot[0] & DF_STATUS_DELETED); waited++) {
         if (secs >= 0 && waited >= secs) return ERR_RECORD_HELD;
         wait_pass();
@@ -232,7 +248,10 @@ int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs) 
 void take_record(DataFile& f, uint32_t recno, bool hold) {
     DfState& s = *f.st;
     f.from_bytes(s.slot.data() + DF_SLOT_PREFIX, f.buffer);
-    df_save_key_values(f, s.slot.data() + DF_SLOT_PREFIX);
+    // The key values to find the record's entries by are built only when a
+    // PUT or DELETE needs them; a report that skips the record never does.
+    s.cur_data.assign(s.slot.begin() + DF_SLOT_PREFIX, s.slot.end());
+    s.saved_pending = true;
     s.cur_recno = (int32_t)recno;
     s.cur_valid = true;
     s.cur_status = s.slot[0];
@@ -342,6 +361,16 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
+// The record of the entry after p (in the walk's direction, same leaf):
+// it is likely to be read next, and in key order it lies anywhere in the
+// file.
+constexpr int PREFETCH_AHEAD = 1;
+void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
+    const KfNode& n = kf_node(k, p.leaf);
+    int i = p.idx + PREFETCH_AHEAD * dir;
+    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+}
+
 void read_sequential(DataFile& f, int dir, const char* text) {
     if (!f.st) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
@@ -385,7 +414,8 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         return;
     }
     recno = checked_recno(s, k, kf_pos_recno(k, p));
-    if (int c = read_for_hold(s, recno, 0, hold, secs); c) {
+    prefetch_following(s, k, p, dir);
+    if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;
     }
@@ -425,6 +455,14 @@ void build_values(DataFile& f, const uint8_t* data, std::vector<std::vector<uint
         kf_build_value(d, d.keys[i], data, (*values)[i].data());
         (*blank)[i] = !(d.keys[i].attributes & KEY_ATTR_BLANKS) && kf_value_is_blank(d, d.keys[i], (*values)[i].data());
     }
+}
+
+// The saved key values of the current record, built from its data as read.
+void ensure_saved(DataFile& f) {
+    DfState& s = *f.st;
+    if (!s.saved_pending) return;
+    s.saved_pending = false;
+    df_save_key_values(f, s.cur_data.data());
 }
 
 bool key_maintained(const DfState& s, size_t i) { return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX); }
@@ -802,6 +840,7 @@ void ADD(DataFile& f) {
         k.saved = values[i];
         k.saved_blank = blank[i];
     }
+    s.saved_pending = false;
     s.cur_recno = (int32_t)recno;
     s.cur_valid = true;
     s.cur_status = DF_STATUS_ADDED;
@@ -818,6 +857,7 @@ void PUT(DataFile& f) {
     }
     if (jn_refused()) return;
     DfState& s = *f.st;
+    ensure_saved(f);
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
     f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
@@ -871,6 +911,7 @@ void DELETE(DataFile& f) {
     }
     if (jn_refused()) return;
     DfState& s = *f.st;
+    ensure_saved(f);
     DfHeader& h = s.hdr;
     uint32_t recno = (uint32_t)s.cur_recno;
     uint8_t status = (uint8_t)((s.cur_status | DF_STATUS_DELETED) & ~DF_STATUS_HELD);

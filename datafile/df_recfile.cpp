@@ -162,6 +162,7 @@ void df_close_all(DataFile& f) {
     f.st = nullptr;
     jn_state_closed(s.get());
     for (auto& k : s->keys) kf_close(k);
+    df_unmap_all(*s);
     if (s->fd >= 0) {
         rt_open_remove(s->fd);
         plat_files().close(s->fd);
@@ -188,6 +189,7 @@ void df_reload_state(DfState& s) {
     s.ra_count = 0;
     s.cache.clear();
     s.cache_count = 0;
+    df_unmap_all(s);
     s.cur_valid = false;
     s.held_by_us = false;
     s.pos_gen = 0;

@@ -86,6 +86,15 @@ bool replace_balance() {
     return true;
 }
 
+// The bank in BANK_NAME has a balance and it is `balance`.
+bool is_in_force(Dec balance) {
+    const BegRecord typed = BEG;
+    const bool has_one = !records_of_bank(BANK_NAME).empty();
+    BEG = typed;
+    err_clear();
+    return has_one && dec_cmp(lst_beginning_balance(BANK_NAME), balance) == 0;
+}
+
 struct SetupRun {
     FormFlags saved_flags;
     int16_t entry_action;
@@ -157,7 +166,9 @@ void SETUP() {
                 if (run.added == 0) read_back_start(run);
                 break;
             }
-            if (FORM_FLAGS.BLANK_NEW == 1) clear_for_new();
+            // After a save the form restarts on the balance just saved, the
+            // one in force, so that an Enter there changes nothing.
+            if (FORM_FLAGS.BLANK_NEW == 1 && run.added == 0) clear_for_new();
             continue;
         }
         // Ctrl-Enter: the balance as typed, then straight to the write step.
@@ -168,6 +179,15 @@ void SETUP() {
         if (field != F_WRITE) continue;
         fs_set(BEG.BANK, fs_view(BANK_NAME));
         BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+        // A balance is only replaced by another one: saving the balance in
+        // force writes nothing.
+        if (is_in_force(BEG.BEG_BAL)) {
+            if (FORM_FLAGS.MULTI_ADD == 1) {
+                scr_select(F_ENTRY_POINT);
+                continue;
+            }
+            break;
+        }
         if (!replace_balance()) {
             scr_select(F_BALANCE);
             continue;

@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,19 +136,87 @@ int posix_lock(int fd, bool exclusive) {
     return last_dos();
 }
 
+int posix_map(int fd, uint64_t off, size_t len, const uint8_t** at) {
+    *at = nullptr;
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, (off_t)off);
+    if (p == MAP_FAILED) return last_dos();
+    *at = static_cast<const uint8_t*>(p);
+    return 0;
+}
+
+int posix_unmap(const uint8_t* at, size_t len) {
+    return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos();
+}
+
+int posix_open_printer(const char* path, int* fd) {
+    int r = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (r < 0) return errno == ENXIO ? PLAT_NOT_READY : last_dos();
+    struct stat st {};
+    if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(r);
+        return 5;
+    }
+    *fd = r;
+    return 0;
+}
+
+int posix_write(int fd, const void* buf, size_t n, int wait_ms, size_t* written) {
+    size_t& done = *written;
+    done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd, (const char*)buf + done, n - done);
+        if (r > 0) {
+            done += (size_t)r;
+            continue;
+        }
+        if (r == 0) return 39;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return last_dos();
+        // The time runs from the last byte taken: a slow printer is no
+        // stopped one.
+        struct pollfd p {fd, POLLOUT, 0};
+        int ready = ::poll(&p, 1, wait_ms);
+        if (ready == 0) return PLAT_NOT_READY;
+        if (ready < 0 && errno != EINTR) return last_dos();
+    }
+    return 0;
+}
+
+int posix_create_new(const char* path, int* fd) {
+    int r = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (r < 0) return last_dos();
+    *fd = r;
+    return 0;
+}
+
 const PlatFiles* g_files = &PLAT_POSIX_FILES;
 
 }  // namespace
 
 const PlatFiles PLAT_POSIX_FILES = {
     posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
-    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,
+    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,   posix_map,   posix_unmap,
+    posix_open_printer, posix_write, posix_create_new,
 };
 
 int plat_last_errno() { return g_last_errno; }
 
+size_t plat_map_granule() {
+    static const size_t granule = [] {
+        long p = ::sysconf(_SC_PAGESIZE);
+        return p > 0 ? (size_t)p : (size_t)4096;
+    }();
+    return granule;
+}
+
 void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
 const PlatFiles& plat_files() { return *g_files; }
+
+bool plat_fd_is_device(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
 
 bool plat_name_acceptable(const char* path) {
     if (!path || !*path) return false;

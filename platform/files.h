@@ -45,7 +45,29 @@ struct PlatFiles {
     // opened to be written, shared for one opened to be read. 33 when
     // another process holds a conflicting lock.
     int (*lock)(int fd, bool exclusive);
+    // A read-only view of len bytes of the file from off (a multiple of
+    // plat_map_granule()), shared with the file: later writes through the
+    // descriptor show in it. The bytes must exist in the file.
+    int (*map)(int fd, uint64_t off, size_t len, const uint8_t** at);
+    int (*unmap)(const uint8_t* at, size_t len);
+    // The printer: a file opened for appending (created when missing), a
+    // device or a named pipe, opened without waiting for a reader;
+    // PLAT_NOT_READY while a pipe has none.
+    int (*open_printer)(const char* path, int* fd);
+    // Writes all n bytes where the descriptor stands (a pipe or a device has
+    // no offset to write at), waiting at most wait_ms for one that accepts
+    // nothing; PLAT_NOT_READY when that time passed without a byte taken.
+    // *written receives the bytes taken, also when it fails.
+    int (*write)(int fd, const void* buf, size_t n, int wait_ms, size_t* written);
+    // Creates a file that does not exist yet: 80 when it does.
+    int (*create_new)(const char* path, int* fd);
 };
+
+// A device or pipe that takes nothing (the DOS "drive not ready").
+constexpr int PLAT_NOT_READY = 21;
+
+// What map offsets are multiples of (the page size).
+size_t plat_map_granule();
 
 extern const PlatFiles PLAT_POSIX_FILES;
 
@@ -62,5 +84,8 @@ int plat_last_errno();
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);
+// Whether the descriptor is a device or a pipe rather than a file on disk:
+// what is written to it goes somewhere at once, a page or a person waiting.
+bool plat_fd_is_device(int fd);
 // Pauses the calling thread (the engine's waits between passes).
 void plat_sleep_ms(int ms);

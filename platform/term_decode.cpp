@@ -212,6 +212,10 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
             s = Stroke{'m', PK_CTRL};
         else if (s.key == '-')
             s = Stroke{K_KP_MINUS, PK_SHIFT};
+        else if (s.key == '+' || (s.key == '=' && (s.mods & PK_SHIFT)))
+            s = Stroke{K_KP_PLUS, 0};
+        else if (s.key == '*' || (s.key == '8' && (s.mods & PK_SHIFT)))
+            s = Stroke{K_KP_STAR, 0};
         else if (s.key == K_ESC)
             s = Stroke{K_ESC, PK_CTRL};
         else if (s.key == '\\')
@@ -222,6 +226,8 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
             s = Stroke{(uint16_t)(K_F1 + (s.key == '0' ? 9 : s.key - '1')), 0};
     } else if (ctrl && !alt && (s.key == 'j' || s.key == 'J')) {
         s = Stroke{K_ENTER, PK_CTRL};
+    } else if (ctrl && !alt && (s.key == '2' || s.key == '@')) {
+        s = Stroke{' ', PK_CTRL};  // what a plain terminal sends for both: 00
     }
     ev->kind = DK_KEY;
     ev->key = bios_encode(s);
@@ -338,6 +344,10 @@ struct Csi {
     uint8_t final = 0;
     int n = 0;           // parameters given
     int p[8] = {};       // first sub-parameter of each; 0 when empty
+    // The sub-parameters of the first three parameters (kitty: key, shifted
+    // key, base key; modifiers, event type; the text the key typed).
+    int sub[3][4] = {};
+    int nsub[3] = {};
     bool intermediate = false;
 };
 
@@ -349,6 +359,7 @@ size_t scan_csi(const uint8_t* buf, size_t len, Csi* c) {
     size_t i = 2;
     if (i < len && buf[i] >= 0x3C && buf[i] <= 0x3F) c->marker = buf[i++];
     bool in_sub = false;
+    int sub_at = 0;  // index of the sub-parameter being read
     c->n = 0;
     for (; i < len; i++) {
         uint8_t b = buf[i];
@@ -359,13 +370,20 @@ size_t scan_csi(const uint8_t* buf, size_t len, Csi* c) {
                 int& v = c->p[c->n - 1];
                 if (v < 1000000) v = v * 10 + (b - '0');
             }
+            if (c->n <= 3 && sub_at < 4) {
+                int& v = c->sub[c->n - 1][sub_at];
+                if (v < 1000000) v = v * 10 + (b - '0');
+                if (c->nsub[c->n - 1] < sub_at + 1) c->nsub[c->n - 1] = sub_at + 1;
+            }
         } else if (b == ';') {
             if (c->n == 0) c->n = 1;
             c->n++;
             in_sub = false;
+            sub_at = 0;
         } else if (b == ':') {
             if (c->n == 0) c->n = 1;
             in_sub = true;
+            sub_at++;
         } else if (b >= 0x20 && b <= 0x2F) {
             c->intermediate = true;
         } else if (b >= 0x40 && b <= 0x7E) {
@@ -449,6 +467,54 @@ Stroke stroke_of_ss3(uint8_t f, unsigned mods, const DecodeConfig& cfg) {
     return stroke_of_letter(f, mods);
 }
 
+uint32_t us_shifted(uint32_t c) {
+    static constexpr char from[] = "`1234567890-=[]\\;',./";
+    static constexpr char to[] = "~!@#$%^&*()_+{}|:\"<>?";
+    for (size_t i = 0; from[i]; i++)
+        if ((uint32_t)(unsigned char)from[i] == c) return (uint32_t)(unsigned char)to[i];
+    return 0;
+}
+
+bool is_kitty_keypad(uint32_t cp) { return cp >= 57399 && cp <= 57427; }
+
+// A character typed as text (kitty's associated text, or a shifted key),
+// with Shift dropped as a plain terminal drops it, except on the space bar.
+Stroke stroke_of_text(uint32_t cp, unsigned mods) {
+    unsigned m = cp == ' ' ? mods : mods & ~(unsigned)PK_SHIFT;
+    if (cp >= 0x20 && cp < 0x7F) return Stroke{(uint16_t)cp, m};
+    int c = plat_unicode_to_cp437(cp);
+    if (c >= 0x80) return Stroke{(uint16_t)(K_CHAR + c), m};
+    return Stroke{K_NONE, m};
+}
+
+// CSI key[:shifted[:base]] ; mods[:event] ; text u. We ask for every key
+// as an escape code (so the keypad is told from the main keyboard), with
+// the text the key types; a key that types text without Ctrl or Alt is
+// that text, whatever the keyboard layout.
+Stroke stroke_of_kitty(const Csi& c, unsigned extra) {
+    uint32_t code = (uint32_t)param(c, 0, 0);
+    int mp = param(c, 1, 1);
+    if (c.nsub[1] >= 2 && c.sub[1][1] == 3) return Stroke{K_NONE, 0};  // a key released
+    unsigned mods = extra | mods_of_param(mp);
+    bool caps = mp > 1 && ((unsigned)(mp - 1) & 64u);
+    if (!is_kitty_keypad(code) && !(mods & (PK_CTRL | PK_ALT))) {
+        if (c.n >= 3 && c.nsub[2] > 0 && c.sub[2][0] >= 0x20) {
+            Stroke t = stroke_of_text((uint32_t)c.sub[2][0], mods);
+            if (t.key != K_NONE) return t;
+        }
+        if ((mods & PK_SHIFT) && c.nsub[0] >= 2 && c.sub[0][1] >= 0x20) {
+            Stroke t = stroke_of_text((uint32_t)c.sub[0][1], mods);
+            if (t.key != K_NONE) return t;
+        }
+        // A terminal that sends neither text nor the shifted key: the US
+        // layout's shifted symbols.
+        if ((mods & PK_SHIFT) && code < 0x80 && us_shifted(code)) return stroke_of_text(us_shifted(code), mods);
+        if (caps && (is_lower(code) || is_upper(code)))  // Caps Lock, and Shift undoing it
+            return stroke_of_text((mods & PK_SHIFT) ? (code | 0x20) : (code & ~0x20u), mods);
+    }
+    return stroke_of_codepoint(code, mods);
+}
+
 DecodeKind report(DecodeEvent* ev, DecodeKind k, int value) {
     ev->kind = k;
     ev->value = value;
@@ -468,9 +534,7 @@ DecodeKind dispatch_csi(const Csi& c, unsigned extra, DecodeState& st, DecodeEve
     if (c.marker != 0 || c.intermediate) return report(ev, DK_NONE, 0);
     unsigned mods = extra;
     switch (c.final) {
-        case 'u':
-            mods |= mods_of_param(param(c, 1, 1));
-            return finish(stroke_of_codepoint((uint32_t)param(c, 0, 0), mods), ev);
+        case 'u': return finish(stroke_of_kitty(c, mods), ev);
         case '~':
             if (c.n >= 3 && c.p[0] == 27)  // modifyOtherKeys: CSI 27 ; m ; code ~
                 return finish(stroke_of_codepoint((uint32_t)c.p[2], mods | mods_of_param(c.p[1])), ev);
@@ -648,9 +712,20 @@ size_t skip_string(DecodeState& st, const uint8_t* buf, size_t len, bool at_end,
     return i;
 }
 
-// A bracketed paste: characters only, until ESC [ 201 ~.
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev);
+
+// A bracketed paste: characters only, until ESC [ 201 ~, each marked as
+// pasted.
 size_t decode_paste(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
                     DecodeEvent* ev) {
+    size_t n = decode_paste_char(st, cfg, buf, len, at_end, ev);
+    if (ev->kind == DK_KEY) ev->key.pasted = true;
+    return n;
+}
+
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev) {
     static constexpr uint8_t END[] = {ESC, '[', '2', '0', '1', '~'};
     if (buf[0] == ESC) {
         size_t k = 0;

@@ -41,6 +41,19 @@
 namespace {
 
 constexpr int DETECT_TIMEOUT_MS = 200;  // for the DA1 reply to our queries
+// After that, replies may still come (a terminal slow to start): until the
+// DA1 reply or this long after opening, a reply is taken when it comes, and
+// an "ESC [" whose rest is late waits this long before it counts as typed.
+constexpr int LATE_REPLY_MS = 3000;
+constexpr int LATE_FRAGMENT_WAIT_MS = 500;
+// While keys wait to be read, frames are not drawn (the state after the
+// last key is), but never for longer than this.
+constexpr int SKIP_FRAMES_MAX_MS = 150;
+// kitty flags: disambiguate (1), alternate keys (4), every key as an escape
+// code (8), so that the keypad differs from the main keyboard, and the text
+// each key types (16), so that typed text stays text in any layout.
+constexpr const char* KITTY_PUSH = "\x1b[>29u";
+constexpr const char* MOK_PUSH = "\x1b[>4;2m";
 constexpr int DRAIN_TIMEOUT_MS = 100;   // for the DSR reply when closing
 constexpr size_t IN_CAP = 4096;
 constexpr int PENDING_CAP = 64;
@@ -66,6 +79,9 @@ struct Session {
     PcKey pending[PENDING_CAP] = {};  // typed while we waited for replies
     int n_pending = 0;
     int pending_head = 0;
+    bool replies_due = false;        // DA1 not seen yet
+    long long replies_until = 0;     // ... and no longer waited for after this
+    long long skipping_since = -1;   // first frame not drawn; -1 none
 };
 
 constinit Session g;
@@ -207,6 +223,7 @@ void out_write(const char* p, size_t n) {
     }
 }
 void out_write(const std::string& s) { out_write(s.data(), s.size()); }
+void out_write(const char* s) { out_write(s, strlen(s)); }
 
 void set_string(char* dst, size_t cap, size_t* len, const std::string& s) {
     size_t n = s.size() < cap ? s.size() : cap;
@@ -231,13 +248,13 @@ void build_strings() {
     bool lc = g.caps.linux_console;
     std::string enter = lc ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[?1049h";
     enter += "\x1b[?7l\x1b[?2004h\x1b=";
-    if (g.proto == TP_KITTY) enter += "\x1b[>1u";
-    if (g.proto == TP_MODIFY_OTHER_KEYS) enter += "\x1b[>4;2m";
+    if (g.proto == TP_KITTY) enter += KITTY_PUSH;
+    if (g.proto == TP_MODIFY_OTHER_KEYS) enter += MOK_PUSH;
     set_string(g_enter, sizeof g_enter, &g_enter_len, enter);
 
     std::string restore = lc ? "" : "\x1b[<u\x1b[>4m";
     restore += "\x1b>\x1b[?2004l";
-    restore += lc ? "\x1b[?0c" : "\x1b[0 q";
+    restore += lc ? "\x1b[?0c" : "\x1b[0 q\x1b]112\x07";
     restore += "\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
     restore += lc ? "\x1b[H\x1b[2J" : "\x1b[?1049l";
     set_string(g_restore, sizeof g_restore, &g_restore_len, restore);
@@ -296,6 +313,17 @@ bool fill_input() {
     return false;
 }
 
+bool replies_due() {
+    if (g.replies_due && now_ms() >= g.replies_until) g.replies_due = false;
+    return g.replies_due;
+}
+
+// The start of a reply (ESC [, ESC [ ?...) while replies are still due.
+bool looks_like_reply_start() {
+    return g.in_len >= 2 && g.in[0] == 0x1B && g.in[1] == '[' && (g.in_len == 2 || g.in[2] == '?') &&
+           replies_due();
+}
+
 void consume(size_t n) {
     memmove(g.in, g.in + n, g.in_len - n);
     g.in_len -= n;
@@ -311,7 +339,9 @@ bool next_event(DecodeEvent* ev) {
         if (n == 0) {
             if (!g.esc_armed) {
                 g.esc_armed = true;
-                g.esc_deadline = now_ms() + (g.proto == TP_KITTY ? PLAT_KITTY_ESC_TIMEOUT_MS : PLAT_ESC_TIMEOUT_MS);
+                int wait = g.proto == TP_KITTY ? PLAT_KITTY_ESC_TIMEOUT_MS : PLAT_ESC_TIMEOUT_MS;
+                if (looks_like_reply_start()) wait = LATE_FRAGMENT_WAIT_MS;
+                g.esc_deadline = now_ms() + wait;
             }
             return false;
         }
@@ -325,11 +355,32 @@ void push_pending(PcKey k) {
     if (g.n_pending < PENDING_CAP) g.pending[(g.pending_head + g.n_pending++) % PENDING_CAP] = k;
 }
 
-// Asks which key protocol the terminal offers: kitty's flags, then DA1,
-// which every terminal answers, so its reply ends the wait.
+// A kitty reply after we settled on modifyOtherKeys: the terminal was only
+// slow, so take the protocol it offers.
+void switch_to_kitty() {
+    if (g.proto == TP_KITTY) return;
+    out_write("\x1b[>4m");
+    out_write(KITTY_PUSH);
+    g.proto = TP_KITTY;
+    build_strings();
+}
+
+// A terminal reply, whenever it comes; never a key.
+void take_reply(const DecodeEvent& ev) {
+    if (ev.kind == DK_REPLY_KITTY) switch_to_kitty();
+    if (ev.kind == DK_REPLY_DA1) g.replies_due = false;
+}
+
+// Asks whether the terminal offers the kitty protocol, then DA1, which
+// every terminal answers, so its reply ends the wait. Only a terminal that
+// did not offer kitty's is then sent modifyOtherKeys (kitty itself would
+// take that for a sequence it cannot parse). Replies later than the wait
+// are still taken (take_reply).
 void detect_protocol() {
-    static const char query[] = "\x1b[?u\x1b[?4m\x1b[c";
+    static const char query[] = "\x1b[?u\x1b[c";
     out_write(query, sizeof query - 1);
+    g.replies_due = true;
+    g.replies_until = now_ms() + LATE_REPLY_MS;
     bool kitty = false;
     long long deadline = now_ms() + DETECT_TIMEOUT_MS;
     for (;;) {
@@ -338,6 +389,7 @@ void detect_protocol() {
             if (ev.kind == DK_REPLY_KITTY) kitty = true;
             if (ev.kind == DK_KEY) push_pending(ev.key);
             if (ev.kind == DK_REPLY_DA1) {
+                g.replies_due = false;
                 g.proto = kitty ? TP_KITTY : TP_MODIFY_OTHER_KEYS;
                 return;
             }
@@ -348,9 +400,31 @@ void detect_protocol() {
         int r = poll(&p, 1, (int)left);
         if (r > 0 && !fill_input()) break;
     }
-    // No answer: push modifyOtherKeys anyway; a terminal that does not know
-    // it ignores it.
+    // No answer yet: modifyOtherKeys, which a terminal that does not know
+    // it ignores; a kitty reply still on its way switches later.
     g.proto = kitty ? TP_KITTY : TP_MODIFY_OTHER_KEYS;
+}
+
+// Reads what has come without waiting and decodes it: keys into the
+// pending queue, replies taken, a break noted. True when a key or a break
+// is waiting to be read (bytes that make no key, such as a paste's end or
+// a reply, do not count).
+bool input_waiting() {
+    pollfd p{g.in_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) fill_input();
+    while (g.n_pending < PENDING_CAP) {
+        DecodeEvent ev;
+        if (!next_event(&ev)) break;
+        if (ev.kind == DK_KEY) {
+            push_pending(ev.key);
+        } else if (ev.kind == DK_BREAK) {
+            g_sig_break = 1;
+            g_break_flag = 1;
+        } else {
+            take_reply(ev);
+        }
+    }
+    return g.n_pending > 0 || g_sig_break;
 }
 
 // Sends a DSR and drops input until its reply, so replies still under way
@@ -386,6 +460,8 @@ void close_at_exit() { plat_term_close(); }
 Err plat_term_open(int* os_errno) {
     if (os_errno) *os_errno = 0;
     if (g.open) return ERR_NONE;
+    const char* term = getenv("TERM");
+    if (plat_term_refusal(term)) return ERR_INVALID_HANDLE;  // the caller says why
     g.own_fd = false;
     if (isatty(0) && isatty(1)) {
         g.in_fd = 0;
@@ -409,8 +485,8 @@ Err plat_term_open(int* os_errno) {
         if (g.own_fd) close(g.in_fd);
         return ERR_INVALID_HANDLE;
     }
-    const char* term = getenv("TERM");
     g.caps.linux_console = term && strcmp(term, "linux") == 0;
+    g.caps.colour = plat_term_has_colour(term);
     g.caps.utf8 = env_is_utf8();
     g.dcfg.table = g.caps.linux_console ? KT_LINUX : KT_XTERM;
     g.dcfg.utf8 = g.caps.utf8;
@@ -420,6 +496,8 @@ Err plat_term_open(int* os_errno) {
     g.in_len = 0;
     g.esc_armed = false;
     g.n_pending = g.pending_head = 0;
+    g.replies_due = false;
+    g.skipping_since = -1;
     g_sig_break = 0;
     g_break_flag = 0;
     g_sig_hangup = 0;
@@ -444,7 +522,7 @@ Err plat_term_open(int* os_errno) {
     if (!g.caps.linux_console) {
         detect_protocol();
         build_strings();
-        out_write(g.proto == TP_KITTY ? "\x1b[>1u" : "\x1b[>4;2m", g.proto == TP_KITTY ? 5 : 7);
+        out_write(g.proto == TP_KITTY ? KITTY_PUSH : MOK_PUSH);
     }
     read_size();
     plat_render_invalidate(g.rs);
@@ -482,14 +560,35 @@ void plat_term_flush(CellBuffer& buf) {
     if (!g.open) return;
     take_signals();
     g.last = &buf;
+    if (input_waiting()) {
+        long long now = now_ms();
+        if (g.skipping_since < 0) g.skipping_since = now;
+        if (now - g.skipping_since < SKIP_FRAMES_MAX_MS) return;
+    }
+    g.skipping_since = -1;
     std::string out;
     plat_render(g.rs, buf, g.caps, &out);
     out_write(out);
 }
 
+namespace {
+// Below the smallest size only the resize message shows: a key typed then
+// would act on a screen the user cannot see, so it is refused.
+bool too_small_for_keys() { return g.rs.term_rows < PLAT_MIN_ROWS || g.rs.term_cols < SCR_COLS; }
+
+void refuse_key() {
+    const ToneDevice* t = plat_tone_device();
+    if (t && t->start_tone) t->start_tone(150);
+    if (t && t->stop_tone) t->stop_tone();
+}
+}  // namespace
+
 TermRead plat_term_read(int timeout_ms, PcKey* key) {
     if (!g.open) return TR_HANGUP;
     long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    // Even a read that must not wait looks at what the terminal has sent:
+    // a key typed while the program works is read by its polls.
+    bool polled = false;
     for (;;) {
         if (take_signals()) return TR_HANGUP;
         if (g_sig_break) {
@@ -500,10 +599,18 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             *key = g.pending[g.pending_head];
             g.pending_head = (g.pending_head + 1) % PENDING_CAP;
             g.n_pending--;
+            if (too_small_for_keys()) {
+                refuse_key();
+                continue;
+            }
             return TR_KEY;
         }
         DecodeEvent ev;
         if (next_event(&ev)) {
+            if ((ev.kind == DK_KEY || ev.kind == DK_BREAK) && too_small_for_keys()) {
+                refuse_key();
+                continue;
+            }
             if (ev.kind == DK_KEY) {
                 *key = ev.key;
                 return TR_KEY;
@@ -512,19 +619,21 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 g_break_flag = 1;
                 return TR_BREAK;
             }
-            continue;  // a late reply
+            take_reply(ev);
+            continue;
         }
         long long now = now_ms();
-        long long wait = deadline < 0 ? -1 : deadline - now;
+        long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
         if (g.esc_armed) {
             long long esc_left = g.esc_deadline - now;
             if (esc_left < 0) esc_left = 0;
-            if (wait < 0 || esc_left < wait) wait = esc_left;
-        } else if (deadline >= 0 && wait <= 0) {
+            if (wait <= 0 || esc_left < wait) wait = esc_left;
+        } else if (wait == 0 && polled) {
             return TR_TIMEOUT;
         }
         pollfd p[2] = {{g.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
         int r = poll(p, 2, wait < 0 ? -1 : (int)wait);
+        polled = true;
         if (r < 0) {
             if (errno == EINTR) continue;
             return TR_HANGUP;
@@ -547,4 +656,23 @@ bool plat_break_take() {
     bool was = g_break_flag != 0;
     g_break_flag = 0;
     return was;
+}
+
+const char* plat_term_refusal(const char* term) {
+    if (!term || !*term) return "TERM is not set, so the terminal type is unknown";
+    if (strcmp(term, "dumb") == 0) return "TERM=dumb: this terminal cannot position the cursor or draw the screens";
+    return nullptr;
+}
+
+// Terminals known to have no colour: the DEC VT family and the monochrome
+// variants that terminfo names with -m or -mono.
+bool plat_term_has_colour(const char* term) {
+    if (!term) return false;
+    size_t n = strlen(term);
+    if (n >= 3 && term[0] == 'v' && term[1] == 't' && term[2] >= '0' && term[2] <= '9') return false;
+    auto ends = [&](const char* suffix) {
+        size_t k = strlen(suffix);
+        return n >= k && strcmp(term + n - k, suffix) == 0;
+    };
+    return !(ends("-m") || ends("-mono"));
 }

@@ -35,7 +35,11 @@
 //   Shift+grey minus    277       Alt+- (Alt and minus)   ESC -
 //   grey + / grey -     267/264   keypad + / - (keypad    SS3 k / SS3 m
 //                                 mode is switched on)    (console SS3 l / S)
-//   Ctrl+Esc            279       Esc Esc (Alt+Esc)       ESC ESC
+//   grey +              267       Alt++ (Alt+Shift+=)     ESC +
+//   keypad *            260       Alt+*                   ESC *
+//   Ctrl+Esc            279       Alt+Esc (the menu bar   ESC ESC
+//                                 takes Ctrl+Q too)
+//   Ctrl+Space          290       Ctrl+2 (Ctrl+@)         00 / CSI 50;5u
 //   Ctrl-Break          (flag)    Ctrl+\ ; kitty also     1C / CSI 57362;5u
 //                                 Ctrl+Pause; SIGINT
 //   Ctrl-\ (flip case)  604       Alt+\                   ESC \ (at the Esc
@@ -45,6 +49,10 @@
 //   Ctrl+Left/Right     285/286   Alt+Left / Alt+Right    CSI 1;3D / 1;3C
 //   F1 .. F10           2049-58   Alt+1 .. Alt+9, Alt+0   ESC 1 .. ESC 0
 //   Shift+Tab (console) 276       Shift+Tab               ESC 09
+//
+// Under the kitty protocol every key comes as an escape code (flags 1, 4,
+// 8, 16), so the keypad differs from the main keyboard; a key that types
+// text without Ctrl or Alt is taken as that text.
 //
 // Ctrl+C is the program's copy key (579): the terminal sends 03 with ISIG
 // off, and SIGINT from outside (kill -INT) raises the Ctrl-Break flag. In
@@ -67,6 +75,7 @@ struct PcKey {
     uint8_t scan = 0;
     uint8_t ch = 0;
     unsigned state = 0;
+    bool pasted = false;  // part of a bracketed paste, not typed
 };
 
 constexpr int PLAT_ESC_TIMEOUT_MS = 30;
@@ -137,12 +146,15 @@ size_t plat_decode(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf,
 struct TermCaps {
     bool utf8 = true;            // else ASCII plus DEC line drawing
     bool linux_console = false;  // bright colours by bold, cursor by CSI ?Nc
+    bool colour = true;          // else reverse video, bold and blink only
 };
 
-// What the terminal shows, as far as we know it.
+// What the terminal shows, as far as we know it, by terminal row.
 struct RenderState {
     Cell shown[SCR_ROWS][SCR_COLS];
+    bool row_known[SCR_ROWS] = {};  // false: a row scrolled in, contents unknown
     bool valid = false;         // false: the next frame clears and redraws all
+    int view_skip = -1;         // on a 24-row terminal the buffer row left out
     int term_rows = SCR_ROWS;   // the terminal's size
     int term_cols = SCR_COLS;
     bool small_shown = false;   // the resize message is on the screen
@@ -151,14 +163,33 @@ struct RenderState {
     bool dec_graphics = false;  // ESC ( 0 in force
     int cursor_row = -1, cursor_col = -1;  // where output left the cursor; -1 unknown
     int shape = -1;             // CursorShape last sent; -1 unknown
+    int cursor_colour = -1;     // CursorColour last sent; -1 none
 };
+
+// The smallest terminal the screens are drawn on. On 24 rows one row of
+// the 25 is left out: one that holds nothing but blanks and the sides of
+// frames, else a row of frame lines, else the top row (the bottom one when
+// the cursor is on the top row). The cursor's row is never left out.
+constexpr int PLAT_MIN_ROWS = 24;
+// The buffer row a 24-row view leaves out; prev_skip (-1: none) is kept
+// while it still qualifies, so that the view does not jump.
+int plat_view_skip(const CellBuffer& buf, int prev_skip);
+
+// The cursor colour the renderer sets (OSC 12) for the cell under the
+// cursor, so that the cursor never takes the colour of the cell's
+// background: black on light backgrounds, white on dark ones.
+enum CursorColour : uint8_t { CURSOR_COLOUR_BLACK = 0, CURSOR_COLOUR_WHITE = 1 };
+CursorColour plat_cursor_colour(uint8_t attr);
+// How light a PC colour (0-15) looks: 0 (black) to 255 (white).
+int plat_colour_luma(int colour);
 
 // Forgets what the terminal shows: the next frame redraws everything.
 void plat_render_invalidate(RenderState& rs);
 // Appends to *out the bytes that bring the terminal from rs to the buffer
-// (only dirty rows, and in them only changed cells), clears the buffer's
-// dirty marks and updates rs. A terminal smaller than 80x25 gets only the
-// message "resize to 80x25 (now WxH)".
+// (only changed cells; rows that moved up or down as a block are scrolled
+// with a scroll region), clears the buffer's dirty marks and updates rs.
+// A terminal of 24 rows shows the 25 rows less one (plat_view_skip); a
+// smaller one gets only the message "resize to 80x25 (now WxH)".
 void plat_render(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::string* out);
 
 // ------------------------------------------------------------------ session
@@ -175,6 +206,13 @@ enum TermRead : uint8_t {
     TR_HANGUP = 2,   // the terminal is gone, or SIGTERM/SIGHUP: end the program
     TR_BREAK = 3,    // Ctrl-Break (key or SIGINT); plat_break_take() is now set
 };
+
+// Why the terminal named by TERM cannot run the screens (TERM unset or
+// "dumb"), or nullptr when it can. plat_term_open refuses such a terminal.
+const char* plat_term_refusal(const char* term);
+// False for terminals without colour (vt100 and the like): they get
+// reverse video, bold and blink instead of colours.
+bool plat_term_has_colour(const char* term);
 
 // Opens the controlling terminal (standard input and output when both are
 // terminals, else /dev/tty): raw mode, alternate screen, autowrap off,

@@ -12,7 +12,9 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "imports.h"
 #include "keys.h"
+#include "lists.h"
 #include "lists_int.h"
 #include "records.h"
 #include "screen.h"
@@ -37,6 +39,21 @@ RcnTotals rcn_open_totals() {
     }
     err_clear();
     return {dec_store(transit, 9, 2), dec_store(outstanding, 9, 2)};
+}
+
+Dec rcn_books_balance() {
+    // In double precision and over every entry of the bank, as the
+    // register browse computes its ending balance.
+    double balance = dec_to_double(lst_beginning_balance(BANK_NAME));
+    SET(REGISTER);
+    for (;;) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        if (!str_eq(fs_view(REG.BANK), fs_view(BANK_NAME))) continue;
+        balance += dec_to_double(REG.DEP_AMOUNT) - dec_to_double(REG.CHE_AMOUNT);
+    }
+    err_clear();
+    return dec_store_double(balance, 9, 2);
 }
 
 Dec rcn_adjusted_bank(Dec transit, Dec outstanding) {
@@ -178,6 +195,9 @@ struct Results {
 };
 
 void recompute(Results& r) {
+    // The books' balance is the current bank's own, whichever register
+    // was opened last (or none).
+    ENDING_BALANCE = rcn_books_balance();
     const RcnTotals t = rcn_open_totals();
     r.transit = t.transit;
     r.outstanding = t.outstanding;
@@ -210,6 +230,16 @@ void restore_register(const SavedRegister& s) {
 }  // namespace
 
 void RECONCILE() {
+    // A statement imported for this bank brings its closing date and
+    // balance, until the user types a statement of their own.
+    if (AS_OF_DATE == 0 && dec_is_zero(BANK_BALANCE)) {
+        int32_t date = 0;
+        Dec balance{0, 2};
+        if (imp_last_statement(fs_view(BANK_NAME), &date, &balance)) {
+            AS_OF_DATE = date;
+            BANK_BALANCE = dec_store(balance, 9, 2);
+        }
+    }
     const SavedRegister saved = save_register();
     const int16_t entry_action = ACTION;
     Results res{};

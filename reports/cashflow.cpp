@@ -1,5 +1,6 @@
 #include "cashflow.h"
 
+#include <cmath>
 #include <string>
 
 #include "datafile.h"
@@ -72,6 +73,12 @@ void build_header(PrintBlock& b, bool consolidated) {
 }
 
 void build_layout(CashLayout& l, bool consolidated) {
+    l.section_line.role = RPT_ROLE_SECTION;
+    l.account_start.role = RPT_ROLE_GROUP;
+    l.account_amount.role = RPT_ROLE_DETAIL;
+    l.account_line.role = RPT_ROLE_DETAIL;
+    l.section_total.role = RPT_ROLE_SUBTOTAL;
+    l.excess.role = RPT_ROLE_TOTAL;
     build_header(l.header, consolidated);
     rpt_text(l.footer, rpt_row(l.footer), 1, "Note - Totals may not add due to rounding.");
 
@@ -134,6 +141,11 @@ double share_of_income(Dec amount, double scale) {
     if (divisor == 0) return 0;
     return dec_to_double(amount) / divisor * scale;
 }
+
+// An account's or section's share for the hundredths picture, which shows
+// no sign: its magnitude, since the amount beside it says which way it goes
+// (a share below zero would otherwise fill the field with stars).
+double hundredths_share(Dec amount) { return std::fabs(share_of_income(amount, 10000)); }
 
 // The total income of the scope over all dates. The divisor keeps every
 // integer digit of the sum: cutting it to the five of its stored form would
@@ -201,7 +213,7 @@ void start_group(CashRun& run, int state) {
 
 void end_group(CashRun& run, int state) {
     CashLayout& l = run.layout;
-    const double share = share_of_income(run.account_sub, 10000);
+    const double share = hundredths_share(run.account_sub);
     if (run.account_on_next_page) {
         rpt_set_dec(l.account_line, l.line_total, run.account_sub);
         rpt_set_real(l.account_line, l.line_percent, share);
@@ -214,7 +226,7 @@ void end_group(CashRun& run, int state) {
     if (run.stopped) return;
     if (state == GROUP_REPORT || state == GROUP_SECTION) {
         rpt_set_dec(l.section_total, l.section_sum, run.section_sub);
-        rpt_set_real(l.section_total, l.section_percent, share_of_income(run.section_sub, 10000));
+        rpt_set_real(l.section_total, l.section_percent, hundredths_share(run.section_sub));
         print_polled(run, l.section_total);
     }
 }
@@ -257,15 +269,6 @@ void print_lines(CashRun& run) {
     }
 }
 
-// A report of its own that sends one CR to the printer, so that the first
-// header starts at the beginning of a line.
-void pre_step() {
-    PrintBlock cr;
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PRINT(pre, cr);
-    CLOSE(pre);
-}
-
 // Returns early when REJECT_KEY stops the printing.
 void print_statement(CashRun& run) {
     SET(CAT_DEPT_KEY);
@@ -296,11 +299,13 @@ void cash_statement(bool consolidated) {
     SEL_CHECKS();
     compute_divisor(run);
     CLEAR(CATEGORY);
-    pre_step();
+    rpt_job_begin("cashflow", consolidated ? "Consolidated Cash Flow Statement" : "Cash Flow Statement");
+    rpt_pre_step(RPT_TO_PRINTER);
     print_statement(run);
     // Also when stopped: the printer is released and the next statement
     // starts on a page of its own with its header.
     CLOSE(run.report);
+    rpt_job_end();
 }
 
 }  // namespace

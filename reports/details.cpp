@@ -25,6 +25,8 @@ struct DepositLayout {
 };
 
 void build_deposit_layout(DepositLayout& l) {
+    l.detail.role = RPT_ROLE_DETAIL;
+    l.total.role = RPT_ROLE_TOTAL;
     rr_heading(l.header, "DEPOSIT DETAILS", 34, 24, 2);
     rpt_text(l.header, rpt_row(l.header, 2), 2,
              "I.D.       Date                Reference              Account     Amount");
@@ -71,7 +73,15 @@ struct CheckLayout {
     RptFieldId date = 0, payee = 0, memo = 0, account_name = 0, sub_amount = 0, total_amount = 0;
 };
 
+void set_check_roles(CheckLayout& l) {
+    l.group_start.role = RPT_ROLE_GROUP;
+    l.detail.role = RPT_ROLE_DETAIL;
+    l.sub_total.role = RPT_ROLE_SUBTOTAL;
+    l.total.role = RPT_ROLE_TOTAL;
+}
+
 void build_check_detail_layout(CheckLayout& l) {
+    set_check_roles(l);
     l.order = &CAT_ID_NO_KEY;
     l.group_field = &CAT.ID_NO;
     l.page_length = CHECK_DETAIL_PAGE_LENGTH;
@@ -98,12 +108,13 @@ void build_check_detail_layout(CheckLayout& l) {
     rpt_text(l.total, total, 56, "TOTAL CHECKS  $");
     l.total_amount = rpt_free(l.total, total, 72, 0, &PIC_UNSIGNED_AMOUNT);
 
-    rr_form_feed_row(l.footer, 1);
+    rr_blank_row(l.footer, 1);
     rr_page_row(l.footer, 37, 42, 1);
     rr_trailing_form_feed(l.footer);
 }
 
 void build_distribution_layout(CheckLayout& l) {
+    set_check_roles(l);
     l.order = &CAT_ACCT_KEY;
     l.group_field = &CAT.ACCT;
     l.page_length = DISTRIBUTION_PAGE_LENGTH;
@@ -204,7 +215,7 @@ void run_check_report(CheckLayout& l) {
     rpt_building_open();
     CLEAR(CATEGORY);
     Dec total = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(*l.order);
     RrFound found = find_next_line(l);
     if (found == RR_CANCELLED) return rr_cancel(r);
@@ -230,6 +241,7 @@ void run_check_report(CheckLayout& l) {
 }  // namespace
 
 void DEPOSIT_DETA() {
+    rpt_job_name("deposits", "Deposit Details");
     PRINT_MESS();
     GET(CONTROL, 1);
     SEL_CHECKS();
@@ -239,7 +251,7 @@ void DEPOSIT_DETA() {
     rpt_building_open();
     CLEAR(REGISTER);
     Dec total = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
     RrFound found = find_next_deposit();
     if (found == RR_CANCELLED) return rr_cancel(r);
@@ -256,12 +268,14 @@ void DEPOSIT_DETA() {
 }
 
 void CHECK_DETAIL() {
+    rpt_job_name("check-details", "Check Details");
     CheckLayout l;
     build_check_detail_layout(l);
     run_check_report(l);
 }
 
 void DISTRIBUTION() {
+    rpt_job_name("distribution", "Check Distribution");
     CheckLayout l;
     build_distribution_layout(l);
     run_check_report(l);

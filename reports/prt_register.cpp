@@ -49,12 +49,14 @@ void build_totals(RegisterLayout& l) {
 }
 
 void build_footer(PrintBlock& b) {
-    rr_form_feed_row(b, 2);
+    rr_blank_row(b, 2);
     rr_page_row(b, 34, 39, 2);
     rr_trailing_form_feed(b);
 }
 
 void build_layout(RegisterLayout& l) {
+    l.detail.role = RPT_ROLE_DETAIL;
+    l.totals.role = RPT_ROLE_TOTAL;
     build_header(l);
     build_detail(l.detail);
     build_totals(l);
@@ -86,6 +88,7 @@ void set_begin_balance(RegisterLayout& l) {
 }  // namespace
 
 void PRT_REGISTER() {
+    rpt_job_name("register", "Register");
     PRINT_MESS();
     SEL_CHECKS();
     GET(CONTROL, 1);
@@ -96,7 +99,7 @@ void PRT_REGISTER() {
     CLEAR(REGISTER);
     Dec deposits = dec_make(0, 2);
     Dec checks = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
     set_begin_balance(l);
     RrFound found = find_next_entry();

@@ -12,6 +12,8 @@ void rr_heading(PrintBlock& b, const char* title, int title_col, int name_col, i
 
 void rr_form_feed_row(PrintBlock& b, int advance) { rpt_text(b, rpt_row(b, advance), 1, " \f"); }
 
+void rr_blank_row(PrintBlock& b, int advance) { rpt_text(b, rpt_row(b, advance), 1, " "); }
+
 void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance) {
     const int row = rpt_row(b, advance);
     rpt_text(b, row, page_col, "PAGE");
@@ -19,13 +21,6 @@ void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance) {
 }
 
 void rr_trailing_form_feed(PrintBlock& b) { rpt_text(b, rpt_row(b, 0), 1, "\f"); }
-
-void rr_pre_step() {
-    PrintBlock cr;  // no rows: its text is the closing CR alone
-    Report pre = rpt_routed(0, nullptr, nullptr);
-    PRINT(pre, cr);
-    CLOSE(pre);
-}
 
 void rr_finish(Report& r) {
     CLOSE(r);

@@ -14,13 +14,15 @@ enum RrFound { RR_FOUND, RR_END, RR_CANCELLED };
 void rr_heading(PrintBlock& b, const char* title, int title_col, int name_col, int bank_advance);
 // A blank at column 1 and a form feed at column 2, advancing `advance`.
 void rr_form_feed_row(PrintBlock& b, int advance);
+// A single blank, advancing `advance`: the first line of a footer that goes
+// on to print the page number (a form feed there would give the number a
+// sheet of its own; the footer's own last form feed ends the page).
+void rr_blank_row(PrintBlock& b, int advance);
 // "PAGE" and PAGE_NO (account number picture) on one row.
 void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance);
 // A form feed that advances no line.
 void rr_trailing_form_feed(PrintBlock& b);
 
-// The pre-step of a routed report: one CR written to the report file.
-void rr_pre_step();
 // The report is done: close it and the building window, offer the routing.
 void rr_finish(Report& r);
 // The user cancelled: close the report (its footer is still written) and

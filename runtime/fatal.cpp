@@ -11,6 +11,7 @@ FatalIntercept g_intercept = nullptr;
 HaltDisplay g_halt = nullptr;
 DumpWriter g_dump = nullptr;
 void (*g_exit_hook)() = nullptr;
+void (*g_output_flush)() = nullptr;
 
 void halt_to_stderr(const std::string& report) { std::fputs(report.c_str(), stderr); }
 }  // namespace
@@ -19,6 +20,10 @@ void rt_set_fatal_intercept(FatalIntercept f) { g_intercept = f; }
 void rt_set_halt_display(HaltDisplay f) { g_halt = f; }
 void rt_set_dump_writer(DumpWriter f) { g_dump = f; }
 void rt_set_exit_hook(void (*f)()) { g_exit_hook = f; }
+void rt_set_output_flush(void (*f)()) { g_output_flush = f; }
+void rt_flush_output() {
+    if (g_output_flush) g_output_flush();
+}
 
 std::string rt_format_report(const std::string& text, int code, int os_errno, int year, int month, int day,
                              int hour24, int minute) {
@@ -62,11 +67,13 @@ std::string rt_format_report(const std::string& text, int code, int os_errno, in
 }
 
 void rt_exit(int code) {
+    rt_flush_output();
     if (g_exit_hook) g_exit_hook();
     std::exit(code);
 }
 
 void rt_fatal(const std::string& text, int code) {
+    rt_flush_output();
     if (g_intercept) g_intercept(text, code);
     G_LASTERROR.fatal_in_progress = true;
     std::time_t t = std::time(nullptr);

@@ -28,6 +28,11 @@ void rt_set_halt_display(HaltDisplay f);
 void rt_set_dump_writer(DumpWriter f);
 // Runs before exit: restores the terminal.
 void rt_set_exit_hook(void (*f)());
+// Writes out output still gathered in memory (the report writer's pages).
+// Run before a stop or fatal window waits for the user and before the
+// program ends, so that what was printed so far is on paper by then.
+void rt_set_output_flush(void (*f)());
+void rt_flush_output();
 
 [[noreturn]] void rt_fatal(const std::string& text, int code);
 // An operating-system failure on a data or key file: the file's path and

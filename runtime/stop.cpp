@@ -11,6 +11,7 @@ StopDisplay g_stop = nullptr;
 void rt_set_stop_display(StopDisplay f) { g_stop = f; }
 
 void rt_stop(const char* message) {
+    rt_flush_output();
     if (g_stop) {
         g_stop(message);
         return;

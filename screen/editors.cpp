@@ -13,6 +13,9 @@
 
 namespace {
 
+// A text field waits for its next key: pasted text may go there.
+bool g_text_field_waits = false;
+
 bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
 
 // ---------------------------------------------------------------- text
@@ -79,7 +82,9 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
     for (;;) {
         text_draw(s, item, rep, e);
         bool alerted;
+        g_text_field_waits = true;
         KeyCode k = edit_key(s, topic, &alerted);
+        g_text_field_waits = false;
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
         if (alerted) return finish(OUT_ALERTED, k);
         KeyCode ch = 0;
@@ -832,11 +837,8 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                 break;
             case DOWN_KEY:
                 to = menu_neighbour(s, menu, hl, 1, 0);
-                if (!to) {
-                    if (m.opts & MO_EDGE_CHOOSE) return choose(k);
-                    BEEP();
-                    to = hl;
-                }
+                // Every menu of the program chooses at its lower edge.
+                if (!to) return choose(k);
                 break;
             case HOME_KEY: to = 1; break;
             case END_KEY: to = n; break;
@@ -857,15 +859,12 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                         BEEP();
                         break;
                     }
+                    // A letter chooses at once, in every menu of the program.
                     menu_paint(s, menu, hl, false);
                     hl = found;
-                    if (m.opts & MO_LETTER_CHOOSE) {
-                        menu_paint(s, menu, hl, true);
-                        eng_draw_menu_help(s, menu, hl);
-                        return choose(k);
-                    }
-                    to = hl;
-                    break;
+                    menu_paint(s, menu, hl, true);
+                    eng_draw_menu_help(s, menu, hl);
+                    return choose(k);
                 }
                 BEEP();
                 break;
@@ -891,3 +890,5 @@ Outcome eng_edit_pause(OpenScreen& s, int item) {
     if (k == KEY_INPUT_END) return Outcome{OUT_ENDED, k};
     return Outcome{alerted ? OUT_ALERTED : OUT_FORWARD, k};
 }
+
+bool scr_text_field_waits() { return g_text_field_waits; }

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "keyscript.h"
 #include "tone.h"
 
 namespace {
@@ -19,15 +20,18 @@ Headless g_hl;
 
 }  // namespace
 
-int hl_next_key(int) {
+int hl_next_key(int timeout_ms) {
     if (g_hl.break_in > 0 && --g_hl.break_in == 0) {
         g_hl.break_now = true;
         return BE_NO_KEY;
     }
     if (g_hl.keys.empty()) return BE_INPUT_END;
-    KeyCode k = g_hl.keys.front();
+    const KeyCode k = g_hl.keys.front();
+    // A poll (no wait) sees only what was typed while the program works;
+    // the rest is typed when the program waits for it.
+    if (timeout_ms == 0 && !ks_is_typeahead(k)) return BE_NO_KEY;
     g_hl.keys.pop_front();
-    return k;
+    return ks_key_of(k);
 }
 
 namespace {
@@ -99,6 +103,7 @@ void hl_install() {
     scr_set_backend(&HL_BACKEND);
 }
 void hl_push_key(KeyCode k) { g_hl.keys.push_back(k); }
+void hl_push_typeahead(KeyCode k) { g_hl.keys.push_back((KeyCode)(k | KS_TYPEAHEAD)); }
 void hl_push_keys(const std::vector<KeyCode>& keys) {
     for (KeyCode k : keys) g_hl.keys.push_back(k);
 }

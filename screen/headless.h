@@ -3,7 +3,9 @@
 //
 // Used by the tests and by `--headless`. When the queue is empty the next
 // key wait reports the end of input (BE_INPUT_END), so a script that stops
-// early ends the run instead of hanging.
+// early ends the run instead of hanging. A poll (timeout 0) takes only a
+// key pushed as typed while the program works (hl_push_typeahead, or
+// <Typeahead NAME> in a script); other keys wait for a key wait.
 #pragma once
 
 #include <string>
@@ -22,6 +24,8 @@ void hl_install();
 // The queue's next key, as the back end's next_key gives it.
 int hl_next_key(int timeout_ms);
 void hl_push_key(KeyCode k);
+// A key typed while the program works: the next poll reads it.
+void hl_push_typeahead(KeyCode k);
 void hl_push_keys(const std::vector<KeyCode>& keys);
 void hl_push_text(std::string_view text);  // each byte as its character code
 size_t hl_keys_left();

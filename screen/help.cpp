@@ -57,6 +57,22 @@ std::vector<std::string> path_dirs() {
     return out;
 }
 
+// Where the program's own files are: its directory (the build tree, where
+// the help file is copied beside it), the data directory of an installed
+// program beside its bin/ (whatever prefix it was installed under), and the
+// data directory the build was configured to install into.
+std::vector<std::string> installed_dirs() {
+    std::vector<std::string> out;
+    if (!g_program_dir.empty()) {
+        out.push_back(g_program_dir);
+        out.push_back((fs::path(g_program_dir).parent_path() / "share" / "cashwright").string());
+    }
+#ifdef CW_INSTALLED_DATA_DIR
+    out.push_back(CW_INSTALLED_DATA_DIR);
+#endif
+    return out;
+}
+
 std::string topic_of_line(const std::string& line) {
     std::string t = str_trim(line.substr(1));
     return str_upper(t.substr(0, 8));
@@ -128,7 +144,10 @@ std::string help_find_file(const std::string& name) {
         p = find_in_dir(d, bare);
         if (!p.empty()) return p;
     }
-    if (!g_program_dir.empty()) return find_in_dir(g_program_dir, bare);
+    for (const std::string& d : installed_dirs()) {
+        p = find_in_dir(d, bare);
+        if (!p.empty()) return p;
+    }
     return "";
 }
 

@@ -7,8 +7,10 @@
 //
 // The file is looked for under the name given to help(); then under its
 // bare name (after the last "\" or "/") in the current directory, in each
-// directory of PATH, and in the program's own directory; bare names match
-// without regard to case, as file names on the original system did.
+// directory of PATH, in the program's own directory (the build copies the
+// file there), in share/cashwright beside the program's bin/ directory and
+// in the data directory the build installs into; bare names match without
+// regard to case, as file names on the original system did.
 #pragma once
 
 #include <string>

@@ -36,7 +36,13 @@ std::string normalise(std::string_view name) {
 
 }  // namespace
 
+constexpr std::string_view TYPEAHEAD_PREFIX = "typeahead ";
+
 KeyCode ks_key_by_name(std::string_view raw) {
+    if (raw.size() > TYPEAHEAD_PREFIX.size() && ieq(raw.substr(0, TYPEAHEAD_PREFIX.size()), TYPEAHEAD_PREFIX)) {
+        const KeyCode k = ks_key_by_name(raw.substr(TYPEAHEAD_PREFIX.size()));
+        return k == NO_KEY || ks_is_typeahead(k) ? (KeyCode)NO_KEY : (KeyCode)(k | KS_TYPEAHEAD);
+    }
     std::string name = normalise(raw);
     for (const NamedKey& k : ALIASES)
         if (ieq(name, k.name)) return k.code;
@@ -44,6 +50,11 @@ KeyCode ks_key_by_name(std::string_view raw) {
 }
 
 std::string ks_name_of(KeyCode k) {
+    if (ks_is_typeahead(k)) {
+        std::string plain = ks_name_of(ks_key_of(k));
+        if (plain.size() > 1 && plain.front() == '<') plain = plain.substr(1, plain.size() - 2);
+        return "<Typeahead " + plain + ">";
+    }
     if (k == '<') return "<Lt>";
     if (k == '>') return "<Gt>";
     if (k > ' ' && k <= 126) return std::string(1, (char)k);

@@ -206,7 +206,132 @@ std::string format_any(const Picture& p, const DecimalText& t) {
     return blanks(p);
 }
 
+constexpr uint64_t POW10U[20] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull,
+                                 10000000000000000000ull};
+
+void fill_with(char* out, int width, char c) {
+    for (int i = 0; i < width; i++) out[i] = c;
+}
+
+// The numeric picture of an exact decimal (magnitude `mag` with `places`
+// places) straight into out, without going through text; the same steps
+// as format_numeric. False when the magnitude is too large for 64-bit
+// scaling, which the text path then takes.
+bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* out) {
+    const int P = p.places;
+    uint64_t m;
+    if (places > P) {
+        int d = places - P;
+        if (d > 19) return false;
+        uint64_t q = mag / POW10U[d], r = mag % POW10U[d];
+        m = q + (r / POW10U[d - 1] >= 5 ? 1 : 0);
+    } else {
+        int d = P - places;
+        if (d > 19 || mag > UINT64_MAX / POW10U[d]) return false;
+        m = mag * POW10U[d];
+    }
+    if (p.int_digits > 19) return false;
+    uint64_t whole = m / POW10U[P];
+    if (p.int_digits < 19 && whole >= POW10U[p.int_digits]) {
+        fill_with(out, p.width, '*');
+        return true;
+    }
+    bool zero = m == 0;
+    if (zero && p.blank_when_zero) {
+        fill_with(out, p.width, ' ');
+        return true;
+    }
+    neg = neg && !zero && p.sign != PIC_SIGN_NONE;
+    // Digits least significant first: the places, then the whole part, or
+    // a single 0 before the point when the whole part is 0.
+    char digits[24];
+    int n = 0;
+    for (uint64_t f = m % POW10U[P], i = 0; i < (uint64_t)P; i++, f /= 10) digits[n++] = (char)('0' + f % 10);
+    if (whole == 0) {
+        if (P > 0) digits[n++] = '0';
+    } else {
+        for (uint64_t w = whole; w > 0; w /= 10) digits[n++] = (char)('0' + w % 10);
+    }
+    int leftmost = p.width;
+    int k = 0;
+    for (int i = p.width - 1; i >= 0; i--) {
+        PicPos pos = pic_position(p, i);
+        if (pos == POS_DIGIT) {
+            if (k < n) {
+                out[i] = digits[k++];
+                leftmost = i;
+            } else {
+                out[i] = ' ';
+            }
+        } else {
+            out[i] = pos == POS_SIGN ? ' ' : p.row[i];
+        }
+    }
+    for (int i = 0; i < leftmost; i++) out[i] = ' ';  // no comma left of the first digit
+    if (neg) {
+        if (leftmost == 0) {
+            fill_with(out, p.width, '*');
+            return true;
+        }
+        out[leftmost - 1] = p.sign == PIC_SIGN_PAREN ? '(' : '-';
+        if (p.sign == PIC_SIGN_PAREN) out[p.width - 1] = ')';
+    }
+    if (p.fill != 0) {
+        for (int i = 0; i < leftmost; i++)
+            if (out[i] == ' ') out[i] = p.fill;
+    }
+    return true;
+}
+
+void copy_out(const std::string& s, char* out) {
+    for (size_t i = 0; i < s.size(); i++) out[i] = s[i];
+}
+
 }  // namespace
+
+void pic_format_dec_to(const Picture& p, Dec v, char* out) {
+    if (p.kind == PIC_KIND_NUMERIC && v.places >= 0 && v.places <= DEC_MAX_PLACES) {
+        bool neg = v.units < 0;
+        uint64_t mag = neg ? (uint64_t)(-(v.units + 1)) + 1 : (uint64_t)v.units;
+        if (numeric_direct(p, neg, mag, v.places, out)) return;
+    }
+    copy_out(format_any(p, text_of_dec(v)), out);
+}
+
+void pic_format_date_to(int32_t day_no, char* out) {
+    int y, m, d;
+    if (!date_to_ymd(day_no, &y, &m, &d)) {
+        copy_out("  /  /  ", out);
+        return;
+    }
+    y %= 100;
+    out[0] = m >= 10 ? '1' : ' ';
+    out[1] = (char)('0' + m % 10);
+    out[2] = '/';
+    out[3] = (char)('0' + d / 10);
+    out[4] = (char)('0' + d % 10);
+    out[5] = '/';
+    out[6] = (char)('0' + y / 10);
+    out[7] = (char)('0' + y % 10);
+}
 
 Picture pic_text(int width) {
     if (width < 1) width = 1;
@@ -214,16 +339,18 @@ Picture pic_text(int width) {
     return Picture{"text", PIC_KIND_STRING, (uint8_t)width, nullptr, 0, 0, PIC_SIGN_NONE, 0, false};
 }
 
-std::string pic_format_dec(const Picture& p, Dec v) { return format_any(p, text_of_dec(v)); }
+std::string pic_format_dec(const Picture& p, Dec v) {
+    std::string out(p.width, ' ');
+    pic_format_dec_to(p, v, out.data());
+    return out;
+}
 std::string pic_format_double(const Picture& p, double v) { return format_any(p, text_of_double(v)); }
 std::string pic_format_long(const Picture& p, int64_t v) { return format_any(p, text_of_long(v)); }
 
 std::string pic_format_date(int32_t day_no) {
-    int y, m, d;
-    if (!date_to_ymd(day_no, &y, &m, &d)) return "  /  /  ";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", m, d, y % 100);
-    return buf;
+    std::string out(8, ' ');
+    pic_format_date_to(day_no, out.data());
+    return out;
 }
 
 std::string pic_format_text(const Picture& p, std::string_view text) {

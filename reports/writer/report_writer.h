@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,16 @@ enum RptVarType : uint8_t {
     RPT_VAR_REAL,    // double
 };
 
+// A free field's value as last stored, kept beside its formatted text so
+// that readers of the rows get the figure itself, not its picture.
+struct RptValue {
+    RptVarType type = RPT_VAR_NONE;  // NONE: never stored (or a literal)
+    Dec dec{};
+    int64_t num = 0;
+    double real = 0;
+    std::string text;  // RPT_VAR_STRING
+};
+
 struct RptField {
     RptFieldKind kind = RPT_LITERAL;
     uint16_t row = 0;        // index of the row in the block
@@ -64,6 +75,7 @@ struct RptField {
     RptVarType type = RPT_VAR_NONE;
     const void* var = nullptr;     // bound variable
     uint16_t var_len = 0;          // RPT_VAR_STRING: the variable's length
+    RptValue stored;               // free fields: the value last stored
 };
 
 struct RptRow {
@@ -71,7 +83,14 @@ struct RptRow {
     uint8_t advance = 1;   // lines this row advances: 0 overprints
 };
 
+// What a detail block stands for, for readers of the rows (the command
+// line's CSV and HTML): nothing, a line of the report, the heading of a
+// section or of a group inside it, a group's sub-total, a total.
+enum RptRole : uint8_t { RPT_ROLE_NONE, RPT_ROLE_DETAIL, RPT_ROLE_SECTION, RPT_ROLE_GROUP, RPT_ROLE_SUBTOTAL,
+                         RPT_ROLE_TOTAL };
+
 struct PrintBlock {
+    RptRole role = RPT_ROLE_NONE;
     uint8_t leading_blank_lines = 0;
     std::vector<RptRow> rows;
     std::vector<RptField> fields;
@@ -116,12 +135,39 @@ void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
 
 // The block's bytes as they stand (bound fields as last refreshed).
 std::string rpt_block_bytes(const PrintBlock& b);
+void rpt_append_block_bytes(const PrintBlock& b, std::string* out);
 // Number of LF bytes of the block.
 int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
 void rpt_refresh(PrintBlock& b);
+// A field's value: a bound field's variable as it stands, a free field's
+// last stored value, nothing for a literal. Into *out, whose text keeps its
+// room from one call to the next.
+void rpt_field_value(const RptField& f, RptValue* out);
 
 // ---------------------------------------------------------------- reports
+
+// The bytes of an open report on their way to its output. They gather in
+// memory and are written a page or RPT_OUT_CHUNK bytes at a time: the page
+// body before its footer, the footer at once (its form feed ends the sheet
+// on a printer), and all of it at close, before a stop window waits for the
+// user and when a report left open by its procedure goes away. The first
+// header goes out at OPEN, so an output that cannot be written shows there.
+constexpr size_t RPT_OUT_CHUNK = 64 * 1024;
+struct RptOutput {
+    int fd = -1;
+    bool to_printer = false;
+    bool device = false;  // the printer is a device or a pipe, not a file
+    uint64_t at = 0;      // next write offset in an output file
+    std::string pending;
+    RptOutput();
+    ~RptOutput();
+    RptOutput(const RptOutput&) = delete;
+    RptOutput& operator=(const RptOutput&) = delete;
+};
+// Every report's output gathered so far goes out (the run-time's output
+// flush).
+void rpt_flush_all();
 
 struct Report {
     // Output name, or nullptr for the printer. A STRING(n) variable such
@@ -137,8 +183,9 @@ struct Report {
     bool is_open = false;
     bool to_printer = false;       // the output fell back to, or is, the printer
     int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
-    uint64_t at = 0;               // next write offset in an output file
+    bool attached = false;         // holds a place in the printer's job
     uint16_t body_lines = 0;
+    std::unique_ptr<RptOutput> out;  // while open
 };
 
 // A routed report: output REPORT_DEVICE, PAGE_NO and LINE_NO.
@@ -157,7 +204,67 @@ void PRINT(Report& r, PrintBlock& d);
 // closed report is left alone.
 void CLOSE(Report& r);
 
+// A one-block report written before the real one: a CR (and leading_lfs
+// line feeds) to the printer or to the report file, so the first header
+// starts at the beginning of a line.
+enum RptPreStepTo { RPT_TO_REPORT_FILE, RPT_TO_PRINTER };
+void rpt_pre_step(RptPreStepTo to, int leading_lfs = 0);
+
+// ---------------------------------------------------------------- print jobs
+
+// One print job is one report's copies, one checks run, one cash flow
+// statement, one reconciliation printout: the printer is opened once for
+// it and the job is delivered (to CUPS, to a PDF file, to a command) once,
+// at rpt_job_end. A job that fails is reported there, never as printed.
+// The stem names the job's PDF ("register" gives register-DATE-TIME.pdf);
+// the title, followed by the bank, is the CUPS job title.
+void rpt_job_begin(const char* stem, const char* title);
+// The job named by the last rpt_job_name (routed reports name it when
+// they start; ROUTE_FILE prints it).
+void rpt_job_begin();
+void rpt_job_end();
+void rpt_job_name(const char* stem, const char* title);
+// Whether the printer takes PDF (a pdf: directory, or a CUPS queue set to
+// PDF); the job's PDF then replaces its text (checks on check stock).
+bool rpt_printer_wants_pdf();
+void rpt_printer_set_pdf(const std::string& pdf);
+
+// Watching the writer. `block` sees every block written, with its kind,
+// after its fields were refreshed: the command line builds its rows from
+// it. When `output` is set the bytes go there instead of to a file or the
+// printer, and `output_reset` is called whenever a named output would have
+// been created anew (a file report truncates what came before it; the
+// printer appends). nullptr stops watching.
+enum RptBlockKind : uint8_t { RPT_PAGE_HEADER, RPT_PAGE_FOOTER, RPT_BODY };
+struct RptObserver {
+    void* ctx = nullptr;
+    void (*block)(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind kind) = nullptr;
+    void (*output)(void* ctx, std::string_view bytes) = nullptr;
+    void (*output_reset)(void* ctx) = nullptr;
+};
+void rpt_set_observer(const RptObserver* o);
+// The title (the first text of the page header) of the last report
+// opened on a named output: which report the report file holds.
+const std::string& rpt_last_file_title();
+
 // ---------------------------------------------------------------- routing
+
+// A report run with nobody at the keyboard (the command line): no printer
+// reminder, no building window, no polls, no routing; the period and
+// heading windows take these values instead of asking. nullptr: the
+// windows run.
+struct RptUnattended {
+    char heading[35];
+    char period[35];
+    int32_t start = 0, end = 0;
+};
+void rpt_set_unattended(const RptUnattended* u);
+const RptUnattended* rpt_unattended();
+// The Disk choice of ROUTE_FILE hands the report file and the destination
+// path to this writer first; it answers false when the name asks for the
+// plain copy. Its errors stay in the error code, like the copy's.
+using RptDiskWriter = bool (*)(const std::string& report_file, const std::string& dest);
+void rpt_set_disk_writer(RptDiskWriter w);
 
 // The printer reminder shown before every report started from the menu.
 void PRINT_MESS();

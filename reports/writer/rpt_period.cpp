@@ -87,6 +87,13 @@ bool hd_check(int field, KeyCode) {
 }  // namespace
 
 void SEL_CHECKS() {
+    if (const RptUnattended* u = rpt_unattended()) {
+        fs_set(HEADING_NAME, fs_view(u->heading));
+        fs_set(PERIOD_TEXT, fs_view(u->period));
+        PERIOD_START = u->start;
+        PERIOD_END = u->end;
+        return;
+    }
     ScrVar vars[SV_COUNT];
     vars[SV_NAME] = scr_var(HEADING_NAME);
     vars[SV_PERIOD] = scr_var(PERIOD_TEXT);
@@ -108,6 +115,11 @@ void SEL_CHECKS() {
 }
 
 void HEADER() {
+    if (const RptUnattended* u = rpt_unattended()) {
+        fs_set(HEADING_NAME, fs_view(u->heading));
+        fs_set(PERIOD_TEXT, fs_view(u->period));
+        return;
+    }
     ScrVar vars[HV_COUNT];
     vars[HV_NAME] = scr_var(HEADING_NAME);
     vars[HV_PERIOD] = scr_var(PERIOD_TEXT);

@@ -1,18 +1,41 @@
 #include "report_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errors.h"
+#include "fatal.h"
 #include "files.h"
 #include "fixstr.h"
 #include "openfiles.h"
-#include "printer.h"
 #include "records.h"
 #include "rpt_int.h"
 
 namespace {
 
 constexpr int ROW_MAX = 255;
+// Report::fd of a report that writes to the printer's job.
+constexpr int PRINTER_HANDLE = 0;
+
+char visible(char c) {
+    const unsigned char u = (unsigned char)c;
+    return u < 0x20 || u == 0x7F ? RPT_CONTROL_SHOWN_AS : c;
+}
+
+const RptObserver* g_observer = nullptr;
+std::string g_last_file_title;
+
+void observe(const Report& r, const PrintBlock& b, RptBlockKind kind) {
+    if (g_observer && g_observer->block) g_observer->block(g_observer->ctx, r, b, kind);
+}
+
+std::string first_text(const PrintBlock* b) {
+    if (!b) return "";
+    for (const RptField& f : b->fields)
+        if (f.kind == RPT_LITERAL && f.row < b->rows.size())
+            return str_trim(b->rows[f.row].chars.substr(f.col - 1, f.width));
+    return "";
+}
 
 void place(RptRow& r, int col, std::string_view text) {
     if (col < 1 || col > ROW_MAX) return;
@@ -69,21 +92,63 @@ const RptField* free_field(const PrintBlock& b, RptFieldId id) {
 
 // ---- output
 
-// Writes the bytes; false (with the error code set) when the write failed.
-bool out_write(Report& r, const std::string& bytes) {
-    if (bytes.empty()) return true;
-    if (r.fd < 0) return true;  // the printer was told to ignore its failure
+std::vector<RptOutput*>& outputs() {
+    static std::vector<RptOutput*> all;
+    return all;
+}
+
+bool is_device(const RptOutput& o) { return o.to_printer && o.device; }
+
+// Writes what has gathered; false (with the error code set) when the write
+// failed. The bytes of a failed write are dropped, as an unbuffered write
+// would have lost them.
+bool flush_output(RptOutput& o) {
+    if (o.pending.empty()) return true;
     int e = 0;
-    if (r.to_printer) {
-        e = plat_printer_write(r.fd, bytes.data(), bytes.size());
+    if (o.fd < 0) {
+        e = 0;
+    } else if (o.to_printer) {
+        e = rpt_printer_write(o.pending);
     } else {
-        e = plat_files().pwrite(r.fd, bytes.data(), bytes.size(), r.at);
-        if (!e) r.at += bytes.size();
+        e = plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at);
+        if (!e) o.at += o.pending.size();
     }
+    o.pending.clear();
     if (e) {
         err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
         return false;
     }
+    return true;
+}
+
+bool flush(Report& r) { return !r.out || flush_output(*r.out); }
+
+// Gathers a block's bytes; `now` writes them out with everything before
+// them. A block with a form feed goes to a device at once: the sheet it
+// ends comes out of the printer while the next one is built.
+bool out_block(Report& r, const PrintBlock& b, bool now = false) {
+    if (g_observer && g_observer->output) {
+        std::string bytes;
+        rpt_append_block_bytes(b, &bytes);
+        if (!bytes.empty()) g_observer->output(g_observer->ctx, bytes);
+        return true;
+    }
+    if (r.fd < 0 || !r.out) return true;  // the printer was told to ignore its failure
+    std::string& p = r.out->pending;
+    size_t from = p.size();
+    rpt_append_block_bytes(b, &p);
+    if (now || p.size() >= RPT_OUT_CHUNK) return flush(r);
+    if (is_device(*r.out) && p.find('\f', from) != std::string::npos) return flush(r);
+    return true;
+}
+
+bool out_bytes(Report& r, const std::string& bytes) {
+    if (g_observer && g_observer->output) {
+        if (!bytes.empty()) g_observer->output(g_observer->ctx, bytes);
+        return true;
+    }
+    if (r.fd < 0 || !r.out) return true;
+    r.out->pending += bytes;
     return true;
 }
 
@@ -97,16 +162,24 @@ void note_open(int fd, const std::string& path) {
 }
 
 void open_output(Report& r) {
+    rt_set_output_flush(rpt_flush_all);
     r.to_printer = true;
     r.fd = -1;
-    r.at = 0;
+    r.out = std::make_unique<RptOutput>();
     std::string name = r.output_name ? str_trim(std::string_view(r.output_name, r.output_name_len)) : "";
+    if (!name.empty()) g_last_file_title = first_text(r.header);
+    if (g_observer && g_observer->output) {
+        r.to_printer = name.empty();
+        if (!name.empty() && g_observer->output_reset) g_observer->output_reset(g_observer->ctx);
+        return;
+    }
     if (!name.empty()) {
         int fd = -1;
         int e = plat_files().create(rpt_path(name).c_str(), &fd);
         if (!e) {
             r.to_printer = false;
             r.fd = fd;
+            r.out->fd = fd;
             note_open(fd, rpt_path(name));
             return;
         }
@@ -114,20 +187,25 @@ void open_output(Report& r) {
     }
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
-    rpt_printer_open(&r.fd);
-    if (r.fd >= 0) note_open(r.fd, rpt_printer_file());
+    r.fd = rpt_printer_attach() ? PRINTER_HANDLE : -1;
+    r.attached = true;
+    r.out->fd = r.fd;
+    r.out->to_printer = true;
+    r.out->device = rpt_printer_streams();
     if (keep) err_set_os(keep, keep_os);
 }
 
 void close_output(Report& r) {
-    if (r.fd >= 0) {
+    if (r.to_printer) {
+        if (r.attached) rpt_printer_detach();
+        r.attached = false;
+    } else if (r.fd >= 0) {
         rt_open_remove(r.fd);
-        if (r.to_printer)
-            plat_printer_close(r.fd);
-        else
-            plat_files().close(r.fd);
+        plat_files().close(r.fd);
     }
     r.fd = -1;
+    if (r.out) r.out->fd = -1;
+    r.out.reset();
 }
 
 void set_line(Report& r, int v) {
@@ -135,13 +213,16 @@ void set_line(Report& r, int v) {
 }
 int line(const Report& r) { return r.line_no ? *r.line_no : 0; }
 
-bool print_header(Report& r) {
+bool print_header(Report& r, bool first = false) {
     if (r.page_no) *r.page_no = (int16_t)(*r.page_no + 1);
     set_line(r, 1);
     int n = 0;
     if (r.header) {
         rpt_refresh(*r.header);
-        if (!out_write(r, rpt_block_bytes(*r.header))) return false;
+        // The first header is written at OPEN, so that an output that
+        // cannot be written is known there.
+        if (!out_block(r, *r.header, first)) return false;
+        observe(r, *r.header, RPT_PAGE_HEADER);
         n = rpt_block_lines(*r.header);
     }
     set_line(r, n + 1);
@@ -155,8 +236,12 @@ bool print_footer(Report& r) {
     if (r.page_length != 0 && r.body_lines <= r.page_length) padding = r.page_length - r.body_lines;
     set_line(r, line(r) + padding);
     rpt_refresh(*r.footer);
-    std::string bytes = "\r" + std::string((size_t)padding, '\n') + rpt_block_bytes(*r.footer);
-    if (!out_write(r, bytes)) return false;
+    // The page goes out before its footer, so a footer that cannot be
+    // written does not take the page's lines with it.
+    if (!flush(r)) return false;
+    out_bytes(r, "\r" + std::string((size_t)padding, '\n'));
+    if (!out_block(r, *r.footer, true)) return false;
+    observe(r, *r.footer, RPT_PAGE_FOOTER);
     int n = rpt_block_lines(*r.footer);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(padding + n + r.body_lines);
@@ -168,7 +253,7 @@ void open_report(Report& r) {
     r.is_open = true;
     set_line(r, 1);
     if (r.page_no) *r.page_no = 0;
-    print_header(r);
+    print_header(r, true);
 }
 
 }  // namespace
@@ -177,10 +262,7 @@ void open_report(Report& r) {
 
 std::string rpt_visible(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        const unsigned char u = (unsigned char)c;
-        if (u < 0x20 || u == 0x7F) c = RPT_CONTROL_SHOWN_AS;
-    }
+    for (char& c : out) c = visible(c);
     return out;
 }
 
@@ -243,18 +325,25 @@ RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* p
 }
 
 void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
-    if (free_field(b, id)) store(b, id, std::string(text));
+    if (!free_field(b, id)) return;
+    RptValue& v = b.fields[(size_t)id].stored;
+    v = RptValue{};
+    v.type = RPT_VAR_STRING;
+    v.text = std::string(text);
+    store(b, id, v.text);
 }
 
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_DEC, .dec = v, .num = 0, .real = 0, .text = {}};
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
 
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_LONG, .dec = {}, .num = v, .real = 0, .text = {}};
     if (!f->pic)
         store(b, id, std::to_string(v));
     else if (f->pic->kind == PIC_KIND_DATE)
@@ -266,22 +355,96 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
+    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_REAL, .dec = {}, .num = 0, .real = v, .text = {}};
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
+
+void rpt_field_value(const RptField& f, RptValue* out) {
+    if (f.kind == RPT_FREE) {
+        *out = f.stored;
+        return;
+    }
+    RptValue& v = *out;
+    v.type = RPT_VAR_NONE;
+    if (f.kind != RPT_BOUND || !f.var) return;
+    v.type = f.type;
+    switch (f.type) {
+        case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
+        case RPT_VAR_DEC: v.dec = *static_cast<const Dec*>(f.var); break;
+        case RPT_VAR_LONG: v.num = *static_cast<const int32_t*>(f.var); break;
+        case RPT_VAR_SHORT: v.num = *static_cast<const int16_t*>(f.var); break;
+        case RPT_VAR_BYTE: v.num = *static_cast<const uint8_t*>(f.var); break;
+        case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
+        default: break;
+    }
+}
+
+void rpt_set_observer(const RptObserver* o) { g_observer = o; }
+const std::string& rpt_last_file_title() { return g_last_file_title; }
+
+namespace {
+
+// The field's place in its row, made as long as the field (cut at the
+// row's limit); nullptr when it has none.
+char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
+    if (f.row >= b.rows.size() || f.col < 1) return nullptr;
+    size_t at = (size_t)f.col - 1;
+    size_t w = std::min((size_t)f.width, (size_t)ROW_MAX - at);
+    std::string& chars = b.rows[f.row].chars;
+    if (chars.size() < at + w) chars.resize(at + w, ' ');
+    *n = w;
+    return chars.data() + at;
+}
+
+// Text from the books, as rpt_visible shows it, straight into its place.
+void put_visible_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    for (size_t i = 0; i < k; i++) to[i] = visible(from[i]);
+    std::memset(to + k, ' ', n - k);
+}
+
+void put_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    std::memcpy(to, from, k);
+    std::memset(to + k, ' ', n - k);
+}
+
+// Strings, DECIMALs and dates, the fields of every detail line, are
+// formatted straight into their place.
+bool refresh_direct(PrintBlock& b, const RptField& f) {
+    char buf[PIC_MAX_WIDTH];
+    size_t n = 0;
+    switch (f.type) {
+        case RPT_VAR_STRING:
+            if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var), f.var_len);
+            return true;
+        case RPT_VAR_DEC:
+            if (!f.pic) return false;
+            pic_format_dec_to(*f.pic, *static_cast<const Dec*>(f.var), buf);
+            break;
+        case RPT_VAR_LONG:
+            if (!f.pic || f.pic->kind != PIC_KIND_DATE) return false;
+            pic_format_date_to(*static_cast<const int32_t*>(f.var), buf);
+            break;
+        default: return false;
+    }
+    if (char* to = field_place(b, f, &n)) put_padded(to, n, buf, f.pic->kind == PIC_KIND_DATE ? 8 : f.pic->width);
+    return true;
+}
+
+}  // namespace
 
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {
         const RptField& f = b.fields[i];
         if (f.kind != RPT_BOUND || !f.var) continue;
-        if (f.type == RPT_VAR_STRING)
-            store(b, (RptFieldId)i, std::string(static_cast<const char*>(f.var), f.var_len));
-        else if (f.pic)
-            store(b, (RptFieldId)i, format_bound(f));
+        if (refresh_direct(b, f)) continue;
+        if (f.pic) store(b, (RptFieldId)i, format_bound(f));
     }
 }
 
-std::string rpt_block_bytes(const PrintBlock& b) {
-    std::string s;
+void rpt_append_block_bytes(const PrintBlock& b, std::string* out) {
+    std::string& s = *out;
     if (b.leading_blank_lines > 0) s.append(b.leading_blank_lines, '\n').push_back('\r');
     for (const RptRow& r : b.rows) {
         s += r.chars;
@@ -289,7 +452,39 @@ std::string rpt_block_bytes(const PrintBlock& b) {
         s.push_back('\r');
     }
     s.push_back('\r');
+}
+
+std::string rpt_block_bytes(const PrintBlock& b) {
+    std::string s;
+    rpt_append_block_bytes(b, &s);
     return s;
+}
+
+// ---------------------------------------------------------------- outputs
+
+RptOutput::RptOutput() { outputs().push_back(this); }
+
+// A report its procedure left open (a print run stopped at once) still
+// gets the lines it printed.
+RptOutput::~RptOutput() {
+    int keep = err_code(), keep_os = G_LASTERROR.os_errno;
+    flush_output(*this);
+    if (keep) err_set_os(keep, keep_os);
+    auto& all = outputs();
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i] == this) {
+            all.erase(all.begin() + (long)i);
+            break;
+        }
+}
+
+void rpt_flush_all() {
+    int keep = err_code(), keep_os = G_LASTERROR.os_errno;
+    for (RptOutput* o : outputs()) flush_output(*o);
+    if (keep)
+        err_set_os(keep, keep_os);
+    else
+        err_clear();
 }
 
 int rpt_block_lines(const PrintBlock& b) {
@@ -334,15 +529,24 @@ void PRINT(Report& r, PrintBlock& d) {
         if (r.body_lines <= r.page_length && !print_footer(r)) return;
         if (!print_header(r)) return;
     }
-    if (!out_write(r, rpt_block_bytes(d))) return;
+    if (!out_block(r, d)) return;
+    observe(r, d, RPT_BODY);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(r.body_lines + n);
+}
+
+void rpt_pre_step(RptPreStepTo to, int leading_lfs) {
+    Report pre = to == RPT_TO_PRINTER ? rpt_direct(0, nullptr, nullptr) : rpt_routed(0, nullptr, nullptr);
+    PrintBlock b;  // no rows: its text is the leading line feeds and the closing CR
+    rpt_block_leading(b, leading_lfs);
+    PRINT(pre, b);
+    CLOSE(pre);
 }
 
 void CLOSE(Report& r) {
     err_clear();
     if (!r.is_open) return;
-    print_footer(r);
+    if (print_footer(r)) flush(r);
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
     close_output(r);
     r.is_open = false;

@@ -37,9 +37,20 @@ Ran run_tool(const ScratchDir& dir, const std::string& args) {
     return r;
 }
 
+// Entries of bank FIRST, which the bank list holds, so that the books
+// themselves are sound and only the files' faults a test makes are found.
 void with_register(const ScratchDir& dir, int n, int first = 1) {
     records_reset();
     df_set_data_dir(dir.path.string());
+    if (first == 1) {
+        OPEN(BANKS);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+        CLEAR(BANKS);
+        fs_set(BAN.NAME, "FIRST");
+        ADD(BANKS);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+        CLOSE(BANKS);
+    }
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     for (int i = first; i < first + n; i++) {

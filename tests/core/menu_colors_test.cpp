@@ -64,7 +64,7 @@ TEST(MainMenu, ShouldShowTheHighlightBlackOnLightGreyAndTheRestLightGreyOnBlack)
         // In a pull-down its bar item is redrawn highlighted, and so is
         // the item under the cursor, over the whole width of the item.
         {"<Esc>r", {{4, 13, 9, 0x70}, {6, 13, 21, 0x70}, {7, 13, 21, 0x07}, {4, 4, 7, 0x07}}},
-        {"<Esc>u<End>", {{4, 32, 11, 0x70}, {9, 32, 14, 0x70}, {6, 32, 14, 0x07}}},
+        {"<Esc>u<Down><Down><Down>", {{4, 32, 11, 0x70}, {9, 32, 14, 0x70}, {6, 32, 14, 0x07}}},
         {"<Esc>m<Down>", {{4, 23, 7, 0x70}, {7, 23, 12, 0x70}, {6, 23, 12, 0x07}}},
         // Led on by Right to the next pull-down, the bar item left behind
         // is plain: only the open pull-down's item is highlighted.

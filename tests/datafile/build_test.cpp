@@ -167,6 +167,9 @@ TEST_F(Build, ShouldRepairFromTheCommandLine) {
     ADD(REGISTER);
     for (DataFile* f : DATA_FILES)
         if (f != &REGISTER) CREATE(*f);
+    // The entries' bank, so that the books are sound once the keys are.
+    fs_set(BAN.NAME, "FIRST NATIONAL");
+    ADD(BANKS);
     for (DataFile* f : DATA_FILES) CLOSE(*f);
     write_bytes(path("REGISTER.K03"), stale);
     std::string out = path("out.txt");

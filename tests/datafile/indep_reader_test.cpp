@@ -42,11 +42,15 @@ struct IrDir {
         df_set_data_dir(dir);
         df_set_memory_budget(DF_DEFAULT_MEMORY);
         rt_set_fatal_intercept(ir_throw_on_fatal);
+        // The bytes of the files do not depend on flushing, and thousands of
+        // flushed operations would take minutes.
+        df_set_sync(DF_SYNC_OFF);
         records_reset();
     }
     ~IrDir() {
         for (DataFile* f : DATA_FILES)
             if (f->st) CLOSE(*f);
+        df_set_sync(DF_SYNC_NORMAL);
         rt_set_fatal_intercept(nullptr);
         df_set_data_dir("");
         df_set_memory_budget(DF_DEFAULT_MEMORY);
@@ -481,6 +485,23 @@ int run_program(const std::string& args) {
     return std::system(cmd.c_str());
 }
 
+// The lines of --check that are about the files themselves (headers and
+// keys), leaving out those about the books, which random records never
+// keep consistent.
+std::vector<std::string> file_problems(const std::string& dir) {
+    const std::string out = dir + "/check.out";
+    std::system((std::string(CW_BINARY) + " --check --data-dir " + dir + " >" + out + " 2>&1").c_str());
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const bool books = line.rfind("REGISTER.DAT record ", 0) == 0 || line.rfind("CATEGORY.DAT record ", 0) == 0 ||
+                           line.rfind("BEG_BAL.DAT record ", 0) == 0;
+        if (!books) lines.push_back(line);
+    }
+    std::filesystem::remove(out);
+    return lines;
+}
+
 // ---- Tests ------------------------------------------------------------------
 
 TEST(IndependentReader, ShouldRebuildTheSpecimenTreesOfTheFormat) {
@@ -658,7 +679,7 @@ TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
     // The check reads what the rebuild wrote, finds it sound, and writes
     // nothing.
     std::map<std::string, IrBytes> all_before = read_dir(dd.dir);
-    EXPECT_EQ(run_program("--check --data-dir " + dd.dir), 0);
+    EXPECT_EQ(file_problems(dd.dir), std::vector<std::string>{});
     std::map<std::string, IrBytes> all_after = read_dir(dd.dir);
     EXPECT_EQ(all_after.size(), all_before.size()) << "files appeared or went";
     for (const auto& [name, bytes] : all_before) EXPECT_EQ(ir_first_difference(bytes, all_after[name]), "") << name;

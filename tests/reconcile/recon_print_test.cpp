@@ -4,6 +4,7 @@
 #include <sstream>
 #include <utility>
 
+#include "keyscript.h"
 #include "printer.h"
 #include "recon_fixture.h"
 
@@ -207,7 +208,7 @@ TEST_F(ReconPrintTest, ShouldStartANewPageAfterFortyNineChecks) {
 TEST_F(ReconPrintTest, ShouldStopAfterTheBlockDuringWhichTheRejectKeyCame) {
     add_entries({{501, day(3, 1), 0, 100}, {502, day(3, 2), 0, 200}, {503, day(3, 3), 0, 300}});
     set_worksheet();
-    run(CHECK_LIST, heading_keys() + Keys{REJECT_KEY});
+    run(CHECK_LIST, heading_keys() + Keys{ks_typeahead(REJECT_KEY)});
     const std::string expected = "\r" + list_header("Outstanding Check List", 30, BANK_A) +
                                  row({{1, id_no(501)}, {10, pic_format_date(day(3, 1))}, {22, unsigned_amount(100)}}) + "\r" +
                                  footer_padded(49 - 1, 1);
@@ -220,19 +221,24 @@ TEST_F(ReconPrintTest, ShouldStopAfterTheBlockDuringWhichTheRejectKeyCame) {
 TEST_F(ReconPrintTest, ShouldPrintTheChosenDocumentFromTheWorksheetMenu) {
     add_entries({{601, day(3, 1), 0, 1200}, {602, day(3, 2), 3400, 0}});
     struct Case {
-        Keys to_item;
+        Keys choose;
         const char* title;
     };
+    // The menu chooses at once: on a letter, and on Down with nothing below.
     const Case cases[] = {
-        {{}, "BANK RECONCILIATION"},
-        {{DOWN_KEY}, "LIST OF DEPOSITS IN TRANSIT"},
-        {{DOWN_KEY, DOWN_KEY}, "Outstanding Check List"},
+        {{ENTER_KEY}, "BANK RECONCILIATION"},
+        {{DOWN_KEY, ENTER_KEY}, "LIST OF DEPOSITS IN TRANSIT"},
+        {{DOWN_KEY, DOWN_KEY, ENTER_KEY}, "Outstanding Check List"},
+        {{'d'}, "LIST OF DEPOSITS IN TRANSIT"},
+        {{'O'}, "Outstanding Check List"},
+        {{DOWN_KEY, 'r'}, "BANK RECONCILIATION"},
+        {{DOWN_KEY, DOWN_KEY, DOWN_KEY}, "Outstanding Check List"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "PRINTER.TXT");
         fs_set(PERIOD_TEXT, "");
         AS_OF_DATE = day(3, 31);
-        run(RECONCILE, Keys{F7_KEY} + c.to_item + Keys{ENTER_KEY} + heading_keys());
+        run(RECONCILE, Keys{F7_KEY} + c.choose + heading_keys());
         ASSERT_TRUE(g_screen_taken) << c.title;
         EXPECT_NE(scr_screen_text(g_last_screen).find(" Outstanding Checks  "), std::string::npos) << c.title;
         const std::string out = printed();

@@ -1,3 +1,4 @@
+#include "keyscript.h"
 #include "cash_fixture.h"
 
 namespace cash_test {
@@ -121,6 +122,40 @@ TEST_F(CashStatement, ShouldCutAccountSharesAndRoundTheExcessShare) {
         << show(got);
 }
 
+// The hundredths picture shows no sign: a share below zero prints its
+// magnitude (the amount beside it carries the sign), never a row of stars.
+TEST_F(CashStatement, ShouldPrintTheMagnitudeOfSharesBelowZero) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        const char* line_of;
+        const char* shows;
+    };
+    const Case cases[] = {
+        // -50.00 of 1,000.00 income: -5.00 %. (The unsigned amount picture
+    // shows no sign either.)
+        {"a refund account",
+         {{"INCOME", 1, jan(5), 105000, "FIRST"}, {"INCOME", 2, jan(6), -5000, "FIRST"}},
+         "INTEREST",
+         "50.00    5.00"},
+        // All-dates income of -200.00: every outflow share is below zero,
+        // the outflow section's too.
+        {"income below zero",
+         {{"INCOME", 1, jan(5), -20000, "FIRST"}, {"OUTFLOW", 200, jan(7), 5000, "FIRST"}},
+         "RENT",
+         "50.00   25.00"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        add_lines(c.lines);
+        run(CASH);
+        const std::string got = printed();
+        EXPECT_NE(line_with(got, c.line_of).find(c.shows), std::string::npos) << c.what << "\n" << show(got);
+        EXPECT_EQ(got.find("******"), std::string::npos) << c.what << "\n" << show(got);
+    }
+}
+
 TEST_F(CashStatement, ShouldCountIncomeWithoutOutflowInTheExcess) {
     add_lines({{"INCOME", 1, jan(5), 100000, "FIRST"}, {"INCOME", 2, date_from_ymd(2023, 5, 1), 25000, "FIRST"}});
     run(CASH);
@@ -139,12 +174,12 @@ TEST_F(CashStatement, ShouldTakeSharesOfIncomeAboveFiveDigits) {
 TEST_F(CashStatement, ShouldStopAtTheRejectKeyOnly) {
     add_lines(two_banks());
     // Keys other than REJECT_KEY are read and thrown away; Esc stops nothing.
-    run(CASH, {ESC_KEY, (KeyCode)'x'});
+    run(CASH, {ks_typeahead(ESC_KEY), ks_typeahead('x')});
     const std::string whole = printed();
     EXPECT_NE(whole.find("EXCESS"), std::string::npos) << show(whole);
 
     std::filesystem::remove(printer);
-    run(CASH, {REJECT_KEY});
+    run(CASH, {ks_typeahead(REJECT_KEY)});
     const std::string got = printed();
     const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") + footer(1);
     EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);

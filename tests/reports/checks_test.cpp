@@ -1,5 +1,6 @@
 // Check printing: the range window and the 21-line check forms sent to the
 // printer.
+#include "keyscript.h"
 #include "checks_fixture.h"
 
 namespace rep_checks_fixture {
@@ -93,7 +94,7 @@ TEST_F(ChecksPrintTest, ShouldStopAfterTheFormBeingPrintedOnRejectKey) {
     const int32_t day = date_from_ymd(2026, 5, 1);
     add_entry({1, day, "One", 100});
     add_entry({2, day, "Two", 200});
-    run(PRT_MYCHECKS, REMINDERS + range("1", "2") + Keys{REJECT_KEY});
+    run(PRT_MYCHECKS, REMINDERS + range("1", "2") + Keys{ks_typeahead(REJECT_KEY)});
     const std::string first = PRE_STEP + HEADER + check_block({"   1", " 5/01/26", "     1.00", "One and 00/100", "One"}) +
                               footer_after(17);
     EXPECT_EQ(printed(), first) << visible(printed());
@@ -107,7 +108,7 @@ TEST_F(ChecksPrintTest, ShouldStopAfterTheFormBeingPrintedOnRejectKey) {
 
     // Other keys typed meanwhile, Esc too, are read and thrown away.
     std::filesystem::remove(dir / "PRINTER.TXT");
-    run(PRT_MYCHECKS, REMINDERS + Keys{ESC_KEY, ESC_KEY, 'x'});
+    run(PRT_MYCHECKS, REMINDERS + Keys{ESC_KEY, ks_typeahead(ESC_KEY), ks_typeahead('x')});
     EXPECT_EQ(printed(), printout({{"   1", " 5/01/26", "     1.00", "One and 00/100", "One"},
                                    {"   2", " 5/01/26", "     2.00", "Two and 00/100", "Two"}}))
         << visible(printed());

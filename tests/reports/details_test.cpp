@@ -1,5 +1,6 @@
 // Deposit details, check details and check distribution, byte for byte on
 // a small register with its allocation lines.
+#include "keyscript.h"
 #include "register_fixture.h"
 
 namespace regrep_test {
@@ -91,7 +92,9 @@ std::string check_detail(const std::string& id, const std::string& date, const s
 std::string check_sub_total(const std::string& amount) { return row(cols({{70, "*"}, {72, amount}})) + "\r"; }
 
 std::string check_end(const std::string& total, int body_lines) {
-    return "\n\r" + row(cols({{56, "TOTAL CHECKS  $"}, {72, total}})) + "\r" + padding(48 - body_lines) + row(" \f") +
+    // The footer's first line is a single blank, so the page number prints
+    // at the foot of its own page and one form feed ends it.
+    return "\n\r" + row(cols({{56, "TOTAL CHECKS  $"}, {72, total}})) + "\r" + padding(48 - body_lines) + row(" ") +
            row(cols({{37, "PAGE"}, {42, "  1"}})) + "\f\r" + "\r";
 }
 
@@ -184,7 +187,7 @@ TEST_F(DetailsTest, ShouldPrintOneEmptyGroupWhenNoLineIsSelected) {
 TEST_F(DetailsTest, ShouldCancelACheckReportWithoutRouting) {
     add_register();
     add_lines();
-    run_report(DISTRIBUTION, {ESC_KEY});
+    run_report(DISTRIBUTION, {ks_typeahead(ESC_KEY)});
     EXPECT_EQ(report_file(), "\r");
     EXPECT_FALSE(routed());
 }

@@ -1,4 +1,5 @@
 // Payee history and tax information, read back from the report file.
+#include "keyscript.h"
 #include "checks_fixture.h"
 #include "pictures.h"
 
@@ -74,7 +75,7 @@ TEST_F(PayeeHistoryTest, ShouldGroupThePeriodsChecksOfTheBankByPayeeExactly) {
 // not routed (the key after Esc is still waiting).
 TEST_F(PayeeHistoryTest, ShouldCancelWithoutRoutingOnEscWhileBuilding) {
     add_entry({1, jan1, "Acme", 100});
-    run(PAY_HIST, {ENTER_KEY, ESC_KEY, ESC_KEY, 'x'});
+    run(PAY_HIST, {ENTER_KEY, ESC_KEY, ks_typeahead(ESC_KEY), 'x'});
     EXPECT_EQ(hl_keys_left(), 1u);
     EXPECT_FALSE(g_screen_taken) << "the routing window was shown";
     EXPECT_EQ(report_file(), "\n\r\r") << "only the pre-step was written: " << visible(report_file());

@@ -1,4 +1,6 @@
+#include <algorithm>
 // The check register report, byte for byte on a small register.
+#include "keyscript.h"
 #include "register_fixture.h"
 
 namespace regrep_test {
@@ -21,8 +23,10 @@ std::string register_totals(const std::string& dep, const std::string& che, cons
            row(cols({{36, "Ending Cash Balance              $"}, {70, ending}})) + "\r";
 }
 
+// Its first line is a single blank: a form feed there would put the page
+// number on a sheet of its own.
 std::string register_footer(int body_lines, const std::string& page) {
-    return padding(44 - body_lines) + row(" \f", 2) + row(cols({{34, "PAGE"}, {39, page}}), 2) + "\f\r" + "\r";
+    return padding(44 - body_lines) + row(" ", 2) + row(cols({{34, "PAGE"}, {39, page}}), 2) + "\f\r" + "\r";
 }
 
 class RegisterReportTest : public RegReportTest {
@@ -104,6 +108,9 @@ TEST_F(RegisterReportTest, ShouldMoveTheTotalsToPageTwoWhenFortyFourEntriesFillP
                              register_totals("      0.00 ", "    44.00", "    (44.00)") + register_footer(4, "  2");
     EXPECT_EQ(got, want) << first_difference(got, want);
     EXPECT_EQ(PAGE_NO, 2);
+    // One sheet per page: each form feed follows its page's number.
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\f'), 2);
+    EXPECT_LT(got.find("PAGE   1"), got.find('\f'));
 }
 
 TEST_F(RegisterReportTest, ShouldShowStarsForADepositSubTotalAbove99999) {
@@ -124,9 +131,9 @@ TEST_F(RegisterReportTest, ShouldCancelWithoutRoutingAndCloseThePage) {
         bool printed;  // the first entry was printed before the cancel
     };
     const Case cases[] = {
-        {{ESC_KEY}, false},
-        {{(KeyCode)'x', REJECT_KEY}, true},
-        {{(KeyCode)'x', (KeyCode)'y', ESC_KEY}, true},
+        {{ks_typeahead(ESC_KEY)}, false},
+        {{ks_typeahead('x'), ks_typeahead(REJECT_KEY)}, true},
+        {{ks_typeahead('x'), ks_typeahead('y'), ks_typeahead(ESC_KEY)}, true},
     };
     add_entry({1, jan(2), "One", 0, 100});
     add_entry({2, jan(3), "Two", 0, 200});

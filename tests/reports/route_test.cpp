@@ -1,5 +1,6 @@
 // Routing a finished report: the viewer, the printer with copies and its
 // status, the disk copy, and the small windows around them.
+#include "keyscript.h"
 #include "writer_fixture.h"
 
 using namespace rw;
@@ -63,8 +64,8 @@ TEST_F(ReportRoute, ShouldCancelInTheSecondCopyAndLeaveTheRouting) {
     // Every line polls the keyboard once, and once more at the end of the
     // file: the first copy reads these keys and throws them away.
     std::vector<KeyCode> keys = TO_PRINTER + typed("3") + std::vector<KeyCode>{ENTER_KEY};
-    for (int i = 0; i < REPORT_LINES + 1; i++) keys.push_back('x');
-    keys.push_back(ESC_KEY);
+    for (int i = 0; i < REPORT_LINES + 1; i++) keys.push_back(ks_typeahead('x'));
+    keys.push_back(ks_typeahead(ESC_KEY));
     start_keys(keys);
     ROUTE_FILE(fs_view(REPORT_DEVICE));
     EXPECT_EQ(read_file(printer_file()), PRINTED + "((Cancelled))\x12\x0C\r\n");
@@ -114,13 +115,25 @@ TEST_F(ReportRoute, ShouldAnswerReadyWithoutAWindowWhenThePrinterFileOpens) {
 }
 
 TEST_F(ReportRoute, ShouldCopyToDiskAndComeBackToTheMenu) {
-    write_report_file(REPORT);
-    start_keys(TO_DISK + typed("copy.txt") + std::vector<KeyCode>{ENTER_KEY, ENTER_KEY});
-    ROUTE_FILE(fs_view(REPORT_DEVICE));
-    EXPECT_EQ(read_file(dir / "copy.txt"), REPORT) << "a byte-for-byte copy";
-    ASSERT_TRUE(g_screen_taken);
-    EXPECT_NE(find_on_screen("Send report to:").first, 0) << "the menu comes back after Disk";
-    EXPECT_FALSE(std::filesystem::exists(printer_file()));
+    // The menu chooses at once: on its letter, and on Down (nothing below).
+    const struct {
+        std::vector<KeyCode> to_disk;
+        const char* what;
+    } cases[] = {
+        {TO_DISK, "Right Right Enter"},
+        {{'d'}, "the letter"},
+        {{RIGHT_KEY, RIGHT_KEY, DOWN_KEY}, "Down on Disk"},
+    };
+    for (const auto& c : cases) {
+        write_report_file(REPORT);
+        std::filesystem::remove(dir / "copy.txt");
+        start_keys(c.to_disk + typed("copy.txt") + std::vector<KeyCode>{ENTER_KEY, ENTER_KEY});
+        ROUTE_FILE(fs_view(REPORT_DEVICE));
+        EXPECT_EQ(read_file(dir / "copy.txt"), REPORT) << c.what << ": a byte-for-byte copy";
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_NE(find_on_screen("Send report to:").first, 0) << c.what << ": the menu comes back after Disk";
+        EXPECT_FALSE(std::filesystem::exists(printer_file())) << c.what;
+    }
 }
 
 TEST_F(ReportRoute, ShouldRefuseTheReportFileAndBadNamesForTheDiskCopy) {
@@ -248,10 +261,10 @@ TEST_F(ReportRoute, ShouldCancelBuildingOnEscOrRejectAndDiscardOtherKeys) {
         bool after_block;
     } cases[] = {
         {{}, false, 0, false},
-        {{'a', 'b'}, false, 1, false},
-        {{ESC_KEY}, true, 0, true},
-        {{'a', REJECT_KEY, 'b'}, false, 2, true},
-        {{REJECT_KEY}, false, 0, true},  // after a read only Esc cancels
+        {{ks_typeahead('a'), ks_typeahead('b')}, false, 1, false},
+        {{ks_typeahead(ESC_KEY)}, true, 0, true},
+        {{ks_typeahead('a'), ks_typeahead(REJECT_KEY), ks_typeahead('b')}, false, 2, true},
+        {{ks_typeahead(REJECT_KEY)}, false, 0, true},  // after a read only Esc cancels
     };
     for (const auto& c : cases) {
         start_keys(c.keys);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "keyscript.h"
 #include "fixture.h"
 #include "stop.h"
 
@@ -16,7 +17,8 @@ TEST_F(ScreenTest, ShouldStopOnABreakPolledOutsideAKeyWaitAndKeepOtherKeys) {
     rt_set_stop_display(record_stop);
     // Keys typed while the program waits elsewhere are read by the poll and
     // come back at the next key wait, in order.
-    keys("ab");
+    hl_push_typeahead('a');
+    hl_push_typeahead('b');
     scr_poll_break();
     scr_poll_break();
     EXPECT_TRUE(g_stops.empty());
@@ -24,7 +26,8 @@ TEST_F(ScreenTest, ShouldStopOnABreakPolledOutsideAKeyWaitAndKeepOtherKeys) {
     EXPECT_EQ(scr_get_key(), (KeyCode)'b');
     // A break pressed meanwhile (the back end notes it at its next read)
     // shows the stop and drops what was typed ahead.
-    keys("xy");
+    hl_push_typeahead('x');
+    hl_push_typeahead('y');
     scr_poll_break();  // reads "x"
     hl_break_before_key(1);
     scr_poll_break();  // the read notes the break

@@ -109,7 +109,7 @@ TEST_F(ScreenTest, ShouldWrapTheBarWhenTheGroupWraps) {
 
 namespace {
 constexpr ScrItem PULL_ITEMS[] = {
-    {.kind = IT_MENU, .row = 2, .col = 3, .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE, .members = 3, .width = 40, .var = 0},
+    {.kind = IT_MENU, .row = 2, .col = 3, .members = 3, .width = 40, .var = 0},
     {.kind = IT_MENU_ITEM, .row = 6, .col = 23, .text = " Payee List ", .help = "  Maintain Payee List"},
     {.kind = IT_MENU_ITEM, .row = 7, .col = 23, .text = " Chart      ", .help = "  Maintain Chart of Accounts"},
     {.kind = IT_MENU_ITEM, .row = 8, .col = 23, .text = " Bank List  ", .help = "  Update Bank List"},
@@ -117,7 +117,7 @@ constexpr ScrItem PULL_ITEMS[] = {
 constexpr ScrScreen PULL = {.bg = BG_TRANSPARENT, .items = PULL_ITEMS, .n_items = 4};
 
 constexpr ScrItem BAR_ITEMS[] = {
-    {.kind = IT_MENU, .row = 2, .col = 4, .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE, .members = 3, .var = 0},
+    {.kind = IT_MENU, .row = 2, .col = 4, .members = 3, .var = 0},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 4, .text = " Enter "},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 13, .text = " Reports "},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 45, .text = " Quit "},

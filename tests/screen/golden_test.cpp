@@ -15,7 +15,7 @@ constexpr ScrItem BAR_ITEMS[] = {
     {.kind = IT_LITERAL, .row = 3, .col = 1, .text = FRAME_JOIN},
     {.kind = IT_LITERAL, .row = 12, .col = 36, .text = "Main Menu"},
     {.kind = IT_LITERAL, .row = 23, .col = 5, .text = "Help = F1"},
-    {.kind = IT_MENU, .row = 2, .col = 4, .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE, .members = 5, .width = 75, .var = 0},
+    {.kind = IT_MENU, .row = 2, .col = 4, .members = 5, .width = 75, .var = 0},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 4, .text = " Enter ", .help = " Enter Checks and Deposits in the Register"},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 13, .text = " Reports ", .help = " Print Checks and Cashwright Reports"},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 23, .text = " Maint ",
@@ -28,7 +28,7 @@ constexpr ScrScreen BAR = {.color = 0x07, .help = "START", .items = BAR_ITEMS, .
 constexpr ScrItem PULL_ITEMS[] = {
     {.kind = IT_BOX, .row = 3, .col = 22, .color = 0x07, .rows = 7, .cols = 14},
     {.kind = IT_LITERAL, .row = 3, .col = 22, .opts = LO_FRAME_SINGLE, .rows = 7, .cols = 14},
-    {.kind = IT_MENU, .row = 2, .col = 3, .opts = MO_EDGE_CHOOSE | MO_LETTER_CHOOSE, .members = 3, .width = 75, .var = 0},
+    {.kind = IT_MENU, .row = 2, .col = 3, .members = 3, .width = 75, .var = 0},
     {.kind = IT_MENU_ITEM, .row = 6, .col = 23, .text = " Payee List ", .help = "  Maintain (Add, Edit, Delete) Payee List"},
     {.kind = IT_MENU_ITEM, .row = 7, .col = 23, .text = " Chart      ",
      .help = "  Maintain (Add, Edit, Delete) Chart of Accounts"},

@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "tempdir.h"
 #include "fixture.h"
@@ -43,10 +46,37 @@ struct TempDir {
 
 }  // namespace
 
+const std::string SOURCE_ROOT = std::string(CW_TEST_DATA_DIR) + "/../../..";
+
+// Every topic a screen, an entry field or a bar of the program names as
+// it stands in the sources: `.help = "NAME"` (menu items' .help is their
+// message, never topic-shaped) and the `..._TOPIC = "NAME"` constants.
+std::set<std::string> topics_named_in_the_sources() {
+    const std::regex named(R"re((?:\.help\s*=|_TOPIC\s*=)\s*"([A-Z][A-Z0-9_]{0,7})")re");
+    std::set<std::string> found;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(SOURCE_ROOT)) {
+        const std::string top = fs::relative(e.path(), SOURCE_ROOT).begin()->string();
+        if (top == "tests" || top == "build" || top == "bench" || top == "fuzz" || top.starts_with(".")) continue;
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string src = text.str();
+        for (std::sregex_iterator m(src.begin(), src.end(), named), end; m != end; ++m) found.insert((*m)[1]);
+    }
+    return found;
+}
+
 TEST(Help, ShouldShipATextForEveryTopicTheScreensName) {
     std::vector<std::string> have = help_topics(SHIPPED);
     ASSERT_FALSE(have.empty()) << SHIPPED;
-    for (const char* t : TOPICS) {
+    // Topics handed through helpers (entry(..., "DEP_AMOU")) are in TOPICS.
+    const std::set<std::string> in_sources = topics_named_in_the_sources();
+    EXPECT_GT(in_sources.size(), 30u) << "the walk of the sources found too little: " << SOURCE_ROOT;
+    std::vector<std::string> wanted(std::begin(TOPICS), std::end(TOPICS));
+    wanted.insert(wanted.end(), in_sources.begin(), in_sources.end());
+    for (const std::string& t : wanted) {
         std::vector<std::string> lines;
         ASSERT_EQ(help_lookup(SHIPPED, t, &lines), HELP_FOUND) << t;
         EXPECT_GE(lines.size(), 2u) << t << " has hardly any text";
@@ -56,14 +86,20 @@ TEST(Help, ShouldShipATextForEveryTopicTheScreensName) {
         for (size_t j = i + 1; j < have.size(); j++) EXPECT_NE(have[i], have[j]) << "topic twice";
 }
 
-TEST(Help, ShouldLookForTheFileByNameThenBareNameInCwdPathAndProgramDir) {
+TEST(Help, ShouldLookForTheFileByNameThenBareNameInCwdPathProgramAndDataDir) {
     TempDir d("cw_help_lookup");
     const std::string dos_name = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
     EXPECT_EQ(help_find_file(dos_name), "") << "nowhere yet";
+    std::vector<std::string> lines;
+    // An installed program: bin/cashwright and share/cashwright/QUARTZEL.HLP.
+    fs::create_directories(d.path / "prog" / "share" / "cashwright");
+    d.write(d.path / "prog" / "share" / "cashwright" / "QUARTZEL.HLP", "@X\ninstalled\n");
+    help_set_program_dir((d.path / "prog" / "bin").string());
+    ASSERT_EQ(help_lookup(dos_name, "x", &lines), HELP_FOUND);
+    EXPECT_EQ(lines, std::vector<std::string>{"installed"}) << "the data directory beside bin/";
     d.write(d.path / "prog" / "QUARTZEL.HLP", "@X\nprog\n");
     help_set_program_dir((d.path / "prog").string());
     setenv("PATH", ("/nonexistent;" + (d.path / "bin").string() + ":/usr/bin").c_str(), 1);
-    std::vector<std::string> lines;
     ASSERT_EQ(help_lookup(dos_name, "x", &lines), HELP_FOUND);
     EXPECT_EQ(lines, std::vector<std::string>{"prog"}) << "the program's own directory comes last";
     d.write(d.path / "bin" / "quartzel.hlp", "@X\npath\n");

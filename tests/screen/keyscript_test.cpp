@@ -36,6 +36,9 @@ TEST(KeyScript, ShouldParseTextAndNamedKeysLineByLine) {
         {"# a comment\nx\r\ny\n", {'x', 'y'}},
         {"1 << 2 is <<<Gt>", {'1', ' ', '<', ' ', '2', ' ', 'i', 's', ' ', '<', '>'}},
         {"a#b", {'a', '#', 'b'}},
+        // Keys typed while the program works carry the typeahead mark.
+        {"<Typeahead Esc><typeahead shift+grey->x<Typeahead q>",
+         {ks_typeahead(ESC_KEY), ks_typeahead(SHIFT_GREY_MINUS_KEY), 'x', ks_typeahead('q')}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -54,6 +57,8 @@ TEST(KeyScript, ShouldRefuseUnknownNamesAndOpenBracketsWithTheLine) {
         {"ok\n<Bogus>", "line 2: unknown key <Bogus>"},
         {"<Enter", "line 1: \"<\" without \">\" (write << for a \"<\")"},
         {"<\n>", "line 1: \"<\" without \">\" (write << for a \"<\")"},
+        {"<Typeahead Bogus>", "line 1: unknown key <Typeahead Bogus>"},
+        {"<Typeahead Typeahead Esc>", "line 1: unknown key <Typeahead Typeahead Esc>"},
     };
     for (const Case& c : cases) {
         std::vector<KeyCode> got;
@@ -68,7 +73,8 @@ TEST(KeyScript, ShouldRefuseUnknownNamesAndOpenBracketsWithTheLine) {
 
 TEST(KeyScript, ShouldNameCodesBackSoThatTheyParseAgain) {
     for (KeyCode k : std::initializer_list<KeyCode>{(KeyCode)'a', (KeyCode)'<', ESC_KEY, CTRL_PGDN_KEY, SHIFT_GREY_MINUS_KEY, CTRL_M_KEY,
-                      (KeyCode)(ALT_BASE + '5'), (KeyCode)(CTRL_F_BASE + 3), (KeyCode)(SHIFT_F_BASE + 12)}) {
+                      (KeyCode)(ALT_BASE + '5'), (KeyCode)(CTRL_F_BASE + 3), (KeyCode)(SHIFT_F_BASE + 12),
+                      ks_typeahead(ESC_KEY), ks_typeahead('<'), ks_typeahead('a')}) {
         std::vector<KeyCode> got;
         std::string err;
         ASSERT_EQ(ks_parse(ks_name_of(k), &got, &err), ERR_NONE) << ks_name_of(k);

@@ -430,3 +430,25 @@ TEST(Pictures, ShouldFormatAndReadBackEveryDate) {
 }
 
 }  // namespace
+
+// DECIMALs of any number of places through every numeric picture agree
+// with the REAL path, which goes through the value's decimal text: the
+// direct formatting of DECIMALs rounds, overflows, signs and fills alike.
+TEST(Pictures, ShouldFormatDecimalsOfAnyPlacesLikeTheirDecimalText) {
+    std::mt19937_64 rng(7);
+    for (const Picture* p : PIC_ALL) {
+        if (p->kind != PIC_KIND_NUMERIC) continue;
+        for (int places = 0; places <= 5; places++) {
+            int64_t limit = 1;
+            for (int i = 0; i < p->int_digits + places + 1 && limit < 10000000000000LL; i++) limit *= 10;
+            std::uniform_int_distribution<int64_t> any(-limit, limit);
+            for (int i = 0; i < 3000; i++) {
+                int64_t units = i < 40 ? i - 20 : any(rng);
+                double real = (double)units;
+                for (int k = 0; k < places; k++) real /= 10;
+                ASSERT_EQ(pic_format_dec(*p, dec_make(units, places)), pic_format_double(*p, real))
+                    << p->label << " units " << units << " places " << places;
+            }
+        }
+    }
+}

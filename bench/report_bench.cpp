@@ -1,0 +1,387 @@
+// The reports and the key rebuild on a generated set of 99,999 register
+// entries over three banks, against peers measured in the same run.
+//
+//   cw_report_bench [DIR] [RUNS]   (DIR defaults to a fresh directory under
+//                                   /tmp, RUNS to 5)
+//
+// Prints one line per workload, each side the median of RUNS runs:
+//   workload=NAME engine_s=X sqlite_s=Y ratio=X/Y
+//
+//   report_register_99k   the register report of the first bank, whole
+//                         period, to its report file; SQLite produces the
+//                         same lines with a window-function running balance
+//                         from the REGISTER table and its indexes, written
+//                         to a file.
+//   report_cashflow_99k   the cash flow statement of the first bank to the
+//                         printer file; SQLite: GROUP BY over the lines.
+//   report_cashflow_consol_99k   the same over all banks.
+//   rebuild_floor         every key of the seven files rebuilt, against
+//                         reading each data file once per key (the floor;
+//                         the "sqlite_s" column holds the floor).
+// Every run of either side starts from closed files (a new connection for
+// SQLite); the operating system's file cache is warm for both. With
+// CW_BENCH_KEEP set the directory stays, with the engine's outputs as
+// out_*.prn for comparing two builds byte for byte.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bookgen.h"
+#include "cashflow.h"
+#include "datafile.h"
+#include "dates.h"
+#include "df_int.h"
+#include "errors.h"
+#include "files.h"
+#include "fixstr.h"
+#include "headless.h"
+#include "keys.h"
+#include "printer.h"
+#include "records.h"
+#include "register_reports.h"
+#include "screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "cw_report_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void report(const char* name, double engine, double peer) {
+    std::printf("workload=%s engine_s=%.4f sqlite_s=%.4f ratio=%.3f\n", name, engine, peer, engine / peer);
+    std::fflush(stdout);
+}
+
+// ---- SQLite side
+
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot open " + path);
+    }
+    ~Db() { sqlite3_close(db); }
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) die(err ? err : sql);
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+        return st;
+    }
+};
+
+void load_sqlite(const std::string& path, const BgBooks& b) {
+    fs::remove(path);
+    Db d(path);
+    d.exec("PRAGMA journal_mode=WAL");
+    d.exec("PRAGMA synchronous=OFF");
+    d.exec("CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, reference TEXT,"
+           " che_amount INTEGER, dep_amount INTEGER, mark INTEGER, acct INTEGER, id_no INTEGER, bank TEXT)");
+    d.exec("CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
+           " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
+    d.exec("CREATE TABLE accounts(name TEXT, acct INTEGER)");
+    d.exec("BEGIN");
+    sqlite3_stmt* ins = d.prepare("INSERT INTO register VALUES(?,?,'12 Main Street','Springfield',?,?,?,0,?,?,?)");
+    for (const BgEntry& e : b.entries) {
+        std::string ref = "Invoice " + std::to_string(e.id);
+        sqlite3_bind_int(ins, 1, e.date);
+        sqlite3_bind_text(ins, 2, b.payees[(size_t)e.payee].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, ref.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(ins, 4, e.che_cents);
+        sqlite3_bind_int64(ins, 5, e.dep_cents);
+        sqlite3_bind_int(ins, 6, e.acct);
+        sqlite3_bind_int(ins, 7, e.id);
+        sqlite3_bind_text(ins, 8, b.banks[(size_t)e.bank].c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(ins) != SQLITE_DONE) die(sqlite3_errmsg(d.db));
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    ins = d.prepare("INSERT INTO category VALUES(?,?,?,?,?,?,?,?)");
+    for (const BgLine& l : b.lines) {
+        sqlite3_bind_int(ins, 1, l.id);
+        sqlite3_bind_int(ins, 2, l.date);
+        sqlite3_bind_int64(ins, 3, l.cents);
+        sqlite3_bind_int(ins, 4, l.acct);
+        sqlite3_bind_text(ins, 5, l.income ? "INCOME" : "OUTFLOW", -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 6, b.payees[(size_t)l.payee].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 7, b.banks[(size_t)l.bank].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 8, l.acct % 3 == 0 ? "Y" : "N", -1, SQLITE_STATIC);
+        if (sqlite3_step(ins) != SQLITE_DONE) die(sqlite3_errmsg(d.db));
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    ins = d.prepare("INSERT INTO accounts VALUES(?,?)");
+    for (const BgAccount& a : b.accounts) {
+        sqlite3_bind_text(ins, 1, a.name.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(ins, 2, a.number);
+        if (sqlite3_step(ins) != SQLITE_DONE) die(sqlite3_errmsg(d.db));
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    d.exec("COMMIT");
+    // The same keys as the data files.
+    d.exec("CREATE UNIQUE INDEX reg_id_no_key ON register(id_no)");
+    d.exec("CREATE INDEX reg_payee_key ON register(payee COLLATE NOCASE)");
+    d.exec("CREATE INDEX reg_date_key ON register(date, id_no)");
+    d.exec("CREATE INDEX cat_acct_key ON category(acct)");
+    d.exec("CREATE INDEX cat_id_no_key ON category(id_no)");
+    d.exec("CREATE INDEX cat_dept_key ON category(dept COLLATE NOCASE, acct)");
+    d.exec("CREATE INDEX cat_date_key ON category(id_no, date)");
+    d.exec("CREATE INDEX cat_acct_key2 ON category(acct, id_no)");
+    d.exec("CREATE UNIQUE INDEX acc_name_key ON accounts(name COLLATE NOCASE)");
+    d.exec("CREATE UNIQUE INDEX acc_acct_key ON accounts(acct)");
+    d.exec("ANALYZE");
+}
+
+std::string money(int64_t cents) {
+    char b[32];
+    int64_t m = cents < 0 ? -cents : cents;
+    std::snprintf(b, sizeof b, "%s%lld.%02lld", cents < 0 ? "-" : "", (long long)(m / 100), (long long)(m % 100));
+    return b;
+}
+
+std::string mdy(int32_t day) {
+    int y = 0, m = 0, d = 0;
+    char b[16];
+    if (!date_to_ymd(day, &y, &m, &d)) return "  /  /  ";
+    std::snprintf(b, sizeof b, "%2d/%02d/%02d", m, d, y % 100);
+    return b;
+}
+
+double sqlite_register(const std::string& db_path, const std::string& out_path, const BgBooks& b, long* rows) {
+    double t = now();
+    Db d(db_path);
+    sqlite3_stmt* st = d.prepare(
+        "SELECT id_no, date, payee, dep_amount, che_amount,"
+        " SUM(dep_amount - che_amount) OVER (ORDER BY date, id_no ROWS UNBOUNDED PRECEDING)"
+        " FROM register WHERE bank = ?1 AND date BETWEEN ?2 AND ?3 ORDER BY date, id_no");
+    sqlite3_bind_text(st, 1, b.banks[0].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, b.period_start);
+    sqlite3_bind_int(st, 3, b.period_end);
+    FILE* out = std::fopen(out_path.c_str(), "w");
+    if (!out) die("cannot write " + out_path);
+    *rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::fprintf(out, "%4d       %s     %-25.25s         %11s  %9s %11s\n", sqlite3_column_int(st, 0),
+                     mdy(sqlite3_column_int(st, 1)).c_str(), (const char*)sqlite3_column_text(st, 2),
+                     money(sqlite3_column_int64(st, 3)).c_str(), money(sqlite3_column_int64(st, 4)).c_str(),
+                     money(sqlite3_column_int64(st, 5)).c_str());
+        ++*rows;
+    }
+    sqlite3_finalize(st);
+    std::fclose(out);
+    return now() - t;
+}
+
+double sqlite_cashflow(const std::string& db_path, const std::string& out_path, const BgBooks& b, bool consol) {
+    double t = now();
+    Db d(db_path);
+    const char* scope = consol ? "(?1 IS NULL OR 1)" : "bank = ?1";
+    std::string div_sql = std::string("SELECT SUM(che_amount) FROM category WHERE dept = 'INCOME' AND ") + scope;
+    std::string grp_sql = std::string("SELECT c.dept, c.acct, a.name, SUM(c.che_amount) FROM category c"
+                                      " LEFT JOIN accounts a ON a.acct = c.acct WHERE ") +
+                          (consol ? "(?1 IS NULL OR 1)" : "c.bank = ?1") +
+                          " AND c.date BETWEEN ?2 AND ?3 GROUP BY c.dept, c.acct ORDER BY c.dept, c.acct";
+    std::string exc_sql = std::string("SELECT SUM(CASE WHEN dept = 'INCOME' THEN che_amount ELSE 0 END) -"
+                                      " SUM(CASE WHEN dept = 'OUTFLOW' THEN che_amount ELSE 0 END)"
+                                      " FROM category WHERE ") + scope;
+    FILE* out = std::fopen(out_path.c_str(), "w");
+    if (!out) die("cannot write " + out_path);
+    sqlite3_stmt* st = d.prepare(div_sql.c_str());
+    sqlite3_bind_text(st, 1, b.banks[0].c_str(), -1, SQLITE_STATIC);
+    double divisor = sqlite3_step(st) == SQLITE_ROW ? (double)sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    st = d.prepare(grp_sql.c_str());
+    sqlite3_bind_text(st, 1, b.banks[0].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, b.period_start);
+    sqlite3_bind_int(st, 3, b.period_end);
+    std::string section;
+    int64_t section_sum = 0;
+    auto close_section = [&] {
+        if (section.empty()) return;
+        std::fprintf(out, "%69s %6.2f\n", money(section_sum).c_str(), divisor ? section_sum * 100.0 / divisor : 0.0);
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string dept = (const char*)sqlite3_column_text(st, 0);
+        if (dept != section) {
+            close_section();
+            section = dept;
+            section_sum = 0;
+            std::fprintf(out, "%s\n", dept.c_str());
+        }
+        int64_t sum = sqlite3_column_int64(st, 3);
+        section_sum += sum;
+        const unsigned char* name = sqlite3_column_text(st, 2);
+        std::fprintf(out, "        %3d   %-25.25s %28s %6.2f\n", sqlite3_column_int(st, 1), name ? (const char*)name : "",
+                     money(sum).c_str(), divisor ? sum * 100.0 / divisor : 0.0);
+    }
+    close_section();
+    sqlite3_finalize(st);
+    st = d.prepare(exc_sql.c_str());
+    sqlite3_bind_text(st, 1, b.banks[0].c_str(), -1, SQLITE_STATIC);
+    int64_t excess = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    std::fprintf(out, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $ %s %.2f%%\n", money(excess).c_str(),
+                 divisor ? excess * 100.0 / divisor : 0.0);
+    std::fclose(out);
+    return now() - t;
+}
+
+// ---- Engine side
+
+void close_all() {
+    for (DataFile* f : DATA_FILES)
+        if (f->st) CLOSE(*f);
+}
+
+void no_more_keys() {}
+
+// Runs a menu report headless: Enter past the printer reminder, Esc out of
+// "Print Report" (the defaults' whole period); the routing menu then meets
+// the end of the input.
+double engine_report(void (*proc)(), const BgBooks& b) {
+    close_all();
+    fs_set(REPORT_DEVICE, "device.prn");
+    fs_set(BANK_NAME, b.banks[0]);
+    scr_reset();
+    hl_install();
+    scr_set_input_end_handler(no_more_keys);
+    hl_push_keys({ENTER_KEY, ESC_KEY});
+    double t = now();
+    proc();
+    double e = now() - t;
+    close_all();
+    return e;
+}
+
+double engine_rebuild() {
+    close_all();
+    double t = now();
+    for (DataFile* f : DATA_FILES) {
+        BUILD(*f);
+        if (err_code()) die(std::string("BUILD ") + f->decl->name + ": " + err_text());
+        CLOSE(*f);
+    }
+    return now() - t;
+}
+
+// Each data file read from its first record to its end once per key, in
+// pieces of 1 MiB, looking at every slot's status byte.
+double floor_rebuild(long* sink) {
+    double t = now();
+    std::vector<uint8_t> buf(1u << 20);
+    for (DataFile* f : DATA_FILES) {
+        std::string path = df_file_path(*f->decl);
+        int fd = -1;
+        if (plat_files().open(path.c_str(), PLAT_OPEN_READ, &fd)) die("cannot open " + path);
+        uint8_t hb[DF_HEADER_SIZE];
+        size_t got = 0;
+        plat_files().pread(fd, hb, sizeof hb, 0, &got);
+        DfHeader h;
+        df_header_unpack(hb, &h);
+        uint64_t end = h.first_offset + (uint64_t)h.n_slots * h.rec_length;
+        size_t piece = buf.size() / h.rec_length * h.rec_length;
+        for (int k = 0; k < f->decl->n_keys; k++) {
+            for (uint64_t off = h.first_offset; off < end; off += piece) {
+                size_t n = (size_t)std::min<uint64_t>(piece, end - off);
+                if (plat_files().pread(fd, buf.data(), n, off, &got) || got != n) die("short read of " + path);
+                for (size_t i = 0; i < n; i += h.rec_length) *sink += buf[i] & DF_STATUS_DELETED ? 0 : 1;
+            }
+        }
+        plat_files().close(fd);
+    }
+    return now() - t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "cw_report_bench").string();
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    df_set_data_dir(dir + "/");
+    std::string printer = dir + "/printer.txt";
+    plat_printer_set_path(printer);
+
+    BgBooks books = bg_generate(BgSpec{});
+    std::string where;
+    if (bg_write(books, &where)) die("writing the books: " + where);
+    std::string db = dir + "/peer.sqlite";
+    load_sqlite(db, books);
+    std::fprintf(stderr, "books: %zu entries, %zu allocation lines, %d banks\n", books.entries.size(),
+                 books.lines.size(), (int)books.banks.size());
+
+    // CW_BENCH_PROFILE=NAME runs only the engine side of one workload
+    // (register, cashflow, consol, rebuild), for a profiler.
+    if (const char* only = getenv("CW_BENCH_PROFILE")) {
+        std::string w = only;
+        for (int i = 0; i < runs; i++) {
+            if (w == "register") engine_report(PRT_REGISTER, books);
+            if (w == "cashflow") engine_report(CASH, books);
+            if (w == "consol") engine_report(CASH2, books);
+            if (w == "rebuild") engine_rebuild();
+        }
+        return 0;
+    }
+    std::vector<double> eng, peer;
+    long rows = 0;
+    for (int i = 0; i < runs; i++) {
+        eng.push_back(engine_report(PRT_REGISTER, books));
+        peer.push_back(sqlite_register(db, dir + "/peer_register.txt", books, &rows));
+    }
+    fs::copy_file(dir + "/device.prn", dir + "/out_register.prn", fs::copy_options::overwrite_existing);
+    std::fprintf(stderr, "register: %ld lines of the first bank, report file %ju bytes\n", rows,
+                 (uintmax_t)fs::file_size(dir + "/device.prn"));
+    report("report_register_99k", median(eng), median(peer));
+
+    struct {
+        const char* name;
+        void (*proc)();
+        bool consol;
+    } cash[] = {{"report_cashflow_99k", CASH, false}, {"report_cashflow_consol_99k", CASH2, true}};
+    for (const auto& c : cash) {
+        eng.clear();
+        peer.clear();
+        for (int i = 0; i < runs; i++) {
+            fs::remove(printer);
+            eng.push_back(engine_report(c.proc, books));
+            peer.push_back(sqlite_cashflow(db, dir + "/peer_cash.txt", books, c.consol));
+        }
+        fs::copy_file(printer, dir + "/out_" + c.name + ".prn", fs::copy_options::overwrite_existing);
+        std::fprintf(stderr, "%s: printer file %ju bytes\n", c.name, (uintmax_t)fs::file_size(printer));
+        report(c.name, median(eng), median(peer));
+    }
+
+    eng.clear();
+    peer.clear();
+    long sink = 0;
+    for (int i = 0; i < runs; i++) {
+        eng.push_back(engine_rebuild());
+        peer.push_back(floor_rebuild(&sink));
+    }
+    report("rebuild_floor", median(eng), median(peer));
+    if (sink == 42) std::printf("\n");
+    if (!getenv("CW_BENCH_KEEP")) fs::remove_all(dir);
+    return 0;
+}

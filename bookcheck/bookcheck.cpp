@@ -1,0 +1,321 @@
+#include "bookcheck.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "dates.h"
+#include "errors.h"
+#include "filecheck.h"
+#include "fixstr.h"
+
+namespace {
+
+constexpr const char* REGISTER_FILE = "REGISTER.DAT";
+constexpr const char* CATEGORY_FILE = "CATEGORY.DAT";
+constexpr const char* BEG_BAL_FILE = "BEG_BAL.DAT";
+// The largest amount REG:CHE_AMOUNT holds, in cents.
+constexpr int64_t MAX_CHECK_CENTS = 9999999;
+
+// Text from the books as it may reach a terminal: control and non-ASCII
+// bytes are shown as '?'.
+std::string printable(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7F) c = '?';
+    return out;
+}
+
+std::string quoted(std::string_view s) { return "\"" + printable(str_trim(s)) + "\""; }
+
+std::string date_text(int32_t day) {
+    int y, m, d;
+    if (!date_to_ymd(day, &y, &m, &d)) return day == 0 ? "no date" : "day " + std::to_string(day);
+    char b[16];
+    std::snprintf(b, sizeof b, "%d/%02d/%04d", m, d, y);
+    return b;
+}
+
+std::string amount_text(Dec v) { return dec_to_text(dec_store(v, 11, 2)); }
+
+bool same(Dec a, Dec b) { return dec_cmp(a, b) == 0; }
+bool positive(Dec v) { return dec_cmp(v, dec_make(0, 2)) > 0; }
+
+// The key of an entry and of its lines: I.D. number and bank, as stored.
+using EntryKey = std::pair<std::string, std::string>;
+EntryKey key_of(Dec id, const char* bank) { return {dec_to_text(id), std::string(bank, 20)}; }
+
+int file_rank(const char* file) {
+    if (file == REGISTER_FILE) return 0;
+    if (file == CATEGORY_FILE) return 1;
+    return 2;
+}
+
+BkProblem problem(const char* file, int32_t recno, Dec id, std::string text) {
+    return BkProblem{file, recno, id, true, std::move(text), BK_REPORT_ONLY, 0, Dec{}};
+}
+
+template <typename Rec>
+bool read_all(DataFile& f, Rec& buffer, std::vector<std::pair<int32_t, Rec>>* out, std::string* why) {
+    SET(f);
+    for (;;) {
+        NEXT(f);
+        if (err_code() == ERR_END_OF_FILE || err_code() == ERR_RECORD_NOT_AVAILABLE) break;
+        if (err_code() != ERR_NONE) {
+            *why = df_file_path(*f.decl) + ": " + err_text();
+            return false;
+        }
+        out->push_back({POINTER(f), buffer});
+    }
+    err_clear();
+    return true;
+}
+
+void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>& lines_of,
+                   const std::map<EntryKey, std::vector<size_t>>& entries_of, std::vector<BkProblem>* out) {
+    std::map<std::string, int32_t> first_with_id;
+    for (const BkEntry& e : b.entries) {
+        const Dec id = e.reg.ID_NO;
+        const auto [seen, fresh] = first_with_id.emplace(dec_to_text(id), e.recno);
+        if (!fresh)
+            out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                   "I.D. number also used by record " + std::to_string(seen->second)));
+
+        const auto bank_known = std::any_of(b.banks.begin(), b.banks.end(), [&](const BanRecord& ban) {
+            return str_upper(str_trim(fs_view(ban.NAME))) == str_upper(str_trim(fs_view(e.reg.BANK)));
+        });
+        if (!bank_known)
+            out->push_back(problem(REGISTER_FILE, e.recno, id, "bank " + quoted(fs_view(e.reg.BANK)) +
+                                                                   " is not in BANKS.DAT"));
+
+        const EntryKey k = key_of(id, e.reg.BANK);
+        const auto found = lines_of.find(k);
+        const std::vector<size_t> none;
+        const std::vector<size_t>& mine = found != lines_of.end() ? found->second : none;
+        const bool alone = entries_of.at(k).size() == 1;
+        Dec total = dec_make(0, 2);
+        for (size_t i : mine) total = dec_add(total, b.lines[i].cat.CHE_AMOUNT);
+
+        if (positive(e.reg.DEP_AMOUNT)) {
+            if (mine.size() != 1) {
+                out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                       "deposit has " + std::to_string(mine.size()) +
+                                           " allocation lines, not exactly one income line"));
+            } else if (!same(total, e.reg.DEP_AMOUNT)) {
+                out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                       "deposit amount " + amount_text(e.reg.DEP_AMOUNT) +
+                                           " but its income line says " + amount_text(total)));
+            }
+            continue;
+        }
+        // A check with no lines is allowed.
+        if (mine.empty() || same(total, e.reg.CHE_AMOUNT)) continue;
+        BkProblem p = problem(REGISTER_FILE, e.recno, id,
+                              "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " +
+                                  amount_text(total));
+        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) <= 0) {
+            p.fix = BK_SET_AMOUNT;
+            p.amount = dec_store(total, 7, 2);
+        }
+        out->push_back(p);
+    }
+}
+
+void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& entries_of,
+                 std::vector<BkProblem>* out) {
+    for (const BkLine& l : b.lines) {
+        const Dec id = l.cat.ID_NO;
+        const auto found = entries_of.find(key_of(id, l.cat.BANK));
+        if (found == entries_of.end()) {
+            BkProblem p = problem(CATEGORY_FILE, l.recno, id,
+                                  "line belongs to no register entry of bank " + quoted(fs_view(l.cat.BANK)));
+            p.fix = BK_REMOVE_LINE;
+            out->push_back(p);
+        } else if (found->second.size() == 1) {
+            const BkEntry& e = b.entries[found->second[0]];
+            std::string differs;
+            if (l.cat.DATE != e.reg.DATE)
+                differs = "date " + date_text(l.cat.DATE) + " (its entry's is " + date_text(e.reg.DATE) + ")";
+            if (!str_eq(fs_view(l.cat.PAYEE), fs_view(e.reg.PAYEE))) {
+                if (!differs.empty()) differs += ", ";
+                differs += "payee " + quoted(fs_view(l.cat.PAYEE)) + " (its entry's is " +
+                           quoted(fs_view(e.reg.PAYEE)) + ")";
+            }
+            if (!differs.empty()) {
+                BkProblem p = problem(CATEGORY_FILE, l.recno, id, "line disagrees with its entry: " + differs);
+                p.fix = BK_STAMP_LINE;
+                p.entry = e.recno;
+                out->push_back(p);
+            }
+        }
+        const bool known = std::any_of(b.accounts.begin(), b.accounts.end(),
+                                       [&](Dec acct) { return same(acct, l.cat.ACCT); });
+        if (!known)
+            out->push_back(problem(CATEGORY_FILE, l.recno, id,
+                                   "account " + dec_to_text(l.cat.ACCT) + " is not in ACCOUNTS.DAT"));
+    }
+}
+
+// Every reader takes a bank's last balance in key order; the others are
+// never seen.
+void check_balances(const Books& b, std::vector<BkProblem>* out) {
+    std::map<std::string, int32_t> in_force;
+    for (const BkBalance& bal : b.balances) in_force[std::string(bal.beg.BANK, 20)] = bal.recno;
+    for (const BkBalance& bal : b.balances) {
+        const int32_t kept = in_force[std::string(bal.beg.BANK, 20)];
+        if (bal.recno == kept) continue;
+        BkProblem p{BEG_BAL_FILE, bal.recno, Dec{}, false,
+                    "another beginning balance of bank " + quoted(fs_view(bal.beg.BANK)) + " (" +
+                        amount_text(bal.beg.BEG_BAL) + "; the one in force is record " + std::to_string(kept) +
+                        ")",
+                    BK_REMOVE_BALANCE, 0, Dec{}};
+        out->push_back(p);
+    }
+}
+
+// One repair; false (with the reason) when the file operation failed.
+bool apply(const BkProblem& p, std::string* why) {
+    switch (p.fix) {
+    case BK_REMOVE_LINE:
+        GET(CATEGORY, p.recno);
+        if (err_code() == ERR_NONE) DELETE(CATEGORY);
+        break;
+    case BK_STAMP_LINE: {
+        GET(REGISTER, p.entry);
+        if (err_code() != ERR_NONE) break;
+        const RegRecord entry = REG;
+        GET(CATEGORY, p.recno);
+        if (err_code() != ERR_NONE) break;
+        CAT.DATE = entry.DATE;
+        fs_set(CAT.PAYEE, fs_view(entry.PAYEE));
+        PUT(CATEGORY);
+        break;
+    }
+    case BK_SET_AMOUNT:
+        GET(REGISTER, p.recno);
+        if (err_code() != ERR_NONE) break;
+        REG.CHE_AMOUNT = p.amount;
+        PUT(REGISTER);
+        break;
+    case BK_REMOVE_BALANCE:
+        GET(BEG_BAL, p.recno);
+        if (err_code() == ERR_NONE) DELETE(BEG_BAL);
+        break;
+    case BK_REPORT_ONLY: return true;
+    }
+    if (err_code() == ERR_NONE) return true;
+    *why = err_text();
+    err_clear();
+    return false;
+}
+
+const char* fix_text(const BkProblem& p) {
+    switch (p.fix) {
+    case BK_REMOVE_LINE: return "line removed";
+    case BK_STAMP_LINE: return "line given its entry's date and payee";
+    case BK_SET_AMOUNT: return "check amount set to the total of its lines";
+    case BK_REMOVE_BALANCE: return "balance removed";
+    default: return "";
+    }
+}
+
+void close_all() {
+    for (DataFile* f : DATA_FILES)
+        if (f->st) CLOSE(*f);
+}
+
+int print_problems(const std::vector<BkProblem>& problems, FILE* out) {
+    for (const BkProblem& p : problems) std::fprintf(out, "%s\n", bk_problem_line(p).c_str());
+    return (int)problems.size();
+}
+
+}  // namespace
+
+bool bk_read_books(Books* books, std::string* why) {
+    *books = Books{};
+    std::vector<std::pair<int32_t, RegRecord>> regs;
+    std::vector<std::pair<int32_t, CatRecord>> cats;
+    std::vector<std::pair<int32_t, BanRecord>> bans;
+    std::vector<std::pair<int32_t, AccRecord>> accs;
+    if (!read_all(REGISTER, REG, &regs, why) || !read_all(CATEGORY, CAT, &cats, why) ||
+        !read_all(BANKS, BAN, &bans, why) || !read_all(ACCOUNTS, ACC, &accs, why))
+        return false;
+    for (auto& [recno, r] : regs) books->entries.push_back({recno, r});
+    for (auto& [recno, c] : cats) books->lines.push_back({recno, c});
+    for (auto& [recno, b] : bans) books->banks.push_back(b);
+    for (auto& [recno, a] : accs) books->accounts.push_back(a.ACCT);
+    SET(BEG_BANK_KEY);
+    for (;;) {
+        NEXT(BEG_BAL);
+        if (err_code() == ERR_END_OF_FILE || err_code() == ERR_RECORD_NOT_AVAILABLE) break;
+        if (err_code() != ERR_NONE) {
+            *why = df_file_path(*BEG_BAL.decl) + ": " + err_text();
+            return false;
+        }
+        books->balances.push_back({POINTER(BEG_BAL), BEG});
+    }
+    err_clear();
+    return true;
+}
+
+std::vector<BkProblem> bk_find_problems(const Books& b) {
+    std::map<EntryKey, std::vector<size_t>> entries_of, lines_of;
+    for (size_t i = 0; i < b.entries.size(); i++)
+        entries_of[key_of(b.entries[i].reg.ID_NO, b.entries[i].reg.BANK)].push_back(i);
+    for (size_t i = 0; i < b.lines.size(); i++) lines_of[key_of(b.lines[i].cat.ID_NO, b.lines[i].cat.BANK)].push_back(i);
+    std::vector<BkProblem> out;
+    check_entries(b, lines_of, entries_of, &out);
+    check_lines(b, entries_of, &out);
+    check_balances(b, &out);
+    std::stable_sort(out.begin(), out.end(), [](const BkProblem& x, const BkProblem& y) {
+        const int rx = file_rank(x.file), ry = file_rank(y.file);
+        return rx != ry ? rx < ry : x.recno < y.recno;
+    });
+    return out;
+}
+
+std::string bk_problem_line(const BkProblem& p) {
+    std::string s = std::string(p.file) + " record " + std::to_string(p.recno);
+    if (p.has_id) s += ", I.D. " + dec_to_text(p.id);
+    return s + ": " + p.text;
+}
+
+int bk_check_books(bool repair, FILE* out) {
+    Books books;
+    std::string why;
+    if (!bk_read_books(&books, &why)) {
+        std::fprintf(out, "%s\n", printable(why).c_str());
+        close_all();
+        return 1;
+    }
+    std::vector<BkProblem> problems = bk_find_problems(books);
+    const bool fixable = std::any_of(problems.begin(), problems.end(),
+                                     [](const BkProblem& p) { return p.fix != BK_REPORT_ONLY; });
+    if (!repair || !fixable) {
+        close_all();
+        return print_problems(problems, out);
+    }
+    close_all();
+    if (!fc_save_copy_once(out)) {
+        print_problems(problems, out);
+        return (int)problems.size();
+    }
+    for (const BkProblem& p : problems) {
+        if (p.fix == BK_REPORT_ONLY) continue;
+        if (apply(p, &why))
+            std::fprintf(out, "repaired %s: %s\n", bk_problem_line(p).c_str(), fix_text(p));
+        else
+            std::fprintf(out, "not repaired %s: %s\n", bk_problem_line(p).c_str(), printable(why).c_str());
+    }
+    if (!bk_read_books(&books, &why)) {
+        std::fprintf(out, "%s\n", printable(why).c_str());
+        close_all();
+        return 1;
+    }
+    problems = bk_find_problems(books);
+    close_all();
+    return print_problems(problems, out);
+}

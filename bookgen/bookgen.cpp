@@ -1,0 +1,176 @@
+#include "bookgen.h"
+
+#include <random>
+
+#include "datafile.h"
+#include "df_int.h"
+#include "dates.h"
+#include "decimal.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "records.h"
+
+namespace {
+
+constexpr int INCOME_ACCOUNTS = 10;   // 100 .. 109
+constexpr int OUTFLOW_ACCOUNTS = 40;  // 200 .. 239
+constexpr int PAYEES = 500;
+const char* const BANK_NAMES[] = {"FIRST NATIONAL", "SECOND SAVINGS", "THIRD CREDIT UNION", "FOURTH TRUST",
+                                  "FIFTH FEDERAL"};
+
+// Draws in [lo, hi].
+int64_t draw(std::mt19937& rng, int64_t lo, int64_t hi) { return lo + (int64_t)(rng() % (uint64_t)(hi - lo + 1)); }
+
+void make_lists(BgBooks& b, const BgSpec& spec, std::mt19937& rng) {
+    int nb = spec.banks < 1 ? 1 : spec.banks > 5 ? 5 : spec.banks;
+    for (int i = 0; i < nb; i++) {
+        b.banks.push_back(BANK_NAMES[i]);
+        b.beginning_cents.push_back(draw(rng, 100000, 2500000));
+    }
+    for (int i = 0; i < PAYEES; i++) b.payees.push_back("Payee " + std::to_string(1000 + i * 7919 % 9000));
+    for (int i = 0; i < INCOME_ACCOUNTS; i++) b.accounts.push_back({100 + i, "Income source " + std::to_string(i + 1)});
+    for (int i = 0; i < OUTFLOW_ACCOUNTS; i++) b.accounts.push_back({200 + i, "Expense " + std::to_string(i + 1)});
+}
+
+}  // namespace
+
+BgBooks bg_generate(const BgSpec& spec) {
+    BgBooks b;
+    std::mt19937 rng(spec.seed);
+    make_lists(b, spec, rng);
+    int n = spec.entries < 0 ? 0 : spec.entries > 99999 ? 99999 : spec.entries;
+    b.period_start = date_from_ymd(spec.first_year, 1, 1);
+    b.period_end = date_from_ymd(spec.first_year + spec.years - 1, 12, 31);
+    b.period_text = std::to_string(spec.first_year) + " - " + std::to_string(spec.first_year + spec.years - 1);
+    int64_t span = b.period_end - b.period_start - 3;
+    b.entries.reserve((size_t)n);
+    b.lines.reserve((size_t)n * 3 / 2);
+    for (int i = 0; i < n; i++) {
+        BgEntry e;
+        e.id = i + 1;
+        e.date = (int32_t)(b.period_start + (int64_t)i * span / (n ? n : 1) + draw(rng, 0, 3));
+        e.bank = (int)(rng() % b.banks.size());
+        e.payee = (int)(rng() % PAYEES);
+        bool deposit = rng() % 100 < 15;
+        int64_t cents = deposit ? draw(rng, 10000, 500000) : draw(rng, 500, 200000);
+        e.dep_cents = deposit ? cents : 0;
+        e.che_cents = deposit ? 0 : cents;
+        int n_lines = rng() % 100 < 54 ? 1 : 2;
+        int64_t left = cents;
+        e.acct = 0;
+        for (int l = 0; l < n_lines; l++) {
+            BgLine line;
+            line.id = e.id;
+            line.date = e.date;
+            line.income = deposit;
+            line.acct = deposit ? 100 + (int)(rng() % INCOME_ACCOUNTS) : 200 + (int)(rng() % OUTFLOW_ACCOUNTS);
+            line.cents = l + 1 == n_lines ? left : left / 2;
+            left -= line.cents;
+            line.bank = e.bank;
+            line.payee = e.payee;
+            if (l == 0) e.acct = line.acct;
+            b.lines.push_back(line);
+        }
+        b.entries.push_back(e);
+    }
+    return b;
+}
+
+namespace {
+
+std::string* g_where = nullptr;
+
+int failed(const char* what) {
+    if (err_code() == 0) return 0;
+    if (g_where) *g_where = std::string(what) + ": " + err_text();
+    return err_code();
+}
+
+// Opens the file without its keys, so that ADD writes records only; the
+// keys are built once at the end.
+int open_records_only(DataFile& f) {
+    CLOSE(f);
+    int c = df_open_file(f, false);
+    return c == ERR_READ_ONLY ? 0 : c;
+}
+
+}  // namespace
+
+int bg_write(const BgBooks& b, std::string* where) {
+    g_where = where;
+    for (DataFile* f : DATA_FILES) {
+        if (f->st) CLOSE(*f);
+        CREATE(*f);
+        if (int c = failed(f->decl->name); c) return c;
+    }
+    for (size_t i = 0; i < b.banks.size(); i++) {
+        CLEAR(BANKS);
+        fs_set(BAN.NAME, b.banks[i]);
+        ADD(BANKS);
+        if (int c = failed("BANKS"); c) return c;
+        CLEAR(BEG_BAL);
+        fs_set(BEG.BANK, b.banks[i]);
+        BEG.BEG_BAL = dec_make(b.beginning_cents[i], 2);
+        ADD(BEG_BAL);
+        if (int c = failed("BEG_BAL"); c) return c;
+    }
+    for (const std::string& p : b.payees) {
+        CLEAR(PAYEE);
+        fs_set(PAY.NAME, p);
+        fs_set(PAY.ADDRESS, "12 Main Street");
+        fs_set(PAY.CSZ, "Springfield");
+        ADD(PAYEE);
+        if (int c = failed("PAYEE"); c) return c;
+    }
+    for (const BgAccount& a : b.accounts) {
+        CLEAR(ACCOUNTS);
+        fs_set(ACC.NAME, a.name);
+        ACC.ACCT = dec_make(a.number, 0);
+        ADD(ACCOUNTS);
+        if (int c = failed("ACCOUNTS"); c) return c;
+    }
+    CLEAR(CONTROL);
+    fs_set(CON.BANK, b.banks[0]);
+    fs_set(CON.NAME, b.heading_name);
+    fs_set(CON.PERIOD, b.period_text);
+    CON.START_DATE = b.period_start;
+    CON.END_DATE = b.period_end;
+    ADD(CONTROL);
+    if (int c = failed("CONTROL"); c) return c;
+
+    if (int c = open_records_only(REGISTER); c) return c;
+    for (const BgEntry& e : b.entries) {
+        CLEAR(REGISTER);
+        REG.ID_NO = dec_make(e.id, 0);
+        REG.DATE = e.date;
+        fs_set(REG.PAYEE, b.payees[(size_t)e.payee]);
+        fs_set(REG.STREET, "12 Main Street");
+        fs_set(REG.CSZ, "Springfield");
+        fs_set(REG.REFERENCE, "Invoice " + std::to_string(e.id));
+        REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
+        REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
+        REG.ACCT = dec_make(e.acct, 0);
+        fs_set(REG.BANK, b.banks[(size_t)e.bank]);
+        ADD(REGISTER);
+        if (int c = failed("REGISTER"); c) return c;
+    }
+    BUILD(REGISTER);
+    if (int c = open_records_only(CATEGORY); c) return c;
+    for (const BgLine& l : b.lines) {
+        CLEAR(CATEGORY);
+        CAT.ID_NO = dec_make(l.id, 0);
+        CAT.DATE = l.date;
+        CAT.CHE_AMOUNT = dec_make(l.cents, 2);
+        CAT.ACCT = dec_make(l.acct, 0);
+        fs_set(CAT.DEPT, l.income ? "INCOME" : "OUTFLOW");
+        fs_set(CAT.PAYEE, b.payees[(size_t)l.payee]);
+        fs_set(CAT.BANK, b.banks[(size_t)l.bank]);
+        fs_set(CAT.TAX, l.acct % 3 == 0 ? "Y" : "N");
+        ADD(CATEGORY);
+        if (int c = failed("CATEGORY"); c) return c;
+    }
+    BUILD(CATEGORY);
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    err_clear();
+    return 0;
+}

@@ -1,0 +1,569 @@
+// The plan of an import and its writing.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "dates.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "import.h"
+#include "imports.h"
+#include "records.h"
+
+namespace {
+
+constexpr int MATCH_DAYS = 7;
+constexpr int64_t MAX_CHECK_CENTS = 9999999;     // REG:CHE_AMOUNT, DECIMAL(7,2)
+constexpr int64_t MAX_DEPOSIT_CENTS = 999999999; // REG:DEP_AMOUNT, DECIMAL(9,2)
+constexpr int32_t MAX_ID_NO = 99999;
+
+struct Entry {
+    int32_t recno;
+    int32_t id_no;
+    int32_t date;
+    bool check;
+    int64_t cents;  // the amount of the entry, positive
+};
+
+int64_t cents_of(Dec v) { return dec_rescale(v, 2).units; }
+int32_t id_of(Dec v) { return dec_to_long(v); }
+
+std::string upper_trim(std::string_view s) { return str_upper(str_trim(s)); }
+
+bool all_digits(const std::string& s) {
+    return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The latest allocation of each payee: the account its most recent line
+// (by date, then I.D. number) went to, for checks and for deposits.
+struct LastAccount {
+    int32_t date = 0;
+    int32_t id_no = 0;
+    int account = 0;
+};
+using PayeeAccounts = std::map<std::string, LastAccount>;
+
+void read_payee_accounts(PayeeAccounts* checks, PayeeAccounts* deposits) {
+    SET(CATEGORY);
+    while (!END_OF_FILE(CATEGORY)) {
+        NEXT(CATEGORY);
+        if (err_code() != ERR_NONE) break;
+        const std::string dept = upper_trim(fs_view(CAT.DEPT));
+        PayeeAccounts* into = dept == "OUTFLOW" ? checks : dept == "INCOME" ? deposits : nullptr;
+        if (!into) continue;
+        LastAccount& a = (*into)[upper_trim(fs_view(CAT.PAYEE))];
+        const int32_t id = id_of(CAT.ID_NO);
+        if (CAT.DATE > a.date || (CAT.DATE == a.date && id >= a.id_no)) a = {CAT.DATE, id, dec_to_long(CAT.ACCT)};
+    }
+}
+
+// Accounts of the chart: whether a number is there, and the first expense
+// and income accounts.
+struct Chart {
+    std::map<int, std::string> names;
+    int first_expense = 0;
+    int first_income = 0;
+};
+
+Chart read_chart() {
+    Chart c;
+    SET(ACCOUNTS);
+    while (!END_OF_FILE(ACCOUNTS)) {
+        NEXT(ACCOUNTS);
+        if (err_code() != ERR_NONE) break;
+        const int n = dec_to_long(ACC.ACCT);
+        c.names[n] = fs_get(ACC.NAME);
+    }
+    for (const auto& [n, name] : c.names) {
+        if (n >= 200 && c.first_expense == 0) c.first_expense = n;
+        if (n >= 1 && n <= 199 && c.first_income == 0) c.first_income = n;
+    }
+    return c;
+}
+
+bool bank_exists(const std::string& bank) {
+    SET(BANKS);
+    while (!END_OF_FILE(BANKS)) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (str_eq(fs_view(BAN.NAME), bank)) return true;
+    }
+    return false;
+}
+
+std::string account_ident() { return "N:"; }
+std::string statement_ident(int32_t date) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "S:%06d", (int)date);
+    return buf;
+}
+
+void fill_store_record(const std::string& bank, const std::string& ident, char kind, int32_t id_no, int32_t date,
+                       int64_t cents) {
+    CLEAR(IMPORTS);
+    fs_set(IMP.BANK, bank);
+    fs_set(IMP.IDENT, ident);
+    IMP.KIND[0] = kind;
+    IMP.STATE = IMP_PENDING;
+    IMP.ID_NO = dec_make(id_no, 0);
+    IMP.DATE = date;
+    IMP.AMOUNT = dec_make(cents, 2);
+    IMP.FILED = date_today();
+}
+
+bool failed(std::string* err, const std::string& what) {
+    if (err_code() == ERR_NONE) return false;
+    *err = what + ": " + err_text();
+    return true;
+}
+
+// The check or deposit and its one allocation (or income) line, written
+// together: the line first names the entry, so an entry is never left
+// without its line by this program once it is in the register.
+bool add_entry(const std::string& bank, const ImpLine& l, const ImpPlanLine& p, std::string* err) {
+    CLEAR(REGISTER);
+    REG.DATE = l.date;
+    fs_set(REG.PAYEE, p.payee);
+    fs_set(REG.REFERENCE, p.memo);
+    const int64_t amount = l.cents < 0 ? -l.cents : l.cents;
+    if (p.check) {
+        REG.CHE_AMOUNT = dec_make(amount, 2);
+        REG.DEP_AMOUNT = dec_make(0, 2);
+        REG.ACCT = dec_make(0, 0);
+    } else {
+        REG.CHE_AMOUNT = dec_make(0, 2);
+        REG.DEP_AMOUNT = dec_make(amount, 2);
+        REG.ACCT = dec_make(p.account, 0);
+    }
+    REG.MARK = 1;  // the bank returned it: it is on the statement
+    REG.ID_NO = dec_make(p.id_no, 0);
+    fs_set(REG.BANK, bank);
+    ADD(REGISTER);
+    if (failed(err, "REGISTER.DAT")) return false;
+    CLEAR(CATEGORY);
+    CAT.ID_NO = dec_make(p.id_no, 0);
+    CAT.DATE = l.date;
+    CAT.CHE_AMOUNT = dec_make(amount, 2);
+    CAT.ACCT = dec_make(p.account, 0);
+    fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
+    fs_set(CAT.PAYEE, p.payee);
+    fs_set(CAT.BANK, bank);
+    fs_set(CAT.TAX, "");
+    ADD(CATEGORY);
+    return !failed(err, "CATEGORY.DAT");
+}
+
+bool has_lines(int32_t id_no) {
+    CLEAR(CATEGORY);
+    CAT.ID_NO = dec_make(id_no, 0);
+    GET(CATEGORY, CAT_ID_NO_KEY);
+    return err_code() == ERR_NONE;
+}
+
+bool find_entry(int32_t id_no) {
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(id_no, 0);
+    GET(REGISTER, REG_ID_NO_KEY);
+    return err_code() == ERR_NONE;
+}
+
+// The account a new entry of this payee is allocated to.
+int account_for(const std::string& payee, bool check, const PayeeAccounts& checks, const PayeeAccounts& deposits,
+                const Chart& chart, const ImpOptions& opt) {
+    const PayeeAccounts& m = check ? checks : deposits;
+    if (auto it = m.find(upper_trim(payee)); it != m.end() && chart.names.count(it->second.account)) {
+        const int a = it->second.account;
+        if (check ? a >= 200 : (a >= 1 && a <= 199)) return a;
+    }
+    if (check) return opt.check_account ? opt.check_account : chart.first_expense;
+    return opt.income_account ? opt.income_account : chart.first_income;
+}
+
+}  // namespace
+
+std::string imp_date_text(int32_t day) {
+    int y = 0, m = 0, d = 0;
+    if (!date_to_ymd(day, &y, &m, &d)) return "  /  /    ";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
+    return buf;
+}
+
+bool imp_books_open(bool read_only, std::string* err) {
+    for (int i = 0; i < N_DATA_FILES; i++) {
+        DataFile& f = *DATA_FILES[i];
+        if (f.st) continue;
+        OPEN(f);
+        if (err_code() == ERR_KEY_MUST_BE_REBUILT && !read_only) {
+            BUILD(f);
+            if (err_code() == ERR_NONE && !f.st) OPEN(f);
+        }
+        if (err_code() != ERR_NONE) {
+            *err = "cannot read the books: " + std::string(f.decl->name) + ": " + err_text();
+            if (f.st) CLOSE(f);
+            imp_books_close();
+            return false;
+        }
+    }
+    if (read_only) {
+        std::error_code ec;
+        if (!std::filesystem::exists(df_file_path(*IMPORTS.decl), ec)) return true;
+        OPEN(IMPORTS);
+        if (err_code() != ERR_NONE) {
+            *err = "cannot read the books: IMPORTS.DAT: " + err_text();
+            if (IMPORTS.st) CLOSE(IMPORTS);
+            imp_books_close();
+            return false;
+        }
+        return true;
+    }
+    if (!imp_store_open(err)) {
+        imp_books_close();
+        return false;
+    }
+    return true;
+}
+
+void imp_books_close() {
+    for (DataFile* f : DATA_FILES)
+        if (f->st) CLOSE(*f);
+    imp_store_close();
+}
+
+int imp_finish_pending(std::string* err) {
+    if (!IMPORTS.st) return 0;
+    // The records to finish first, then each one on its own: finishing
+    // reads other files and the IMPORTS buffer is shared.
+    std::vector<int32_t> pending;
+    SET(IMPORTS);
+    while (!END_OF_FILE(IMPORTS)) {
+        NEXT(IMPORTS);
+        if (err_code() != ERR_NONE) break;
+        if (IMP.STATE == IMP_PENDING) pending.push_back(POINTER(IMPORTS));
+    }
+    PayeeAccounts checks, deposits;
+    bool accounts_read = false;
+    Chart chart;
+    int finished = 0;
+    for (int32_t recno : pending) {
+        DfGroup group;
+        GET(IMPORTS, recno);
+        if (failed(err, "IMPORTS.DAT")) return -1;
+        const ImpRecord rec = IMP;
+        const int32_t id = id_of(rec.ID_NO);
+        const std::string bank = fs_get(rec.BANK);
+        bool keep = true;
+        if (rec.KIND[0] == 'M') {
+            if (find_entry(id) && str_eq(fs_view(REG.BANK), bank)) {
+                if (REG.MARK != 1) {
+                    REG.MARK = 1;
+                    PUT(REGISTER);
+                    if (failed(err, "REGISTER.DAT")) return -1;
+                }
+            } else {
+                keep = false;  // the entry is gone: the line is decided afresh
+            }
+        } else if (rec.KIND[0] == 'A') {
+            const int64_t amount = cents_of(rec.AMOUNT) < 0 ? -cents_of(rec.AMOUNT) : cents_of(rec.AMOUNT);
+            const bool ours = find_entry(id) && REG.DATE == rec.DATE && str_eq(fs_view(REG.BANK), bank) &&
+                              cents_of(dec_add(REG.CHE_AMOUNT, REG.DEP_AMOUNT)) == amount;
+            if (!ours) {
+                keep = false;  // the entry was never written
+            } else if (!has_lines(id)) {
+                find_entry(id);
+                const RegRecord entry = REG;
+                if (!accounts_read) {
+                    read_payee_accounts(&checks, &deposits);
+                    chart = read_chart();
+                    accounts_read = true;
+                }
+                ImpLine l;
+                l.date = entry.DATE;
+                l.cents = cents_of(rec.AMOUNT);
+                ImpPlanLine p;
+                p.check = l.cents < 0;
+                p.id_no = id;
+                p.payee = fs_get(entry.PAYEE);
+                p.account = p.check ? account_for(p.payee, true, checks, deposits, chart, ImpOptions{})
+                                    : dec_to_long(entry.ACCT);
+                CLEAR(CATEGORY);
+                CAT.ID_NO = dec_make(id, 0);
+                CAT.DATE = entry.DATE;
+                CAT.CHE_AMOUNT = dec_make(amount, 2);
+                CAT.ACCT = dec_make(p.account, 0);
+                fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
+                fs_set(CAT.PAYEE, p.payee);
+                fs_set(CAT.BANK, bank);
+                fs_set(CAT.TAX, "");
+                ADD(CATEGORY);
+                if (failed(err, "CATEGORY.DAT")) return -1;
+            }
+        }
+        GET(IMPORTS, recno);
+        if (failed(err, "IMPORTS.DAT")) return -1;
+        if (keep) {
+            IMP.STATE = IMP_DONE;
+            PUT(IMPORTS);
+        } else {
+            DELETE(IMPORTS);
+        }
+        if (failed(err, "IMPORTS.DAT")) return -1;
+        finished++;
+    }
+    return finished;
+}
+
+bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan, std::string* err) {
+    *plan = ImpPlan{};
+    if (!bank_exists(opt.bank)) {
+        *err = "there is no bank account \"" + opt.bank + "\" in the bank list";
+        return false;
+    }
+    if (!st.account.empty() && IMPORTS.st && imp_store_find(opt.bank, account_ident()) &&
+        fs_get(IMP.TEXT) != st.account.substr(0, 25) && !opt.accept_account) {
+        *err = "the statement is of account " + st.account + ", but " + opt.bank + " imports account " +
+               fs_get(IMP.TEXT) + " (--accept-account takes it for this bank)";
+        return false;
+    }
+    const Chart chart = read_chart();
+    for (const auto& [given, check] : {std::pair{opt.check_account, true}, std::pair{opt.income_account, false}}) {
+        if (given == 0) continue;
+        if (!chart.names.count(given) || (check ? given < 200 : given > 199)) {
+            *err = "account " + std::to_string(given) + " is not an " + (check ? "expense" : "income") +
+                   " account of the chart";
+            return false;
+        }
+    }
+
+    // The bank's entries not yet marked, and the highest I.D. number of all.
+    std::vector<Entry> open;
+    int32_t max_id = 0;
+    SET(REGISTER);
+    while (!END_OF_FILE(REGISTER)) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        max_id = std::max(max_id, id_of(REG.ID_NO));
+        if (REG.MARK != 0 || !str_eq(fs_view(REG.BANK), opt.bank)) continue;
+        const int64_t che = cents_of(REG.CHE_AMOUNT), dep = cents_of(REG.DEP_AMOUNT);
+        if (che == 0 && dep == 0) continue;
+        open.push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
+    }
+    std::vector<bool> used(open.size(), false);
+    plan->lines.resize(st.lines.size());
+
+    std::map<std::string, int> first_with;  // identity -> its first line
+    std::vector<bool> candidate(st.lines.size(), false);
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        const ImpLine& l = st.lines[i];
+        ImpPlanLine& p = plan->lines[i];
+        p.check = l.cents < 0;
+        if (const auto [it, fresh] = first_with.emplace(l.ident, l.line_no); !fresh) {
+            p.why = "the bank gave it the identity of line " + std::to_string(it->second);
+            continue;
+        }
+        if (IMPORTS.st && imp_store_find(opt.bank, l.ident) && (IMP.KIND[0] == 'M' || IMP.KIND[0] == 'A')) {
+            p.outcome = IMP_ALREADY;
+            p.id_no = id_of(IMP.ID_NO);
+        } else if (l.cents == 0) {
+            p.why = "no amount";
+        } else {
+            p.outcome = IMP_UNMATCHED;
+            p.why = "no entry of this amount within 7 days";
+            candidate[i] = true;
+        }
+    }
+    auto take = [&](size_t line, size_t entry) {
+        used[entry] = true;
+        plan->lines[line].outcome = IMP_MATCHED;
+        plan->lines[line].recno = open[entry].recno;
+        plan->lines[line].id_no = open[entry].id_no;
+    };
+    auto waiting = [&](size_t i) {
+        return candidate[i] && plan->lines[i].outcome == IMP_UNMATCHED;
+    };
+    // A check whose I.D. number is the line's check number and whose amount
+    // is the line's comes first, for every line, so that a line matched by
+    // date alone never takes the check another line names by number.
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        const ImpLine& l = st.lines[i];
+        if (!waiting(i) || l.cents > 0 || !all_digits(l.number)) continue;
+        const int32_t number = std::stoi(l.number);
+        for (size_t e = 0; e < open.size(); e++)
+            if (!used[e] && open[e].check && open[e].id_no == number && open[e].cents == -l.cents) {
+                take(i, e);
+                break;
+            }
+    }
+    // Else an entry of the same kind and amount within the window: the
+    // nearest date, then the lower I.D. number.
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        const ImpLine& l = st.lines[i];
+        if (!waiting(i)) continue;
+        const bool check = l.cents < 0;
+        const int64_t amount = check ? -l.cents : l.cents;
+        int best = -1;
+        for (size_t e = 0; e < open.size(); e++) {
+            if (used[e] || open[e].check != check || open[e].cents != amount) continue;
+            const int dist = std::abs(open[e].date - l.date);
+            if (dist > MATCH_DAYS) continue;
+            if (best < 0) {
+                best = (int)e;
+                continue;
+            }
+            const int best_dist = std::abs(open[best].date - l.date);
+            if (dist < best_dist || (dist == best_dist && open[e].id_no < open[best].id_no)) best = (int)e;
+        }
+        if (best >= 0) take(i, (size_t)best);
+    }
+
+    if (opt.add_missing) {
+        PayeeAccounts checks, deposits;
+        read_payee_accounts(&checks, &deposits);
+        int32_t next_id = max_id;
+        // An I.D. number a run cut short had reserved is not free.
+        if (IMPORTS.st) {
+            SET(IMPORTS);
+            while (!END_OF_FILE(IMPORTS)) {
+                NEXT(IMPORTS);
+                if (err_code() != ERR_NONE) break;
+                if (IMP.KIND[0] == 'A') next_id = std::max(next_id, id_of(IMP.ID_NO));
+            }
+        }
+        for (size_t i = 0; i < st.lines.size(); i++) {
+            const ImpLine& l = st.lines[i];
+            ImpPlanLine& p = plan->lines[i];
+            if (!waiting(i)) continue;
+            const int64_t amount = l.cents < 0 ? -l.cents : l.cents;
+            if (amount > (p.check ? MAX_CHECK_CENTS : MAX_DEPOSIT_CENTS)) {
+                p.why = std::string("too large for a ") + (p.check ? "check" : "deposit");
+                continue;
+            }
+            if (next_id >= MAX_ID_NO) {
+                p.why = "no free I.D. number";
+                continue;
+            }
+            p.payee = str_trim(l.payee.empty() ? (l.memo.empty() ? "Bank statement" : l.memo) : l.payee).substr(0, 25);
+            p.memo = str_trim(l.memo.empty() ? (l.number.empty() ? "Statement import" : "No. " + l.number) : l.memo)
+                         .substr(0, 25);
+            p.account = account_for(p.payee, p.check, checks, deposits, chart, opt);
+            if (p.account == 0) {
+                p.why = std::string("the chart has no ") + (p.check ? "expense" : "income") + " account";
+                continue;
+            }
+            p.outcome = IMP_ADD;
+            p.id_no = ++next_id;
+        }
+    }
+
+    if (st.has_balance) {
+        plan->has_balance = true;
+        plan->balance_cents = st.balance_cents;
+        plan->balance_date = st.balance_date;
+    } else if (opt.have_balance) {
+        plan->has_balance = true;
+        plan->balance_cents = opt.balance_cents;
+        plan->balance_date = opt.balance_date;
+    }
+    return true;
+}
+
+bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
+    if (!IMPORTS.st && !imp_store_open(err)) return false;
+    // Lines are committed in batches: each commit waits for the disk, and a
+    // batch undone by a kill is done again by the next run.
+    constexpr size_t LINES_PER_COMMIT = 200;
+    bool batch_open = false;
+    struct BatchEnd {
+        bool* open;
+        ~BatchEnd() {
+            if (*open) df_commit();
+        }
+    } batch_end{&batch_open};
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        if (i % LINES_PER_COMMIT == 0) {
+            if (batch_open) df_commit();
+            df_begin();
+            batch_open = true;
+        }
+        const ImpLine& l = st.lines[i];
+        const ImpPlanLine& p = plan.lines[i];
+        if (p.outcome != IMP_MATCHED && p.outcome != IMP_ADD) continue;
+        // A line is one change of the engine: a run killed part way leaves
+        // each line either wholly written or not at all. Inside it the
+        // identity still goes first, as not yet done, so that a run that
+        // stops between the steps (a failed write) is finished by the next.
+        DfGroup group;
+        fill_store_record(opt.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
+        ADD(IMPORTS);
+        if (failed(err, "IMPORTS.DAT")) return false;
+        const int32_t store_recno = POINTER(IMPORTS);
+        if (p.outcome == IMP_MATCHED) {
+            GET(REGISTER, p.recno);
+            if (failed(err, "REGISTER.DAT")) return false;
+            REG.MARK = 1;
+            PUT(REGISTER);
+            if (failed(err, "REGISTER.DAT")) return false;
+        } else if (!add_entry(opt.bank, l, p, err)) {
+            return false;
+        }
+        GET(IMPORTS, store_recno);
+        if (failed(err, "IMPORTS.DAT")) return false;
+        IMP.STATE = IMP_DONE;
+        PUT(IMPORTS);
+        if (failed(err, "IMPORTS.DAT")) return false;
+    }
+    if (!st.account.empty()) {
+        const bool known = imp_store_find(opt.bank, account_ident());
+        if (!known) fill_store_record(opt.bank, account_ident(), 'N', 0, 0, 0);
+        fs_set(IMP.TEXT, st.account);
+        IMP.STATE = IMP_DONE;
+        if (known)
+            PUT(IMPORTS);
+        else
+            ADD(IMPORTS);
+        if (failed(err, "IMPORTS.DAT")) return false;
+    }
+    if (plan.has_balance) {
+        const std::string ident = statement_ident(plan.balance_date);
+        const bool known = imp_store_find(opt.bank, ident);
+        fill_store_record(opt.bank, ident, 'S', 0, plan.balance_date, plan.balance_cents);
+        IMP.STATE = IMP_DONE;
+        if (known)
+            PUT(IMPORTS);
+        else
+            ADD(IMPORTS);
+        if (failed(err, "IMPORTS.DAT")) return false;
+    }
+    return true;
+}
+
+std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
+    char head[80];
+    std::snprintf(head, sizeof head, "line %-5d %s %12s  ", l.line_no, imp_date_text(l.date).c_str(),
+                  imp_cents_text(l.cents).c_str());
+    std::string s = head;
+    std::string who = l.payee.empty() ? l.memo : l.payee;
+    if (!l.number.empty()) who = "#" + l.number + (who.empty() ? "" : " " + who);
+    s += who.substr(0, 32) + ": ";
+    const char* kind = p.check ? "check" : "deposit";
+    switch (p.outcome) {
+    case IMP_MATCHED: s += std::string("matched ") + kind + " " + std::to_string(p.id_no); break;
+    case IMP_ADD:
+        s += std::string("added ") + kind + " " + std::to_string(p.id_no) + " (account " + std::to_string(p.account) +
+             ")";
+        break;
+    case IMP_UNMATCHED: s += "unmatched (" + p.why + ")"; break;
+    case IMP_ALREADY: s += std::string("already imported (") + kind + " " + std::to_string(p.id_no) + ")"; break;
+    }
+    return s;
+}
+
+std::string imp_report_summary(const ImpPlan& plan) {
+    int n[4] = {0, 0, 0, 0};
+    for (const ImpPlanLine& p : plan.lines) n[p.outcome]++;
+    return std::to_string(plan.lines.size()) + " lines: " + std::to_string(n[IMP_MATCHED]) + " matched, " +
+           std::to_string(n[IMP_ADD]) + " added, " + std::to_string(n[IMP_UNMATCHED]) + " unmatched, " +
+           std::to_string(n[IMP_ALREADY]) + " already imported";
+}

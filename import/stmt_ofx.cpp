@@ -1,0 +1,298 @@
+// OFX 1.x (SGML), 2.x (XML) and QFX statements, read through libofx.
+//
+// The library reads the values; a scan of our own over the same text finds
+// the line each transaction starts on, notices a file that is cut short or
+// has a transaction without its date, amount or identity, and keeps the
+// posting day as the bank wrote it (the library turns dates into instants
+// of time, which a time zone can move to the next or previous day).
+#include <libofx/libofx.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "statement.h"
+
+namespace {
+
+struct ScanTrn {
+    int line_no = 0;
+    std::string dtposted, trnamt, fitid;
+    bool closed = false;
+};
+
+struct OfxScan {
+    std::vector<ScanTrn> trns;
+    std::vector<std::string> accounts;  // ACCTID of each statement
+    std::string balamt, dtasof;
+    int balamt_line = 0;
+    int n_statements = 0;
+    bool ofx_closed = false;
+    bool saw_ofx = false;
+};
+
+std::string decode_entities(std::string_view v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); i++) {
+        if (v[i] == '&') {
+            static const std::pair<const char*, char> ents[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+                                                                {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
+            bool done = false;
+            for (auto& e : ents) {
+                const size_t n = std::char_traits<char>::length(e.first);
+                if (v.substr(i, n) == e.first) {
+                    out.push_back(e.second);
+                    i += n - 1;
+                    done = true;
+                    break;
+                }
+            }
+            if (done) continue;
+        }
+        out.push_back(v[i]);
+    }
+    return out;
+}
+
+std::string trimmed(std::string_view v) {
+    while (!v.empty() && std::isspace((unsigned char)v.front())) v.remove_prefix(1);
+    while (!v.empty() && std::isspace((unsigned char)v.back())) v.remove_suffix(1);
+    return decode_entities(v);
+}
+
+// The elements of the file in order, with the value that follows a start
+// tag up to the next tag.
+bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
+    int line = 1;
+    size_t i = 0;
+    bool in_trn = false, in_ledger = false, in_acctfrom = false;
+    auto count_lines = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to && k < t.size(); k++)
+            if (t[k] == '\n') line++;
+    };
+    while (i < t.size()) {
+        const size_t lt = t.find('<', i);
+        if (lt == std::string_view::npos) break;
+        count_lines(i, lt);
+        const size_t gt = t.find('>', lt);
+        if (gt == std::string_view::npos) {
+            *err = "line " + std::to_string(line) + ": a tag is not closed (the file is cut short)";
+            return false;
+        }
+        std::string_view tag = t.substr(lt + 1, gt - lt - 1);
+        const int tag_line = line;
+        count_lines(lt, gt);
+        i = gt + 1;
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!') continue;
+        const bool closing = tag[0] == '/';
+        if (closing) tag.remove_prefix(1);
+        const size_t space = tag.find_first_of(" \t\r\n/");
+        if (space != std::string_view::npos) tag = tag.substr(0, space);
+        std::string name;
+        for (char c : tag) name.push_back((char)std::toupper((unsigned char)c));
+        const size_t next = t.find('<', i);
+        const std::string value = trimmed(t.substr(i, (next == std::string_view::npos ? t.size() : next) - i));
+        if (closing) {
+            if (name == "STMTTRN" && in_trn) {
+                s->trns.back().closed = true;
+                in_trn = false;
+            }
+            if (name == "LEDGERBAL") in_ledger = false;
+            if (name == "BANKACCTFROM" || name == "CCACCTFROM") in_acctfrom = false;
+            if (name == "OFX") s->ofx_closed = true;
+            continue;
+        }
+        if (name == "OFX") s->saw_ofx = true;
+        if (name == "STMTTRN") {
+            if (in_trn) {
+                *err = "line " + std::to_string(s->trns.back().line_no) + ": the transaction is not closed by </STMTTRN>";
+                return false;
+            }
+            in_trn = true;
+            s->trns.push_back(ScanTrn{tag_line, "", "", "", false});
+        } else if (name == "STMTRS" || name == "CCSTMTRS") {
+            s->n_statements++;
+        } else if (name == "LEDGERBAL") {
+            in_ledger = true;
+        } else if (name == "BANKACCTFROM" || name == "CCACCTFROM") {
+            in_acctfrom = true;
+        } else if (name == "ACCTID" && in_acctfrom) {
+            s->accounts.push_back(value);
+        } else if (in_trn) {
+            ScanTrn& tr = s->trns.back();
+            if (name == "DTPOSTED") tr.dtposted = value;
+            if (name == "TRNAMT") tr.trnamt = value;
+            if (name == "FITID") tr.fitid = value;
+        } else if (in_ledger) {
+            if (name == "BALAMT") {
+                s->balamt = value;
+                s->balamt_line = tag_line;
+            }
+            if (name == "DTASOF") s->dtasof = value;
+        }
+    }
+    if (in_trn) {
+        *err = "line " + std::to_string(s->trns.back().line_no) +
+               ": the transaction is not closed by </STMTTRN> (the file is cut short)";
+        return false;
+    }
+    if (!s->saw_ofx) {
+        *err = "line 1: no <OFX> element: not an OFX statement";
+        return false;
+    }
+    if (!s->ofx_closed) {
+        *err = "line " + std::to_string(line) + ": the file ends before </OFX> (it is cut short)";
+        return false;
+    }
+    return true;
+}
+
+int32_t ofx_day(const std::string& v) {
+    if (v.size() < 8) return 0;
+    for (int k = 0; k < 8; k++)
+        if (!std::isdigit((unsigned char)v[k])) return 0;
+    if (v.size() > 8 && std::isdigit((unsigned char)v[8]) == 0 && v[8] != '[' && v[8] != '.') return 0;
+    return imp_parse_date(v.substr(0, 8), "%Y%m%d");
+}
+
+struct OfxRead {
+    std::vector<OfxTransactionData> trns;
+    std::vector<std::string> accounts;
+    bool has_balance = false;
+    double balance = 0;
+};
+
+int on_transaction(const OfxTransactionData data, void* p) {
+    ((OfxRead*)p)->trns.push_back(data);
+    return 0;
+}
+
+int on_account(const OfxAccountData data, void* p) {
+    if (data.account_number_valid) ((OfxRead*)p)->accounts.push_back(data.account_number);
+    return 0;
+}
+
+int on_statement(const OfxStatementData data, void* p) {
+    OfxRead& r = *(OfxRead*)p;
+    if (data.ledger_balance_valid) {
+        r.has_balance = true;
+        r.balance = data.ledger_balance;
+    }
+    return 0;
+}
+
+// The folder of the library's document type files: where OFX_DTD_PATH
+// names it, else the places the library was built to look in. "" when
+// none holds them; the library cannot read SGML without them.
+std::string find_dtd_dir() {
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("OFX_DTD_PATH"); env && *env) dirs.push_back(env);
+    for (const char* d : {"/usr/share/libofx7/libofx/dtd", "/usr/local/share/libofx/dtd", "/usr/share/libofx/dtd"})
+        dirs.push_back(d);
+    std::error_code ec;
+    for (const std::string& d : dirs)
+        if (std::filesystem::exists(std::filesystem::path(d) / "ofx160.dtd", ec)) return d;
+    return "";
+}
+
+int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
+
+}  // namespace
+
+bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err) {
+    OfxScan scan;
+    if (!scan_ofx(text, &scan, err)) return false;
+    if (scan.n_statements == 0) {
+        *err = "the file holds no bank or credit card statement (STMTRS)";
+        return false;
+    }
+    if (scan.n_statements > 1) {
+        *err = "the file holds the statements of " + std::to_string(scan.n_statements) +
+               " accounts; import one account's statement at a time";
+        return false;
+    }
+    std::vector<int64_t> scan_cents;
+    for (const ScanTrn& t : scan.trns) {
+        const std::string where = "line " + std::to_string(t.line_no) + ": ";
+        if (t.dtposted.empty() || t.trnamt.empty()) {
+            *err = where + "the transaction has no " + (t.dtposted.empty() ? "DTPOSTED" : "TRNAMT");
+            return false;
+        }
+        if (ofx_day(t.dtposted) == 0) {
+            *err = where + "unknown date \"" + imp_clean_text(t.dtposted) + "\"";
+            return false;
+        }
+        int64_t c = 0;
+        std::string why;
+        if (!imp_parse_amount(t.trnamt, '.', 0, &c, &why)) {
+            *err = where + why;
+            return false;
+        }
+        scan_cents.push_back(c);
+    }
+    int64_t balance_cents = 0;
+    if (!scan.balamt.empty()) {
+        std::string why;
+        if (!imp_parse_amount(scan.balamt, '.', 0, &balance_cents, &why)) {
+            *err = "line " + std::to_string(scan.balamt_line) + ": closing balance: " + why;
+            return false;
+        }
+    }
+
+    const std::string dtd = find_dtd_dir();
+    if (dtd.empty()) {
+        *err = "the OFX reader's document type files (ofx160.dtd) are not installed; set OFX_DTD_PATH to their folder";
+        return false;
+    }
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg =
+        ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
+    LibofxContextPtr ctx = libofx_get_new_context();
+    libofx_set_dtd_dir(ctx, (dtd + "/").c_str());
+    OfxRead r;
+    ofx_set_transaction_cb(ctx, on_transaction, &r);
+    ofx_set_account_cb(ctx, on_account, &r);
+    ofx_set_statement_cb(ctx, on_statement, &r);
+    const int rc = libofx_proc_file(ctx, path.c_str(), OFX);
+    libofx_free_context(ctx);
+    if (rc != 0 || r.trns.size() != scan.trns.size()) {
+        *err = "the OFX reader could not read the file as a whole (" + std::to_string(r.trns.size()) + " of " +
+               std::to_string(scan.trns.size()) + " transactions read)";
+        return false;
+    }
+
+    ImpStatement st;
+    if (!scan.accounts.empty()) st.account = imp_clean_text(scan.accounts.front());
+    else if (!r.accounts.empty()) st.account = imp_clean_text(r.accounts.front());
+    for (size_t k = 0; k < r.trns.size(); k++) {
+        const OfxTransactionData& d = r.trns[k];
+        const ScanTrn& t = scan.trns[k];
+        const std::string where = "line " + std::to_string(t.line_no) + ": ";
+        if (!d.amount_valid || to_cents(d.amount) != scan_cents[k]) {
+            *err = where + "the OFX reader read another amount than \"" + imp_clean_text(t.trnamt) + "\"";
+            return false;
+        }
+        ImpLine l;
+        l.line_no = t.line_no;
+        l.date = ofx_day(t.dtposted);
+        l.cents = scan_cents[k];
+        if (d.fi_id_valid) l.fitid = imp_clean_text(d.fi_id);
+        if (l.fitid.empty()) {
+            *err = where + "the transaction has no FITID";
+            return false;
+        }
+        if (d.check_number_valid) l.number = imp_clean_text(d.check_number);
+        if (d.name_valid) l.payee = imp_clean_text(d.name);
+        if (d.memo_valid) l.memo = imp_clean_text(d.memo);
+        st.lines.push_back(l);
+    }
+    if (r.has_balance && !scan.balamt.empty()) {
+        st.has_balance = true;
+        st.balance_cents = balance_cents;
+        st.balance_date = ofx_day(scan.dtasof);
+        if (st.balance_date == 0) {
+            *err = "line " + std::to_string(scan.balamt_line) + ": the closing balance has no readable DTASOF";
+            return false;
+        }
+    }
+    *out = std::move(st);
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "rc_run.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "datafile.h"
+#include "dates.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "lists.h"
+#include "pictures.h"
+#include "reconcile.h"
+#include "records.h"
+#include "report_writer.h"
+
+namespace {
+
+struct RunSink {
+    RcCollector collector;
+    std::string bytes;
+};
+
+void sink_output(void* ctx, std::string_view b) { static_cast<RunSink*>(ctx)->bytes.append(b); }
+// The formats made of rows do not need the text as well.
+void sink_discard(void*, std::string_view) {}
+void sink_reset(void* ctx) { static_cast<RunSink*>(ctx)->bytes.clear(); }
+
+// The book balance as the register browse shows it: the stored beginning
+// balance plus every deposit less every check of the bank, of all dates.
+Dec book_balance() {
+    double sum = dec_to_double(lst_beginning_balance(BANK_NAME));
+    SET(REG_DATE_KEY);
+    for (;;) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        if (!str_eq(fs_view(REG.BANK), fs_view(BANK_NAME))) continue;
+        sum += dec_to_double(REG.DEP_AMOUNT) - dec_to_double(REG.CHE_AMOUNT);
+    }
+    err_clear();
+    return dec_store_double(sum, 9, 2);
+}
+
+// What the reconciliation worksheet would hold for this statement with no
+// adjustments typed.
+void set_statement(const RcRequest& req) {
+    AS_OF_DATE = req.statement_date;
+    BANK_BALANCE = req.statement_balance;
+    fs_set(BANK_ADJ_TEXT1, "");
+    fs_set(BANK_ADJ_TEXT2, "");
+    fs_set(BOOK_ADJ_TEXT1, "");
+    fs_set(BOOK_ADJ_TEXT2, "");
+    BANK_ADJ_AMOUNT1 = BANK_ADJ_AMOUNT2 = BOOK_ADJ_AMOUNT1 = BOOK_ADJ_AMOUNT2 = dec_make(0, 2);
+    const RcnTotals t = rcn_open_totals();
+    TRANSIT_TOTAL = t.transit;
+    OUTSTANDING_TOTAL = t.outstanding;
+    ENDING_BALANCE = book_balance();
+    ADJ_BANK_BALANCE = rcn_adjusted_bank(t.transit, t.outstanding);
+}
+
+RcHeading heading_of(const RcReportDef& d) {
+    RcHeading h;
+    h.name = str_trim(fs_view(HEADING_NAME));
+    h.period = str_trim(fs_view(PERIOD_TEXT));
+    if (!(d.kind & RC_ALL_BANKS)) h.bank = str_trim(fs_view(BANK_NAME));
+    if (d.kind & RC_PERIOD) {
+        h.from = PERIOD_START;
+        h.to = PERIOD_END;
+    }
+    return h;
+}
+
+// Runs the procedure with the windows answered by `u` and the writer's
+// output and blocks caught.
+// The rows are only collected for the formats made of them.
+void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, RunSink* sink) {
+    RptObserver obs;
+    obs.ctx = sink;
+    const bool rows = format == RC_CSV || format == RC_HTML;
+    if (rows) obs.block = rc_collect;
+    obs.output = rows ? sink_discard : sink_output;
+    obs.output_reset = sink_reset;
+    const RptUnattended* was_unattended = rpt_unattended();
+    rpt_set_unattended(&u);
+    rpt_set_observer(&obs);
+    d.run();
+    rpt_set_observer(nullptr);
+    rpt_set_unattended(was_unattended);
+}
+
+bool render(const RcReportDef& d, RcFormat format, const RcShape& shape, RunSink& sink, std::string* out,
+            std::string* why) {
+    switch (format) {
+        case RC_TEXT: *out = std::move(sink.bytes); return true;
+        case RC_CSV: *out = rc_render_csv(shape, sink.collector.table); return true;
+        case RC_HTML: *out = rc_render_html(shape, sink.collector.table, heading_of(d)); return true;
+        case RC_PDF: return rc_pdf_of_text(sink.bytes, out, why);
+    }
+    return false;
+}
+
+}  // namespace
+
+void rc_read_defaults() {
+    GET(CONTROL, 1);
+    if (err_code() != ERR_NONE) CLEAR(CONTROL);
+    err_clear();
+}
+
+std::string rc_bank_of_books(const std::string& typed, std::string* note) {
+    note->clear();
+    const std::string want = str_trim(typed);
+    std::string folded;
+    int folded_count = 0;
+    SET(BAN_NAME_KEY);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        const std::string name = str_trim(fs_view(BAN.NAME));
+        if (name == want) {
+            err_clear();
+            return want;
+        }
+        if (str_upper(name) == str_upper(want) && name != folded) {
+            folded = name;
+            folded_count++;
+        }
+    }
+    err_clear();
+    if (folded_count == 1) return folded;
+    *note = "the books have no bank account named '" + want + "'; the report is empty";
+    return want;
+}
+
+bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
+    const RcReportDef& d = *req.report;
+    fs_set(REPORT_DEVICE, "device.prn");
+    fs_set(BANK_NAME, str_center(req.bank, 20));
+    RptUnattended u;
+    fs_set(u.heading, rpt_center35(req.heading));
+    fs_set(u.period, rpt_center35(req.period));
+    u.start = req.from;
+    u.end = req.to;
+    // The books cannot change while we hold them (a writer is kept out), so
+    // the two big files are read into memory at once instead of a record
+    // at a time in key order.
+    CACHE(REGISTER, 1.0);
+    CACHE(CATEGORY, 1.0);
+    err_clear();
+    if (d.kind & RC_STATEMENT) set_statement(req);
+    const RcShape shape = d.shape();
+    RunSink sink;
+    sink.collector.shape = &shape;
+    sink.collector.format = req.format;
+    run_caught(d, req.format, u, &sink);
+    return render(d, req.format, shape, sink, out, why);
+}
+
+bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std::string* why) {
+    RptUnattended u;
+    fs_set(u.heading, fs_view(HEADING_NAME));
+    fs_set(u.period, fs_view(PERIOD_TEXT));
+    u.start = PERIOD_START;
+    u.end = PERIOD_END;
+    const RcShape shape = d.shape();
+    RunSink sink;
+    sink.collector.shape = &shape;
+    sink.collector.format = format;
+    run_caught(d, format, u, &sink);
+    return render(d, format, shape, sink, out, why);
+}
+
+bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int e = errno;
+    if (std::fclose(f) != 0 || !wrote) {
+        *why = path + ": " + std::strerror(wrote ? errno : e);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int32_t rc_parse_date(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return 0;
+        for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+            if (!std::isdigit((unsigned char)text[i])) return 0;
+        return date_from_ymd(y, m, d);
+    }
+    // m/d/yy or m/d/yyyy: one or two digits, one or two, two or four.
+    size_t a = text.find('/'), b = text.rfind('/');
+    if (a == std::string::npos || a == b) return 0;
+    const std::string ms = text.substr(0, a), ds = text.substr(a + 1, b - a - 1), ys = text.substr(b + 1);
+    auto digits = [](const std::string& s, size_t lo, size_t hi) {
+        if (s.size() < lo || s.size() > hi) return false;
+        for (char c : s)
+            if (!std::isdigit((unsigned char)c)) return false;
+        return true;
+    };
+    if (!digits(ms, 1, 2) || !digits(ds, 1, 2) || !(digits(ys, 2, 2) || digits(ys, 4, 4))) return 0;
+    if (ys.size() == 4) return date_from_ymd(std::stoi(ys), std::stoi(ms), std::stoi(ds));
+    return pic_read_date(text);
+}

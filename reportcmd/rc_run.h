@@ -1,0 +1,39 @@
+// Building one report unattended and turning it into the asked format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "decimal.h"
+#include "rc_int.h"
+#include "rc_reports.h"
+
+struct RcRequest {
+    const RcReportDef* report = nullptr;
+    RcFormat format = RC_TEXT;
+    std::string bank, heading, period;  // as typed; centred as the windows centre them
+    int32_t from = 0, to = 0;
+    int32_t statement_date = 0;
+    Dec statement_balance = dec_make(0, 2);
+};
+
+// Record 1 of the defaults into CON (blank when the books have none).
+void rc_read_defaults();
+// The bank account as the books spell it: `typed` itself, or the one bank
+// whose name differs from it only in letter case. *note says so when the
+// books have no such bank (the report is then empty, as in the menus).
+std::string rc_bank_of_books(const std::string& typed, std::string* note);
+// Runs the report's procedure with the books open and fills *out with the
+// document. False with *why when it cannot be made.
+bool rc_build(const RcRequest& req, std::string* out, std::string* why);
+// Runs the report procedure `d` unattended with the heading globals as
+// they stand and renders it; used by the menus' Disk choice.
+bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std::string* why);
+bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why);
+
+// ISO YYYY-MM-DD, or m/d/yy and m/d/yyyy as the date fields read them; 0
+// for anything else.
+int32_t rc_parse_date(const std::string& text);
+
+// The text report through the PDF renderer.
+bool rc_pdf_of_text(const std::string& text, std::string* out, std::string* why);

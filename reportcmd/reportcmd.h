@@ -1,0 +1,15 @@
+// `cashwright report NAME ...`: the program's reports from the command
+// line, as text (the bytes the menus' report gives), CSV, HTML or PDF.
+//
+// The books are opened read-only and never changed; a report is built by
+// the report procedures of the menus, run unattended, so that every figure
+// has one source.
+#pragma once
+
+// argv[0] is "report". Returns the exit status: 0 done, 1 the books cannot
+// be read (or the output cannot be written), 2 a usage error.
+int rc_report_main(int argc, char** argv);
+
+// The menus' Disk choice: a typed name ending in .csv, .html/.htm or .pdf
+// writes that format. Called once at start-up.
+void rc_install_disk_formats();

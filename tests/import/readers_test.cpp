@@ -1,0 +1,200 @@
+// The statement readers: every format the tests write gives the same
+// statement lines, and every bad file is refused naming its line.
+#include <gtest/gtest.h>
+
+#include "import_fixture.h"
+
+namespace imptest {
+namespace {
+
+// Built when a test runs: the calendar's tables are not ready while
+// statics are being made.
+std::vector<Txn> txns() {
+    return {
+    {day(2026, 11, 3), -4512, "1001", "Acme Hardware", "nails & glue", "T1001"},
+    {day(2026, 11, 5), 250000, "", "Payroll Dept", "November", "T77"},
+    {day(2026, 11, 9), -1999, "", "City Water", "bill 11", "t77"},
+    {day(2026, 11, 30), -1999, "", "City Water", "bill 11", "T90"},
+    };
+}
+
+class Readers : public ImportTest {};
+
+TEST_F(Readers, EveryFormatGivesTheSameLines) {
+    const std::vector<Txn> TXNS = txns();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string map;  // CSV only
+        bool has_fitid;
+    };
+    const Case cases[] = {
+        {"ofx1.ofx", ofx_statement(TXNS, 123456, day(2026, 11, 30), false), "", true},
+        {"ofx2.ofx", ofx_statement(TXNS, 123456, day(2026, 11, 30), true), "", true},
+        {"bank.qfx", ofx_statement(TXNS, 123456, day(2026, 11, 30), false, true), "", true},
+        {"bank.qif", qif_statement(TXNS), "", false},
+        {"cash.qif", qif_statement(TXNS, "Cash"), "", false},
+        {"signed.csv", csv_statement(TXNS, CSV_SIGNED), csv_map(CSV_SIGNED), false},
+        {"debcred.csv", csv_statement(TXNS, CSV_DEBIT_CREDIT), csv_map(CSV_DEBIT_CREDIT), false},
+        {"euro.csv", csv_statement(TXNS, CSV_EUROPEAN), csv_map(CSV_EUROPEAN), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImpCsvMap map;
+        std::string err;
+        if (!c.map.empty()) {
+            ASSERT_TRUE(imp_parse_map(c.map, &map, &err)) << err;
+        }
+        ImpStatement st;
+        ASSERT_TRUE(imp_read_statement(write_statement(c.name, c.text), IMP_FMT_UNKNOWN, c.map.empty() ? nullptr : &map,
+                                       &st, &err))
+            << err;
+        ASSERT_EQ(st.lines.size(), TXNS.size());
+        for (size_t i = 0; i < TXNS.size(); i++) {
+            EXPECT_EQ(st.lines[i].date, TXNS[i].date) << i;
+            EXPECT_EQ(st.lines[i].cents, TXNS[i].cents) << i;
+            EXPECT_EQ(st.lines[i].number, TXNS[i].number) << i;
+            EXPECT_EQ(st.lines[i].payee, TXNS[i].payee) << i;
+            EXPECT_EQ(st.lines[i].memo, TXNS[i].memo) << i;
+            EXPECT_EQ(st.lines[i].fitid, c.has_fitid ? TXNS[i].fitid : "") << i;
+            EXPECT_GT(st.lines[i].line_no, 0);
+        }
+        // Identities differ line from line, also where a bank's identities
+        // differ only in letter case or two lines of a file are alike.
+        for (size_t i = 0; i < st.lines.size(); i++)
+            for (size_t j = i + 1; j < st.lines.size(); j++) EXPECT_NE(st.lines[i].ident, st.lines[j].ident);
+        EXPECT_EQ(st.has_balance, c.has_fitid);
+        if (c.has_fitid) {
+            EXPECT_EQ(st.balance_cents, 123456);
+            EXPECT_EQ(st.balance_date, day(2026, 11, 30));
+            EXPECT_EQ(st.account, "123456789");
+        }
+    }
+}
+
+TEST_F(Readers, IdenticalQifLinesAreCountedAndAnOverlappingFileKeepsThem) {
+    const std::vector<Txn> TXNS = txns();
+    const std::vector<Txn> two_alike = {TXNS[2], TXNS[2]};
+    ImpStatement a, b;
+    std::string err;
+    ASSERT_TRUE(imp_read_statement(write_statement("a.qif", qif_statement(two_alike)), IMP_FMT_UNKNOWN, nullptr, &a, &err));
+    ASSERT_TRUE(imp_read_statement(write_statement("b.qif", qif_statement({TXNS[0], TXNS[2]})), IMP_FMT_UNKNOWN,
+                                   nullptr, &b, &err));
+    EXPECT_NE(a.lines[0].ident, a.lines[1].ident);
+    EXPECT_EQ(a.lines[0].ident, b.lines[1].ident);  // the same line in the next statement
+}
+
+TEST_F(Readers, BadFilesAreRefusedNamingTheLine) {
+    const std::vector<Txn> TXNS = txns();
+    const std::string ofx = ofx_statement(TXNS, 100, day(2026, 11, 30), false);
+    const std::string ofx_xml = ofx_statement(TXNS, 100, day(2026, 11, 30), true);
+    const std::string qif = qif_statement(TXNS);
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string name, text, map;
+        const char* format;  // "" from the content
+        const char* expect;  // in the error
+    };
+    const Case cases[] = {
+        {"OFX cut short", "cut.ofx", ofx.substr(0, ofx.find("<STMTTRN>", ofx.find("T77")) + 40), "", "", "is not closed by </STMTTRN>"},
+        {"XML OFX cut short", "cut2.ofx", ofx_xml.substr(0, ofx_xml.size() - 40), "", "", "cut short"},
+        {"OFX bad date", "date.ofx", replace(ofx, "<DTPOSTED>20261105", "<DTPOSTED>2026-11-05"), "", "",
+         "unknown date"},
+        {"OFX amount with a group separator", "sep.ofx", replace(ofx, "<TRNAMT>2500.00", "<TRNAMT>2,500.00"), "", "",
+         "thousands separator"},
+        {"OFX without amount", "noamt.ofx", replace(ofx, "<TRNAMT>-45.12\n", ""), "", "", "TRNAMT"},
+        {"two accounts", "two.ofx", replace(ofx, "</STMTRS>", "</STMTRS><STMTRS>"), "", "", "2 accounts"},
+        {"QIF said to be OFX", "q.ofx", qif, "", "ofx", "not OFX"},
+        {"OFX said to be QIF", "o.qif", ofx, "", "qif", "not QIF"},
+        {"QIF of an investment account", "inv.qif", replace(qif, "!Type:Bank", "!Type:Invst"), "", "",
+         "not a bank or cash"},
+        {"QIF unknown date", "d.qif", replace(qif, "D11/5'26", "D2026.11.05x"), "", "", "unknown date format"},
+        {"QIF amount in parentheses", "p.qif", replace(qif, "T2500.00", "T(2500.00)"), "", "", "parentheses"},
+        {"QIF thousands separator", "t.qif", replace(qif, "T2500.00", "T2,500.00"), "", "", "thousands separator"},
+        {"QIF cut short", "c.qif", qif.substr(0, qif.size() - 3), "", "", "cut short"},
+        {"CSV row with a column missing", "m.csv",
+         replace(csv_statement(TXNS, CSV_SIGNED), ",Payroll Dept,,2500.00,November", ",Payroll Dept,,2500.00"),
+         csv_map(CSV_SIGNED), "", "line 3: the row has 4 columns"},
+        {"CSV date not in the map's format", "f.csv", csv_statement(TXNS, CSV_DEBIT_CREDIT), csv_map(CSV_SIGNED), "",
+         "line 2: date"},
+        {"CSV amount in parentheses", "pp.csv", replace(csv_statement(TXNS, CSV_SIGNED), "-45.12", "(45.12)"),
+         csv_map(CSV_SIGNED), "", "line 2: amount \"(45.12)\" is in parentheses"},
+        {"CSV with an open quote", "q.csv", replace(csv_statement(TXNS, CSV_DEBIT_CREDIT), "\"Payroll Dept\"", "\"Pay"),
+         csv_map(CSV_DEBIT_CREDIT), "", "line 3"},
+        {"CSV without a map", "nomap.csv", csv_statement(TXNS, CSV_SIGNED), "", "", "column map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImpCsvMap map;
+        std::string err;
+        if (!c.map.empty()) {
+            ASSERT_TRUE(imp_parse_map(c.map, &map, &err)) << err;
+        }
+        ImpFormat f = IMP_FMT_UNKNOWN;
+        if (std::string(c.format) == "ofx") f = IMP_FMT_OFX;
+        if (std::string(c.format) == "qif") f = IMP_FMT_QIF;
+        ImpStatement st;
+        EXPECT_FALSE(imp_read_statement(write_statement(c.name, c.text), f, c.map.empty() ? nullptr : &map, &st, &err));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+        EXPECT_TRUE(st.lines.empty());
+    }
+}
+
+TEST(Amounts, OnlyPlainAmountsAreReadUnlessTheMapNamesTheSeparator) {
+    struct Case {
+        const char* text;
+        char decimal, thousands;
+        bool ok;
+        int64_t cents;
+    };
+    const Case cases[] = {
+        {"12.5", '.', 0, true, 1250},       {"-0.07", '.', 0, true, -7},         {"+3", '.', 0, true, 300},
+        {"1,234.56", '.', 0, false, 0},     {"1,234.56", '.', ',', true, 123456}, {"12,34.56", '.', ',', false, 0},
+        {"1.234,56", ',', '.', true, 123456}, {"-12,50", ',', 0, true, -1250},   {"(12.50)", '.', 0, false, 0},
+        {"12.345", '.', 0, false, 0},       {"", '.', 0, false, 0},              {"1O.00", '.', 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t cents = 0;
+        std::string why;
+        EXPECT_EQ(imp_parse_amount(c.text, c.decimal, c.thousands, &cents, &why), c.ok) << c.text << " " << why;
+        if (c.ok) {
+            EXPECT_EQ(cents, c.cents) << c.text;
+        }
+    }
+}
+
+TEST(ColumnMap, BadMapsNameTheirLineAndAMapReadsBackAsWritten) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"date = 1\namount = 2\ndate_format = %d/%q/%Y\n", "line 3: unknown date format %q"},
+        {"date = 1\nammount = 2\n", "line 2: unknown name"},
+        {"date = x\namount = 2\n", "line 1: date needs a column"},
+        {"date = 1\n", "either amount, or both debit and credit"},
+        {"date = 1\ndebit = 2\n", "either amount, or both debit and credit"},
+        {"date = 1\namount = 2\ndecimal = ;\n", "line 3: decimal must be"},
+    };
+    for (const Case& c : cases) {
+        ImpCsvMap m;
+        std::string err;
+        EXPECT_FALSE(imp_parse_map(c.text, &m, &err)) << c.text;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+    ImpCsvMap m, back;
+    std::string err;
+    ASSERT_TRUE(imp_parse_map(csv_map(CSV_EUROPEAN) + "thousands = .\n", &m, &err)) << err;
+    ASSERT_TRUE(imp_parse_map(imp_map_text(m), &back, &err)) << err;
+    EXPECT_EQ(imp_map_text(back), imp_map_text(m));
+    EXPECT_EQ(back.delimiter, ';');
+    EXPECT_EQ(back.thousands, '.');
+    EXPECT_EQ(back.skip, 2);
+}
+
+}  // namespace
+}  // namespace imptest

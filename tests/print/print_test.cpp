@@ -1,0 +1,277 @@
+// Printer destinations: what each one receives for a job, when it is not
+// ready, and that a failed job is never reported as printed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "cups_server.h"
+#include "files.h"
+#include "pdf_read.h"
+#include "print_job.h"
+#include "tempdir.h"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+PrintDest dest_of(const std::string& text) {
+    PrintDest d;
+    std::string why;
+    EXPECT_TRUE(print_dest_parse(text, &d, &why)) << text << ": " << why;
+    return d;
+}
+
+// One job: begin, write, end. Returns the end's code (or the first failure).
+int print_one(const std::string& dest, const std::string& bytes, PrintJob* job, const std::string& name = "register") {
+    int rc = print_job_begin(job, dest_of(dest), name, "Register - Harbor Savings");
+    size_t taken = 0;
+    if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size(), &taken);
+    if (rc == 0) rc = print_job_end(*job);
+    else print_job_cancel(*job);
+    return rc;
+}
+
+TEST(PrintDest, ParsesWhatTheUserTypes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        PrintDestKind kind;
+        const char* target;
+    } cases[] = {
+        {"PRINTER.TXT", true, PD_FILE, "PRINTER.TXT"},
+        {" /dev/usb/lp0 ", true, PD_FILE, "/dev/usb/lp0"},
+        {"|lp -d Office", true, PD_COMMAND, "lp -d Office"},
+        {"cups:", true, PD_CUPS, ""},
+        {"cups:Office", true, PD_CUPS, "Office"},
+        {"pdf:/home/me/out", true, PD_PDF, "/home/me/out"},
+        {"", false, PD_FILE, ""},
+        {"|  ", false, PD_FILE, ""},
+        {"pdf:", false, PD_FILE, ""},
+        {"cups:My Office", false, PD_FILE, ""},
+    };
+    for (const Case& c : cases) {
+        PrintDest d;
+        std::string why;
+        ASSERT_EQ(print_dest_parse(c.text, &d, &why), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(d.kind, c.kind) << c.text;
+        EXPECT_EQ(d.target, c.target) << c.text;
+        PrintDest again;
+        EXPECT_TRUE(print_dest_parse(print_dest_text(d), &again, &why));
+        EXPECT_EQ(again.target, d.target);
+    }
+}
+
+class PrintJobs : public ::testing::Test {
+protected:
+    std::filesystem::path dir = cw_make_temp_dir("cw_print");
+    void SetUp() override { print_config() = PrintConfig{}; print_config().wait_ms = 300; }
+    void TearDown() override {
+        print_config() = PrintConfig{};
+        std::filesystem::remove_all(dir);
+    }
+};
+
+TEST_F(PrintJobs, FileIsAppendedBytesUnchanged) {
+    std::string path = (dir / "PRINTER.TXT").string();
+    PrintJob job;
+    ASSERT_EQ(print_one(path, "one\n\r\xCD\x0c", &job), 0);
+    ASSERT_EQ(print_one(path, "two\n\r", &job), 0);
+    EXPECT_EQ(slurp(path), "one\n\r\xCD\x0ctwo\n\r");
+}
+
+TEST_F(PrintJobs, PipeGetsTheBytesAndOneWithoutReaderIsNotReady) {
+    std::string fifo = (dir / "lp0").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = slurp(fifo); });
+    std::string job_bytes(200000, 'x');  // more than a pipe holds at once
+    PrintJob job;
+    EXPECT_EQ(print_one(fifo, job_bytes, &job), 0);
+    reader.join();
+    EXPECT_EQ(got.size(), job_bytes.size());
+
+    std::string why;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(print_dest_status(dest_of(fifo), &why), PRINT_NOT_READY);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+    EXPECT_EQ(print_one(fifo, "x", &job), PRINT_NOT_READY);
+    EXPECT_NE(job.why.find("takes nothing"), std::string::npos) << job.why;
+}
+
+// A reader that stops reading: the write gives up after the waiting time
+// instead of freezing the program.
+TEST_F(PrintJobs, PipeThatStopsTakingIsNotReady) {
+    std::string fifo = (dir / "lp1").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    PrintJob job;
+    ASSERT_EQ(print_job_begin(&job, dest_of(fifo), "register", "t"), 0);
+    std::string big(1 << 20, 'y');
+    size_t taken = 0;
+    EXPECT_EQ(print_job_write(job, big.data(), big.size(), &taken), PRINT_NOT_READY);
+    // What the pipe took is said, so the rest can be sent after a Retry.
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken, big.size());
+    print_job_cancel(job);
+    close(rd);
+}
+
+TEST_F(PrintJobs, CommandExitStatusDecides) {
+    std::string out = (dir / "piped.txt").string();
+    PrintJob job;
+    EXPECT_EQ(print_one("|cat > '" + out + "'", "page\n\r\x0c", &job), 0);
+    EXPECT_EQ(slurp(out), "page\n\r\x0c");
+
+    EXPECT_EQ(print_one("|cat >/dev/null; echo 'lp: no such queue' >&2; exit 3", "x", &job), PRINT_FAILED);
+    EXPECT_NE(job.why.find("status 3"), std::string::npos) << job.why;
+    EXPECT_NE(job.why.find("lp: no such queue"), std::string::npos) << job.why;
+
+    // A command that reads nothing and fails: the program is not ended by
+    // the broken pipe, and the job is not printed.
+    std::string big(1 << 20, 'z');
+    int rc = print_one("|exit 1", big, &job);
+    EXPECT_NE(rc, 0);
+}
+
+TEST_F(PrintJobs, PdfDirectoryGetsANewFileEveryJob) {
+    std::string d = "pdf:" + dir.string();
+    PrintJob a, b;
+    ASSERT_EQ(print_one(d, "CHECK NUMBER 101\n\r", &a, "checks"), 0) << a.why;
+    ASSERT_EQ(print_one(d, "CHECK NUMBER 102\n\r", &b, "checks"), 0) << b.why;
+    EXPECT_NE(a.result, b.result);
+    const std::regex name("checks-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.pdf");
+    for (const PrintJob* j : {&a, &b}) {
+        std::filesystem::path p = j->result;
+        EXPECT_EQ(p.parent_path(), dir);
+        EXPECT_TRUE(std::regex_match(p.filename().string(), name)) << p;
+    }
+    EXPECT_EQ(pdf_sheet_lines(pdf_read(a.result), 1), std::vector<std::string>{"CHECK NUMBER 101"});
+    EXPECT_EQ(pdf_sheet_lines(pdf_read(b.result), 1), std::vector<std::string>{"CHECK NUMBER 102"});
+    EXPECT_EQ(print_pdf_name("cashflow", 0, 3).substr(0, 9), "cashflow-");
+    EXPECT_NE(print_pdf_name("cashflow", 0, 3).find("-3.pdf"), std::string::npos);
+}
+
+TEST_F(PrintJobs, MissingPdfDirectoryIsNotReadyAndNothingIsWritten) {
+    std::string why;
+    EXPECT_EQ(print_dest_status(dest_of("pdf:" + (dir / "gone").string()), &why), PRINT_NOT_READY);
+    EXPECT_FALSE(why.empty());
+
+    // The directory goes away while the job is being gathered.
+    std::filesystem::create_directory(dir / "later");
+    PrintJob job;
+    size_t taken = 0;
+    ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + (dir / "later").string()), "register", "t"), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
+    std::filesystem::remove(dir / "later");
+    EXPECT_NE(print_job_end(job), 0);
+    EXPECT_TRUE(job.result.empty());
+}
+
+TEST_F(PrintJobs, FullDiskLeavesNoPartialPdf) {
+    PlatFiles full = PLAT_POSIX_FILES;
+    full.pwrite = [](int, const void*, size_t, uint64_t) { return 39; };
+    PrintJob job;
+    size_t taken = 0;
+    ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + dir.string()), "register", "t"), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
+    plat_set_files(&full);
+    int rc = print_job_end(job);
+    plat_set_files(&PLAT_POSIX_FILES);
+    EXPECT_EQ(rc, 39);
+    EXPECT_NE(job.why.find("disk is full"), std::string::npos) << job.why;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// ---------------------------------------------------------------- CUPS
+
+class CupsJobs : public PrintJobs {
+protected:
+    CupsServer cups;
+    void SetUp() override {
+        PrintJobs::SetUp();
+        print_config().wait_ms = 20000;
+        if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+        ASSERT_TRUE(cups.start()) << cups.error;
+        ASSERT_TRUE(cups.add_queue("Office"));
+    }
+};
+
+TEST_F(CupsJobs, ReportArrivesAsOneJobOfItsText) {
+    PrintJob job;
+    // Line-drawing characters and an accented letter in code page 437.
+    ASSERT_EQ(print_one("cups:Office", "CAF\x90 \xC9\xCD\xBB\n\rpage two\n\r", &job), 0) << job.why;
+    EXPECT_NE(job.result.find("Office"), std::string::npos) << job.result;
+    EXPECT_FALSE(cups.printed_pdf("Office").empty());
+    EXPECT_TRUE(cups.run("lpstat -W completed -o Office | grep -q Office-1"));
+    // Sheets as the printer gives them, in UTF-8: no raw code page bytes.
+    EXPECT_EQ(cups.received_document(1), "CAF\u00C9 \u2554\u2550\u2557\npage two\n");
+}
+
+TEST_F(CupsJobs, PdfSettingSendsTheJobsOwnPdf) {
+    print_config().cups_pdf = true;
+    PrintJob job;
+    ASSERT_EQ(print_one("cups:Office", "CAF\x90 \xC9\xCD\xBB\n\r", &job), 0) << job.why;
+    std::string pdf = cups.printed_pdf("Office");
+    ASSERT_FALSE(pdf.empty());
+    std::string path = (dir / "arrived.pdf").string();
+    std::ofstream(path, std::ios::binary) << pdf;
+    EXPECT_EQ(pdf_sheet_lines(pdf_read(path), 1), std::vector<std::string>{"CAF\u00C9 \u2554\u2550\u2557"});
+}
+
+TEST_F(CupsJobs, DefaultQueueAndQueueList) {
+    ASSERT_TRUE(cups.add_queue("Back"));
+    ASSERT_TRUE(cups.run("lpadmin -d Back"));
+    PrintQueues q = print_cups_queues();
+    EXPECT_EQ(q.default_name, "Back");
+    ASSERT_EQ(q.count, 2);
+    EXPECT_EQ(q.names[0], "Back");
+    EXPECT_EQ(q.names[1], "Office");
+    PrintJob job;
+    ASSERT_EQ(print_one("cups:", "to the default\n\r", &job), 0) << job.why;
+    EXPECT_FALSE(cups.printed_pdf("Back").empty());
+}
+
+TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
+    std::string why;
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), 0) << why;
+    EXPECT_EQ(print_dest_status(dest_of("cups:Nowhere"), &why), PRINT_NOT_READY);
+    EXPECT_NE(why.find("Nowhere"), std::string::npos);
+    ASSERT_TRUE(cups.run("cupsdisable Office"));
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_NE(why.find("stopped"), std::string::npos) << why;
+
+    // Stopped once the job was gathered: nothing is sent, and once the queue
+    // runs again the same job can still be delivered.
+    PrintJob job;
+    ASSERT_TRUE(cups.run("cupsenable Office"));
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "register", "Register"), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(job, "late\n", 5, &taken), 0);
+    ASSERT_TRUE(cups.run("cupsdisable Office"));
+    EXPECT_EQ(print_job_end(job), PRINT_NOT_READY);
+    EXPECT_TRUE(job.result.empty());
+    ASSERT_TRUE(cups.run("cupsenable Office"));
+    EXPECT_EQ(print_job_end(job), 0) << job.why;
+
+    ASSERT_TRUE(cups.run("cupsreject Office"));
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The command line: options, dates, exit statuses, and books that are only
+// read.
+#include <chrono>
+#include <map>
+
+#include "rc_fixture.h"
+
+namespace rc_test {
+namespace {
+
+using ReportCommand = ReportCmdTest;
+
+TEST_F(ReportCommand, ShouldRefuseBadArgumentsWithAReasonAndTheUsage) {
+    close_books();
+    const char* cases[] = {
+        "",                             // no NAME
+        "ledger",                       // no such report
+        "register --format xml",        //
+        "register --from 2026-02-30",   // no such day
+        "register --to 13/1/26",        //
+        "register --from 1/1/226",      //
+        "register --from",              // value missing
+        "register --frobnicate",        //
+        "register payees",              // two reports
+        "reconcile --statement-balance 12,50",
+        "register --bank 'a bank name longer than twenty'",
+    };
+    for (const char* args : cases) {
+        const CmdResult r = report(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err.rfind("cashwright report: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("\nusage: cashwright report NAME"), std::string::npos) << args;
+    }
+}
+
+TEST_F(ReportCommand, ShouldListEveryReportUnderHelp) {
+    const CmdResult r = command("report --help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : {"register", "deposits", "checks", "distribution", "cashflow", "cashflow-all", "payees",
+                             "tax", "reconcile", "outstanding", "in-transit"})
+        EXPECT_NE(r.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+}
+
+TEST_F(ReportCommand, ShouldReadTheThreeDateFormsAlike) {
+    close_books();
+    const std::string want = report("register --format csv --from 2026-01-06 --to 2026-01-15").out;
+    EXPECT_EQ(parse_csv(want).size(), 3u) << "1002 and 1003: " << want;
+    for (const char* range : {"--from 1/6/26 --to 1/15/26", "--from 01/06/2026 --to=1/15/2026"})
+        EXPECT_EQ(report(std::string("register --format csv ") + range).out, want) << range;
+}
+
+TEST_F(ReportCommand, ShouldTakeTheBankTheHeadingAndThePeriodFromTheOptions) {
+    close_books();
+    const std::string csv = report("register --format csv --bank 'savings bank'").out;
+    EXPECT_EQ(csv, "id,date,description,deposit,check\r\n2001,2026-01-07,Other bank,0.00,33.00\r\n")
+        << "the bank as the books spell it";
+    const std::string text = report("register --heading 'Jane Doe' --period 'First week' --to 2026-01-07").out;
+    EXPECT_NE(text.find("\n\r" + std::string(36, ' ') + "Jane Doe"), std::string::npos) << "centred in 35";
+    EXPECT_NE(text.find("First week"), std::string::npos);
+    EXPECT_EQ(text.find("Pay \"Jan\""), std::string::npos) << "1002 is after --to";
+    const CmdResult unknown = report("register --bank Nowhere");
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_NE(unknown.err.find("no bank account named 'Nowhere'"), std::string::npos) << unknown.err;
+}
+
+TEST_F(ReportCommand, ShouldWriteToTheFileOfDashOAndNeverOntoTheBooks) {
+    close_books();
+    const std::string out = (dir / "reg.csv").string();
+    const CmdResult r = report("register --format csv -o " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing on standard output";
+    EXPECT_EQ(bytes_of(out), report("register --format csv").out);
+    const std::string before = bytes_of(dir / "REGISTER.DAT");
+    const CmdResult onto = report("register -o " + (dir / "REGISTER.DAT").string());
+    EXPECT_EQ(onto.status, 2) << onto.err;
+    EXPECT_EQ(bytes_of(dir / "REGISTER.DAT"), before);
+    const CmdResult nowhere = report("register -o " + (dir / "no" / "such" / "dir.txt").string());
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("dir.txt"), std::string::npos) << nowhere.err;
+}
+
+TEST_F(ReportCommand, ShouldSayWhichFileCannotBeReadAndExitOne) {
+    close_books();
+    const CmdResult missing_dir = command("report register --data-dir " + (dir / "nothing").string());
+    EXPECT_EQ(missing_dir.status, 1);
+    EXPECT_NE(missing_dir.err.find("nothing: no such directory"), std::string::npos) << missing_dir.err;
+    std::filesystem::remove(dir / "REGISTER.DAT");
+    const CmdResult missing_file = report("register");
+    EXPECT_EQ(missing_file.status, 1);
+    EXPECT_NE(missing_file.err.find("REGISTER.DAT"), std::string::npos) << missing_file.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "REGISTER.DAT")) << "not created";
+}
+
+TEST_F(ReportCommand, ShouldSayTheBooksAreHeldAndNotWait) {
+    // This test program holds the books open for writing, as a running
+    // Cashwright does.
+    const auto start = std::chrono::steady_clock::now();
+    const CmdResult r = report("register");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("is open in another program (test_reportcmd, process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(ReportCommand, ShouldLeaveEveryFileOfTheBooksAsItWas) {
+    close_books();
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) before[e.path().filename()] = bytes_of(e.path());
+    for (const char* name : {"register", "deposits", "checks", "distribution", "cashflow", "cashflow-all", "payees",
+                             "tax", "reconcile", "outstanding", "in-transit"})
+        for (const char* format : {"text", "csv", "html"}) {
+            const CmdResult r = report(std::string(name) + " --format " + format);
+            EXPECT_EQ(r.status, 0) << name << " " << format << ": " << r.err;
+            EXPECT_FALSE(r.out.empty()) << name << " " << format;
+        }
+    std::map<std::string, std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) after[e.path().filename()] = bytes_of(e.path());
+    EXPECT_EQ(after, before) << "no file changed, none added (no device.prn, no printer file)";
+}
+
+}  // namespace
+}  // namespace rc_test
