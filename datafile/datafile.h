@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "keyfile.h"
@@ -137,10 +138,21 @@ bool df_sync_from_name(const char* name, DfSync* out);
 void df_begin();
 void df_commit();
 bool df_in_group();
-// A group held for the length of a scope.
+// Leaves a group without committing it and without writing anything more:
+// what a stop that unwinds (a test's intercept) leaves, as a killed
+// program would.
+void df_abandon();
+// A group held for the length of a scope; a scope left by an exception
+// abandons it instead of committing half of it.
 struct DfGroup {
+    int unwinding = std::uncaught_exceptions();
     DfGroup() { df_begin(); }
-    ~DfGroup() { df_commit(); }
+    ~DfGroup() noexcept(false) {
+        if (std::uncaught_exceptions() > unwinding)
+            df_abandon();
+        else
+            df_commit();
+    }
     DfGroup(const DfGroup&) = delete;
     DfGroup& operator=(const DfGroup&) = delete;
 };

@@ -610,6 +610,11 @@ void df_commit() {
 
 bool df_in_group() { return J.depth > 0; }
 
+void df_abandon() {
+    J.pending.clear();
+    if (J.depth > 0) J.depth--;
+}
+
 bool df_take_rollback_notice() {
     bool n = J.notice;
     J.notice = false;

@@ -102,6 +102,9 @@ int open_file(DataFile& f, bool with_keys) {
             KfState& k = s->keys[(size_t)i];
             int c = kf_open(k, d, d.keys[i], kf_file_name(path, i + 1, false), s->read_only);
             if (c) return c;
+            // A rebuild killed before its rename leaves its new file: the
+            // old one is in force, the new one is nothing.
+            if (!s->read_only) plat_files().unlink((k.path + DF_BUILD_TEMP_SUFFIX).c_str());
             KfNode root;
             kf_read_node(k, k.hdr.root, &root);
         }

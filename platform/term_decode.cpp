@@ -637,7 +637,7 @@ size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, 
             if (buf[i] == ';') {
                 np = 1;
             } else {
-                p[np] = p[np] * 10 + (buf[i] - '0');
+                if (p[np] < 1000000) p[np] = p[np] * 10 + (buf[i] - '0');
             }
             i++;
         }

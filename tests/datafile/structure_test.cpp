@@ -164,8 +164,11 @@ TEST_F(Structure, ShouldLeaveTheOldKeyFileOrTheNewOneWhenARebuildIsKilled) {
         plat_set_files(nullptr);
         df_journal_forget();
         if (REGISTER.st) df_close_all(REGISTER);
+        // What a killed rebuild leaves besides: its unfinished new file.
+        if (killed) write_bytes(path("REGISTER.K02.NEW"), std::vector<uint8_t>(100, 7));
         OPEN(REGISTER);
         ASSERT_EQ(err_code(), 0) << err_text();
+        EXPECT_FALSE(std::filesystem::exists(path("REGISTER.K02.NEW")));
         KfProblems p;
         EXPECT_TRUE(df_check_keys(REGISTER, &p)) << ::testing::PrintToString(p);
         CLOSE(REGISTER);
