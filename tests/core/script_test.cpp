@@ -34,6 +34,10 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     df_set_data_dir(dir.path.string());
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    // Scratch books: one change, never flushed (tens of thousands of records).
+    const DfSync sync = df_sync();
+    df_set_sync(DF_SYNC_OFF);
+    df_begin();
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(i, 0);
@@ -43,6 +47,8 @@ void books_with_entries(const ScratchDir& dir, int entries) {
         ADD(REGISTER);
         ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     }
+    df_commit();
+    df_set_sync(sync);
     CLOSE(REGISTER);
 }
 
