@@ -32,6 +32,9 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
     records_reset();
     df_set_data_dir(dir.path.string());
+    // Sixty thousand flushed additions would take minutes; these books are
+    // the test's ground, not what it tests.
+    df_set_sync(DF_SYNC_OFF);
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     // Scratch books: one change, never flushed (tens of thousands of records).
@@ -50,6 +53,7 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     df_commit();
     df_set_sync(sync);
     CLOSE(REGISTER);
+    df_set_sync(DF_SYNC_NORMAL);
 }
 
 // Files made by a first run, then `lines` allocation lines of 2026, of no
