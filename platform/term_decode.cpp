@@ -216,6 +216,12 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
             s = Stroke{K_KP_PLUS, 0};
         else if (s.key == '*' || (s.key == '8' && (s.mods & PK_SHIFT)))
             s = Stroke{K_KP_STAR, 0};
+        // First and last page where PgUp and PgDn carry no modifier (GNU
+        // screen, the Linux console): Alt+, and Alt+. (also with Shift: < >).
+        else if (s.key == ',' || s.key == '<')
+            s = Stroke{K_PGUP, PK_CTRL};
+        else if (s.key == '.' || s.key == '>')
+            s = Stroke{K_PGDN, PK_CTRL};
         else if (s.key == K_ESC)
             s = Stroke{K_ESC, PK_CTRL};
         else if (s.key == '\\')
