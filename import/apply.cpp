@@ -248,6 +248,7 @@ int imp_finish_pending(std::string* err) {
     Chart chart;
     int finished = 0;
     for (int32_t recno : pending) {
+        DfGroup group;
         GET(IMPORTS, recno);
         if (failed(err, "IMPORTS.DAT")) return -1;
         const ImpRecord rec = IMP;
@@ -470,12 +471,30 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
 
 bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
     if (!IMPORTS.st && !imp_store_open(err)) return false;
+    // Lines are committed in batches: each commit waits for the disk, and a
+    // batch undone by a kill is done again by the next run.
+    constexpr size_t LINES_PER_COMMIT = 200;
+    bool batch_open = false;
+    struct BatchEnd {
+        bool* open;
+        ~BatchEnd() {
+            if (*open) df_commit();
+        }
+    } batch_end{&batch_open};
     for (size_t i = 0; i < st.lines.size(); i++) {
+        if (i % LINES_PER_COMMIT == 0) {
+            if (batch_open) df_commit();
+            df_begin();
+            batch_open = true;
+        }
         const ImpLine& l = st.lines[i];
         const ImpPlanLine& p = plan.lines[i];
         if (p.outcome != IMP_MATCHED && p.outcome != IMP_ADD) continue;
-        // The identity first, as not yet done: a run that stops after it
-        // is finished by the next one, which never marks or adds twice.
+        // A line is one change of the engine: a run killed part way leaves
+        // each line either wholly written or not at all. Inside it the
+        // identity still goes first, as not yet done, so that a run that
+        // stops between the steps (a failed write) is finished by the next.
+        DfGroup group;
         fill_store_record(opt.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
         ADD(IMPORTS);
         if (failed(err, "IMPORTS.DAT")) return false;

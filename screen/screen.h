@@ -137,6 +137,7 @@ enum FieldPic : uint8_t {
     FP_HUNDREDTHS,       // ###.##         6
     FP_MARK,             // *              1
     FP_BAR,              // |              1
+    FP_ID_NO5,           // #####          5, the I.D. number's five digits
 };
 
 // ---------------------------------------------------------------- screens
