@@ -9,6 +9,7 @@
 #include "dump.h"
 #include "fatal.h"
 #include "import.h"
+#include "print_settings.h"
 #include "printer.h"
 #include "records.h"
 #include "reportcmd.h"
@@ -29,7 +30,8 @@ constexpr OptionHelp OPTIONS[] = {
     {"--check", "verify every key file against its data file and the books' consistency, change nothing"},
     {"--repair", "with --check: save a copy of the data directory, then fix the books' problems that need no guess"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
-    {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
+    {"--printer DEST", "print to DEST: a file, |COMMAND, cups:, cups:QUEUE or pdf:DIR"},
+    {"", "(default: the settings file, else PRINTER.TXT in the data directory)"},
     {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
     {"", "<Typeahead Esc> is Esc typed while the program works)"},
     {"--headless", "run without a terminal (with --keys)"},
@@ -40,7 +42,7 @@ constexpr OptionHelp OPTIONS[] = {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
+                 "usage: cashwright [--data-dir DIR] [--printer DEST] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
@@ -125,6 +127,8 @@ int main(int argc, char** argv) {
     if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
+    // The printer's settings; a --printer on the command line still wins.
+    print_settings_startup();
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);
