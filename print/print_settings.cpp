@@ -26,7 +26,7 @@ bool parse_offsets(const std::string& v, CheckOffsets* off) {
 
 std::string offsets_text(CheckOffsets off) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f %.1f", off.x, off.y);
+    std::snprintf(buf, sizeof buf, "%.2f %.2f", off.x, off.y);
     return buf;
 }
 

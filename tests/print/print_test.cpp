@@ -331,7 +331,7 @@ TEST_F(PrintSettingsFile, SavingKeepsWhatItDoesNotKnow) {
     print_set_check_stock(STOCK_THREE);
     print_set_offsets(print_config().dest, {2, -1});
     ASSERT_EQ(print_settings_save(), 0);
-    EXPECT_EQ(slurp(path), "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.0 -1.0\n"
+    EXPECT_EQ(slurp(path), "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.00 -1.00\n"
                            "printer = pdf:/home/me/checks\ncups.format = text\nchecks.layout = three\n");
 }
 
