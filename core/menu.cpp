@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "fixstr.h"
 #include "import.h"
+#include "print_setup.h"
 #include "keys.h"
 #include "lists.h"
 #include "reconcile.h"
@@ -285,6 +286,7 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
     {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
      IMPORT_STATEMENT},
+    {" Printer      ", "  Printer Setup: printer, paper, check stock and alignment", PRINT_SETUP},
 };
 
 constexpr PullLayout ENTER_LAYOUT = pull_layout(BAR_ENTER, 10, (int)std::size(ENTER_ITEMS));

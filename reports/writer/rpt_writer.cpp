@@ -434,6 +434,15 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
 
 }  // namespace
 
+std::string rpt_field_text(const PrintBlock& b, RptFieldId id) {
+    if (id < 0 || (size_t)id >= b.fields.size()) return "";
+    const RptField& f = b.fields[(size_t)id];
+    if (f.row >= b.rows.size()) return "";
+    const std::string& chars = b.rows[f.row].chars;
+    if ((size_t)f.col > chars.size()) return "";
+    return chars.substr((size_t)f.col - 1, f.width);
+}
+
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {
         const RptField& f = b.fields[i];
