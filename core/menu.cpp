@@ -283,8 +283,7 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
-    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
-     IMPORT_STATEMENT},
+    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV)", IMPORT_STATEMENT},
 };
 
 constexpr PullLayout ENTER_LAYOUT = pull_layout(BAR_ENTER, 10, (int)std::size(ENTER_ITEMS));
