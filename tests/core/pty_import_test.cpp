@@ -79,8 +79,8 @@ TEST(PtyImport, ShouldReviewThenMarkTheEntryTheStatementShows) {
     WAIT_FOR(tm, "1 marked, 0 added", pane);
     tm.keys("Escape");  // two quick ones would be Ctrl+Esc
     ASSERT_TRUE(tm.wait_gone("Import Bank Statement", &pane)) << pane;
-    tm.keys("Escape");
-    WAIT_FOR(tm, "Main Menu", pane);
+    tm.keys("Escape");  // the pull-down closes: the bar's own help line
+    WAIT_FOR(tm, " Reconcile, Setup Cash Balance, Select Bank, and Set Defaults", pane);
     tm.type("q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
 
