@@ -275,7 +275,9 @@ std::string review_text(const ImpLine& l, const ImpPlanLine& p) {
         result = std::string("new ") + kind + " " + std::to_string(p.id_no) + ", acct " + std::to_string(p.account);
         break;
     case IMP_UNMATCHED: result = "unmatched"; break;
-    case IMP_ALREADY: result = "already imported"; break;
+    case IMP_ALREADY:
+        result = p.marked_before ? "already marked " + std::to_string(p.id_no) : std::string("already imported");
+        break;
     }
     char buf[160];
     std::snprintf(buf, sizeof buf, "%5d %s %11s  %-20.20s  %s", l.line_no, imp_date_text(l.date).c_str(),
