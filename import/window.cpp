@@ -452,7 +452,7 @@ int run_import(FormValues& v) {
         if (!other_account ||
             !ask_yes("The statement is of account " + st.account + ",", "not the account " + bank +
                                                                            " imported before. Import it into " + bank + "?")) {
-            show_error(v, err);
+            show_error(v, other_account ? "Not imported: the statement is of account " + st.account + "." : err);
             return other_account ? F_BANK : F_FILE;
         }
         opt.accept_account = true;
