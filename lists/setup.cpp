@@ -59,6 +59,7 @@ std::vector<int32_t> records_of_bank(const char* bank) {
 // leaves the earlier balance in force instead of none. False (after the
 // stop dialog) when a file operation failed.
 bool replace_balance() {
+    const DfGroup one_change;  // the new balance in force and the old gone, or neither
     const BegRecord fresh = BEG;
     const std::vector<int32_t> earlier = records_of_bank(fresh.BANK);
     BEG = fresh;
@@ -83,6 +84,15 @@ bool replace_balance() {
         return false;
     }
     return true;
+}
+
+// The bank in BANK_NAME has a balance and it is `balance`.
+bool is_in_force(Dec balance) {
+    const BegRecord typed = BEG;
+    const bool has_one = !records_of_bank(BANK_NAME).empty();
+    BEG = typed;
+    err_clear();
+    return has_one && dec_cmp(lst_beginning_balance(BANK_NAME), balance) == 0;
 }
 
 struct SetupRun {
@@ -156,7 +166,9 @@ void SETUP() {
                 if (run.added == 0) read_back_start(run);
                 break;
             }
-            if (FORM_FLAGS.BLANK_NEW == 1) clear_for_new();
+            // After a save the form restarts on the balance just saved, the
+            // one in force, so that an Enter there changes nothing.
+            if (FORM_FLAGS.BLANK_NEW == 1 && run.added == 0) clear_for_new();
             continue;
         }
         // Ctrl-Enter: the balance as typed, then straight to the write step.
@@ -167,6 +179,15 @@ void SETUP() {
         if (field != F_WRITE) continue;
         fs_set(BEG.BANK, fs_view(BANK_NAME));
         BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+        // A balance is only replaced by another one: saving the balance in
+        // force writes nothing.
+        if (is_in_force(BEG.BEG_BAL)) {
+            if (FORM_FLAGS.MULTI_ADD == 1) {
+                scr_select(F_ENTRY_POINT);
+                continue;
+            }
+            break;
+        }
         if (!replace_balance()) {
             scr_select(F_BALANCE);
             continue;

@@ -158,8 +158,9 @@ int posix_open_printer(const char* path, int* fd) {
     return 0;
 }
 
-int posix_write(int fd, const void* buf, size_t n, int wait_ms) {
-    size_t done = 0;
+int posix_write(int fd, const void* buf, size_t n, int wait_ms, size_t* written) {
+    size_t& done = *written;
+    done = 0;
     while (done < n) {
         ssize_t r = ::write(fd, (const char*)buf + done, n - done);
         if (r > 0) {

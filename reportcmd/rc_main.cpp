@@ -217,11 +217,6 @@ int rc_report_main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (o.format == RC_PDF && !rc_pdf_available()) {
-        std::fprintf(stderr, "cashwright report: --format pdf is not available in this build\n");
-        usage(stderr);
-        return 2;
-    }
     std::error_code ec;
     if (!o.data_dir.empty() && !std::filesystem::is_directory(o.data_dir, ec)) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());

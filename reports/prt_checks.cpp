@@ -33,8 +33,8 @@ constexpr ItemList<16> RANGE = [] {
     lst_add_text(l, 5, 2, "    last  #   ");
     lst_add_text(l, 7, 2, "  F2 Key to View List ");
     lst_add_entry_point(l, 7, 24);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_ID_NO, .var = V_FIRST, .help = "START_NU"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_ID_NO, .var = V_LAST, .help = "STOP_NUM"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = FP_ID_NO5, .var = V_FIRST, .help = "START_NU"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = FP_ID_NO5, .var = V_LAST, .help = "STOP_NUM"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 20});
     return l;
 }();
@@ -71,7 +71,9 @@ CheckForm make_check_form() {
     f.words = rpt_free(b, words, 6, WORDS_SHOWN);
     const int payee = rpt_row(b, 1);
     rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
-    rpt_bind_dec(b, payee, 46, PIC_ID_NUMBER, &REG.ID_NO);
+    // Five digits ending where four did, so that a four-digit number
+    // prints in the same columns.
+    rpt_bind_dec(b, payee, 45, PIC_ID_NUMBER_5, &REG.ID_NO);
     rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
     rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
     const int street = rpt_row(b, 1);
@@ -97,12 +99,28 @@ bool find_next_check(CheckForm& f) {
     }
 }
 
-// The carriage return sent to the printer before the checks.
-void send_carriage_return() {
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PrintBlock cr;
-    PRINT(pre, cr);
-    CLOSE(pre);
+// The checks of the range on continuous forms, after the CR that starts
+// the printer at the beginning of a line.
+void print_checks() {
+    rpt_pre_step(RPT_TO_PRINTER);
+    CheckForm f = make_check_form();
+    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
+    SET(REG_ID_NO_KEY);
+    bool found = find_next_check(f);
+    OPEN(r);
+    while (found) {
+        PRINT(r, f.check);
+        // A stopped run still ends its form, so that the next run starts
+        // on a fresh form.
+        if (rpt_reject_waiting()) {
+            CLOSE(r);
+            return;
+        }
+        found = find_next_check(f);
+    }
+    PRINT(r, f.carriage_return);
+    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
+    CLOSE(r);
 }
 
 }  // namespace
@@ -127,23 +145,7 @@ void PRT_MYCHECKS() {
     THOSE_CHECKS();
 
     CLEAR(REGISTER);
-    send_carriage_return();
-    CheckForm f = make_check_form();
-    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
-    SET(REG_ID_NO_KEY);
-    bool found = find_next_check(f);
-    OPEN(r);
-    while (found) {
-        PRINT(r, f.check);
-        // A stopped run still ends its form, so that the next run starts
-        // on a fresh form.
-        if (rpt_reject_waiting()) {
-            CLOSE(r);
-            return;
-        }
-        found = find_next_check(f);
-    }
-    PRINT(r, f.carriage_return);
-    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
-    CLOSE(r);
+    rpt_job_begin("checks", "Checks");
+    print_checks();
+    rpt_job_end();
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A text field waits for its next key: pasted text may go there.
+bool g_text_field_waits = false;
+
 bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
 
 // ---------------------------------------------------------------- text
@@ -79,7 +82,9 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
     for (;;) {
         text_draw(s, item, rep, e);
         bool alerted;
+        g_text_field_waits = true;
         KeyCode k = edit_key(s, topic, &alerted);
+        g_text_field_waits = false;
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
         if (alerted) return finish(OUT_ALERTED, k);
         KeyCode ch = 0;
@@ -885,3 +890,5 @@ Outcome eng_edit_pause(OpenScreen& s, int item) {
     if (k == KEY_INPUT_END) return Outcome{OUT_ENDED, k};
     return Outcome{alerted ? OUT_ALERTED : OUT_FORWARD, k};
 }
+
+bool scr_text_field_waits() { return g_text_field_waits; }

@@ -54,6 +54,7 @@ struct TmuxServer {
     std::string socket;  // of the current run: a server that was killed
                          // may still hold its socket for a moment
     int runs = 0;
+    int rows = 25;  // of the pane; set before start
     std::string socket_path;  // kill-server leaves the socket file behind
     const ScratchDir& dir;
 

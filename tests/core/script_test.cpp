@@ -1,8 +1,10 @@
-// Scripted runs of the built program: a script types what a person types
-// after seeing each screen, and <Typeahead NAME> what a person types while
-// the program works.
+// Keys and work: scripted runs of the built program (a script types what a
+// person types after seeing each screen, and <Typeahead NAME> what a person
+// types while the program works), and the program on a pseudo-terminal
+// with keys arriving while a long report builds or prints.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "dates.h"
@@ -13,9 +15,11 @@
 #include "fixstr.h"
 #include "records.h"
 
+using e2e::pane_has;
 using e2e::run_headless;
 using e2e::RunResult;
 using e2e::ScratchDir;
+using e2e::TmuxServer;
 
 namespace {
 
@@ -96,4 +100,96 @@ TEST(CommandLine, ShouldPrintUsageAndVersionOnStandardOutput) {
         EXPECT_NE(e2e::read_file(out).find(c.says), std::string::npos) << c.args << ": " << e2e::read_file(out);
         EXPECT_EQ(e2e::read_file(err), "") << c.args;
     }
+}
+
+// ---------------------------------------------------------------- on a pty
+
+namespace {
+
+#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+
+// Enough entries that building the register report, and printing it,
+// takes far longer than a key takes through tmux.
+constexpr int LARGE_BOOKS = 60000;
+
+// Starts the program on dir and types the way to the register report of
+// 2026 up to its period window's Ctrl+Enter (Ctrl+J).
+void start_register_report(TmuxServer& tm, std::string& pane) {
+    ASSERT_TRUE(tm.start_program());
+    WAIT_FOR(tm, "Enter Acct Desc", pane);
+    tm.keys("Escape");
+    WAIT_FOR(tm, "Main Menu", pane);
+    tm.type("R");
+    WAIT_FOR(tm, "Cash Flow (Consol)", pane);
+    tm.keys("Enter");
+    WAIT_FOR(tm, "Make sure your printer is turned on !", pane);
+    tm.keys("Enter");
+    WAIT_FOR(tm, "Report Period:", pane);
+    tm.type("Me");
+    tm.keys("Enter");
+    tm.type("Year");
+    tm.keys("Enter");
+    tm.type("010126");
+    tm.keys("Enter");
+    tm.type("123126");
+}
+
+// Esc closes the pull-down (waited for, or Esc q would be Alt+Q), q quits.
+void quit_from_the_reports_menu(TmuxServer& tm, std::string& pane) {
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Cash Flow (Consol)", &pane)) << pane;
+    tm.type("q");
+    EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+}
+
+}  // namespace
+
+// The building window is on the terminal while the report builds (the
+// screen used to reach the terminal only at key waits), and Esc typed then
+// is read by the report's polls: no routing, no totals in the report file.
+TEST(PtyReport, ShouldShowTheBuildingWindowAndCancelOnEscTypedWhileItBuilds) {
+    ScratchDir dir;
+    books_with_entries(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_register_report(tm, pane);
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Building report ....", pane);
+    EXPECT_TRUE(pane_has(pane, "(Press ESC to Cancel)")) << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Building report ....", &pane)) << pane;
+    EXPECT_FALSE(pane_has(pane, "Send report to:")) << "the report was not cancelled\n" << pane;
+    EXPECT_TRUE(pane_has(pane, "Cash Flow (Consol)")) << "back on the reports menu\n" << pane;
+    const std::string report = e2e::read_file(dir.file("device.prn"));
+    EXPECT_EQ(report.find("Ending Cash Balance"), std::string::npos) << "the whole report was built";
+    EXPECT_NE(report.find("Payee 1"), std::string::npos) << "the report had started";
+    quit_from_the_reports_menu(tm, pane);
+}
+
+// Esc typed while the copies print ends the printing with "((Cancelled))"
+// after the copy in hand; the printing window shows meanwhile.
+TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
+    ScratchDir dir;
+    books_with_entries(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_register_report(tm, pane);
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Send report to:", pane);
+    tm.keys("Right Enter");
+    WAIT_FOR(tm, "How Many Copies?", pane);
+    tm.type("9");
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Printing report ....", pane);
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Printing report ....", &pane)) << pane;
+    const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
+    ASSERT_TRUE(printed.ends_with("((Cancelled))\x12\x0C\r\n")) << printed.substr(printed.size() > 200 ? printed.size() - 200 : 0);
+    size_t copies = 0;
+    for (size_t at = printed.find("CHECK REGISTER"); at != std::string::npos; at = printed.find("CHECK REGISTER", at + 1))
+        copies++;
+    const size_t pages_per_copy = (LARGE_BOOKS + 43) / 44;
+    EXPECT_LT(copies, 9 * pages_per_copy) << "all nine copies were printed";
+    EXPECT_FALSE(pane_has(pane, "Send report to:")) << "printing leaves the routing\n" << pane;
+    quit_from_the_reports_menu(tm, pane);
 }

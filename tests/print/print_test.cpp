@@ -35,7 +35,8 @@ PrintDest dest_of(const std::string& text) {
 // One job: begin, write, end. Returns the end's code (or the first failure).
 int print_one(const std::string& dest, const std::string& bytes, PrintJob* job, const std::string& name = "register") {
     int rc = print_job_begin(job, dest_of(dest), name, "Register - Harbor Savings");
-    if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size());
+    size_t taken = 0;
+    if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size(), &taken);
     if (rc == 0) rc = print_job_end(*job);
     else print_job_cancel(*job);
     return rc;
@@ -122,7 +123,11 @@ TEST_F(PrintJobs, PipeThatStopsTakingIsNotReady) {
     PrintJob job;
     ASSERT_EQ(print_job_begin(&job, dest_of(fifo), "register", "t"), 0);
     std::string big(1 << 20, 'y');
-    EXPECT_EQ(print_job_write(job, big.data(), big.size()), PRINT_NOT_READY);
+    size_t taken = 0;
+    EXPECT_EQ(print_job_write(job, big.data(), big.size(), &taken), PRINT_NOT_READY);
+    // What the pipe took is said, so the rest can be sent after a Retry.
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken, big.size());
     print_job_cancel(job);
     close(rd);
 }
@@ -170,8 +175,9 @@ TEST_F(PrintJobs, MissingPdfDirectoryIsNotReadyAndNothingIsWritten) {
     // The directory goes away while the job is being gathered.
     std::filesystem::create_directory(dir / "later");
     PrintJob job;
+    size_t taken = 0;
     ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + (dir / "later").string()), "register", "t"), 0);
-    ASSERT_EQ(print_job_write(job, "x\n", 2), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
     std::filesystem::remove(dir / "later");
     EXPECT_NE(print_job_end(job), 0);
     EXPECT_TRUE(job.result.empty());
@@ -181,8 +187,9 @@ TEST_F(PrintJobs, FullDiskLeavesNoPartialPdf) {
     PlatFiles full = PLAT_POSIX_FILES;
     full.pwrite = [](int, const void*, size_t, uint64_t) { return 39; };
     PrintJob job;
+    size_t taken = 0;
     ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + dir.string()), "register", "t"), 0);
-    ASSERT_EQ(print_job_write(job, "x\n", 2), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
     plat_set_files(&full);
     int rc = print_job_end(job);
     plat_set_files(&PLAT_POSIX_FILES);
@@ -254,7 +261,8 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     PrintJob job;
     ASSERT_TRUE(cups.run("cupsenable Office"));
     ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "register", "Register"), 0);
-    ASSERT_EQ(print_job_write(job, "late\n", 5), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(job, "late\n", 5, &taken), 0);
     ASSERT_TRUE(cups.run("cupsdisable Office"));
     EXPECT_EQ(print_job_end(job), PRINT_NOT_READY);
     EXPECT_TRUE(job.result.empty());

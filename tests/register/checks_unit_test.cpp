@@ -125,5 +125,67 @@ TEST_F(CheckUnitTest, ShouldWriteTheLinesAsTheWindowShowsThemWithTheCheck) {
     EXPECT_EQ(lines, (std::vector<std::string>{line(101, "2.50", bank, 210), line(101, "7.00", bank)}));
 }
 
+// REG:ID_NO holds five digits: a number of 10000 and above is shown,
+// kept when the field is passed, and proposed by multiple add.
+TEST_F(CheckUnitTest, ShouldKeepAndShowFiveDigitIdNumbers) {
+    add_account("Food", 200);
+    const int32_t recno = add_entry({12345, old_date(), "Acme", 1000});
+    add_line({12345, 1000, 200, ""});
+    GET(REGISTER, recno);
+    ACTION = 2;
+    run(check_form, {});
+    EXPECT_EQ(screen_at(12, 24, 5), "12345") << screen_text();
+    GET(REGISTER, recno);
+    ACTION = 2;
+    run(check_form, Keys{ENTER_KEY, ENTER_KEY, ESC_KEY, CTRL_ENTER_KEY});
+    EXPECT_EQ(ACTION, 0) << screen_text();
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"12345|" + std::to_string(old_date()) +
+                                                          "|Acme||memo|10.00|" + str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), std::vector<std::string>{line(12345, "10.00", bank)});
+
+    // Multiple add called on 9999: the second check is 10000.
+    CLOSE(REGISTER);
+    CREATE(REGISTER);
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(9999, 0);
+    FORM_FLAGS.MULTI_ADD = 1;
+    ACTION = 1;
+    const Keys one_check = Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("5") + Keys{ENTER_KEY, ESC_KEY} +
+                           typed("P") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("m") + Keys{ENTER_KEY};
+    run(check_form, one_check);
+    EXPECT_EQ(screen_at(12, 24, 5), "10000") << screen_text();
+    CLOSE(REGISTER);
+    CREATE(REGISTER);
+    CLOSE(CATEGORY);
+    CREATE(CATEGORY);
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(9999, 0);
+    ACTION = 1;
+    run(check_form, one_check + one_check);
+    reopen(REGISTER);
+    const std::vector<std::string> entries = entries_on_disk();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].substr(0, 6), "10000|");
+}
+
+// With no bank chosen a check would belong to no bank's register.
+TEST_F(CheckUnitTest, ShouldWriteNoCheckOfNoBank) {
+    add_account("Food", 200);
+    fs_set(BANK_NAME, "");
+    CLEAR(REGISTER);
+    ACTION = 1;
+    hl_clear_tones();
+    run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                        Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} +
+                        typed("Rent") + Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_EQ(str_trim(screen_at(10, 25, 30)), "Select a bank account first") << screen_text();
+    EXPECT_EQ(RECORDS(REGISTER), 0);
+    EXPECT_EQ(RECORDS(CATEGORY), 0);
+}
+
 }  // namespace
 }  // namespace checks_test
