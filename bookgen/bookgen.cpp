@@ -98,6 +98,12 @@ int open_records_only(DataFile& f) {
 
 int bg_write(const BgBooks& b, std::string* where) {
     g_where = where;
+    // Generated books are made again when lost: no flush after each record.
+    struct SyncBack {
+        DfSync mode = df_sync();
+        ~SyncBack() { df_set_sync(mode); }
+    } sync_back;
+    df_set_sync(DF_SYNC_OFF);
     for (DataFile* f : DATA_FILES) {
         if (f->st) CLOSE(*f);
         CREATE(*f);

@@ -9,7 +9,8 @@
 //
 // bg_generate builds the set in memory so that a peer can load the same
 // transactions; bg_write stores it as the seven data files in the engine's
-// data directory (records written without keys, then every key built).
+// data directory (records written without keys, then every key built,
+// nothing flushed to the disk on the way).
 #pragma once
 
 #include <cstdint>
