@@ -63,6 +63,9 @@ struct BgBooks {
 };
 
 BgBooks bg_generate(const BgSpec& spec);
+// A bank as the books hold it in REG:BANK, CAT:BANK, BEG:BANK, CON:BANK
+// and BANK_NAME: centred in 20 characters, as the bank selection stores it.
+std::string bg_bank_field(const BgBooks& books, int bank);
 // Creates the seven files (replacing any there) and fills them. 0 or the
 // engine's error code, with *where saying which file and why.
 int bg_write(const BgBooks& books, std::string* where);
