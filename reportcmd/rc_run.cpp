@@ -142,11 +142,9 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     fs_set(u.period, rpt_center35(req.period));
     u.start = req.from;
     u.end = req.to;
-    // The books cannot change while we hold them (a writer is kept out), so
-    // the two big files are read into memory at once instead of a record
-    // at a time in key order.
-    CACHE(REGISTER, 1.0);
-    CACHE(CATEGORY, 1.0);
+    // No cache of the whole files: the engine's views of the data file make
+    // reads in key order as cheap, and no report holds its whole input in
+    // memory.
     err_clear();
     if (d.kind & RC_STATEMENT) set_statement(req);
     const RcShape shape = d.shape();
