@@ -343,6 +343,9 @@ int jn_end_unit();
 int jn_recover();
 void jn_state_opened(DfState* s);
 void jn_state_closed(DfState* s);
+// A failed write in words: "DISK FULL", "DISK IS READ-ONLY", or the
+// system's own text of the error.
+std::string df_write_failure_words(int dos);
 // Headers read again and every copy dropped, after the files were put
 // back under the engine's feet.
 void df_reload_state(DfState& s);

@@ -102,6 +102,9 @@ int open_file(DataFile& f, bool with_keys) {
             KfState& k = s->keys[(size_t)i];
             int c = kf_open(k, d, d.keys[i], kf_file_name(path, i + 1, false), s->read_only);
             if (c) return c;
+            // A rebuild killed before its rename leaves its new file: the
+            // old one is in force, the new one is nothing.
+            if (!s->read_only) plat_files().unlink((k.path + DF_BUILD_TEMP_SUFFIX).c_str());
             KfNode root;
             kf_read_node(k, k.hdr.root, &root);
         }
@@ -547,18 +550,24 @@ void CREATE(DataFile& f) {
     std::vector<size_t> ends = df_key_descriptor_ends(d);
     int e = pf.pwrite(fd, hb, sizeof hb, 0);
     size_t written = 0;
+    int made_keys = 0;
     for (int i = 0; !e && i <= d.n_keys; i++) {
         size_t upto = i < d.n_keys ? ends[(size_t)i] : area.size();
         if (upto > written) e = pf.pwrite(fd, area.data() + written, upto - written, DF_HEADER_SIZE + written);
         written = upto;
         if (e || i == d.n_keys || (d.keys[i].attributes & KEY_ATTR_INDEX)) continue;
-        if (kf_create_empty(kf_file_name(path, i + 1, false), d, d.keys[i]) != 0) {
-            pf.close(fd);
-            df_stop("ERROR IN CREATE", ERR_INVALID_FILENAME);
-        }
+        e = kf_create_empty(kf_file_name(path, i + 1, false), d, d.keys[i]);
+        made_keys = i + 1;
     }
     pf.close(fd);
-    if (e) df_os_stop(path, e);
+    if (e) {
+        // A full disk (or any failed write) leaves no half-made file that
+        // the next start would take for a damaged one.
+        pf.unlink(path.c_str());
+        for (int i = 0; i < made_keys; i++) pf.unlink(kf_file_name(path, i + 1, false).c_str());
+        err_set_program(df_write_failure_words(e));
+        return;
+    }
     int c = open_file(f, true);
     if (c) err_set(c);
 }

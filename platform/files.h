@@ -57,7 +57,8 @@ struct PlatFiles {
     // Writes all n bytes where the descriptor stands (a pipe or a device has
     // no offset to write at), waiting at most wait_ms for one that accepts
     // nothing; PLAT_NOT_READY when that time passed without a byte taken.
-    int (*write)(int fd, const void* buf, size_t n, int wait_ms);
+    // *written receives the bytes taken, also when it fails.
+    int (*write)(int fd, const void* buf, size_t n, int wait_ms, size_t* written);
     // Creates a file that does not exist yet: 80 when it does.
     int (*create_new)(const char* path, int* fd);
 };

@@ -34,6 +34,11 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+int write_all(int fd, const std::string& bytes) {
+    size_t taken = 0;
+    return plat_files().write(fd, bytes.data(), bytes.size(), print_config().wait_ms, &taken);
+}
+
 void close_fd(PrintJob& job) {
     if (job.fd >= 0) plat_files().close(job.fd);
     job.fd = -1;
@@ -148,13 +153,15 @@ std::string print_pdf_name(const std::string& stem, long long unix_time, int att
 
 int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& name, const std::string& title) {
     *job = PrintJob{};
+    plat_ignore_broken_pipes();
     job->dest = dest;
     job->name = name;
     job->title = title;
     int rc = 0;
     switch (dest.kind) {
         case PD_FILE:
-            rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd);
+            job->fd = print_take_held(dest.target);
+            if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd);
             if (rc != 0)
                 job->why = rc == PLAT_NOT_READY ? dest.target + " takes nothing" : dest.target + " cannot be opened";
             break;
@@ -171,15 +178,17 @@ int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& nam
     return rc;
 }
 
-int print_job_write(PrintJob& job, const void* p, size_t n) {
+int print_job_write(PrintJob& job, const void* p, size_t n, size_t* taken) {
+    *taken = 0;
     if (!job.open) return PRINT_FAILED;
     if (n == 0) return 0;
     int fd = job.dest.kind == PD_COMMAND ? job.child.input : job.fd;
     if (fd < 0) {
         job.bytes.append(static_cast<const char*>(p), n);
+        *taken = n;
         return 0;
     }
-    int rc = plat_files().write(fd, p, n, print_config().wait_ms);
+    int rc = plat_files().write(fd, p, n, print_config().wait_ms, taken);
     if (rc == PLAT_NOT_READY) job.why = print_dest_text(job.dest) + " takes nothing";
     else if (rc == 39) job.why = "The disk is full";
     else if (rc != 0) job.why = print_dest_text(job.dest) + " refused the job";
@@ -193,7 +202,7 @@ int print_job_end(PrintJob& job) {
     int rc = 0;
     switch (job.dest.kind) {
         case PD_FILE:
-            if (!job.pdf.empty()) rc = plat_files().write(job.fd, job.pdf.data(), job.pdf.size(), print_config().wait_ms);
+            if (!job.pdf.empty()) rc = write_all(job.fd, job.pdf);
             if (rc != 0) {
                 job.why = print_dest_text(job.dest) + " refused the job";
                 break;
@@ -203,7 +212,7 @@ int print_job_end(PrintJob& job) {
             break;
         case PD_COMMAND:
             if (!job.pdf.empty())
-                rc = plat_files().write(job.child.input, job.pdf.data(), job.pdf.size(), print_config().wait_ms);
+                rc = write_all(job.child.input, job.pdf);
             if (rc != 0) {
                 job.why = "'" + job.dest.target + "' refused the job";
                 break;

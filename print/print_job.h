@@ -23,8 +23,9 @@ struct PrintJob {
 // number, with job->why set.
 int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& name, const std::string& title);
 // 0, PRINT_NOT_READY (nothing taken for the waiting time; the caller may
-// write the rest again later) or a DOS-style number.
-int print_job_write(PrintJob& job, const void* p, size_t n);
+// write the rest again later) or a DOS-style number. *taken receives the
+// bytes the destination took.
+int print_job_write(PrintJob& job, const void* p, size_t n, size_t* taken);
 // The job's PDF replaces its text (checks laid out on check stock). A file
 // or command destination gets the PDF's bytes.
 void print_job_set_pdf(PrintJob& job, const std::string& pdf);

@@ -21,14 +21,6 @@ namespace {
 constexpr uint8_t RECON_PAGE_LENGTH = 18;
 constexpr uint8_t LIST_PAGE_LENGTH = 49;
 
-// The single CR the printer gets before each document.
-void pre_step() {
-    PrintBlock cr;
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PRINT(pre, cr);
-    CLOSE(pre);
-}
-
 // Line 1 blank, line 2 the document's common title.
 void add_common_title(PrintBlock& b) {
     rpt_block_leading(b, 1);
@@ -188,7 +180,7 @@ TotalBlock list_total(const ListLayout& d) {
 void print_list(const ListLayout& d) {
     HEADER();
     CLEAR(REGISTER);
-    pre_step();
+    rpt_pre_step(RPT_TO_PRINTER);
     PrintBlock header = list_header(d);
     PrintBlock footer = page_number_footer();
     PrintBlock detail = list_detail(d);
@@ -214,12 +206,10 @@ void print_list(const ListLayout& d) {
     CLOSE(report);
 }
 
-}  // namespace
-
-void PRT_RECON() {
+void print_recon() {
     HEADER();
     CLEAR(REGISTER);
-    pre_step();
+    rpt_pre_step(RPT_TO_PRINTER);
     ReconHeader header = recon_header();
     PrintBlock footer = page_number_footer();
     PrintBlock cr;
@@ -242,5 +232,22 @@ void PRT_RECON() {
     CLOSE(report);
 }
 
-void CHECK_LIST() { print_list(CHECK_LAYOUT); }
-void DIT_LIST() { print_list(DEPOSIT_LAYOUT); }
+}  // namespace
+
+void PRT_RECON() {
+    rpt_job_begin("reconcile", "Bank Reconciliation");
+    print_recon();
+    rpt_job_end();
+}
+
+void CHECK_LIST() {
+    rpt_job_begin("outstanding", "Outstanding Checks");
+    print_list(CHECK_LAYOUT);
+    rpt_job_end();
+}
+
+void DIT_LIST() {
+    rpt_job_begin("in-transit", "Deposits in Transit");
+    print_list(DEPOSIT_LAYOUT);
+    rpt_job_end();
+}

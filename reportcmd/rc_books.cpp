@@ -42,7 +42,10 @@ int ro_lock(int fd, bool) { return PLAT_POSIX_FILES.lock(fd, false); }
 int ro_map(int fd, uint64_t off, size_t len, const uint8_t** at) { return PLAT_POSIX_FILES.map(fd, off, len, at); }
 int ro_unmap(const uint8_t* at, size_t len) { return PLAT_POSIX_FILES.unmap(at, len); }
 int ro_open_printer(const char*, int*) { return 5; }
-int ro_write(int, const void*, size_t, int) { return 5; }
+int ro_write(int, const void*, size_t, int, size_t* written) {
+    *written = 0;
+    return 5;
+}
 int ro_create_new(const char*, int*) { return 5; }
 
 const PlatFiles READ_ONLY_FILES = {

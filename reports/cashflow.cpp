@@ -269,15 +269,6 @@ void print_lines(CashRun& run) {
     }
 }
 
-// A report of its own that sends one CR to the printer, so that the first
-// header starts at the beginning of a line.
-void pre_step() {
-    PrintBlock cr;
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PRINT(pre, cr);
-    CLOSE(pre);
-}
-
 // Returns early when REJECT_KEY stops the printing.
 void print_statement(CashRun& run) {
     SET(CAT_DEPT_KEY);
@@ -308,11 +299,13 @@ void cash_statement(bool consolidated) {
     SEL_CHECKS();
     compute_divisor(run);
     CLEAR(CATEGORY);
-    pre_step();
+    rpt_job_begin("cashflow", consolidated ? "Consolidated Cash Flow Statement" : "Cash Flow Statement");
+    rpt_pre_step(RPT_TO_PRINTER);
     print_statement(run);
     // Also when stopped: the printer is released and the next statement
     // starts on a page of its own with its header.
     CLOSE(run.report);
+    rpt_job_end();
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ void run_check_report(CheckLayout& l) {
     rpt_building_open();
     CLEAR(CATEGORY);
     Dec total = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(*l.order);
     RrFound found = find_next_line(l);
     if (found == RR_CANCELLED) return rr_cancel(r);
@@ -241,6 +241,7 @@ void run_check_report(CheckLayout& l) {
 }  // namespace
 
 void DEPOSIT_DETA() {
+    rpt_job_name("deposits", "Deposit Details");
     PRINT_MESS();
     GET(CONTROL, 1);
     SEL_CHECKS();
@@ -250,7 +251,7 @@ void DEPOSIT_DETA() {
     rpt_building_open();
     CLEAR(REGISTER);
     Dec total = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
     RrFound found = find_next_deposit();
     if (found == RR_CANCELLED) return rr_cancel(r);
@@ -267,12 +268,14 @@ void DEPOSIT_DETA() {
 }
 
 void CHECK_DETAIL() {
+    rpt_job_name("check-details", "Check Details");
     CheckLayout l;
     build_check_detail_layout(l);
     run_check_report(l);
 }
 
 void DISTRIBUTION() {
+    rpt_job_name("distribution", "Check Distribution");
     CheckLayout l;
     build_distribution_layout(l);
     run_check_report(l);

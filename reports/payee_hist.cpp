@@ -44,16 +44,6 @@ void finish(Run& run) {
     ROUTE_FILE(fs_view(REPORT_DEVICE));
 }
 
-// The one-block report written before the real one; the real one then
-// rewrites the report file.
-void pre_step(int leading_lfs) {
-    Report pre = rpt_routed(0, nullptr, nullptr);
-    PrintBlock b;
-    rpt_block_leading(b, leading_lfs);
-    PRINT(pre, b);
-    CLOSE(pre);
-}
-
 bool in_period(int32_t date) { return PERIOD_START <= date && date <= PERIOD_END; }
 
 Dec add_cents(Dec a, Dec b) { return dec_store(dec_add(a, b), 11, 2); }
@@ -130,12 +120,13 @@ bool find_next_payment(Run& run) {
 }  // namespace
 
 void PAY_HIST() {
+    rpt_job_name("payees", "Payee History");
     PRINT_MESS();
     SEL_CHECKS();
     rpt_building_open();
     CLEAR(REGISTER);
     Dec total = dec_make(0, 2);
-    pre_step(1);
+    rpt_pre_step(RPT_TO_REPORT_FILE, 1);
 
     HistBlocks h = make_hist_blocks();
     Run run{rpt_routed(HIST_PAGE_LENGTH, &h.header, &h.footer)};
@@ -257,11 +248,12 @@ bool find_next_tax_item(Run& run, TaxBlocks& t) {
 }  // namespace
 
 void TAX() {
+    rpt_job_name("tax", "Tax Information");
     PRINT_MESS();
     SEL_CHECKS();
     rpt_building_open();
     CLEAR(CATEGORY);
-    pre_step(1);
+    rpt_pre_step(RPT_TO_REPORT_FILE, 1);
 
     TaxBlocks t = make_tax_blocks();
     Run run{rpt_routed(TAX_PAGE_LENGTH, &t.header, &t.footer)};

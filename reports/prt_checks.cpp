@@ -6,6 +6,12 @@
 // carriage.
 #include "checks.h"
 
+#include <string>
+#include <vector>
+
+#include "check_layout.h"
+#include "print_settings.h"
+
 #include "errors.h"
 #include "fixstr.h"
 #include "keys.h"
@@ -13,6 +19,7 @@
 #include "pictures.h"
 #include "records.h"
 #include "register.h"
+#include "regform.h"
 #include "report_writer.h"
 #include "rpt_forms.h"
 
@@ -33,8 +40,8 @@ constexpr ItemList<16> RANGE = [] {
     lst_add_text(l, 5, 2, "    last  #   ");
     lst_add_text(l, 7, 2, "  F2 Key to View List ");
     lst_add_entry_point(l, 7, 24);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_ID_NO, .var = V_FIRST, .help = "START_NU"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_ID_NO, .var = V_LAST, .help = "STOP_NUM"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = FP_ID_NO5, .var = V_FIRST, .help = "START_NU"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = FP_ID_NO5, .var = V_LAST, .help = "STOP_NUM"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 20});
     return l;
 }();
@@ -58,6 +65,7 @@ struct CheckForm {
     PrintBlock check;
     PrintBlock carriage_return;  // header, footer and end block: CR, no line
     RptFieldId words = 0;
+    RptFieldId field[CF_STUB_PAYEE] = {};  // each field of the check on laser stock
 };
 
 constexpr int CHECK_FORM_LINES = 21;
@@ -69,17 +77,20 @@ CheckForm make_check_form() {
     rpt_block_leading(b, 5);
     const int words = rpt_row(b, 5);
     f.words = rpt_free(b, words, 6, WORDS_SHOWN);
+    f.field[CF_WORDS] = f.words;
     const int payee = rpt_row(b, 1);
-    rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
-    rpt_bind_dec(b, payee, 46, PIC_ID_NUMBER, &REG.ID_NO);
-    rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
-    rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
+    f.field[CF_PAYEE] = rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
+    // Five digits ending where four did, so that a four-digit number
+    // prints in the same columns.
+    f.field[CF_ID] = rpt_bind_dec(b, payee, 45, PIC_ID_NUMBER_5, &REG.ID_NO);
+    f.field[CF_DATE] = rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
+    f.field[CF_AMOUNT] = rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
     const int street = rpt_row(b, 1);
-    rpt_bind_string(b, street, 6, 25, REG.STREET);
+    f.field[CF_STREET] = rpt_bind_string(b, street, 6, 25, REG.STREET);
     const int csz = rpt_row(b, 3);
-    rpt_bind_string(b, csz, 6, 25, REG.CSZ);
+    f.field[CF_CSZ] = rpt_bind_string(b, csz, 6, 25, REG.CSZ);
     const int memo = rpt_row(b, 2);
-    rpt_bind_string(b, memo, 6, 25, REG.REFERENCE);
+    f.field[CF_MEMO] = rpt_bind_string(b, memo, 6, 25, REG.REFERENCE);
     return f;
 }
 
@@ -97,12 +108,74 @@ bool find_next_check(CheckForm& f) {
     }
 }
 
-// The carriage return sent to the printer before the checks.
-void send_carriage_return() {
-    Report pre = rpt_direct(0, nullptr, nullptr);
-    PrintBlock cr;
-    PRINT(pre, cr);
-    CLOSE(pre);
+// The stub's allocation lines of the check in the buffer: account name
+// and amount, as the check distribution names them.
+std::vector<std::string> stub_lines() {
+    std::vector<std::string> lines;
+    const RegRecord keep = REG;
+    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
+        CLEAR(ACCOUNTS);
+        ACC.ACCT = l.line.ACCT;
+        GET(ACCOUNTS, ACC_ACCT_KEY);
+        std::string name = err_code() == 0 ? fs_get(ACC.NAME) : "";
+        lines.push_back(pic_format_dec(PIC_ACCOUNT_NUMBER, l.line.ACCT) + "  " + str_pad(name, 25) + "  " +
+                        pic_format_dec(PIC_UNSIGNED_AMOUNT, l.line.CHE_AMOUNT));
+    }
+    err_clear();
+    REG = keep;
+    return lines;
+}
+
+CheckPrint check_print(CheckForm& f) {
+    rpt_refresh(f.check);
+    CheckPrint c;
+    for (int i = CF_WORDS; i < CF_STUB_PAYEE; i++) c.field[i] = rpt_field_text(f.check, f.field[i]);
+    c.lines = stub_lines();
+    return c;
+}
+
+// The checks of the range laid out on laser check stock: one PDF for the
+// run, delivered as the job. A run stopped with REJECT_KEY prints nothing.
+void print_checks_on_stock(CheckStock stock) {
+    CheckForm f = make_check_form();
+    std::vector<CheckPrint> checks;
+    SET(REG_ID_NO_KEY);
+    for (bool found = find_next_check(f); found; found = find_next_check(f)) {
+        checks.push_back(check_print(f));
+        if (rpt_reject_waiting()) return;
+    }
+    if (checks.empty()) return;
+    std::string pdf;
+    if (PDF_RENDER_CHECKS(checks, stock, print_offsets_for(rpt_printer_dest()), &pdf) != 0) {
+        rpt_print_failed("The checks PDF could not be made");
+        return;
+    }
+    rpt_printer_send_pdf(pdf);
+}
+
+// The checks of the range on continuous forms, after the CR that starts
+// the printer at the beginning of a line.
+void print_checks() {
+    if (print_check_stock() != STOCK_CONTINUOUS) return print_checks_on_stock(print_check_stock());
+    rpt_pre_step(RPT_TO_PRINTER);
+    CheckForm f = make_check_form();
+    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
+    SET(REG_ID_NO_KEY);
+    bool found = find_next_check(f);
+    OPEN(r);
+    while (found) {
+        PRINT(r, f.check);
+        // A stopped run still ends its form, so that the next run starts
+        // on a fresh form.
+        if (rpt_reject_waiting()) {
+            CLOSE(r);
+            return;
+        }
+        found = find_next_check(f);
+    }
+    PRINT(r, f.carriage_return);
+    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
+    CLOSE(r);
 }
 
 }  // namespace
@@ -127,23 +200,7 @@ void PRT_MYCHECKS() {
     THOSE_CHECKS();
 
     CLEAR(REGISTER);
-    send_carriage_return();
-    CheckForm f = make_check_form();
-    Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);
-    SET(REG_ID_NO_KEY);
-    bool found = find_next_check(f);
-    OPEN(r);
-    while (found) {
-        PRINT(r, f.check);
-        // A stopped run still ends its form, so that the next run starts
-        // on a fresh form.
-        if (rpt_reject_waiting()) {
-            CLOSE(r);
-            return;
-        }
-        found = find_next_check(f);
-    }
-    PRINT(r, f.carriage_return);
-    rpt_reject_waiting();  // keys typed meanwhile are read; the report ends either way
-    CLOSE(r);
+    rpt_job_begin("checks", "Checks");
+    print_checks();
+    rpt_job_end();
 }

@@ -88,6 +88,7 @@ void set_begin_balance(RegisterLayout& l) {
 }  // namespace
 
 void PRT_REGISTER() {
+    rpt_job_name("register", "Register");
     PRINT_MESS();
     SEL_CHECKS();
     GET(CONTROL, 1);
@@ -98,7 +99,7 @@ void PRT_REGISTER() {
     CLEAR(REGISTER);
     Dec deposits = dec_make(0, 2);
     Dec checks = dec_make(0, 2);
-    rr_pre_step();
+    rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
     set_begin_balance(l);
     RrFound found = find_next_entry();

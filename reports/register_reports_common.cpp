@@ -22,13 +22,6 @@ void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance) {
 
 void rr_trailing_form_feed(PrintBlock& b) { rpt_text(b, rpt_row(b, 0), 1, "\f"); }
 
-void rr_pre_step() {
-    PrintBlock cr;  // no rows: its text is the closing CR alone
-    Report pre = rpt_routed(0, nullptr, nullptr);
-    PRINT(pre, cr);
-    CLOSE(pre);
-}
-
 void rr_finish(Report& r) {
     CLOSE(r);
     rpt_building_close();

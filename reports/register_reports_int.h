@@ -23,8 +23,6 @@ void rr_page_row(PrintBlock& b, int page_col, int number_col, int advance);
 // A form feed that advances no line.
 void rr_trailing_form_feed(PrintBlock& b);
 
-// The pre-step of a routed report: one CR written to the report file.
-void rr_pre_step();
 // The report is done: close it and the building window, offer the routing.
 void rr_finish(Report& r);
 // The user cancelled: close the report (its footer is still written) and

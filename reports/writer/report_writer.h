@@ -40,6 +40,7 @@
 
 #include "decimal.h"
 #include "pictures.h"
+#include "print_dest.h"
 
 // ---------------------------------------------------------------- print blocks
 
@@ -122,10 +123,19 @@ RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, co
 // picture's width is used and `width` is ignored. They start blank.
 RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic = nullptr);
 void rpt_set_text(PrintBlock& b, RptFieldId f, std::string_view text);
+// What a field's text becomes in the line: the control bytes 0x00-0x1F and
+// 0x7F, which the books may hold but the report's own line and page
+// controls must not meet (a Ctrl-Z ends a text file for its reader, a CR
+// overprints), each shown as RPT_CONTROL_SHOWN_AS. Every field value, bound
+// or stored, passes through it; literal layout text does not.
+constexpr char RPT_CONTROL_SHOWN_AS = '?';
+std::string rpt_visible(std::string_view text);
 void rpt_set_dec(PrintBlock& b, RptFieldId f, Dec v);
 void rpt_set_long(PrintBlock& b, RptFieldId f, int64_t v);  // dates through PIC_DATE
 void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
 
+// A field's text as it stands in its block (as last refreshed or stored).
+std::string rpt_field_text(const PrintBlock& b, RptFieldId f);
 // The block's bytes as they stand (bound fields as last refreshed).
 std::string rpt_block_bytes(const PrintBlock& b);
 void rpt_append_block_bytes(const PrintBlock& b, std::string* out);
@@ -134,8 +144,9 @@ int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
 void rpt_refresh(PrintBlock& b);
 // A field's value: a bound field's variable as it stands, a free field's
-// last stored value, nothing for a literal.
-RptValue rpt_field_value(const RptField& f);
+// last stored value, nothing for a literal. Into *out, whose text keeps its
+// room from one call to the next.
+void rpt_field_value(const RptField& f, RptValue* out);
 
 // ---------------------------------------------------------------- reports
 
@@ -175,6 +186,7 @@ struct Report {
     bool is_open = false;
     bool to_printer = false;       // the output fell back to, or is, the printer
     int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
+    bool attached = false;         // holds a place in the printer's job
     uint16_t body_lines = 0;
     std::unique_ptr<RptOutput> out;  // while open
 };
@@ -194,6 +206,41 @@ void PRINT(Report& r, PrintBlock& d);
 // Prints the footer padded to the page length and closes the output. A
 // closed report is left alone.
 void CLOSE(Report& r);
+
+// A one-block report written before the real one: a CR (and leading_lfs
+// line feeds) to the printer or to the report file, so the first header
+// starts at the beginning of a line.
+enum RptPreStepTo { RPT_TO_REPORT_FILE, RPT_TO_PRINTER };
+void rpt_pre_step(RptPreStepTo to, int leading_lfs = 0);
+
+// ---------------------------------------------------------------- print jobs
+
+// One print job is one report's copies, one checks run, one cash flow
+// statement, one reconciliation printout: the printer is opened once for
+// it and the job is delivered (to CUPS, to a PDF file, to a command) once,
+// at rpt_job_end. A job that fails is reported there, never as printed.
+// The stem names the job's PDF ("register" gives register-DATE-TIME.pdf);
+// the title, followed by the bank, is the CUPS job title.
+void rpt_job_begin(const char* stem, const char* title);
+// The job named by the last rpt_job_name (routed reports name it when
+// they start; ROUTE_FILE prints it).
+void rpt_job_begin();
+void rpt_job_end();
+void rpt_job_name(const char* stem, const char* title);
+// Whether the printer takes PDF (a pdf: directory, or a CUPS queue set to
+// PDF); the job's PDF then replaces its text (checks on check stock).
+bool rpt_printer_wants_pdf();
+void rpt_printer_set_pdf(const std::string& pdf);
+// The job's document is this PDF (checks on check stock): the printer is
+// opened for it as for any job. False when the user ignored a printer that
+// cannot be opened.
+bool rpt_printer_send_pdf(const std::string& pdf);
+// Where the printer prints: the --printer option, else the settings, else
+// PRINTER.TXT in the data directory.
+PrintDest rpt_printer_dest();
+// The error window for a job that did not print (or a copy not made), with
+// more on row 25 when given; a why too long for the window goes there.
+void rpt_print_failed(const std::string& why, const std::string& more = "");
 
 // Watching the writer. `block` sees every block written, with its kind,
 // after its fields were refreshed: the command line builds its rows from

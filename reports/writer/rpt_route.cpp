@@ -4,9 +4,9 @@
 
 #include "datafile.h"
 #include "errors.h"
+#include "files.h"
 #include "fixstr.h"
 #include "lists_int.h"
-#include "printer.h"
 #include "records.h"
 #include "rpt_forms.h"
 #include "rpt_int.h"
@@ -185,73 +185,98 @@ constexpr ItemList<16> PR_ITEMS = [] {
 constexpr ScrScreen PR_SCREEN = {.rows = 9, .cols = 37, .row = 9, .col = 23, .color = WIN_COLOR,
                                  .help = "PRNT_ERR", .items = PR_ITEMS.items, .n_items = PR_ITEMS.n};
 
-int port_number() {
-    std::string p = str_upper(fs_get(PRINTER_PORT));
-    for (int i = 0; i < 4; i++)
-        if (p == "LPT" + std::to_string(i + 1)) return i;
-    return 0;
-}
+// The printer's status as the real destination gives it; why it is not
+// ready goes on row 25 while the not-ready window asks.
+std::string g_not_ready_why;
 
 bool printer_ready() {
-    const uint8_t ah = plat_printer_status(rpt_printer_file(), port_number());
-    return (ah & PRN_STATUS_NOT_BUSY) && !(ah & PRN_STATUS_OUT_OF_PAPER) && !(ah & PRN_STATUS_TIMEOUT) &&
-           !(ah & PRN_STATUS_IO_ERROR);
+    std::string why;
+    if (print_dest_status(rpt_printer_dest(), &why) == 0) return true;
+    g_not_ready_why = why;
+    return false;
+}
+
+void show_row25(const std::string& text) {
+    std::string shown;
+    for (char c : text) shown += (c >= ' ' && c < 0x7F) ? c : '?';
+    scr_show_text(25, 1, str_pad(shown, 80));
+    scr_flush();
+}
+
+// Row 25 as it was before a window wrote why the printer is not ready.
+struct Row25 {
+    Cell cells[SCR_COLS];
+};
+Row25 save_row25() {
+    Row25 r;
+    for (int c = 0; c < SCR_COLS; c++) r.cells[c] = scr_buffer().cell[SCR_ROWS - 1][c];
+    return r;
+}
+void restore_row25(const Row25& r) {
+    for (int c = 0; c < SCR_COLS; c++) cb_put(scr_buffer(), SCR_ROWS - 1, c, r.cells[c].ch, r.cells[c].attr);
+    scr_flush();
 }
 
 // ---- printing a copy
 
 enum CopyEnd { COPY_PRINTED, COPY_CANCELLED };
 
-// Opens the printer as a text file that appends; false when the user
-// chose to ignore a printer that cannot be opened.
-bool open_printer(TextFile& prn) {
-    int fd = -1;
-    rpt_printer_open(&fd);
-    if (fd < 0) return false;
-    plat_printer_close(fd);
-    prn.name = rpt_printer_file();
-    OPEN(prn);
-    return err_code() == ERR_NONE;
+// A line of the report file as the printer gets it: trailing blanks
+// removed, then CR LF.
+std::string printer_line(const std::string& record) {
+    size_t n = record.find_last_not_of(' ');
+    return record.substr(0, n == std::string::npos ? 0 : n + 1) + "\r\n";
 }
 
-CopyEnd print_copy(TextFile& report, TextFile& prn, bool have_printer) {
+CopyEnd print_copy(TextFile& report, bool have_printer) {
     OPEN(report);
     SET(report);
     for (;;) {
         if (scr_key_waiting() == ESC_KEY) {
-            if (have_printer) {
-                prn.record = "((Cancelled))\x12\x0C";
-                ADD(prn);
-            }
+            if (have_printer) rpt_printer_write(printer_line("((Cancelled))\x12\x0C"));
             return COPY_CANCELLED;
         }
         if (END_OF_FILE(report)) return COPY_PRINTED;
         NEXT(report);
         if (err_code() != ERR_NONE) return COPY_PRINTED;
-        if (have_printer) {
-            prn.record = report.record;
-            ADD(prn);
-        }
+        if (have_printer && rpt_printer_write(printer_line(report.record)) != 0) return COPY_CANCELLED;
     }
 }
 
+// All copies are one job: the printer is opened once for them.
 void print_copies(const std::string& path, int copies) {
     TextFile report;
     report.name = path;
-    TextFile prn;
+    rpt_job_begin();
+    const bool have_printer = rpt_printer_attach();
     for (int c = 0; c < copies; c++) {
         scr_open(PRINTING_SCREEN);
         scr_flush();
-        const bool have_printer = open_printer(prn);
-        const CopyEnd end = print_copy(report, prn, have_printer);
+        const CopyEnd end = print_copy(report, have_printer);
         if (report.st) CLOSE(report);
-        if (prn.st) CLOSE(prn);
         scr_close(PRINTING_SCREEN);
-        if (end == COPY_CANCELLED) return;
+        if (end == COPY_CANCELLED) break;
     }
+    rpt_printer_detach();
+    rpt_job_end();
+}
+
+// Where the copy would land: a directory takes it under the report
+// file's own name.
+std::string copy_target(const std::string& path, const std::string& dest) {
+    PlatStat st;
+    if (plat_files().stat(dest.c_str(), &st) != 0 || !st.is_dir) return dest;
+    const size_t slash = path.find_last_of('/');
+    return (dest.back() == '/' ? dest : dest + "/") + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void copy_to_disk(const std::string& path, const std::string& dest) {
+    // The copy would replace a file the program has open: say so rather
+    // than come back as if it had worked.
+    if (const std::string open = rpt_open_file_named(copy_target(path, rpt_path(dest))); !open.empty()) {
+        rpt_print_failed(open, "Not copied: " + dest + " names an open file of the books");
+        return;
+    }
     scr_open(COPYING_SCREEN);
     scr_flush();  // the copy itself never polls
     if (!g_disk_writer || !g_disk_writer(path, rpt_path(dest))) {
@@ -341,7 +366,15 @@ std::string GET_FILENAME() {
 }
 
 uint8_t PRINTR_READY() {
+    if (const std::string refusal = rpt_printer_refusal(); !refusal.empty()) {
+        rpt_print_failed(refusal, "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
+        return 0;
+    }
     if (printer_ready()) return 1;
+    return rpt_not_ready(g_not_ready_why, printer_ready) ? 1 : 0;
+}
+
+bool rpt_not_ready(const std::string& why, bool (*ready_again)()) {
     char port[6];
     fs_set(port, "(" + str_upper(fs_get(PRINTER_PORT)) + ")");
     char message[28];
@@ -352,19 +385,24 @@ uint8_t PRINTR_READY() {
     scr_open(PR_SCREEN, vars);
     scr_set_cursor();
     scr_display();
-    uint8_t ready = 0;
+    g_not_ready_why = why;
+    const Row25 before = save_row25();
+    bool ready = false;
     for (;;) {
+        show_row25(g_not_ready_why);
         scr_accept();
         if (scr_keycode() == ESC_KEY || lst_input_ended() || scr_field() != PR_MENU) break;
         if (scr_choice() == PR_CANCEL) break;
-        if (printer_ready()) {
-            ready = 1;
-            break;
-        }
+        if (ready_again && !ready_again()) continue;
+        ready = true;
+        break;
     }
+    restore_row25(before);
     scr_close(PR_SCREEN);
     return ready;
 }
+
+void rpt_print_note(const std::string& text) { show_row25(text); }
 
 // ---------------------------------------------------------------- ROUTE_FILE
 

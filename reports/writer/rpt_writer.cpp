@@ -8,13 +8,19 @@
 #include "files.h"
 #include "fixstr.h"
 #include "openfiles.h"
-#include "printer.h"
 #include "records.h"
 #include "rpt_int.h"
 
 namespace {
 
 constexpr int ROW_MAX = 255;
+// Report::fd of a report that writes to the printer's job.
+constexpr int PRINTER_HANDLE = 0;
+
+char visible(char c) {
+    const unsigned char u = (unsigned char)c;
+    return u < 0x20 || u == 0x7F ? RPT_CONTROL_SHOWN_AS : c;
+}
 
 const RptObserver* g_observer = nullptr;
 std::string g_last_file_title;
@@ -75,7 +81,7 @@ void store(PrintBlock& b, RptFieldId id, const std::string& text) {
     if (id < 0 || (size_t)id >= b.fields.size()) return;
     const RptField& f = b.fields[(size_t)id];
     if (f.row >= b.rows.size()) return;
-    place(b.rows[f.row], f.col, str_pad(text, f.width));
+    place(b.rows[f.row], f.col, str_pad(rpt_visible(text), f.width));
 }
 
 const RptField* free_field(const PrintBlock& b, RptFieldId id) {
@@ -102,7 +108,7 @@ bool flush_output(RptOutput& o) {
     if (o.fd < 0) {
         e = 0;
     } else if (o.to_printer) {
-        e = plat_printer_write(o.fd, o.pending.data(), o.pending.size());
+        e = rpt_printer_write(o.pending);
     } else {
         e = plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at);
         if (!e) o.at += o.pending.size();
@@ -181,21 +187,21 @@ void open_output(Report& r) {
     }
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
-    rpt_printer_open(&r.fd);
+    r.fd = rpt_printer_attach() ? PRINTER_HANDLE : -1;
+    r.attached = true;
     r.out->fd = r.fd;
     r.out->to_printer = true;
-    r.out->device = plat_fd_is_device(r.fd);
-    if (r.fd >= 0) note_open(r.fd, rpt_printer_file());
+    r.out->device = rpt_printer_streams();
     if (keep) err_set_os(keep, keep_os);
 }
 
 void close_output(Report& r) {
-    if (r.fd >= 0) {
+    if (r.to_printer) {
+        if (r.attached) rpt_printer_detach();
+        r.attached = false;
+    } else if (r.fd >= 0) {
         rt_open_remove(r.fd);
-        if (r.to_printer)
-            plat_printer_close(r.fd);
-        else
-            plat_files().close(r.fd);
+        plat_files().close(r.fd);
     }
     r.fd = -1;
     if (r.out) r.out->fd = -1;
@@ -253,6 +259,12 @@ void open_report(Report& r) {
 }  // namespace
 
 // ---------------------------------------------------------------- blocks
+
+std::string rpt_visible(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = visible(c);
+    return out;
+}
 
 void rpt_block_leading(PrintBlock& b, int blank_lines) { b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255); }
 
@@ -314,24 +326,26 @@ RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* p
 
 void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
     if (!free_field(b, id)) return;
+    // Assigned, not rebuilt: the text keeps its room from one line to the next.
     RptValue& v = b.fields[(size_t)id].stored;
-    v = RptValue{};
     v.type = RPT_VAR_STRING;
-    v.text = std::string(text);
+    v.text.assign(text);
     store(b, id, v.text);
 }
 
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_DEC, .dec = v, .num = 0, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_DEC;
+    b.fields[(size_t)id].stored.dec = v;
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
 
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_LONG, .dec = {}, .num = v, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_LONG;
+    b.fields[(size_t)id].stored.num = v;
     if (!f->pic)
         store(b, id, std::to_string(v));
     else if (f->pic->kind == PIC_KIND_DATE)
@@ -343,14 +357,19 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_REAL, .dec = {}, .num = 0, .real = v, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_REAL;
+    b.fields[(size_t)id].stored.real = v;
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
 
-RptValue rpt_field_value(const RptField& f) {
-    if (f.kind == RPT_FREE) return f.stored;
-    RptValue v;
-    if (f.kind != RPT_BOUND || !f.var) return v;
+void rpt_field_value(const RptField& f, RptValue* out) {
+    if (f.kind == RPT_FREE) {
+        *out = f.stored;
+        return;
+    }
+    RptValue& v = *out;
+    v.type = RPT_VAR_NONE;
+    if (f.kind != RPT_BOUND || !f.var) return;
     v.type = f.type;
     switch (f.type) {
         case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
@@ -361,7 +380,6 @@ RptValue rpt_field_value(const RptField& f) {
         case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
         default: break;
     }
-    return v;
 }
 
 void rpt_set_observer(const RptObserver* o) { g_observer = o; }
@@ -381,6 +399,13 @@ char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
     return chars.data() + at;
 }
 
+// Text from the books, as rpt_visible shows it, straight into its place.
+void put_visible_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    for (size_t i = 0; i < k; i++) to[i] = visible(from[i]);
+    std::memset(to + k, ' ', n - k);
+}
+
 void put_padded(char* to, size_t n, const char* from, size_t len) {
     size_t k = std::min(n, len);
     std::memcpy(to, from, k);
@@ -394,7 +419,7 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
     size_t n = 0;
     switch (f.type) {
         case RPT_VAR_STRING:
-            if (char* to = field_place(b, f, &n)) put_padded(to, n, static_cast<const char*>(f.var), f.var_len);
+            if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var), f.var_len);
             return true;
         case RPT_VAR_DEC:
             if (!f.pic) return false;
@@ -411,6 +436,15 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
 }
 
 }  // namespace
+
+std::string rpt_field_text(const PrintBlock& b, RptFieldId id) {
+    if (id < 0 || (size_t)id >= b.fields.size()) return "";
+    const RptField& f = b.fields[(size_t)id];
+    if (f.row >= b.rows.size()) return "";
+    const std::string& chars = b.rows[f.row].chars;
+    if ((size_t)f.col > chars.size()) return "";
+    return chars.substr((size_t)f.col - 1, f.width);
+}
 
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {
@@ -511,6 +545,14 @@ void PRINT(Report& r, PrintBlock& d) {
     observe(r, d, RPT_BODY);
     set_line(r, line(r) + n);
     r.body_lines = (uint16_t)(r.body_lines + n);
+}
+
+void rpt_pre_step(RptPreStepTo to, int leading_lfs) {
+    Report pre = to == RPT_TO_PRINTER ? rpt_direct(0, nullptr, nullptr) : rpt_routed(0, nullptr, nullptr);
+    PrintBlock b;  // no rows: its text is the leading line feeds and the closing CR
+    rpt_block_leading(b, leading_lfs);
+    PRINT(pre, b);
+    CLOSE(pre);
 }
 
 void CLOSE(Report& r) {

@@ -16,6 +16,7 @@
 #include "files.h"
 #include "pdf_read.h"
 #include "print_job.h"
+#include "print_settings.h"
 #include "tempdir.h"
 
 namespace {
@@ -35,7 +36,8 @@ PrintDest dest_of(const std::string& text) {
 // One job: begin, write, end. Returns the end's code (or the first failure).
 int print_one(const std::string& dest, const std::string& bytes, PrintJob* job, const std::string& name = "register") {
     int rc = print_job_begin(job, dest_of(dest), name, "Register - Harbor Savings");
-    if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size());
+    size_t taken = 0;
+    if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size(), &taken);
     if (rc == 0) rc = print_job_end(*job);
     else print_job_cancel(*job);
     return rc;
@@ -122,7 +124,11 @@ TEST_F(PrintJobs, PipeThatStopsTakingIsNotReady) {
     PrintJob job;
     ASSERT_EQ(print_job_begin(&job, dest_of(fifo), "register", "t"), 0);
     std::string big(1 << 20, 'y');
-    EXPECT_EQ(print_job_write(job, big.data(), big.size()), PRINT_NOT_READY);
+    size_t taken = 0;
+    EXPECT_EQ(print_job_write(job, big.data(), big.size(), &taken), PRINT_NOT_READY);
+    // What the pipe took is said, so the rest can be sent after a Retry.
+    EXPECT_GT(taken, 0u);
+    EXPECT_LT(taken, big.size());
     print_job_cancel(job);
     close(rd);
 }
@@ -170,8 +176,9 @@ TEST_F(PrintJobs, MissingPdfDirectoryIsNotReadyAndNothingIsWritten) {
     // The directory goes away while the job is being gathered.
     std::filesystem::create_directory(dir / "later");
     PrintJob job;
+    size_t taken = 0;
     ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + (dir / "later").string()), "register", "t"), 0);
-    ASSERT_EQ(print_job_write(job, "x\n", 2), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
     std::filesystem::remove(dir / "later");
     EXPECT_NE(print_job_end(job), 0);
     EXPECT_TRUE(job.result.empty());
@@ -181,8 +188,9 @@ TEST_F(PrintJobs, FullDiskLeavesNoPartialPdf) {
     PlatFiles full = PLAT_POSIX_FILES;
     full.pwrite = [](int, const void*, size_t, uint64_t) { return 39; };
     PrintJob job;
+    size_t taken = 0;
     ASSERT_EQ(print_job_begin(&job, dest_of("pdf:" + dir.string()), "register", "t"), 0);
-    ASSERT_EQ(print_job_write(job, "x\n", 2), 0);
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
     plat_set_files(&full);
     int rc = print_job_end(job);
     plat_set_files(&PLAT_POSIX_FILES);
@@ -254,7 +262,8 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     PrintJob job;
     ASSERT_TRUE(cups.run("cupsenable Office"));
     ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "register", "Register"), 0);
-    ASSERT_EQ(print_job_write(job, "late\n", 5), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(job, "late\n", 5, &taken), 0);
     ASSERT_TRUE(cups.run("cupsdisable Office"));
     EXPECT_EQ(print_job_end(job), PRINT_NOT_READY);
     EXPECT_TRUE(job.result.empty());
@@ -264,6 +273,66 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     ASSERT_TRUE(cups.run("cupsreject Office"));
     EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
     EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings
+
+namespace {
+
+class PrintSettingsFile : public PrintJobs {
+protected:
+    std::string path = (dir / "settings").string();
+    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void TearDown() override {
+        print_set_check_stock(STOCK_CONTINUOUS);
+        PrintJobs::TearDown();
+    }
+};
+
+TEST_F(PrintSettingsFile, KeysSetTheConfiguration) {
+    write("printer = cups:Office\npaper = A4\ncups.format = pdf\nchecks.layout = middle\n"
+          "checks.offset.cups:Office = 1.5 -2\nchecks.offset.|lp%20-d%20Back = -3 4.25\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    EXPECT_EQ(print_settings_problems(), "");
+    EXPECT_TRUE(print_config().dest_given);
+    EXPECT_EQ(print_dest_text(print_config().dest), "cups:Office");
+    EXPECT_EQ(print_config().paper, PDF_PAPER_A4);
+    EXPECT_TRUE(print_config().cups_pdf);
+    EXPECT_EQ(print_check_stock(), STOCK_MIDDLE);
+    CheckOffsets o = print_offsets_for(dest_of("cups:Office"));
+    EXPECT_DOUBLE_EQ(o.x, 1.5);
+    EXPECT_DOUBLE_EQ(o.y, -2);
+    o = print_offsets_for(dest_of("|lp -d Back"));
+    EXPECT_DOUBLE_EQ(o.x, -3);
+    EXPECT_DOUBLE_EQ(o.y, 4.25);
+    o = print_offsets_for(dest_of("pdf:/elsewhere"));
+    EXPECT_DOUBLE_EQ(o.x, 0) << "a destination without calibration prints at the table";
+}
+
+TEST_F(PrintSettingsFile, UnusableValuesAreReportedByLineAndIgnored) {
+    write("paper = legal\nprinter = |\nsync = full\nchecks.layout = sideways\nchecks.offset.x = left\ngarbage\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    const std::string p = print_settings_problems();
+    for (const char* want : {"line 1: paper", "line 2: '|' needs a command", "line 4: checks.layout",
+                             "line 5: checks.offset.x", "line 6: no '='"})
+        EXPECT_NE(p.find(want), std::string::npos) << want << " in\n" << p;
+    EXPECT_EQ(p.find("line 3"), std::string::npos) << "another part's key is no problem";
+    EXPECT_FALSE(print_config().dest_given);
+    EXPECT_EQ(print_check_stock(), STOCK_CONTINUOUS);
+}
+
+TEST_F(PrintSettingsFile, SavingKeepsWhatItDoesNotKnow) {
+    write("# mine\nsync = full\npaper = a4\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    print_config().dest = dest_of("pdf:/home/me/checks");
+    print_config().dest_given = true;
+    print_set_check_stock(STOCK_THREE);
+    print_set_offsets(print_config().dest, {2, -1});
+    ASSERT_EQ(print_settings_save(), 0);
+    EXPECT_EQ(slurp(path), "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.00 -1.00\n"
+                           "printer = pdf:/home/me/checks\ncups.format = text\nchecks.layout = three\n");
 }
 
 }  // namespace
