@@ -262,7 +262,7 @@ void no_more_keys() {}
 double engine_report(void (*proc)(), const BgBooks& b) {
     close_all();
     fs_set(REPORT_DEVICE, "device.prn");
-    fs_set(BANK_NAME, b.banks[0]);
+    fs_set(BANK_NAME, bg_bank_field(b, 0));
     scr_reset();
     hl_install();
     scr_set_input_end_handler(no_more_keys);

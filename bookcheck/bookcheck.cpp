@@ -303,7 +303,9 @@ int bk_check_books(bool repair, FILE* out) {
         print_problems(problems, out);
         return (int)problems.size();
     }
+    // Each repair is one change of the books.
     for (const BkProblem& p : problems) {
+        DfGroup group;
         if (p.fix == BK_REPORT_ONLY) continue;
         if (apply(p, &why))
             std::fprintf(out, "repaired %s: %s\n", bk_problem_line(p).c_str(), fix_text(p));

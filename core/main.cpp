@@ -10,6 +10,7 @@
 #include "export.h"
 #include "fatal.h"
 #include "import.h"
+#include "print_settings.h"
 #include "printer.h"
 #include "records.h"
 #include "reportcmd.h"
@@ -32,7 +33,8 @@ constexpr OptionHelp OPTIONS[] = {
     {"", "and fix the books' problems that need no guess, reporting each change"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
     {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},
-    {"--printer PATH", "print to the file PATH (default: PRINTER.TXT in the data directory)"},
+    {"--printer DEST", "print to DEST: a file, |COMMAND, cups:, cups:QUEUE or pdf:DIR"},
+    {"", "(default: the settings file, else PRINTER.TXT in the data directory)"},
     {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
     {"", "<Typeahead Esc> is Esc typed while the program works)"},
     {"--headless", "run without a terminal (with --keys)"},
@@ -43,7 +45,7 @@ constexpr OptionHelp OPTIONS[] = {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: cashwright [--data-dir DIR] [--printer PATH] [--headless] [--keys FILE] [--screen FILE]\n"
+                 "usage: cashwright [--data-dir DIR] [--printer DEST] [--headless] [--keys FILE] [--screen FILE]\n"
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
     if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
+    // The printer's settings; a --printer on the command line still wins.
+    print_settings_startup();
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);

@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "fixstr.h"
 #include "import.h"
+#include "print_setup.h"
 #include "keys.h"
 #include "lists.h"
 #include "reconcile.h"
@@ -283,8 +284,8 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
-    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
-     IMPORT_STATEMENT},
+    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV)", IMPORT_STATEMENT},
+    {" Printer      ", "  Printer Setup: printer, paper, check stock and alignment", PRINT_SETUP},
 };
 
 constexpr PullLayout ENTER_LAYOUT = pull_layout(BAR_ENTER, 10, (int)std::size(ENTER_ITEMS));

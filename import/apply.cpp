@@ -338,17 +338,18 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     }
 
     // The bank's entries not yet marked, and the highest I.D. number of all.
-    std::vector<Entry> open;
+    std::vector<Entry> open, marked;
     int32_t max_id = 0;
     SET(REGISTER);
     while (!END_OF_FILE(REGISTER)) {
         NEXT(REGISTER);
         if (err_code() != ERR_NONE) break;
         max_id = std::max(max_id, id_of(REG.ID_NO));
-        if (REG.MARK != 0 || !str_eq(fs_view(REG.BANK), opt.bank)) continue;
+        if (!str_eq(fs_view(REG.BANK), opt.bank)) continue;
         const int64_t che = cents_of(REG.CHE_AMOUNT), dep = cents_of(REG.DEP_AMOUNT);
         if (che == 0 && dep == 0) continue;
-        open.push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
+        (REG.MARK != 0 ? marked : open)
+            .push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
     }
     std::vector<bool> used(open.size(), false);
     plan->lines.resize(st.lines.size());
@@ -398,24 +399,46 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     }
     // Else an entry of the same kind and amount within the window: the
     // nearest date, then the lower I.D. number.
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        const ImpLine& l = st.lines[i];
-        if (!waiting(i)) continue;
+    auto nearest = [&](const ImpLine& l, const std::vector<Entry>& entries, const std::vector<bool>& taken) {
         const bool check = l.cents < 0;
         const int64_t amount = check ? -l.cents : l.cents;
         int best = -1;
-        for (size_t e = 0; e < open.size(); e++) {
-            if (used[e] || open[e].check != check || open[e].cents != amount) continue;
-            const int dist = std::abs(open[e].date - l.date);
+        for (size_t e = 0; e < entries.size(); e++) {
+            if (taken[e] || entries[e].check != check || entries[e].cents != amount) continue;
+            const int dist = std::abs(entries[e].date - l.date);
             if (dist > MATCH_DAYS) continue;
             if (best < 0) {
                 best = (int)e;
                 continue;
             }
-            const int best_dist = std::abs(open[best].date - l.date);
-            if (dist < best_dist || (dist == best_dist && open[e].id_no < open[best].id_no)) best = (int)e;
+            const int best_dist = std::abs(entries[best].date - l.date);
+            if (dist < best_dist || (dist == best_dist && entries[e].id_no < entries[best].id_no)) best = (int)e;
         }
-        if (best >= 0) take(i, (size_t)best);
+        return best;
+    };
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        if (!waiting(i)) continue;
+        if (const int best = nearest(st.lines[i], open, used); best >= 0) take(i, (size_t)best);
+    }
+    // A line left over that an entry marked by hand (or by the import of
+    // another file of the same transactions) answers by the same rules is
+    // that entry: it is neither marked again nor added as a second entry.
+    std::vector<bool> marked_used(marked.size(), false);
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        const ImpLine& l = st.lines[i];
+        if (!waiting(i)) continue;
+        int found = -1;
+        if (l.cents < 0 && all_digits(l.number))
+            for (size_t e = 0; e < marked.size() && found < 0; e++)
+                if (!marked_used[e] && marked[e].check && marked[e].id_no == std::stoi(l.number) &&
+                    marked[e].cents == -l.cents)
+                    found = (int)e;
+        if (found < 0) found = nearest(l, marked, marked_used);
+        if (found < 0) continue;
+        marked_used[(size_t)found] = true;
+        plan->lines[i].outcome = IMP_ALREADY;
+        plan->lines[i].marked_before = true;
+        plan->lines[i].id_no = marked[(size_t)found].id_no;
     }
 
     if (opt.add_missing) {
@@ -555,7 +578,10 @@ std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
              ")";
         break;
     case IMP_UNMATCHED: s += "unmatched (" + p.why + ")"; break;
-    case IMP_ALREADY: s += std::string("already imported (") + kind + " " + std::to_string(p.id_no) + ")"; break;
+    case IMP_ALREADY:
+        s += std::string(p.marked_before ? "already marked (" : "already imported (") + kind + " " +
+             std::to_string(p.id_no) + ")";
+        break;
     }
     return s;
 }

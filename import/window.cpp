@@ -275,7 +275,9 @@ std::string review_text(const ImpLine& l, const ImpPlanLine& p) {
         result = std::string("new ") + kind + " " + std::to_string(p.id_no) + ", acct " + std::to_string(p.account);
         break;
     case IMP_UNMATCHED: result = "unmatched"; break;
-    case IMP_ALREADY: result = "already imported"; break;
+    case IMP_ALREADY:
+        result = p.marked_before ? "already marked " + std::to_string(p.id_no) : std::string("already imported");
+        break;
     }
     char buf[160];
     std::snprintf(buf, sizeof buf, "%5d %s %11s  %-20.20s  %s", l.line_no, imp_date_text(l.date).c_str(),
@@ -450,7 +452,7 @@ int run_import(FormValues& v) {
         if (!other_account ||
             !ask_yes("The statement is of account " + st.account + ",", "not the account " + bank +
                                                                            " imported before. Import it into " + bank + "?")) {
-            show_error(v, err);
+            show_error(v, other_account ? "Not imported: the statement is of account " + st.account + "." : err);
             return other_account ? F_BANK : F_FILE;
         }
         opt.accept_account = true;

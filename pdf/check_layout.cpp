@@ -184,7 +184,7 @@ int PDF_RENDER_ALIGNMENT(CheckStock stock, CheckOffsets off, std::string* pdf) {
         put(doc, x, y, check_field_label(b.field));
     }
     char text[120];
-    std::snprintf(text, sizeof text, "ALIGNMENT %s  OFFSETS x %+.1f pt right  y %+.1f pt down", l->name, off.x, off.y);
+    std::snprintf(text, sizeof text, "ALIGNMENT %s  OFFSETS x %+.2f pt right  y %+.2f pt down", l->name, off.x, off.y);
     put(doc, 0.45 * INCH, doc.height - 0.45 * INCH, text);
     return pdf_doc_finish(doc, pdf);
 }

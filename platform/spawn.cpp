@@ -12,13 +12,6 @@
 
 namespace {
 
-// A command that stops reading must fail the write, not end the program.
-void ignore_broken_pipes() {
-    static bool done = false;
-    if (!done) signal(SIGPIPE, SIG_IGN);
-    done = true;
-}
-
 int scratch_file() {
     const char* dir = getenv("TMPDIR");
     std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/cashwright-cmd-XXXXXX";
@@ -35,9 +28,15 @@ void close_fd(int* fd) {
 
 }  // namespace
 
+void plat_ignore_broken_pipes() {
+    static bool done = false;
+    if (!done) signal(SIGPIPE, SIG_IGN);
+    done = true;
+}
+
 int plat_spawn_shell(const std::string& command, PlatChild* child) {
     *child = PlatChild{};
-    ignore_broken_pipes();
+    plat_ignore_broken_pipes();
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return plat_dos_error(errno);
     int out = scratch_file();

@@ -17,5 +17,8 @@ int plat_spawn_shell(const std::string& command, PlatChild* child);
 // status (128 + the signal when a signal ended it) and *said the first
 // line it wrote. 0 or a DOS-style error number.
 int plat_spawn_finish(PlatChild* child, int* status, std::string* said);
+// A reader that goes away (a pipe, a command) must fail the write, not
+// end the program.
+void plat_ignore_broken_pipes();
 // Ends the command at once (a job that failed on our side).
 void plat_spawn_kill(PlatChild* child);

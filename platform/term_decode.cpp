@@ -216,6 +216,12 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
             s = Stroke{K_KP_PLUS, 0};
         else if (s.key == '*' || (s.key == '8' && (s.mods & PK_SHIFT)))
             s = Stroke{K_KP_STAR, 0};
+        // First and last page where PgUp and PgDn carry no modifier (GNU
+        // screen, the Linux console): Alt+, and Alt+. (also with Shift: < >).
+        else if (s.key == ',' || s.key == '<')
+            s = Stroke{K_PGUP, PK_CTRL};
+        else if (s.key == '.' || s.key == '>')
+            s = Stroke{K_PGDN, PK_CTRL};
         else if (s.key == K_ESC)
             s = Stroke{K_ESC, PK_CTRL};
         else if (s.key == '\\')
@@ -540,6 +546,7 @@ DecodeKind dispatch_csi(const Csi& c, unsigned extra, DecodeState& st, DecodeEve
                 return finish(stroke_of_codepoint((uint32_t)c.p[2], mods | mods_of_param(c.p[1])), ev);
             if (c.p[0] == 200) {
                 st.in_paste = true;
+                st.paste_fresh = true;
                 return report(ev, DK_NONE, 0);
             }
             if (c.p[0] == 201) return report(ev, DK_NONE, 0);
@@ -720,7 +727,11 @@ size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t
 size_t decode_paste(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
                     DecodeEvent* ev) {
     size_t n = decode_paste_char(st, cfg, buf, len, at_end, ev);
-    if (ev->kind == DK_KEY) ev->key.pasted = true;
+    if (ev->kind == DK_KEY) {
+        ev->key.pasted = true;
+        ev->key.paste_start = st.paste_fresh;
+        st.paste_fresh = false;
+    }
     return n;
 }
 

@@ -75,7 +75,8 @@ struct PcKey {
     uint8_t scan = 0;
     uint8_t ch = 0;
     unsigned state = 0;
-    bool pasted = false;  // part of a bracketed paste, not typed
+    bool pasted = false;       // part of a bracketed paste, not typed
+    bool paste_start = false;  // the first key of a paste
 };
 
 constexpr int PLAT_ESC_TIMEOUT_MS = 30;
@@ -114,6 +115,7 @@ struct DecodeConfig {
 // What the decoder carries from one call to the next.
 struct DecodeState {
     bool in_paste = false;    // between CSI 200~ and CSI 201~
+    bool paste_fresh = false; // no key of the paste reported yet
     bool in_string = false;   // skipping an OSC/DCS/APC string
     size_t string_len = 0;    // bytes of it skipped so far
 };

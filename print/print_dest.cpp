@@ -13,12 +13,26 @@ std::string trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
+// The opening a status look made, kept for the job that follows it: a
+// pipe's reader would otherwise see the end of its input between the look
+// and the job.
+struct Held {
+    std::string path;
+    int fd = -1;
+};
+Held g_held;
+
+void drop_held() {
+    if (g_held.fd >= 0) plat_files().close(g_held.fd);
+    g_held = Held{};
+}
+
 int file_status(const std::string& path, int wait_ms, std::string* why) {
-    const PlatFiles& f = plat_files();
+    drop_held();
     int fd = -1;
     int rc = print_open_printer(path, wait_ms, &fd);
     if (rc == 0) {
-        f.close(fd);
+        g_held = {path, fd};
         return 0;
     }
     *why = rc == PLAT_NOT_READY ? path + " takes nothing" : path + " cannot be opened";
@@ -39,6 +53,17 @@ int pdf_dir_status(const std::string& dir, std::string* why) {
 }
 
 }  // namespace
+
+int print_take_held(const std::string& path) {
+    if (g_held.fd < 0) return -1;
+    if (g_held.path != path) {
+        drop_held();
+        return -1;
+    }
+    int fd = g_held.fd;
+    g_held = Held{};
+    return fd;
+}
 
 PrintConfig& print_config() {
     static PrintConfig c;

@@ -8,6 +8,9 @@ struct PrintJob;
 // Opens a printer file, giving a pipe without a reader up to wait_ms to
 // get one. 0, PLAT_NOT_READY or a DOS-style number.
 int print_open_printer(const std::string& path, int wait_ms, int* fd);
+// The opening of path that the last status look made, handed over (and
+// forgotten); -1 when there is none. Any other look or path drops it.
+int print_take_held(const std::string& path);
 // Whether a new file can be made in dir.
 bool print_dir_writable(const std::string& dir);
 

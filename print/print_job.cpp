@@ -153,13 +153,15 @@ std::string print_pdf_name(const std::string& stem, long long unix_time, int att
 
 int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& name, const std::string& title) {
     *job = PrintJob{};
+    plat_ignore_broken_pipes();
     job->dest = dest;
     job->name = name;
     job->title = title;
     int rc = 0;
     switch (dest.kind) {
         case PD_FILE:
-            rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd);
+            job->fd = print_take_held(dest.target);
+            if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd);
             if (rc != 0)
                 job->why = rc == PLAT_NOT_READY ? dest.target + " takes nothing" : dest.target + " cannot be opened";
             break;

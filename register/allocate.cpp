@@ -342,9 +342,10 @@ void draw_row(AllocList& a, int r, const ListEntry* e) {
     a.row = Row{};
     fs_set(a.row.desc, "");
     fs_set(a.row.tax, "");
+    // Shown as it will be written: under the check's number and date.
     const CatRecord& line = g_unit.lines[(size_t)e->slot].line;
-    a.row.id = line.ID_NO;
-    a.row.date = line.DATE;
+    a.row.id = a.id;
+    a.row.date = REG.DATE;
     a.row.acct = line.ACCT;
     a.row.amount = line.CHE_AMOUNT;
     fs_set(a.row.tax, fs_view(line.TAX));

@@ -234,12 +234,12 @@ FormOutcome check_memo() {
 }
 
 FormOutcome write_step(RegFormRun& run) {
-    const DfGroup one_change;  // the check with its lines
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    // The check and its lines are one unit: its amount is the total of the
-    // lines it is written with.
+    // The check and its lines are one unit, written as one change: its
+    // amount is the total of the lines it is written with.
+    DfGroup group;
     if ((request == 1 || request == 2) && !reg_bank_chosen(F_ID)) return {FORM_STOP};
     if (request == 1 || request == 2) REG.CHE_AMOUNT = dec_store(reg_unit_total(), 7, 2);
     if (!reg_write_entry(run)) return {FORM_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};

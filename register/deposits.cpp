@@ -212,7 +212,8 @@ void write_income_line(Dec replaced) {
 
 FormOutcome write_step(RegFormRun& run) {
     if ((ACTION == 1 || ACTION == 2) && !reg_bank_chosen(F_ID)) return {FORM_STOP};
-    const DfGroup one_change;  // the entry with its income line
+    // The entry and its income line are written as one change.
+    DfGroup group;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     if (!reg_write_entry(run)) return {FORM_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};

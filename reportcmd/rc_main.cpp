@@ -217,6 +217,11 @@ int rc_report_main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
+    if (o.format == RC_PDF && o.output.empty() && ::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "cashwright report: a PDF is not for a terminal; give -o FILE or redirect the output\n");
+        usage(stderr);
+        return 2;
+    }
     std::error_code ec;
     if (!o.data_dir.empty() && !std::filesystem::is_directory(o.data_dir, ec)) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());

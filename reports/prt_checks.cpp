@@ -6,6 +6,12 @@
 // carriage.
 #include "checks.h"
 
+#include <string>
+#include <vector>
+
+#include "check_layout.h"
+#include "print_settings.h"
+
 #include "errors.h"
 #include "fixstr.h"
 #include "keys.h"
@@ -13,6 +19,7 @@
 #include "pictures.h"
 #include "records.h"
 #include "register.h"
+#include "regform.h"
 #include "report_writer.h"
 #include "rpt_forms.h"
 
@@ -58,6 +65,7 @@ struct CheckForm {
     PrintBlock check;
     PrintBlock carriage_return;  // header, footer and end block: CR, no line
     RptFieldId words = 0;
+    RptFieldId field[CF_STUB_PAYEE] = {};  // each field of the check on laser stock
 };
 
 constexpr int CHECK_FORM_LINES = 21;
@@ -69,19 +77,20 @@ CheckForm make_check_form() {
     rpt_block_leading(b, 5);
     const int words = rpt_row(b, 5);
     f.words = rpt_free(b, words, 6, WORDS_SHOWN);
+    f.field[CF_WORDS] = f.words;
     const int payee = rpt_row(b, 1);
-    rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
+    f.field[CF_PAYEE] = rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
     // Five digits ending where four did, so that a four-digit number
     // prints in the same columns.
-    rpt_bind_dec(b, payee, 45, PIC_ID_NUMBER_5, &REG.ID_NO);
-    rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
-    rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
+    f.field[CF_ID] = rpt_bind_dec(b, payee, 45, PIC_ID_NUMBER_5, &REG.ID_NO);
+    f.field[CF_DATE] = rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
+    f.field[CF_AMOUNT] = rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
     const int street = rpt_row(b, 1);
-    rpt_bind_string(b, street, 6, 25, REG.STREET);
+    f.field[CF_STREET] = rpt_bind_string(b, street, 6, 25, REG.STREET);
     const int csz = rpt_row(b, 3);
-    rpt_bind_string(b, csz, 6, 25, REG.CSZ);
+    f.field[CF_CSZ] = rpt_bind_string(b, csz, 6, 25, REG.CSZ);
     const int memo = rpt_row(b, 2);
-    rpt_bind_string(b, memo, 6, 25, REG.REFERENCE);
+    f.field[CF_MEMO] = rpt_bind_string(b, memo, 6, 25, REG.REFERENCE);
     return f;
 }
 
@@ -99,9 +108,55 @@ bool find_next_check(CheckForm& f) {
     }
 }
 
+// The stub's allocation lines of the check in the buffer: account name
+// and amount, as the check distribution names them.
+std::vector<std::string> stub_lines() {
+    std::vector<std::string> lines;
+    const RegRecord keep = REG;
+    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
+        CLEAR(ACCOUNTS);
+        ACC.ACCT = l.line.ACCT;
+        GET(ACCOUNTS, ACC_ACCT_KEY);
+        std::string name = err_code() == 0 ? fs_get(ACC.NAME) : "";
+        lines.push_back(pic_format_dec(PIC_ACCOUNT_NUMBER, l.line.ACCT) + "  " + str_pad(name, 25) + "  " +
+                        pic_format_dec(PIC_UNSIGNED_AMOUNT, l.line.CHE_AMOUNT));
+    }
+    err_clear();
+    REG = keep;
+    return lines;
+}
+
+CheckPrint check_print(CheckForm& f) {
+    rpt_refresh(f.check);
+    CheckPrint c;
+    for (int i = CF_WORDS; i < CF_STUB_PAYEE; i++) c.field[i] = rpt_field_text(f.check, f.field[i]);
+    c.lines = stub_lines();
+    return c;
+}
+
+// The checks of the range laid out on laser check stock: one PDF for the
+// run, delivered as the job. A run stopped with REJECT_KEY prints nothing.
+void print_checks_on_stock(CheckStock stock) {
+    CheckForm f = make_check_form();
+    std::vector<CheckPrint> checks;
+    SET(REG_ID_NO_KEY);
+    for (bool found = find_next_check(f); found; found = find_next_check(f)) {
+        checks.push_back(check_print(f));
+        if (rpt_reject_waiting()) return;
+    }
+    if (checks.empty()) return;
+    std::string pdf;
+    if (PDF_RENDER_CHECKS(checks, stock, print_offsets_for(rpt_printer_dest()), &pdf) != 0) {
+        rpt_print_failed("The checks PDF could not be made");
+        return;
+    }
+    rpt_printer_send_pdf(pdf);
+}
+
 // The checks of the range on continuous forms, after the CR that starts
 // the printer at the beginning of a line.
 void print_checks() {
+    if (print_check_stock() != STOCK_CONTINUOUS) return print_checks_on_stock(print_check_stock());
     rpt_pre_step(RPT_TO_PRINTER);
     CheckForm f = make_check_form();
     Report r = rpt_direct(CHECK_FORM_LINES, &f.carriage_return, &f.carriage_return);

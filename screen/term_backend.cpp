@@ -6,13 +6,11 @@ namespace {
 
 // A paste outside a text field would choose menu items and answer
 // questions: it is dropped, with one error tone per paste.
-bool g_paste_refused = false;
+bool g_paste_refused = false;  // the tone of this paste has sounded
 
 bool refuse_paste(const PcKey& pk) {
-    if (!pk.pasted) {
-        g_paste_refused = false;
-        return false;
-    }
+    if (!pk.pasted) return false;
+    if (pk.paste_start) g_paste_refused = false;
     if (scr_text_field_waits()) return false;
     if (!g_paste_refused) {
         const ToneDevice* t = plat_tone_device();

@@ -110,6 +110,19 @@ bool settings_get(const Settings& s, const std::string& key, std::string* value)
     return true;
 }
 
+std::vector<std::string> settings_keys(const Settings& s) {
+    std::vector<std::string> keys;
+    std::string why;
+    for (const std::string& l : s.lines) {
+        std::optional<Parsed> p = parse(l, &why);
+        if (!p) continue;
+        bool seen = false;
+        for (const std::string& k : keys) seen = seen || k == p->key;
+        if (!seen) keys.push_back(p->key);
+    }
+    return keys;
+}
+
 void settings_set(Settings& s, const std::string& key, const std::string& value) {
     std::string line = key + " = " + value;
     std::string why;

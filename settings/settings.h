@@ -38,6 +38,8 @@ int settings_load(const std::string& path, Settings* s);
 bool settings_get(const Settings& s, const std::string& key, std::string* value);
 // The line a key is set on (1-based), 0 when it is not set.
 int settings_line_of(const Settings& s, const std::string& key);
+// The keys set, in the order of their lines (a key given twice once).
+std::vector<std::string> settings_keys(const Settings& s);
 // Sets key, in its own line when it has one, else at the end.
 void settings_set(Settings& s, const std::string& key, const std::string& value);
 // Writes the file whole through a temporary file renamed over it, making

@@ -40,6 +40,7 @@
 
 #include "decimal.h"
 #include "pictures.h"
+#include "print_dest.h"
 
 // ---------------------------------------------------------------- print blocks
 
@@ -133,6 +134,8 @@ void rpt_set_dec(PrintBlock& b, RptFieldId f, Dec v);
 void rpt_set_long(PrintBlock& b, RptFieldId f, int64_t v);  // dates through PIC_DATE
 void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
 
+// A field's text as it stands in its block (as last refreshed or stored).
+std::string rpt_field_text(const PrintBlock& b, RptFieldId f);
 // The block's bytes as they stand (bound fields as last refreshed).
 std::string rpt_block_bytes(const PrintBlock& b);
 void rpt_append_block_bytes(const PrintBlock& b, std::string* out);
@@ -228,6 +231,16 @@ void rpt_job_name(const char* stem, const char* title);
 // PDF); the job's PDF then replaces its text (checks on check stock).
 bool rpt_printer_wants_pdf();
 void rpt_printer_set_pdf(const std::string& pdf);
+// The job's document is this PDF (checks on check stock): the printer is
+// opened for it as for any job. False when the user ignored a printer that
+// cannot be opened.
+bool rpt_printer_send_pdf(const std::string& pdf);
+// Where the printer prints: the --printer option, else the settings, else
+// PRINTER.TXT in the data directory.
+PrintDest rpt_printer_dest();
+// The error window for a job that did not print (or a copy not made), with
+// more on row 25 when given; a why too long for the window goes there.
+void rpt_print_failed(const std::string& why, const std::string& more = "");
 
 // Watching the writer. `block` sees every block written, with its kind,
 // after its fields were refreshed: the command line builds its rows from

@@ -3,11 +3,9 @@
 
 #include <string>
 
-#include "print_dest.h"
+#include "report_writer.h"
 
-// Where the printer prints: the --printer option, else the settings, else
-// PRINTER.TXT in the data directory; and that as the user would write it.
-PrintDest rpt_printer_dest();
+// The printer's destination as the user would write it.
 std::string rpt_printer_file();
 
 // A report starts writing to the printer: the job's destination is opened
@@ -28,10 +26,16 @@ int rpt_printer_write(const std::string& bytes);
 // Retry asks ready() again (nullptr: Retry is answer enough). True on a
 // Retry that found the printer ready.
 bool rpt_not_ready(const std::string& why, bool (*ready)());
-// The error window for a job that did not print, and the note on row 25
-// of where a job went.
-void rpt_print_failed(const std::string& why);
+// The note on row 25 of where a job went.
 void rpt_print_note(const std::string& text);
+
+// "NAME is an open data file" (or key file, or open file) when path
+// names one of the program's open files under any spelling, by device and
+// inode; "" when it is none of them.
+std::string rpt_open_file_named(const std::string& path);
+// Why the printer may not be written: it is one of the program's open
+// files. "" when it may.
+std::string rpt_printer_refusal();
 
 // A relative report file name is taken in the data directory, where the
 // data files are.

@@ -77,6 +77,30 @@ void deliver() {
 
 }  // namespace
 
+std::string rpt_open_file_named(const std::string& path) {
+    PlatStat want;
+    if (path.empty() || plat_files().stat(path.c_str(), &want) != 0 || !want.exists) return "";
+    for (const OpenFileEntry& e : G_OPEN_FILES) {
+        if (e.kind == OPEN_RPT) continue;  // the printer's own opening
+        PlatStat st;
+        if (plat_files().stat(e.path.c_str(), &st) == 0 && st.exists && st.device == want.device &&
+            st.inode == want.inode) {
+            const size_t slash = e.path.find_last_of('/');
+            const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+            const char* kind = e.kind == OPEN_FILE ? "data file" : e.kind == OPEN_KEY ? "key file" : "open file";
+            return name + " is an open " + std::string(kind);
+        }
+    }
+    return "";
+}
+
+std::string rpt_printer_refusal() {
+    const PrintDest d = rpt_printer_dest();
+    if (d.kind != PD_FILE) return "";
+    const std::string open = rpt_open_file_named(d.target);
+    return open;
+}
+
 std::string rpt_path(const std::string& name) {
     std::string n = str_trim(name);
     const std::string& dir = df_data_dir();
@@ -135,6 +159,12 @@ bool rpt_printer_attach() {
     g.writers++;
     if (g.ignored) return false;
     if (g.attached) return true;
+    // Appending a report to a data or key file would ruin the books.
+    if (const std::string refusal = rpt_printer_refusal(); !refusal.empty()) {
+        rpt_print_failed(refusal, "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
+        g.ignored = true;
+        return false;
+    }
     for (;;) {
         // Asked again at every Retry: the user may have named another one.
         const PrintDest dest = rpt_printer_dest();
@@ -192,6 +222,13 @@ bool rpt_printer_streams() {
 
 void rpt_printer_set_pdf(const std::string& pdf) {
     if (g_job.attached) print_job_set_pdf(g_job.job, pdf);
+}
+
+bool rpt_printer_send_pdf(const std::string& pdf) {
+    const bool open = rpt_printer_attach();
+    if (open) rpt_printer_set_pdf(pdf);
+    rpt_printer_detach();
+    return open;
 }
 
 bool rpt_printer_wants_pdf() {

@@ -4,6 +4,7 @@
 
 #include "datafile.h"
 #include "errors.h"
+#include "files.h"
 #include "fixstr.h"
 #include "lists_int.h"
 #include "records.h"
@@ -260,7 +261,22 @@ void print_copies(const std::string& path, int copies) {
     rpt_job_end();
 }
 
+// Where the copy would land: a directory takes it under the report
+// file's own name.
+std::string copy_target(const std::string& path, const std::string& dest) {
+    PlatStat st;
+    if (plat_files().stat(dest.c_str(), &st) != 0 || !st.is_dir) return dest;
+    const size_t slash = path.find_last_of('/');
+    return (dest.back() == '/' ? dest : dest + "/") + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 void copy_to_disk(const std::string& path, const std::string& dest) {
+    // The copy would replace a file the program has open: say so rather
+    // than come back as if it had worked.
+    if (const std::string open = rpt_open_file_named(copy_target(path, rpt_path(dest))); !open.empty()) {
+        rpt_print_failed(open, "Not copied: " + dest + " names an open file of the books");
+        return;
+    }
     scr_open(COPYING_SCREEN);
     scr_flush();  // the copy itself never polls
     if (!g_disk_writer || !g_disk_writer(path, rpt_path(dest))) {
@@ -350,6 +366,10 @@ std::string GET_FILENAME() {
 }
 
 uint8_t PRINTR_READY() {
+    if (const std::string refusal = rpt_printer_refusal(); !refusal.empty()) {
+        rpt_print_failed(refusal, "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
+        return 0;
+    }
     if (printer_ready()) return 1;
     return rpt_not_ready(g_not_ready_why, printer_ready) ? 1 : 0;
 }

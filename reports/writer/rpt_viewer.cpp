@@ -152,11 +152,13 @@ void SHOW_FILE(std::string_view name, uint8_t mode) {
     scr_close(SF_SCREEN);
 }
 
-void rpt_print_failed(const std::string& why) {
+void rpt_print_failed(const std::string& why, const std::string& more) {
     std::string text = why.empty() ? "The report was not printed" : why;
     if (text.size() > 40) {
         rpt_print_note("Not printed: " + text);
         text = "The report was not printed";
+    } else if (!more.empty()) {
+        rpt_print_note(more);
     }
     char shown[40];
     fs_set(shown, str_center(text, 40));

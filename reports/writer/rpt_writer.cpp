@@ -326,24 +326,26 @@ RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* p
 
 void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
     if (!free_field(b, id)) return;
+    // Assigned, not rebuilt: the text keeps its room from one line to the next.
     RptValue& v = b.fields[(size_t)id].stored;
-    v = RptValue{};
     v.type = RPT_VAR_STRING;
-    v.text = std::string(text);
+    v.text.assign(text);
     store(b, id, v.text);
 }
 
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_DEC, .dec = v, .num = 0, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_DEC;
+    b.fields[(size_t)id].stored.dec = v;
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
 
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_LONG, .dec = {}, .num = v, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_LONG;
+    b.fields[(size_t)id].stored.num = v;
     if (!f->pic)
         store(b, id, std::to_string(v));
     else if (f->pic->kind == PIC_KIND_DATE)
@@ -355,7 +357,8 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_REAL, .dec = {}, .num = 0, .real = v, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_REAL;
+    b.fields[(size_t)id].stored.real = v;
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
 
@@ -433,6 +436,15 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
 }
 
 }  // namespace
+
+std::string rpt_field_text(const PrintBlock& b, RptFieldId id) {
+    if (id < 0 || (size_t)id >= b.fields.size()) return "";
+    const RptField& f = b.fields[(size_t)id];
+    if (f.row >= b.rows.size()) return "";
+    const std::string& chars = b.rows[f.row].chars;
+    if ((size_t)f.col > chars.size()) return "";
+    return chars.substr((size_t)f.col - 1, f.width);
+}
 
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {

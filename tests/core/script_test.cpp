@@ -37,6 +37,10 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     df_set_sync(DF_SYNC_OFF);
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    // Scratch books: one change, never flushed (tens of thousands of records).
+    const DfSync sync = df_sync();
+    df_set_sync(DF_SYNC_OFF);
+    df_begin();
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(i, 0);
@@ -46,8 +50,37 @@ void books_with_entries(const ScratchDir& dir, int entries) {
         ADD(REGISTER);
         ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     }
+    df_commit();
+    df_set_sync(sync);
     CLOSE(REGISTER);
     df_set_sync(DF_SYNC_NORMAL);
+}
+
+// Files made by a first run, then `lines` allocation lines of 2026, of no
+// bank: income and outflow over forty accounts each.
+void books_with_allocation_lines(const ScratchDir& dir, int lines) {
+    ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(CATEGORY);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    const DfSync sync = df_sync();
+    df_set_sync(DF_SYNC_OFF);
+    df_begin();
+    for (int i = 1; i <= lines; i++) {
+        const bool income = i % 3 == 0;
+        CLEAR(CATEGORY);
+        CAT.ID_NO = dec_make(i % 99999 + 1, 0);
+        CAT.DATE = date_from_ymd(2026, 1 + i % 12, 1 + i % 28);
+        CAT.CHE_AMOUNT = dec_make(100 + i % 5000, 2);
+        CAT.ACCT = dec_make(income ? 1 + i % 40 : 200 + i % 40, 0);
+        fs_set(CAT.DEPT, income ? "INCOME" : "OUTFLOW");
+        ADD(CATEGORY);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    }
+    df_commit();
+    df_set_sync(sync);
+    CLOSE(CATEGORY);
 }
 
 }  // namespace
@@ -116,15 +149,17 @@ namespace {
 // takes far longer than a key takes through tmux.
 constexpr int LARGE_BOOKS = 60000;
 
-// Starts the program on dir and types the way to the register report of
-// 2026 up to its period window's Ctrl+Enter (Ctrl+J).
-void start_register_report(TmuxServer& tm, std::string& pane) {
+// Starts the program on dir and types the way to a report of the reports
+// menu (`to_item` moves the highlight from "Register"), through the printer
+// reminder, up to the period window's Ctrl+Enter (Ctrl+J) for 2026.
+void start_report(TmuxServer& tm, std::string& pane, const std::string& to_item = "") {
     ASSERT_TRUE(tm.start_program());
     WAIT_FOR(tm, "Enter Acct Desc", pane);
     tm.keys("Escape");
     WAIT_FOR(tm, "Main Menu", pane);
     tm.type("R");
     WAIT_FOR(tm, "Cash Flow (Consol)", pane);
+    if (!to_item.empty()) tm.keys(to_item);
     tm.keys("Enter");
     WAIT_FOR(tm, "Make sure your printer is turned on !", pane);
     tm.keys("Enter");
@@ -156,7 +191,7 @@ TEST(PtyReport, ShouldShowTheBuildingWindowAndCancelOnEscTypedWhileItBuilds) {
     books_with_entries(dir, LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
-    start_register_report(tm, pane);
+    start_report(tm, pane);
     tm.keys("C-j");
     WAIT_FOR(tm, "Building report ....", pane);
     EXPECT_TRUE(pane_has(pane, "(Press ESC to Cancel)")) << pane;
@@ -177,7 +212,7 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
     books_with_entries(dir, LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
-    start_register_report(tm, pane);
+    start_report(tm, pane);
     tm.keys("C-j");
     WAIT_FOR(tm, "Send report to:", pane);
     tm.keys("Right Enter");
@@ -196,4 +231,25 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
     EXPECT_LT(copies, 9 * pages_per_copy) << "all nine copies were printed";
     EXPECT_FALSE(pane_has(pane, "Send report to:")) << "printing leaves the routing\n" << pane;
     quit_from_the_reports_menu(tm, pane);
+}
+
+// Shift+grey minus typed (as its fallback Alt+-) while the consolidated
+// cash flow statement prints stops it: the statement never reaches the
+// excess line.
+TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPrints) {
+    ScratchDir dir;
+    books_with_allocation_lines(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_report(tm, pane, "End Up Up");
+    tm.keys("C-j");
+    // The period window closes before the work: the screen shows it gone.
+    ASSERT_TRUE(tm.wait_gone("Report Period:", &pane)) << pane;
+    tm.keys("M--");
+    // Ended (keys typed into a statement still printing would be thrown
+    // away by its polls), so the printer file is complete.
+    quit_from_the_reports_menu(tm, pane);
+    const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
+    EXPECT_NE(printed.find("CASH FLOW STATEMENT"), std::string::npos);
+    EXPECT_EQ(printed.find("EXCESS (DEFICIT)"), std::string::npos) << "the whole statement was printed";
 }

@@ -134,7 +134,7 @@ TEST_F(Views, ShouldRebuildTheSameKeysInMemoryAndInRuns) {
         CAT.ACCT = Dec{(int64_t)(200 + i % 40), 0};
         CAT.CHE_AMOUNT = Dec{(int64_t)i * 13 - 1000, 2};
         fs_set(CAT.DEPT, i % 2 ? "outflow" : "INCOME");
-        fs_set(CAT.BANK, books.banks[(size_t)i % 3]);
+        fs_set(CAT.BANK, bg_bank_field(books, i % 3));
         ADD(CATEGORY);
     }
     BUILD(CATEGORY);

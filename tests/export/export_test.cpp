@@ -73,10 +73,11 @@ Balances ledger_balances(const std::string& path, int* status) {
     return b;
 }
 
+// hledger reads its file in the locale's encoding; the journal is UTF-8.
 Balances hledger_balances(const std::string& path, int* status) {
     Balances b;
     std::string csv;
-    for (char c : shell("hledger -f '" + path + "' bal --flat --no-total -O csv 2>&1", status)) {
+    for (char c : shell("LC_ALL=C.UTF-8 hledger -f '" + path + "' bal --flat --no-total -O csv 2>&1", status)) {
         if (c == '\n') csv += '\r';
         csv += c;
     }
@@ -121,7 +122,7 @@ TEST_F(ExportTest, ShouldGiveLedgerAndHledgerTheProgramsBalances) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(hledger_balances(path, &status), want);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(shell("hledger -f '" + path + "' check --strict 2>&1", &status), "");
+    EXPECT_EQ(shell("LC_ALL=C.UTF-8 hledger -f '" + path + "' check --strict 2>&1", &status), "");
     EXPECT_EQ(status, 0);
 }
 

@@ -90,5 +90,20 @@ TEST_F(Window, ACsvWithoutItsMapAsksForTheColumnsAndKeepsThem) {
     EXPECT_EQ(map.skip, 1);
 }
 
+TEST_F(Window, AStatementOfAnotherAccountIsImportedOnlyWhenTheUserSaysSo) {
+    import_file(write_statement("first.ofx", ofx_statement({}, 0, d, false, false, "111")));
+    const std::string other =
+        write_statement("other.ofx", ofx_statement({{d + 1, -4500, "301", "ACME", "", "o1"}}, 0, d + 3, false, false, "222"));
+    run(IMPORT_STATEMENT, typed(other) + Keys{CTRL_ENTER_KEY, 'n'});
+    EXPECT_TRUE(on_screen("Not imported: the statement is of account 222.")) << screen_text();
+    EXPECT_FALSE(on_screen("Statement Review"));
+    run(IMPORT_STATEMENT, typed(other) + Keys{CTRL_ENTER_KEY, 'y', CTRL_ENTER_KEY});
+    EXPECT_TRUE(on_screen("1 marked, 0 added")) << screen_text();
+    EXPECT_EQ(mark_of(301), 1);
+    // The bank now imports the new number without asking.
+    ASSERT_TRUE(imp_store_find(BANK, "N:"));
+    EXPECT_EQ(fs_get(IMP.TEXT), "222");
+}
+
 }  // namespace
 }  // namespace imptest

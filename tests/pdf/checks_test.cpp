@@ -104,8 +104,8 @@ TEST_F(Checks, TheAlignmentPageDrawsTheBoxesAndTheOffsets) {
         }
         std::string all;
         for (const std::string& line : pdf_sheet_lines(r, 1)) all += line + "\n";
-        EXPECT_NE(all.find("+3.0 pt right"), std::string::npos) << all;
-        EXPECT_NE(all.find("-1.5 pt down"), std::string::npos) << all;
+        EXPECT_NE(all.find("+3.00 pt right"), std::string::npos) << all;
+        EXPECT_NE(all.find("-1.50 pt down"), std::string::npos) << all;
     }
 }
 

@@ -380,4 +380,23 @@ TEST(TermDecode, ShouldDecodeLatin1WhenTheLocaleIsNotUtf8) {
     EXPECT_EQ(decode_all("\x9b", KT_XTERM, false), "");         // C1 CSI is never a key
 }
 
+TEST(TermDecode, ShouldMarkPastedKeysAndTheFirstOfEachPaste) {
+    const std::string in = CSI "200~ab" CSI "201~c" CSI "200~d" CSI "201~";
+    DecodeState st;
+    DecodeConfig cfg;
+    std::string got;
+    const uint8_t* p = (const uint8_t*)in.data();
+    size_t len = in.size();
+    while (len > 0) {
+        DecodeEvent ev;
+        size_t n = plat_decode(st, cfg, p, len, true, &ev);
+        ASSERT_GT(n, 0u);
+        if (ev.kind == DK_KEY)
+            got += std::string(1, (char)ev.key.ch) + (ev.key.paste_start ? "^" : ev.key.pasted ? "p" : "") + " ";
+        p += n;
+        len -= n;
+    }
+    EXPECT_EQ(got, "a^ bp c d^ ");
+}
+
 }  // namespace

@@ -228,6 +228,8 @@ TEST(TermProtocol, ShouldTakeEveryFallbackTypedAtAPersonsSpeed) {
         {"Alt+\\ for Ctrl-\\", "\x1b\\", "\x1b[92;3u", "code=604"},
         {"Alt+PgUp for Ctrl+PgUp", "\x1b[5;3~", "\x1b[5;3~", "code=284"},
         {"Alt+PgDn for Ctrl+PgDn", "\x1b[6;3~", "\x1b[6;3~", "code=288"},
+        {"Alt+, for Ctrl+PgUp", "\x1b,", "\x1b[44;3u", "code=284"},
+        {"Alt+. for Ctrl+PgDn", "\x1b.", "\x1b[46;3u", "code=288"},
         {"Alt+Home for Ctrl+Home", "\x1b[1;3H", "\x1b[1;3H", "code=283"},
         {"Alt+End for Ctrl+End", "\x1b[1;3F", "\x1b[1;3F", "code=287"},
         {"Alt+1 for F1", "\x1b" "1", "\x1b[49;3u", "code=2049"},

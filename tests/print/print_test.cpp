@@ -16,6 +16,7 @@
 #include "files.h"
 #include "pdf_read.h"
 #include "print_job.h"
+#include "print_settings.h"
 #include "tempdir.h"
 
 namespace {
@@ -272,6 +273,66 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     ASSERT_TRUE(cups.run("cupsreject Office"));
     EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
     EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings
+
+namespace {
+
+class PrintSettingsFile : public PrintJobs {
+protected:
+    std::string path = (dir / "settings").string();
+    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    void TearDown() override {
+        print_set_check_stock(STOCK_CONTINUOUS);
+        PrintJobs::TearDown();
+    }
+};
+
+TEST_F(PrintSettingsFile, KeysSetTheConfiguration) {
+    write("printer = cups:Office\npaper = A4\ncups.format = pdf\nchecks.layout = middle\n"
+          "checks.offset.cups:Office = 1.5 -2\nchecks.offset.|lp%20-d%20Back = -3 4.25\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    EXPECT_EQ(print_settings_problems(), "");
+    EXPECT_TRUE(print_config().dest_given);
+    EXPECT_EQ(print_dest_text(print_config().dest), "cups:Office");
+    EXPECT_EQ(print_config().paper, PDF_PAPER_A4);
+    EXPECT_TRUE(print_config().cups_pdf);
+    EXPECT_EQ(print_check_stock(), STOCK_MIDDLE);
+    CheckOffsets o = print_offsets_for(dest_of("cups:Office"));
+    EXPECT_DOUBLE_EQ(o.x, 1.5);
+    EXPECT_DOUBLE_EQ(o.y, -2);
+    o = print_offsets_for(dest_of("|lp -d Back"));
+    EXPECT_DOUBLE_EQ(o.x, -3);
+    EXPECT_DOUBLE_EQ(o.y, 4.25);
+    o = print_offsets_for(dest_of("pdf:/elsewhere"));
+    EXPECT_DOUBLE_EQ(o.x, 0) << "a destination without calibration prints at the table";
+}
+
+TEST_F(PrintSettingsFile, UnusableValuesAreReportedByLineAndIgnored) {
+    write("paper = legal\nprinter = |\nsync = full\nchecks.layout = sideways\nchecks.offset.x = left\ngarbage\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    const std::string p = print_settings_problems();
+    for (const char* want : {"line 1: paper", "line 2: '|' needs a command", "line 4: checks.layout",
+                             "line 5: checks.offset.x", "line 6: no '='"})
+        EXPECT_NE(p.find(want), std::string::npos) << want << " in\n" << p;
+    EXPECT_EQ(p.find("line 3"), std::string::npos) << "another part's key is no problem";
+    EXPECT_FALSE(print_config().dest_given);
+    EXPECT_EQ(print_check_stock(), STOCK_CONTINUOUS);
+}
+
+TEST_F(PrintSettingsFile, SavingKeepsWhatItDoesNotKnow) {
+    write("# mine\nsync = full\npaper = a4\n");
+    ASSERT_EQ(print_settings_load(path), 0);
+    print_config().dest = dest_of("pdf:/home/me/checks");
+    print_config().dest_given = true;
+    print_set_check_stock(STOCK_THREE);
+    print_set_offsets(print_config().dest, {2, -1});
+    ASSERT_EQ(print_settings_save(), 0);
+    EXPECT_EQ(slurp(path), "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.00 -1.00\n"
+                           "printer = pdf:/home/me/checks\ncups.format = text\nchecks.layout = three\n");
 }
 
 }  // namespace

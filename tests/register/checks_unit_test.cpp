@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "files.h"
+
 namespace checks_test {
 namespace {
 
@@ -168,6 +170,61 @@ TEST_F(CheckUnitTest, ShouldKeepAndShowFiveDigitIdNumbers) {
     const std::vector<std::string> entries = entries_on_disk();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].substr(0, 6), "10000|");
+}
+
+// A full disk at any write of a new check with two lines leaves the books
+// as they were: the check and its lines are one change.
+int g_writes = 0, g_fail_at = 0;
+bool g_full = false;
+
+// From the failing write on, every write that would grow a file fails.
+int full_disk_pwrite(int fd, const void* b, size_t n, uint64_t off) {
+    if (++g_writes == g_fail_at) {
+        g_full = true;
+        return 39;
+    }
+    uint64_t size = 0;
+    if (g_full && PLAT_POSIX_FILES.fsize(fd, &size) == 0 && off + n > size) return 39;
+    return PLAT_POSIX_FILES.pwrite(fd, b, n, off);
+}
+
+TEST_F(CheckUnitTest, ShouldWriteACheckAndItsLinesAllOrNothing) {
+    PlatFiles table = PLAT_POSIX_FILES;
+    table.pwrite = full_disk_pwrite;
+    const Keys keys = typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                      Keys{ENTER_KEY, INS_KEY, ENTER_KEY, ENTER_KEY} + typed("2.5") + Keys{ENTER_KEY, ESC_KEY} +
+                      typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("Rent") + Keys{ENTER_KEY};
+    bool completed = false;
+    for (int at = 1; at < 200 && !completed; at++) {
+        create_data_files();
+        add_account("Food", 200);
+        CLEAR(REGISTER);
+        ACTION = 1;
+        g_writes = 0;
+        g_fail_at = at;
+        g_full = false;
+        plat_set_files(&table);
+        try {
+            run(check_form, keys);
+        } catch (const std::exception& e) {
+            plat_set_files(nullptr);
+            FAIL() << "write " << at << ": " << e.what() << "\n" << (g_stops.empty() ? "" : g_stops[0]);
+        }
+        plat_set_files(nullptr);
+        completed = !g_full;
+        g_stops.clear();
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        const size_t entries = entries_on_disk().size(), lines = lines_on_disk().size();
+        if (completed) {
+            EXPECT_EQ(entries, 1u);
+            EXPECT_EQ(lines, 2u);
+        } else {
+            EXPECT_EQ(entries, 0u) << "write " << at << " failed";
+            EXPECT_EQ(lines, 0u) << "write " << at << " failed";
+        }
+    }
+    EXPECT_TRUE(completed);
 }
 
 // With no bank chosen a check would belong to no bank's register.

@@ -78,7 +78,7 @@ TEST_F(PrinterJob, AllCopiesOfARoutedReportAreOneOpening) {
     write_report_file(REPORT);
     start_keys(TO_PRINTER + typed("3") + Keys{ENTER_KEY});
     ROUTE_FILE(fs_view(REPORT_DEVICE));
-    EXPECT_EQ(g_printer_opens, 2) << "one look at the status, then one opening for the three copies";
+    EXPECT_EQ(g_printer_opens, 1) << "the status look's opening serves the three copies";
     EXPECT_EQ(read_file(printer_file()), PRINTED + PRINTED + PRINTED);
 }
 
@@ -132,4 +132,59 @@ TEST_F(PrinterJob, AMissingPdfDirectoryIsNotReady) {
     ASSERT_TRUE(g_screen_taken);
     EXPECT_EQ(screen_at(10, 30, 24), "PRINTER (LPT1) NOT READY");
     EXPECT_NE(screen_at(25, 1, 80).find("is no directory"), std::string::npos) << screen_at(25, 1, 80);
+}
+
+// A printer file that is one of the books' open files, under any
+// spelling, is refused with a message: before, the report was appended
+// into REGISTER.DAT.
+TEST_F(PrinterJob, AnOpenDataFileIsRefusedAsPrinter) {
+    const std::filesystem::path data = dir / "REGISTER.DAT";
+    const std::string before = read_file(data);
+    write_report_file(REPORT);
+    for (const std::string& spelling : {(dir / "." / "REGISTER.DAT").string(), (dir / "ALIAS.TXT").string()}) {
+        if (spelling.find("ALIAS") != std::string::npos) std::filesystem::create_hard_link(data, spelling);
+        plat_printer_set_path(spelling);
+        start_keys(TO_PRINTER + Keys{ENTER_KEY});
+        ROUTE_FILE(fs_view(REPORT_DEVICE));
+        ASSERT_TRUE(g_screen_taken) << spelling;
+        EXPECT_TRUE(on_screen("REGISTER.DAT is an open data file")) << screen_text();
+        EXPECT_NE(screen_at(25, 1, 80).find("Not printed"), std::string::npos) << screen_at(25, 1, 80);
+
+        // A direct report is refused the same way.
+        start_keys({ENTER_KEY});
+        PrintBlock d;
+        rpt_text(d, rpt_row(d), 1, "direct");
+        rpt_job_begin("cashflow", "Cash Flow Statement");
+        Report r = rpt_direct(0, nullptr, nullptr);
+        PRINT(r, d);
+        CLOSE(r);
+        rpt_job_end();
+        EXPECT_EQ(read_file(data), before) << spelling << ": nothing reached the data file";
+    }
+}
+
+// The Disk copy onto an open key or data file says why it did not copy;
+// before, the routing window came back as if it had worked.
+TEST_F(PrinterJob, DiskCopyOntoAnOpenFileSaysWhy) {
+    write_report_file(REPORT);
+    const std::string before = read_file(dir / "REGISTER.DAT");
+    start_keys(Keys{RIGHT_KEY, RIGHT_KEY, ENTER_KEY} + typed("REGISTER.DAT") + Keys{ENTER_KEY, ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_TRUE(on_screen("REGISTER.DAT is an open data file")) << screen_text();
+    EXPECT_EQ(read_file(dir / "REGISTER.DAT"), before);
+}
+
+// The command line wins over the settings file.
+TEST_F(PrinterJob, TheCommandLineWinsOverTheSettings) {
+    std::filesystem::create_directory(dir / "pdfs");
+    print_config().dest = PrintDest{PD_PDF, (dir / "pdfs").string()};
+    print_config().dest_given = true;
+    EXPECT_EQ(rpt_printer_dest().kind, PD_PDF);
+    plat_printer_set_path(printer_file().string());
+    write_report_file(REPORT);
+    start_keys(TO_PRINTER + Keys{ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    EXPECT_EQ(read_file(printer_file()), PRINTED);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "pdfs"));
 }

@@ -1,0 +1,101 @@
+// The Printer Setup window: what it saves, what it refuses, and the
+// alignment page it prints.
+#include <cstdlib>
+
+#include "app_fixture.h"
+#include "menu.h"
+#include "report_writer.h"
+#include "pdf_read.h"
+#include "print_settings.h"
+#include "print_setup.h"
+#include "printer.h"
+
+namespace {
+
+class PrinterSetup : public AppTest {
+protected:
+    std::string keep_xdg;
+    bool had_xdg = false;
+    void SetUp() override {
+        open_test_dir("cw_prn_setup");
+        create_data_files();
+        if (const char* x = std::getenv("XDG_CONFIG_HOME")) {
+            had_xdg = true;
+            keep_xdg = x;
+        }
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        std::filesystem::create_directories(dir / "config" / "cashwright");
+        std::filesystem::create_directory(dir / "pdfs");
+        plat_printer_set_path("");
+        print_config() = PrintConfig{};
+    }
+    void TearDown() override {
+        if (had_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        plat_printer_set_path("");
+        print_config() = PrintConfig{};
+        print_set_check_stock(STOCK_CONTINUOUS);
+        print_settings() = Settings{};
+        AppTest::TearDown();
+    }
+    std::string settings_path() const { return (dir / "config" / "cashwright" / "settings").string(); }
+    void write_settings(const std::string& text) { std::ofstream(settings_path()) << text; }
+};
+
+Keys replace(const std::string& text) { return Keys{CTRL_HOME_KEY} + typed(text) + Keys{ENTER_KEY}; }
+
+TEST_F(PrinterSetup, SavesTheChoicesKeepsOtherKeysAndPrintsTheAlignmentPage) {
+    write_settings("# mine\nsync = full\n");
+    ASSERT_EQ(print_settings_load(settings_path()), 0);
+    const std::string dest = "pdf:" + (dir / "pdfs").string();
+    run(PRINT_SETUP, replace(dest) + replace("a4") + replace("pdf") + replace("top") +
+                         typed("3.5") + Keys{ENTER_KEY} + typed("-1.25") + Keys{ENTER_KEY} + replace("y") +
+                         Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_TRUE(on_screen("Printer Setup"));
+    EXPECT_TRUE(on_screen("alignment page was sent")) << screen_text();
+    EXPECT_EQ(bytes_of(settings_path()), "# mine\nsync = full\nchecks.offset." + dest +
+                                             " = 3.50 -1.25\nprinter = " + dest +
+                                             "\npaper = a4\ncups.format = pdf\nchecks.layout = top\n");
+    EXPECT_EQ(print_check_stock(), STOCK_TOP);
+    EXPECT_EQ(print_dest_text(rpt_printer_dest()), dest) << "in use at once";
+
+    std::vector<std::filesystem::path> made;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "pdfs")) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].filename().string().rfind("alignment-", 0), 0u);
+    std::string all;
+    for (const std::string& l : pdf_sheet_lines(pdf_read(made[0].string()), 1)) all += l + "\n";
+    EXPECT_NE(all.find("ALIGNMENT top"), std::string::npos) << all;
+    EXPECT_NE(all.find("+3.50 pt right"), std::string::npos) << all;
+}
+
+TEST_F(PrinterSetup, RefusesWhatCannotBeUsedAndSaysWhy) {
+    const struct {
+        Keys keys;
+        const char* message;
+    } cases[] = {
+        {replace("pdf:"), "'pdf:' needs a directory"},
+        {Keys{ENTER_KEY} + replace("legal"), "The paper is LETTER or A4"},
+        {Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + replace("wide"), "The check stock is CONTINUOUS"},
+    };
+    for (const auto& c : cases) {
+        run(PRINT_SETUP, c.keys);
+        ASSERT_TRUE(g_screen_taken);
+        EXPECT_TRUE(on_screen(c.message)) << c.message << "\n" << screen_text();
+        EXPECT_EQ(hl_tones().size(), 1u) << c.message << ": the error tone, once";
+        EXPECT_FALSE(std::filesystem::exists(settings_path())) << "nothing saved";
+    }
+}
+
+TEST_F(PrinterSetup, IsTheLastItemOfTheUtilitiesPullDown) {
+    run(UTILITIES, {});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_TRUE(on_screen(" Import       ")) << screen_text();
+    const size_t import_at = screen_text().find(" Import ");
+    const size_t printer_at = screen_text().find(" Printer ");
+    ASSERT_NE(printer_at, std::string::npos) << screen_text();
+    EXPECT_GT(printer_at, import_at);
+}
+
+}  // namespace
