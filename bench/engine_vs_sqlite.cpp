@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     df_set_data_dir(dir);
+    // Like for like with SQLite's synchronous=OFF; the flushed runs are
+    // cw_bench_durable's.
+    df_set_sync(DF_SYNC_OFF);
     std::mt19937 rng(20240601);
     std::vector<std::string> payees = payee_names();
 

@@ -262,7 +262,7 @@ void no_more_keys() {}
 double engine_report(void (*proc)(), const BgBooks& b) {
     close_all();
     fs_set(REPORT_DEVICE, "device.prn");
-    fs_set(BANK_NAME, b.banks[0]);
+    fs_set(BANK_NAME, bg_bank_field(b, 0));
     scr_reset();
     hl_install();
     scr_set_input_end_handler(no_more_keys);
@@ -332,6 +332,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "books: %zu entries, %zu allocation lines, %d banks\n", books.entries.size(),
                  books.lines.size(), (int)books.banks.size());
 
+    // CW_BENCH_PROFILE=NAME runs only the engine side of one workload
+    // (register, cashflow, consol, rebuild), for a profiler.
+    if (const char* only = getenv("CW_BENCH_PROFILE")) {
+        std::string w = only;
+        for (int i = 0; i < runs; i++) {
+            if (w == "register") engine_report(PRT_REGISTER, books);
+            if (w == "cashflow") engine_report(CASH, books);
+            if (w == "consol") engine_report(CASH2, books);
+            if (w == "rebuild") engine_rebuild();
+        }
+        return 0;
+    }
     std::vector<double> eng, peer;
     long rows = 0;
     for (int i = 0; i < runs; i++) {

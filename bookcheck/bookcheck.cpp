@@ -9,6 +9,7 @@
 
 #include "dates.h"
 #include "errors.h"
+#include "filecheck.h"
 #include "fixstr.h"
 
 namespace {
@@ -282,36 +283,6 @@ std::string bk_problem_line(const BkProblem& p) {
     return s + ": " + p.text;
 }
 
-bool bk_save_copy(std::string* saved_to, std::string* why) {
-    namespace fs = std::filesystem;
-    const fs::path dir = df_data_dir().empty() ? fs::path(".") : fs::path(df_data_dir());
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "BACKUP-%Y%m%d-%H%M%S", &tm);
-    std::error_code ec;
-    fs::path to = dir / stamp;
-    for (int n = 2; fs::exists(to, ec); n++) to = dir / (std::string(stamp) + "-" + std::to_string(n));
-    if (!fs::create_directory(to, ec)) {
-        *why = to.string() + ": " + ec.message();
-        return false;
-    }
-    for (const fs::directory_entry& f : fs::directory_iterator(dir, ec)) {
-        if (!f.is_regular_file(ec)) continue;
-        if (!fs::copy_file(f.path(), to / f.path().filename(), ec)) {
-            *why = f.path().string() + ": " + ec.message();
-            return false;
-        }
-    }
-    if (ec) {
-        *why = dir.string() + ": " + ec.message();
-        return false;
-    }
-    *saved_to = to.string();
-    return true;
-}
-
 int bk_check_books(bool repair, FILE* out) {
     Books books;
     std::string why;
@@ -328,14 +299,13 @@ int bk_check_books(bool repair, FILE* out) {
         return print_problems(problems, out);
     }
     close_all();
-    std::string saved;
-    if (!bk_save_copy(&saved, &why)) {
+    if (!fc_save_copy_once(out)) {
         print_problems(problems, out);
-        std::fprintf(out, "repair: nothing changed, the copy of the data files failed: %s\n", printable(why).c_str());
         return (int)problems.size();
     }
-    std::fprintf(out, "repair: a copy of the data files is in %s\n", printable(saved).c_str());
+    // Each repair is one change of the books.
     for (const BkProblem& p : problems) {
+        DfGroup group;
         if (p.fix == BK_REPORT_ONLY) continue;
         if (apply(p, &why))
             std::fprintf(out, "repaired %s: %s\n", bk_problem_line(p).c_str(), fix_text(p));

@@ -66,10 +66,7 @@ std::string bk_problem_line(const BkProblem& p);
 
 // Checks the books of the data directory set in the engine, printing one
 // line per problem to out. With repair, first saves a copy of the data
-// directory, then fixes what can be fixed without guessing, prints each
+// directory (unless this run has saved one already), then fixes what can be fixed without guessing, prints each
 // change, and checks again. Returns the number of problems left.
 int bk_check_books(bool repair, FILE* out);
 
-// Copies every regular file of the data directory into a new directory
-// BACKUP-YYYYMMDD-HHMMSS inside it. False with the reason.
-bool bk_save_copy(std::string* saved_to, std::string* why);

@@ -34,6 +34,8 @@ void make_lists(BgBooks& b, const BgSpec& spec, std::mt19937& rng) {
 
 }  // namespace
 
+std::string bg_bank_field(const BgBooks& b, int bank) { return str_center(b.banks[(size_t)bank], 20); }
+
 BgBooks bg_generate(const BgSpec& spec) {
     BgBooks b;
     std::mt19937 rng(spec.seed);
@@ -98,6 +100,12 @@ int open_records_only(DataFile& f) {
 
 int bg_write(const BgBooks& b, std::string* where) {
     g_where = where;
+    // Generated books are made again when lost: no flush after each record.
+    struct SyncBack {
+        DfSync mode = df_sync();
+        ~SyncBack() { df_set_sync(mode); }
+    } sync_back;
+    df_set_sync(DF_SYNC_OFF);
     for (DataFile* f : DATA_FILES) {
         if (f->st) CLOSE(*f);
         CREATE(*f);
@@ -109,7 +117,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         ADD(BANKS);
         if (int c = failed("BANKS"); c) return c;
         CLEAR(BEG_BAL);
-        fs_set(BEG.BANK, b.banks[i]);
+        fs_set(BEG.BANK, bg_bank_field(b, (int)i));
         BEG.BEG_BAL = dec_make(b.beginning_cents[i], 2);
         ADD(BEG_BAL);
         if (int c = failed("BEG_BAL"); c) return c;
@@ -130,7 +138,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         if (int c = failed("ACCOUNTS"); c) return c;
     }
     CLEAR(CONTROL);
-    fs_set(CON.BANK, b.banks[0]);
+    fs_set(CON.BANK, bg_bank_field(b, 0));
     fs_set(CON.NAME, b.heading_name);
     fs_set(CON.PERIOD, b.period_text);
     CON.START_DATE = b.period_start;
@@ -150,7 +158,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
         REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
         REG.ACCT = dec_make(e.acct, 0);
-        fs_set(REG.BANK, b.banks[(size_t)e.bank]);
+        fs_set(REG.BANK, bg_bank_field(b, e.bank));
         ADD(REGISTER);
         if (int c = failed("REGISTER"); c) return c;
     }
@@ -164,7 +172,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         CAT.ACCT = dec_make(l.acct, 0);
         fs_set(CAT.DEPT, l.income ? "INCOME" : "OUTFLOW");
         fs_set(CAT.PAYEE, b.payees[(size_t)l.payee]);
-        fs_set(CAT.BANK, b.banks[(size_t)l.bank]);
+        fs_set(CAT.BANK, bg_bank_field(b, l.bank));
         fs_set(CAT.TAX, l.acct % 3 == 0 ? "Y" : "N");
         ADD(CATEGORY);
         if (int c = failed("CATEGORY"); c) return c;

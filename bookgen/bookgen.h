@@ -9,7 +9,8 @@
 //
 // bg_generate builds the set in memory so that a peer can load the same
 // transactions; bg_write stores it as the seven data files in the engine's
-// data directory (records written without keys, then every key built).
+// data directory (records written without keys, then every key built,
+// nothing flushed to the disk on the way).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,9 @@ struct BgBooks {
 };
 
 BgBooks bg_generate(const BgSpec& spec);
+// A bank as the books hold it in REG:BANK, CAT:BANK, BEG:BANK, CON:BANK
+// and BANK_NAME: centred in 20 characters, as the bank selection stores it.
+std::string bg_bank_field(const BgBooks& books, int bank);
 // Creates the seven files (replacing any there) and fills them. 0 or the
 // engine's error code, with *where saying which file and why.
 int bg_write(const BgBooks& books, std::string* where);

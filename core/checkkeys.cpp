@@ -3,6 +3,7 @@
 
 #include "bookcheck.h"
 #include "errors.h"
+#include "filecheck.h"
 #include "records.h"
 
 namespace {
@@ -14,6 +15,7 @@ void close_all() {
 
 int CHECK_FILES(const char* dir, bool repair) {
     df_set_data_dir(dir ? dir : "");
+    if (fc_books_held_elsewhere(dir)) return 1;
     int problems = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];
@@ -29,6 +31,7 @@ int CHECK_FILES(const char* dir, bool repair) {
             problems++;
             continue;
         }
+        problems += fc_check_file(f, repair);
         KfProblems found;
         if (!df_check_keys(f, &found)) {
             for (const std::string& line : found) std::printf("%s\n", line.c_str());
@@ -46,6 +49,7 @@ int CHECK_FILES(const char* dir, bool repair) {
 
 int REBUILD_KEYS(const char* dir) {
     df_set_data_dir(dir ? dir : "");
+    if (fc_books_held_elsewhere(dir) || fc_refuse_duplicates()) return 1;
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];
         OPEN(f);

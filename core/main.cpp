@@ -7,6 +7,7 @@
 
 #include "datafile.h"
 #include "dump.h"
+#include "export.h"
 #include "fatal.h"
 #include "import.h"
 #include "print_settings.h"
@@ -27,9 +28,11 @@ struct OptionHelp {
 };
 constexpr OptionHelp OPTIONS[] = {
     {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
-    {"--check", "verify every key file against its data file and the books' consistency, change nothing"},
-    {"--repair", "with --check: save a copy of the data directory, then fix the books' problems that need no guess"},
+    {"--check", "verify every key file against its data file, each file's structure and the books' consistency, change nothing"},
+    {"--repair", "with --check: save a copy of the data directory, mend the files' structure, rebuild keys that disagree"},
+    {"", "and fix the books' problems that need no guess, reporting each change"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
+    {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},
     {"--printer DEST", "print to DEST: a file, |COMMAND, cups:, cups:QUEUE or pdf:DIR"},
     {"", "(default: the settings file, else PRINTER.TXT in the data directory)"},
     {"--keys FILE", "type the keys of FILE (text as it stands, keys as <Esc>, <Ctrl+Enter>, ...;"},
@@ -46,6 +49,7 @@ void usage(FILE* out) {
                  "       cashwright [--data-dir DIR] --check [--repair] | --rebuild-keys\n"
                  "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
+                 "       cashwright export --format ledger|beancount [--data-dir DIR] [--bank BANK] [-o FILE]\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -77,6 +81,14 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
             o->repair = true;
         } else if (std::strcmp(a, "--rebuild-keys") == 0) {
             o->mode = RUN_REBUILD;
+        } else if (std::strcmp(a, "--sync") == 0) {
+            DfSync mode;
+            if (i + 1 >= argc || !df_sync_from_name(argv[i + 1], &mode)) {
+                std::fprintf(stderr, "cashwright: --sync needs full, normal or off\n");
+                return false;
+            }
+            df_set_sync(mode);
+            i++;
         } else if (std::strcmp(a, "--data-dir") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "cashwright: --data-dir needs a directory\n");
@@ -99,6 +111,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {

@@ -284,8 +284,7 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Reconcile    ", "  Prepare and Print Bank Reconciliation", RECONCILE},
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
-    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV) and mark what the bank returned",
-     IMPORT_STATEMENT},
+    {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV)", IMPORT_STATEMENT},
     {" Printer      ", "  Printer Setup: printer, paper, check stock and alignment", PRINT_SETUP},
 };
 
@@ -373,11 +372,14 @@ void PULLDNTK() {
     ScrVar vars[V_BAR_COUNT] = {scr_var(help)};
     scr_open(BAR_SCREEN, vars);
     scr_alert(CTRL_ESC_KEY);
+    // Ctrl+Q, which every terminal sends, stands in for Ctrl+Esc here as it
+    // does in every field.
+    scr_alert(CTRL_Q_KEY);
     for (;;) {
         scr_select(BAR_MENU_FIELD);
         scr_accept();
         if (scr_keycode() == KEY_INPUT_END) break;
-        int chosen = scr_keycode() == CTRL_ESC_KEY ? BAR_QUIT : scr_choice();
+        int chosen = scr_keycode() == CTRL_ESC_KEY || scr_keycode() == CTRL_Q_KEY ? BAR_QUIT : scr_choice();
         if (chosen == BAR_QUIT) break;
         while (chosen != BAR_NONE) {
             switch (chosen) {

@@ -188,11 +188,16 @@ void records_reset();
 
 // ---- Checking and repairing from the command line ----
 // Opens the seven files in dir without changing them and verifies every key
-// file against the records, then the books' consistency (bookcheck.h);
-// prints one line per problem. With repair, the books' problems that can
-// be fixed without guessing are fixed after a copy of dir is saved. Returns
-// 1 when there is any problem (left), 0 when all is well.
+// file against the records, each data file's own structure and unique keys,
+// then the books' consistency (bookcheck.h); prints one line per problem.
+// With repair, after a copy of dir is saved, the structure is mended,
+// disagreeing keys rebuilt (filecheck.h) and the books' problems that can be
+// fixed without guessing fixed. Returns 1 when there is any problem (left),
+// 0 when all is well; 1 at once, with one line, while another copy has the
+// books open.
 int CHECK_FILES(const char* dir, bool repair = false);
 // Runs BUILD on every file in dir (creating missing files first). Returns 0,
-// or stops the program as BUILD does.
+// or stops the program as BUILD does; 1 with a line per value before
+// anything is rebuilt when a unique key would hold a value twice, or when
+// another copy has the books open.
 int REBUILD_KEYS(const char* dir);

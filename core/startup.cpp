@@ -91,10 +91,13 @@ void G_OPENFILES() {
     g_rolled_back = false;
     for (int i = 0; i < N_DATA_FILES; i++) open_one(*DATA_FILES[i], DATA_FILE_NAMES[i]);
     scr_blank();
+    // The menu's frame covers row 25: the notice waits for a key.
     if (g_rolled_back) {
         scr_set_colors(0, 7);
         show_status(ROLLED_BACK_MESSAGE);
+        scr_get_key();
         scr_set_colors(7, 0);
+        scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
     }
 }
 

@@ -14,8 +14,8 @@
 constexpr const char* HELP_FILE_NAME = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
 
 // Row 25 after the files are open, when one of them was put back as it was
-// before a change the last run did not finish.
-constexpr const char* ROLLED_BACK_MESSAGE = "AN UNFINISHED CHANGE WAS UNDONE: THE BOOKS ARE AS BEFORE IT";
+// before a change the last run did not finish; a key goes on.
+constexpr const char* ROLLED_BACK_MESSAGE = "UNFINISHED CHANGE UNDONE: BOOKS AS BEFORE IT - PRESS A KEY";
 
 void QUARTZEL();
 void G_OPENFILES();

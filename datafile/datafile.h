@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "keyfile.h"
@@ -137,10 +138,21 @@ bool df_sync_from_name(const char* name, DfSync* out);
 void df_begin();
 void df_commit();
 bool df_in_group();
-// A group held for the length of a scope.
+// Leaves a group without committing it and without writing anything more:
+// what a stop that unwinds (a test's intercept) leaves, as a killed
+// program would.
+void df_abandon();
+// A group held for the length of a scope; a scope left by an exception
+// abandons it instead of committing half of it.
 struct DfGroup {
+    int unwinding = std::uncaught_exceptions();
     DfGroup() { df_begin(); }
-    ~DfGroup() { df_commit(); }
+    ~DfGroup() noexcept(false) {
+        if (std::uncaught_exceptions() > unwinding)
+            df_abandon();
+        else
+            df_commit();
+    }
     DfGroup(const DfGroup&) = delete;
     DfGroup& operator=(const DfGroup&) = delete;
 };
@@ -159,8 +171,9 @@ void df_journal_forget();
 // file is open). Stops: 36 invalid header, 47 declaration mismatch.
 void OPEN(DataFile& f);
 // New empty file and key files, then opened. Codes: 45, 66, 54, 59, 51 the
-// path is open elsewhere, system codes of creating the file. Stops: a write
-// that fails (the path), a key file that cannot be created (45).
+// path is open elsewhere, system codes of creating the file; 999 with the
+// reason in words ("DISK FULL") when a write or a key file fails, nothing
+// of the new file left behind.
 void CREATE(DataFile& f);
 // Rebuilds every key file from the records (or one key). Each is written
 // under its name with DF_BUILD_TEMP_SUFFIX and renamed over the old one.
@@ -246,6 +259,10 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems);
 // last record, a root leaf against the count. Cheap enough for every
 // start: one pass over the slots. *why names the key file.
 bool df_keys_stale(DataFile& f, std::string* why);
+
+// Whether another program (another copy of this one) has the file open for
+// writing. Reads nothing; a missing file is not held.
+bool df_held_elsewhere(const FileDecl& decl);
 
 // Whether OPEN of this file would pass its header checks without a stop
 // (a short or foreign header, a declaration mismatch, slots beyond the end

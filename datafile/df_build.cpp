@@ -25,13 +25,6 @@ namespace {
 constexpr size_t READ_CHUNK = 1u << 20;
 constexpr size_t MERGE_BUFFER_MAX = 65520;
 
-// Sort handle: the first 16 bytes of (value, big-endian record number) as
-// two words, then the index of the entry for the rest.
-struct SortItem {
-    uint64_t a, b;
-    uint32_t idx;
-};
-
 struct Collector {
     int esize = 0;
     int key_len = 0;
@@ -40,32 +33,56 @@ struct Collector {
     size_t count = 0;
 };
 
-uint64_t word_at(const uint8_t* p, size_t len, size_t from) {
-    uint64_t w = 0;
-    for (size_t i = 0; i < 8; i++) w = (w << 8) | (from + i < len ? p[from + i] : 0);
-    return w;
+// The order of n fixed-size entries compared as unsigned bytes: a stable
+// least-significant-byte-first radix sort over an index, one pass per byte
+// column, the columns every entry has alike passed over. The entries stay
+// where they are; the two index arrays take the 8 bytes per entry that the
+// sort area sets aside beside each entry.
+void radix_order(const uint8_t* base, size_t n, size_t es, std::vector<uint32_t>* order) {
+    order->resize(n);
+    for (size_t i = 0; i < n; i++) (*order)[i] = (uint32_t)i;
+    if (n < 2) return;
+    // Records are mostly added in the order of their I.D. numbers and dates,
+    // so those keys often come in sorted already.
+    size_t i = 1;
+    while (i < n && std::memcmp(base + (i - 1) * es, base + i * es, es) < 0) i++;
+    if (i == n) return;
+    std::vector<uint32_t> counts(es * 256, 0);
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t* e = base + i * es;
+        for (size_t c = 0; c < es; c++) counts[c * 256 + e[c]]++;
+    }
+    std::vector<uint32_t> other(n);
+    for (size_t c = es; c-- > 0;) {
+        uint32_t* cnt = counts.data() + c * 256;
+        if (cnt[base[c]] == n) continue;  // one value in this column
+        uint32_t at = 0;
+        for (int v = 0; v < 256; v++) {
+            uint32_t k = cnt[v];
+            cnt[v] = at;
+            at += k;
+        }
+        const uint32_t* from = order->data();
+        uint32_t* to = other.data();
+        for (size_t i = 0; i < n; i++) {
+            uint32_t idx = from[i];
+            to[cnt[base[(size_t)idx * es + c]]++] = idx;
+        }
+        order->swap(other);
+    }
 }
 
 // Sorts the collected entries and hands them out in node-entry form
 // (record number little-endian, then the value).
 void sorted_entries(Collector& c, std::vector<uint8_t>* out) {
     size_t es = (size_t)c.esize;
-    std::vector<SortItem> items(c.count);
-    for (size_t i = 0; i < c.count; i++) {
-        const uint8_t* e = c.cmp.data() + i * es;
-        items[i] = {word_at(e, es, 0), word_at(e, es, 8), (uint32_t)i};
-    }
     const uint8_t* base = c.cmp.data();
-    std::sort(items.begin(), items.end(), [&](const SortItem& x, const SortItem& y) {
-        if (x.a != y.a) return x.a < y.a;
-        if (x.b != y.b) return x.b < y.b;
-        if (es <= 16) return false;
-        return std::memcmp(base + x.idx * es + 16, base + y.idx * es + 16, es - 16) < 0;
-    });
+    std::vector<uint32_t> order;
+    radix_order(base, c.count, es, &order);
     out->resize(c.count * es);
     size_t klen = (size_t)c.key_len;
     for (size_t i = 0; i < c.count; i++) {
-        const uint8_t* e = base + items[i].idx * es;
+        const uint8_t* e = base + (size_t)order[i] * es;
         uint8_t* o = out->data() + i * es;
         uint32_t r = ((uint32_t)e[klen] << 24) | ((uint32_t)e[klen + 1] << 16) | ((uint32_t)e[klen + 2] << 8) | e[klen + 3];
         put32(o, r);
@@ -99,7 +116,10 @@ struct Source {
     size_t es = 0;
     size_t key_len = 0;
     // In memory
-    const std::vector<uint8_t>* mem = nullptr;
+    // In memory: the collected entries (value, big-endian record number)
+    // in the order the sort gave.
+    const uint8_t* mem = nullptr;
+    const uint32_t* mem_order = nullptr;
     size_t mem_pos = 0, mem_n = 0;
     // Runs
     RunFile* rf = nullptr;
@@ -160,8 +180,10 @@ struct Source {
     bool next(uint8_t* out) {
         if (mem) {
             if (mem_pos >= mem_n) return false;
-            std::memcpy(out, mem->data() + mem_pos * es, es);
-            mem_pos++;
+            const uint8_t* e = mem + (size_t)mem_order[mem_pos++] * es;
+            put32(out, ((uint32_t)e[key_len] << 24) | ((uint32_t)e[key_len + 1] << 16) |
+                           ((uint32_t)e[key_len + 2] << 8) | e[key_len + 3]);
+            std::memcpy(out + 4, e, key_len);
             return true;
         }
         if (heap.empty()) return false;
@@ -329,6 +351,8 @@ void df_build_key(DataFile& f, int key_index) {
     const bool keep_blanks = (kd.attributes & KEY_ATTR_BLANKS) != 0;
     std::vector<uint8_t> chunk;
     std::vector<uint8_t> value((size_t)k.key_len);
+    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
+    c.cmp.resize((size_t)std::min<uint64_t>(c.capacity, std::max<uint64_t>(live, 1)) * es);
     size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
     for (uint32_t r = 1; r <= s.hdr.n_slots;) {
         size_t n = (size_t)std::min<uint64_t>(per_chunk, (uint64_t)s.hdr.n_slots - r + 1);
@@ -339,16 +363,21 @@ void df_build_key(DataFile& f, int key_index) {
         for (size_t i = 0; i < n; i++, r++) {
             const uint8_t* slot = chunk.data() + i * slot_size;
             if (slot[0] & DF_STATUS_DELETED) continue;
-            kf_build_value(d, kd, slot + DF_SLOT_PREFIX, value.data());
-            if (!keep_blanks && kf_value_is_blank(d, kd, value.data())) continue;
-            if (c.count == c.capacity) {
+            // The value is built in its place in the sort area; only when
+            // the area is full does it wait aside until the run is out.
+            const bool full = c.count == c.capacity;
+            if (!full && c.cmp.size() < (c.count + 1) * es)
+                c.cmp.resize(std::min(c.capacity, std::max<size_t>(1024, c.count * 2)) * es);
+            uint8_t* o = full ? value.data() : c.cmp.data() + c.count * es;
+            kf_build_value(d, kd, slot + DF_SLOT_PREFIX, o);
+            if (!keep_blanks && kf_value_is_blank(d, kd, o)) continue;
+            if (full) {
                 sorted_entries(c, &sorted);
                 write_run(rf, sorted, c.count, es);
                 c.count = 0;
+                o = c.cmp.data();
+                std::memcpy(o, value.data(), value.size());
             }
-            if (c.cmp.size() < (c.count + 1) * es) c.cmp.resize(std::min(c.capacity, std::max<size_t>(1024, c.count * 2)) * es);
-            uint8_t* o = c.cmp.data() + c.count * es;
-            std::memcpy(o, value.data(), value.size());
             o[k.key_len] = (uint8_t)(r >> 24);
             o[k.key_len + 1] = (uint8_t)(r >> 16);
             o[k.key_len + 2] = (uint8_t)(r >> 8);
@@ -358,18 +387,21 @@ void df_build_key(DataFile& f, int key_index) {
         }
     }
     std::vector<uint8_t>().swap(chunk);
-    sorted_entries(c, &sorted);
     Source src;
     src.es = es;
     src.key_len = (size_t)k.key_len;
+    std::vector<uint32_t> order;
     if (!rf.runs.empty()) {
+        sorted_entries(c, &sorted);
         write_run(rf, sorted, c.count, es);
         std::vector<uint8_t>().swap(sorted);
         std::vector<uint8_t>().swap(c.cmp);
         src.rf = &rf;
         src.start_merge(memory);
     } else {
-        src.mem = &sorted;
+        radix_order(c.cmp.data(), c.count, es, &order);
+        src.mem = c.cmp.data();
+        src.mem_order = order.data();
         src.mem_n = c.count;
     }
     k.hdr = kf_empty_header(d, kd);

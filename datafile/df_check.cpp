@@ -497,3 +497,14 @@ bool df_keys_stale(DataFile& f, std::string* why) {
     }
     return false;
 }
+
+bool df_held_elsewhere(const FileDecl& decl) {
+    const PlatFiles& pf = plat_files();
+    std::string path = df_file_path(decl);
+    int fd = -1;
+    if (pf.open(path.c_str(), PLAT_OPEN_READ, &fd) != 0) return false;
+    // Shared, as a reader: refused only while a writer holds the file.
+    bool held = pf.lock(fd, false) != 0;
+    pf.close(fd);
+    return held;
+}

@@ -179,7 +179,10 @@ struct DfMapWindow {
     uint64_t used = 0;
 };
 constexpr size_t DF_MAP_WINDOW = 1u << 20;
-constexpr size_t DF_MAP_WINDOWS = 4;
+constexpr size_t DF_MAP_WINDOWS = 16;
+// Window size (a multiple of plat_map_granule()) and count; tests make them
+// small to walk many windows over a small file. 0, 0 restores the above.
+void df_set_view_limits(size_t window_bytes, size_t windows);
 
 struct DfState {
     int fd = -1;
@@ -242,6 +245,9 @@ uint8_t df_read_status(DfState& s, uint32_t recno);
 // reads the slot instead. Valid until the next call.
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
 void df_unmap_all(DfState& s);
+// Asks the processor to fetch slot n when a view holds it: a walk in key
+// order names the next record before it is read.
+void df_prefetch_slot(const DfState& s, uint32_t recno);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);
@@ -272,6 +278,9 @@ KeyFileHeader kf_empty_header(const FileDecl& decl, const KeyDecl& key);
 // Copies node n into *out; stops with 38 for a number out of range, a node
 // that cannot be read in full or a count above the bound.
 void kf_read_node(KfState& k, uint32_t node_no, KfNode* out);
+// Node n where the cache holds it, for reading without a copy. Valid until
+// the next kf_node, kf_read_node or kf_write_node of the key.
+const KfNode& kf_node(KfState& k, uint32_t node_no);
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);
@@ -327,6 +336,9 @@ int jn_end_unit();
 int jn_recover();
 void jn_state_opened(DfState* s);
 void jn_state_closed(DfState* s);
+// A failed write in words: "DISK FULL", "DISK IS READ-ONLY", or the
+// system's own text of the error.
+std::string df_write_failure_words(int dos);
 // Headers read again and every copy dropped, after the files were put
 // back under the engine's feet.
 void df_reload_state(DfState& s);

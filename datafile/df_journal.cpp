@@ -342,18 +342,7 @@ std::string failure_text(int dos) {
     if (name.empty()) name = "DATA FILE";
     if (const DfState* s = state_of_fd(J.fail_fd); s && s->read_only)
         return name + ": " + err_text_of(ERR_READ_ONLY) + ", NOT CHANGED";
-    int en = plat_last_errno();
-    bool errno_fits = en != 0 && plat_dos_error(en) == dos;
-    std::string why;
-    if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT)))
-        why = "DISK FULL";
-    else if (errno_fits && en == EROFS)
-        why = "DISK IS READ-ONLY";
-    else if (errno_fits)
-        why = std::strerror(en);
-    else
-        why = err_text_of(df_os_code(dos));
-    return name + ": " + why + ", CHANGE UNDONE";
+    return name + ": " + df_write_failure_words(dos) + ", CHANGE UNDONE";
 }
 
 // Undoes the group from memory; a failure here leaves the journal for the
@@ -399,6 +388,15 @@ struct FileIo {
 }  // namespace
 
 // ---- The engine's side ----
+
+std::string df_write_failure_words(int dos) {
+    int en = plat_last_errno();
+    bool errno_fits = en != 0 && plat_dos_error(en) == dos;
+    if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT))) return "DISK FULL";
+    if (errno_fits && en == EROFS) return "DISK IS READ-ONLY";
+    if (errno_fits) return std::strerror(en);
+    return err_text_of(df_os_code(dos));
+}
 
 void jn_write(int fd, const std::string& path, const void* p, size_t n, uint64_t off) {
     Pending w{fd, path, off, false, {}};
@@ -611,6 +609,11 @@ void df_commit() {
 }
 
 bool df_in_group() { return J.depth > 0; }
+
+void df_abandon() {
+    J.pending.clear();
+    if (J.depth > 0) J.depth--;
+}
 
 bool df_take_rollback_notice() {
     bool n = J.notice;

@@ -102,6 +102,9 @@ int open_file(DataFile& f, bool with_keys) {
             KfState& k = s->keys[(size_t)i];
             int c = kf_open(k, d, d.keys[i], kf_file_name(path, i + 1, false), s->read_only);
             if (c) return c;
+            // A rebuild killed before its rename leaves its new file: the
+            // old one is in force, the new one is nothing.
+            if (!s->read_only) plat_files().unlink((k.path + DF_BUILD_TEMP_SUFFIX).c_str());
             KfNode root;
             kf_read_node(k, k.hdr.root, &root);
         }
@@ -181,6 +184,7 @@ void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order = false) {
     if (in_order || dir != 0) {
         if (const uint8_t* m = df_mapped_slot(s, recno)) {
             std::memcpy(s.slot.data(), m, df_slot_size(s));
+            jn_overlay(s.fd, s.slot.data(), df_slot_size(s), df_slot_offset(s, recno));
             return;
         }
     }
@@ -192,7 +196,11 @@ uint8_t fetch_status(DfState& s, uint32_t recno, int dir) {
     if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
     if (cached_slot(s, recno, &at)) return at[0];
     if (dir != 0) {
-        if (const uint8_t* m = df_mapped_slot(s, recno)) return m[0];
+        if (const uint8_t* m = df_mapped_slot(s, recno)) {
+            uint8_t st = m[0];
+            jn_overlay(s.fd, &st, 1, df_slot_offset(s, recno));
+            return st;
+        }
     }
     return df_read_status(s, recno);
 }
@@ -353,6 +361,16 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
+// The record of the entry after p (in the walk's direction, same leaf):
+// it is likely to be read next, and in key order it lies anywhere in the
+// file.
+constexpr int PREFETCH_AHEAD = 1;
+void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
+    const KfNode& n = kf_node(k, p.leaf);
+    int i = p.idx + PREFETCH_AHEAD * dir;
+    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+}
+
 void read_sequential(DataFile& f, int dir, const char* text) {
     if (!f.st) {
         err_set(ERR_RECORD_NOT_AVAILABLE);
@@ -396,6 +414,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         return;
     }
     recno = checked_recno(s, k, kf_pos_recno(k, p));
+    prefetch_following(s, k, p, dir);
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;
@@ -531,18 +550,24 @@ void CREATE(DataFile& f) {
     std::vector<size_t> ends = df_key_descriptor_ends(d);
     int e = pf.pwrite(fd, hb, sizeof hb, 0);
     size_t written = 0;
+    int made_keys = 0;
     for (int i = 0; !e && i <= d.n_keys; i++) {
         size_t upto = i < d.n_keys ? ends[(size_t)i] : area.size();
         if (upto > written) e = pf.pwrite(fd, area.data() + written, upto - written, DF_HEADER_SIZE + written);
         written = upto;
         if (e || i == d.n_keys || (d.keys[i].attributes & KEY_ATTR_INDEX)) continue;
-        if (kf_create_empty(kf_file_name(path, i + 1, false), d, d.keys[i]) != 0) {
-            pf.close(fd);
-            df_stop("ERROR IN CREATE", ERR_INVALID_FILENAME);
-        }
+        e = kf_create_empty(kf_file_name(path, i + 1, false), d, d.keys[i]);
+        made_keys = i + 1;
     }
     pf.close(fd);
-    if (e) df_os_stop(path, e);
+    if (e) {
+        // A full disk (or any failed write) leaves no half-made file that
+        // the next start would take for a damaged one.
+        pf.unlink(path.c_str());
+        for (int i = 0; i < made_keys; i++) pf.unlink(kf_file_name(path, i + 1, false).c_str());
+        err_set_program(df_write_failure_words(e));
+        return;
+    }
     int c = open_file(f, true);
     if (c) err_set(c);
 }

@@ -1,5 +1,5 @@
 // Views of the data file for reading records in order. A few windows of
-// DF_MAP_WINDOW bytes each, the least recently used one given up first, so
+// DF_MAP_WINDOW bytes each, the one used last given up first, so
 // that a walk in key order over records spread through the file does not
 // hold the whole file in memory.
 #include "df_int.h"
@@ -10,6 +10,9 @@
 
 namespace {
 
+size_t g_window = DF_MAP_WINDOW;
+size_t g_windows = DF_MAP_WINDOWS;
+
 uint64_t records_end(const DfState& s) { return (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length; }
 
 void drop(DfState& s, size_t i) {
@@ -19,8 +22,23 @@ void drop(DfState& s, size_t i) {
 
 }  // namespace
 
+void df_set_view_limits(size_t window_bytes, size_t windows) {
+    g_window = window_bytes ? window_bytes : DF_MAP_WINDOW;
+    g_windows = windows ? windows : DF_MAP_WINDOWS;
+}
+
 void df_unmap_all(DfState& s) {
     while (!s.maps.empty()) drop(s, s.maps.size() - 1);
+}
+
+void df_prefetch_slot(const DfState& s, uint32_t recno) {
+    if (recno < 1 || recno > s.hdr.n_slots) return;
+    const uint64_t off = df_slot_offset(s, recno);
+    for (const DfMapWindow& w : s.maps)
+        if (off >= w.off && off + df_slot_size(s) <= w.off + w.len) {
+            __builtin_prefetch(w.at + (off - w.off));
+            return;
+        }
 }
 
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
@@ -43,19 +61,23 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     }
     // A window starts on a multiple of its size and runs one slot further,
     // so every slot that starts in it ends in it.
-    const uint64_t from = off - off % DF_MAP_WINDOW;
-    const size_t len = (size_t)std::min<uint64_t>(DF_MAP_WINDOW + size + plat_map_granule(), end - from);
+    const uint64_t from = off - off % g_window;
+    const size_t len = (size_t)std::min<uint64_t>(g_window + size + plat_map_granule(), end - from);
     if (from % plat_map_granule() != 0) {
         s.map_failed = true;
         return nullptr;
     }
     for (size_t i = 0; i < s.maps.size(); i++)
         if (s.maps[i].off == from) drop(s, i--);  // shorter, from before the file grew
-    if (s.maps.size() >= DF_MAP_WINDOWS) {
-        size_t oldest = 0;
+    // The window given up is the one used last. A walk in key order over
+    // records spread through the file sweeps it front to back once per key
+    // value; giving up the oldest window would lose every window before it
+    // is needed again, while this keeps all but one for the next sweep.
+    if (s.maps.size() >= g_windows) {
+        size_t newest = 0;
         for (size_t i = 1; i < s.maps.size(); i++)
-            if (s.maps[i].used < s.maps[oldest].used) oldest = i;
-        drop(s, oldest);
+            if (s.maps[i].used > s.maps[newest].used) newest = i;
+        drop(s, newest);
     }
     DfMapWindow w;
     if (plat_files().map(s.fd, from, len, &w.at) != 0) {

@@ -189,6 +189,7 @@ void df_reload_state(DfState& s) {
     s.ra_count = 0;
     s.cache.clear();
     s.cache_count = 0;
+    df_unmap_all(s);
     s.cur_valid = false;
     s.held_by_us = false;
     s.pos_gen = 0;

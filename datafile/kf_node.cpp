@@ -109,26 +109,27 @@ void kf_close(KfState& k) {
     k.cached = 0;
 }
 
-void kf_read_node(KfState& k, uint32_t node_no, KfNode* out) {
+const KfNode& kf_node(KfState& k, uint32_t node_no) {
     if (node_no == 0 || node_no > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    if (node_no < k.cache.size() && k.cache[node_no]) {
-        *out = *k.cache[node_no];
-        return;
-    }
+    if (node_no < k.cache.size() && k.cache[node_no]) return *k.cache[node_no];
+    auto n = std::make_unique<KfNode>();
     size_t got = 0;
-    int e = plat_files().pread(k.fd, out->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
+    int e = plat_files().pread(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
     if (e) df_os_stop(k.path, e);
-    jn_overlay(k.fd, out->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
+    jn_overlay(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
     if (got != KF_NODE_SIZE && jn_covers(k.fd, (uint64_t)node_no * KF_NODE_SIZE + got, KF_NODE_SIZE - got)) got = KF_NODE_SIZE;
-    if (got != KF_NODE_SIZE || node_count(*out) > k.per_node) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    if (got != KF_NODE_SIZE || node_count(*n) > k.per_node) df_stop(k.path, ERR_INVALID_KEY_FILE);
     if (k.cached >= cache_limit()) {
         k.cache.clear();
         k.cached = 0;
     }
     if (node_no >= k.cache.size()) k.cache.resize((size_t)node_no + 1);
-    k.cache[node_no] = std::make_unique<KfNode>(*out);
+    k.cache[node_no] = std::move(n);
     k.cached++;
+    return *k.cache[node_no];
 }
+
+void kf_read_node(KfState& k, uint32_t node_no, KfNode* out) { *out = kf_node(k, node_no); }
 
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n) {
     if (node_no == 0 || node_no > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);

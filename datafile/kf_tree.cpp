@@ -325,9 +325,8 @@ void remove_child(KfState& k, uint32_t parent, uint32_t child, int level) {
 
 uint32_t leftmost_leaf(KfState& k) {
     uint32_t node = k.hdr.root;
-    KfNode n;
     for (int level = k.hdr.depth; level > 1; level--) {
-        kf_read_node(k, node, &n);
+        const KfNode& n = kf_node(k, node);
         if (node_count(n) == 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
         node = child_of(k, n, 0);
     }
@@ -336,9 +335,8 @@ uint32_t leftmost_leaf(KfState& k) {
 
 uint32_t rightmost_leaf(KfState& k) {
     uint32_t node = k.hdr.root;
-    KfNode n;
     for (int level = k.hdr.depth; level > 1; level--) {
-        kf_read_node(k, node, &n);
+        const KfNode& n = kf_node(k, node);
         if (node_count(n) == 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
         node = child_of(k, n, node_count(n) - 1);
     }
@@ -353,11 +351,10 @@ KfPos kf_find(KfState& k, const uint8_t* v, uint32_t r, bool use_recno) {
     p.leaf = k.hdr.root;
     if (k.hdr.n_entries == 0) return p;
     uint32_t node = k.hdr.root;
-    KfNode n;
     for (int level = k.hdr.depth; level > 1; level--) {
         for (uint32_t steps = 0;; steps++) {
             if (steps > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-            kf_read_node(k, node, &n);
+            const KfNode& n = kf_node(k, node);
             int i = lower_idx(k, n, v, 0, true);
             if (i < node_count(n)) {
                 node = child_of(k, n, i);
@@ -371,7 +368,7 @@ KfPos kf_find(KfState& k, const uint8_t* v, uint32_t r, bool use_recno) {
         }
     }
     for (uint32_t steps = 0; steps <= k.hdr.n_nodes; steps++) {
-        kf_read_node(k, node, &n);
+        const KfNode& n = kf_node(k, node);
         int i = lower_idx(k, n, v, r, false);
         if (i < node_count(n)) {
             p.leaf = node;
@@ -453,15 +450,14 @@ void kf_remove(KfState& k, uint32_t r, const uint8_t* v) {
 }
 
 bool kf_step_next(KfState& k, KfPos* p) {
-    KfNode n;
-    kf_read_node(k, p->leaf, &n);
+    const KfNode* n = &kf_node(k, p->leaf);
     int i = p->idx + 1;
     uint32_t node = p->leaf;
-    for (uint32_t steps = 0; i >= node_count(n); steps++) {
+    for (uint32_t steps = 0; i >= node_count(*n); steps++) {
         if (steps > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-        if (node_next(n) == 0) return false;
-        node = node_next(n);
-        kf_read_node(k, node, &n);
+        if (node_next(*n) == 0) return false;
+        node = node_next(*n);
+        n = &kf_node(k, node);
         i = 0;
     }
     p->leaf = node;
@@ -471,17 +467,16 @@ bool kf_step_next(KfState& k, KfPos* p) {
 }
 
 bool kf_step_prev(KfState& k, KfPos* p) {
-    KfNode n;
-    kf_read_node(k, p->leaf, &n);
+    const KfNode* n = &kf_node(k, p->leaf);
     int i = p->idx - 1;
     uint32_t node = p->leaf;
-    if (i >= node_count(n)) i = node_count(n) - 1;
+    if (i >= node_count(*n)) i = node_count(*n) - 1;
     for (uint32_t steps = 0; i < 0; steps++) {
         if (steps > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-        if (node_prev(n) == 0) return false;
-        node = node_prev(n);
-        kf_read_node(k, node, &n);
-        i = node_count(n) - 1;
+        if (node_prev(*n) == 0) return false;
+        node = node_prev(*n);
+        n = &kf_node(k, node);
+        i = node_count(*n) - 1;
     }
     p->leaf = node;
     p->idx = i;
@@ -504,8 +499,7 @@ bool kf_last(KfState& k, KfPos* p) {
 }
 
 uint32_t kf_pos_recno(KfState& k, const KfPos& p) {
-    KfNode n;
-    kf_read_node(k, p.leaf, &n);
+    const KfNode& n = kf_node(k, p.leaf);
     if (p.idx < 0 || p.idx >= node_count(n)) df_stop(k.path, ERR_INVALID_KEY_FILE);
     return le32(node_entry(n, k, p.idx));
 }
@@ -514,8 +508,7 @@ const uint8_t* kf_pos_value(KfState& k, const KfPos& p) {
     // The value is copied into the key's scratch so that it outlives the
     // node copy.
     static thread_local std::vector<uint8_t> scratch;
-    KfNode n;
-    kf_read_node(k, p.leaf, &n);
+    const KfNode& n = kf_node(k, p.leaf);
     if (p.idx < 0 || p.idx >= node_count(n)) df_stop(k.path, ERR_INVALID_KEY_FILE);
     scratch.assign(node_entry(n, k, p.idx), node_entry(n, k, p.idx) + k.esize);
     return scratch.data() + 4;
@@ -524,10 +517,9 @@ const uint8_t* kf_pos_value(KfState& k, const KfPos& p) {
 bool kf_nth(KfState& k, uint32_t nth, KfPos* p) {
     if (nth == 0 || nth > k.hdr.n_entries) return false;
     uint32_t node = leftmost_leaf(k);
-    KfNode n;
     uint32_t seen = 0;
     for (uint32_t steps = 0; steps <= k.hdr.n_nodes; steps++) {
-        kf_read_node(k, node, &n);
+        const KfNode& n = kf_node(k, node);
         if (seen + (uint32_t)node_count(n) >= nth) {
             p->leaf = node;
             p->idx = (int)(nth - seen - 1);
@@ -544,10 +536,9 @@ bool kf_nth(KfState& k, uint32_t nth, KfPos* p) {
 uint32_t kf_position_of(KfState& k, uint32_t r) {
     if (k.hdr.n_entries == 0) return 0;
     uint32_t node = leftmost_leaf(k);
-    KfNode n;
     uint32_t seen = 0;
     for (uint32_t steps = 0; steps <= k.hdr.n_nodes; steps++) {
-        kf_read_node(k, node, &n);
+        const KfNode& n = kf_node(k, node);
         for (int i = 0; i < node_count(n); i++)
             if (le32(node_entry(n, k, i)) == r) return seen + (uint32_t)i + 1;
         seen += (uint32_t)node_count(n);

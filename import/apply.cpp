@@ -248,6 +248,7 @@ int imp_finish_pending(std::string* err) {
     Chart chart;
     int finished = 0;
     for (int32_t recno : pending) {
+        DfGroup group;
         GET(IMPORTS, recno);
         if (failed(err, "IMPORTS.DAT")) return -1;
         const ImpRecord rec = IMP;
@@ -337,17 +338,18 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     }
 
     // The bank's entries not yet marked, and the highest I.D. number of all.
-    std::vector<Entry> open;
+    std::vector<Entry> open, marked;
     int32_t max_id = 0;
     SET(REGISTER);
     while (!END_OF_FILE(REGISTER)) {
         NEXT(REGISTER);
         if (err_code() != ERR_NONE) break;
         max_id = std::max(max_id, id_of(REG.ID_NO));
-        if (REG.MARK != 0 || !str_eq(fs_view(REG.BANK), opt.bank)) continue;
+        if (!str_eq(fs_view(REG.BANK), opt.bank)) continue;
         const int64_t che = cents_of(REG.CHE_AMOUNT), dep = cents_of(REG.DEP_AMOUNT);
         if (che == 0 && dep == 0) continue;
-        open.push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
+        (REG.MARK != 0 ? marked : open)
+            .push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
     }
     std::vector<bool> used(open.size(), false);
     plan->lines.resize(st.lines.size());
@@ -397,24 +399,46 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     }
     // Else an entry of the same kind and amount within the window: the
     // nearest date, then the lower I.D. number.
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        const ImpLine& l = st.lines[i];
-        if (!waiting(i)) continue;
+    auto nearest = [&](const ImpLine& l, const std::vector<Entry>& entries, const std::vector<bool>& taken) {
         const bool check = l.cents < 0;
         const int64_t amount = check ? -l.cents : l.cents;
         int best = -1;
-        for (size_t e = 0; e < open.size(); e++) {
-            if (used[e] || open[e].check != check || open[e].cents != amount) continue;
-            const int dist = std::abs(open[e].date - l.date);
+        for (size_t e = 0; e < entries.size(); e++) {
+            if (taken[e] || entries[e].check != check || entries[e].cents != amount) continue;
+            const int dist = std::abs(entries[e].date - l.date);
             if (dist > MATCH_DAYS) continue;
             if (best < 0) {
                 best = (int)e;
                 continue;
             }
-            const int best_dist = std::abs(open[best].date - l.date);
-            if (dist < best_dist || (dist == best_dist && open[e].id_no < open[best].id_no)) best = (int)e;
+            const int best_dist = std::abs(entries[best].date - l.date);
+            if (dist < best_dist || (dist == best_dist && entries[e].id_no < entries[best].id_no)) best = (int)e;
         }
-        if (best >= 0) take(i, (size_t)best);
+        return best;
+    };
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        if (!waiting(i)) continue;
+        if (const int best = nearest(st.lines[i], open, used); best >= 0) take(i, (size_t)best);
+    }
+    // A line left over that an entry marked by hand (or by the import of
+    // another file of the same transactions) answers by the same rules is
+    // that entry: it is neither marked again nor added as a second entry.
+    std::vector<bool> marked_used(marked.size(), false);
+    for (size_t i = 0; i < st.lines.size(); i++) {
+        const ImpLine& l = st.lines[i];
+        if (!waiting(i)) continue;
+        int found = -1;
+        if (l.cents < 0 && all_digits(l.number))
+            for (size_t e = 0; e < marked.size() && found < 0; e++)
+                if (!marked_used[e] && marked[e].check && marked[e].id_no == std::stoi(l.number) &&
+                    marked[e].cents == -l.cents)
+                    found = (int)e;
+        if (found < 0) found = nearest(l, marked, marked_used);
+        if (found < 0) continue;
+        marked_used[(size_t)found] = true;
+        plan->lines[i].outcome = IMP_ALREADY;
+        plan->lines[i].marked_before = true;
+        plan->lines[i].id_no = marked[(size_t)found].id_no;
     }
 
     if (opt.add_missing) {
@@ -470,12 +494,30 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
 
 bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
     if (!IMPORTS.st && !imp_store_open(err)) return false;
+    // Lines are committed in batches: each commit waits for the disk, and a
+    // batch undone by a kill is done again by the next run.
+    constexpr size_t LINES_PER_COMMIT = 200;
+    bool batch_open = false;
+    struct BatchEnd {
+        bool* open;
+        ~BatchEnd() {
+            if (*open) df_commit();
+        }
+    } batch_end{&batch_open};
     for (size_t i = 0; i < st.lines.size(); i++) {
+        if (i % LINES_PER_COMMIT == 0) {
+            if (batch_open) df_commit();
+            df_begin();
+            batch_open = true;
+        }
         const ImpLine& l = st.lines[i];
         const ImpPlanLine& p = plan.lines[i];
         if (p.outcome != IMP_MATCHED && p.outcome != IMP_ADD) continue;
-        // The identity first, as not yet done: a run that stops after it
-        // is finished by the next one, which never marks or adds twice.
+        // A line is one change of the engine: a run killed part way leaves
+        // each line either wholly written or not at all. Inside it the
+        // identity still goes first, as not yet done, so that a run that
+        // stops between the steps (a failed write) is finished by the next.
+        DfGroup group;
         fill_store_record(opt.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
         ADD(IMPORTS);
         if (failed(err, "IMPORTS.DAT")) return false;
@@ -536,7 +578,10 @@ std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
              ")";
         break;
     case IMP_UNMATCHED: s += "unmatched (" + p.why + ")"; break;
-    case IMP_ALREADY: s += std::string("already imported (") + kind + " " + std::to_string(p.id_no) + ")"; break;
+    case IMP_ALREADY:
+        s += std::string(p.marked_before ? "already marked (" : "already imported (") + kind + " " +
+             std::to_string(p.id_no) + ")";
+        break;
     }
     return s;
 }

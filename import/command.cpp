@@ -178,6 +178,8 @@ int IMPORT_COMMAND(int argc, char** argv) {
         std::fprintf(stderr, "cashwright import: %s\n", err.c_str());
         return EXIT_UNREADABLE;
     }
+    if (df_take_rollback_notice())
+        std::printf("a change that was cut short was undone: the books are as they were before it\n");
     if (a.bank.empty()) {
         GET(CONTROL, 1);
         a.bank = err_code() == ERR_NONE ? fs_get(CON.BANK) : "";

@@ -19,7 +19,7 @@ enum ImpOutcome {
     IMP_MATCHED,    // an entry of the books gets its returned mark
     IMP_ADD,        // a new entry is added (with --add-missing)
     IMP_UNMATCHED,  // nothing in the books; listed only
-    IMP_ALREADY,    // imported before: nothing to do
+    IMP_ALREADY,    // imported before, or its entry was marked before: nothing to do
 };
 
 struct ImpPlanLine {
@@ -31,6 +31,7 @@ struct ImpPlanLine {
     std::string payee;     // of a new entry, as it will be written
     std::string memo;
     std::string why;       // why a line stays unmatched
+    bool marked_before = false;  // IMP_ALREADY: the entry was marked, not by an import of this line
 };
 
 struct ImpOptions {

@@ -201,6 +201,10 @@ int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 
 bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err) {
     OfxScan scan;
     if (!scan_ofx(text, &scan, err)) return false;
+    if (scan.n_statements == 0) {
+        *err = "the file holds no bank or credit card statement (STMTRS)";
+        return false;
+    }
     if (scan.n_statements > 1) {
         *err = "the file holds the statements of " + std::to_string(scan.n_statements) +
                " accounts; import one account's statement at a time";

@@ -61,7 +61,7 @@ constexpr ItemList<32> FORM = [] {
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 8, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BALANCE, .help = "IMP_BAL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = V_ADD,
+    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .opts = EO_UPPER | EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = V_ADD,
            .help = "IMP_ADD", .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 14, .col = 64});  // the review step
     return l;
@@ -124,9 +124,9 @@ constexpr ItemList<48> MAP_FORM = [] {
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 11, .col = 25, .pic = FP_ACCT_NO, .var = MV_SKIP, .help = "MAP_COL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .pic = FP_TEXT, .width = 1, .var = MV_DECIMAL, .help = "MAP_FMT",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .opts = EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = MV_DECIMAL, .help = "MAP_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 13, .col = 25, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = MV_DELIM,
+    l.add({.kind = IT_ENTRY, .row = 13, .col = 25, .opts = EO_UPPER | EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = MV_DELIM,
            .help = "MAP_FMT", .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 15, .col = 44});  // the save step
     return l;
@@ -254,10 +254,10 @@ constexpr ItemList<16> REVIEW = [] {
     ItemList<16> l;
     lst_add_frame<80>(l, 1, 1, 24, FORM_COLOR);
     lst_add_text(l, 2, 31, "Statement Review", BRIGHT);
-    lst_add_text(l, 4, 3, " Line Date          Amount  Number / Payee          Becomes");
+    lst_add_text(l, 4, 3, " Line Date            Amount  Number / Payee        Becomes");
     lst_add_text(l, 5, 1, FRAME_SEPARATOR<80>);
     lst_add_text(l, 20, 1, FRAME_SEPARATOR<80>);
-    lst_add_text(l, 23, 3, "Ctrl+Enter = Import   Enter = Account of a new entry   F1 = Help   ESC = Cancel");
+    lst_add_text(l, 23, 3, "Ctrl+Enter = Import   Enter = Account of a new entry   F1 = Help   ESC = Back");
     return l;
 }();
 constexpr ScrScreen REVIEW_SCREEN = {.rows = 24, .cols = 80, .row = 1, .col = 1, .color = FORM_COLOR,
@@ -275,10 +275,12 @@ std::string review_text(const ImpLine& l, const ImpPlanLine& p) {
         result = std::string("new ") + kind + " " + std::to_string(p.id_no) + ", acct " + std::to_string(p.account);
         break;
     case IMP_UNMATCHED: result = "unmatched"; break;
-    case IMP_ALREADY: result = "already imported"; break;
+    case IMP_ALREADY:
+        result = p.marked_before ? "already marked " + std::to_string(p.id_no) : std::string("already imported");
+        break;
     }
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%5d %s %12s  %-22.22s  %s", l.line_no, imp_date_text(l.date).c_str(),
+    std::snprintf(buf, sizeof buf, "%5d %s %11s  %-20.20s  %s", l.line_no, imp_date_text(l.date).c_str(),
                   imp_cents_text(l.cents).c_str(), who.c_str(), result.c_str());
     return str_pad(std::string(buf).substr(0, REVIEW_WIDTH), REVIEW_WIDTH);
 }
@@ -294,10 +296,11 @@ void draw_review(const ImpStatement& st, const ImpPlan& plan, int top, int sel, 
         scr_show_text(REVIEW_TOP + r, REVIEW_COL, str_pad(text, REVIEW_WIDTH));
     }
     scr_set_colors(0, 7);
-    std::string summary = imp_report_summary(plan);
-    if (plan.has_balance)
-        summary += "; closing " + imp_cents_text(plan.balance_cents) + " on " + imp_date_text(plan.balance_date);
-    scr_show_text(21, REVIEW_COL, str_pad(imp_clean_text(summary).substr(0, REVIEW_WIDTH), REVIEW_WIDTH));
+    scr_show_text(21, REVIEW_COL, str_pad(imp_report_summary(plan).substr(0, REVIEW_WIDTH), REVIEW_WIDTH));
+    const std::string closing = plan.has_balance ? "Closing balance " + imp_cents_text(plan.balance_cents) + " on " +
+                                                       imp_date_text(plan.balance_date) + " for the reconciliation"
+                                                 : "No closing balance: the reconciliation keeps its own";
+    scr_show_text(22, REVIEW_COL, str_pad(closing.substr(0, REVIEW_WIDTH), REVIEW_WIDTH));
     scr_show_text(3, REVIEW_COL, str_center(imp_clean_text(bank), REVIEW_WIDTH));
     if (st.lines.empty()) scr_show_text(REVIEW_TOP, REVIEW_COL, str_pad("The statement has no lines.", REVIEW_WIDTH));
     scr_set_colors();
@@ -449,7 +452,7 @@ int run_import(FormValues& v) {
         if (!other_account ||
             !ask_yes("The statement is of account " + st.account + ",", "not the account " + bank +
                                                                            " imported before. Import it into " + bank + "?")) {
-            show_error(v, err);
+            show_error(v, other_account ? "Not imported: the statement is of account " + st.account + "." : err);
             return other_account ? F_BANK : F_FILE;
         }
         opt.accept_account = true;

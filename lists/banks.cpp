@@ -78,8 +78,18 @@ constexpr FormItems FORM = [] {
 constexpr ScrScreen FORM_SCREEN = {.rows = 7, .cols = 36, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
                                    .help = "UPD_BANK", .items = FORM.l.items, .n_items = FORM.l.n};
 
-constexpr SimpleFormDef FORM_DEF = {
-    .file = &BANKS, .screen = &FORM_SCREEN, .message_item = FORM.message, .last_entry = F_DESC, .check = nullptr};
+// The description is the bank's key: a blank one would never be listed,
+// picked or deleted.
+bool check_form_field(int field, int32_t) {
+    if (field == F_DESC && str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
+    return true;
+}
+
+constexpr SimpleFormDef FORM_DEF = {.file = &BANKS,
+                                    .screen = &FORM_SCREEN,
+                                    .message_item = FORM.message,
+                                    .last_entry = F_DESC,
+                                    .check = check_form_field};
 
 // ---- bank selection: 8 x 26, placed by the engine ----
 enum { S_ENTRY_POINT = 1, S_DESC, S_DONE };

@@ -94,8 +94,18 @@ constexpr FormItems FORM = [] {
 constexpr ScrScreen FORM_SCREEN = {.rows = 9, .cols = 39, .color = 0x70, .bg = BG_TRANSPARENT,
                                    .help = "UPD_PAYE", .items = FORM.l.items, .n_items = FORM.l.n};
 
-constexpr SimpleFormDef FORM_DEF = {
-    .file = &PAYEE, .screen = &FORM_SCREEN, .message_item = FORM.message, .last_entry = F_CSZ, .check = nullptr};
+// A payee without a name has no place in the list's order: it would never
+// be listed, picked or deleted.
+bool check_field(int field, int32_t) {
+    if (field == F_NAME && str_trim(fs_view(PAY.NAME)).empty()) return lst_refuse(F_NAME);
+    return true;
+}
+
+constexpr SimpleFormDef FORM_DEF = {.file = &PAYEE,
+                                    .screen = &FORM_SCREEN,
+                                    .message_item = FORM.message,
+                                    .last_entry = F_CSZ,
+                                    .check = check_field};
 
 }  // namespace
 

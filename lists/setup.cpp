@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "formrun.h"
 #include "keys.h"
 #include "lists_int.h"
 
@@ -59,6 +60,7 @@ std::vector<int32_t> records_of_bank(const char* bank) {
 // leaves the earlier balance in force instead of none. False (after the
 // stop dialog) when a file operation failed.
 bool replace_balance() {
+    const DfGroup one_change;  // the new balance in force and the old gone, or neither
     const BegRecord fresh = BEG;
     const std::vector<int32_t> earlier = records_of_bank(fresh.BANK);
     BEG = fresh;
@@ -83,6 +85,15 @@ bool replace_balance() {
         return false;
     }
     return true;
+}
+
+// The bank in BANK_NAME has a balance and it is `balance`.
+bool is_in_force(Dec balance) {
+    const BegRecord typed = BEG;
+    const bool has_one = !records_of_bank(BANK_NAME).empty();
+    BEG = typed;
+    err_clear();
+    return has_one && dec_cmp(lst_beginning_balance(BANK_NAME), balance) == 0;
 }
 
 struct SetupRun {
@@ -111,6 +122,56 @@ void clear_for_new() {
     fs_set(BEG.BANK, fs_view(BANK_NAME));
 }
 
+void setup_loop_top(void* ctx) {
+    SetupRun& run = *static_cast<SetupRun*>(ctx);
+    run.current = lst_beginning_balance(BANK_NAME);
+    scr_display();
+    fs_set(BEG.BANK, fs_view(BANK_NAME));
+    BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+}
+
+bool setup_take_key(void*, KeyCode key, int) {
+    if (key != (KeyCode)COPY_KEY) return false;
+    FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
+    return true;
+}
+
+// The write step: the balance as typed replaces the bank's balance; with
+// multiple add the form starts again.
+FormOutcome write_balance(SetupRun& run) {
+    fs_set(BEG.BANK, fs_view(BANK_NAME));
+    BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
+    // A balance is only replaced by another one: saving the balance in
+    // force writes nothing.
+    if (!is_in_force(BEG.BEG_BAL)) {
+        if (!replace_balance()) return {FORM_GOTO, F_BALANCE};
+        run.added++;
+    }
+    if (FORM_FLAGS.MULTI_ADD == 1) {
+        ACTION = 1;
+        return {FORM_RESTART};
+    }
+    return {FORM_LEAVE};
+}
+
+FormOutcome setup_check(void* ctx, int field, KeyCode key) {
+    SetupRun& run = *static_cast<SetupRun*>(ctx);
+    switch (field) {
+    case F_ENTRY_POINT:
+        if (key == ESC_KEY) {
+            // After balances were added the buffer keeps the last one.
+            if (run.added == 0) read_back_start(run);
+            return {FORM_LEAVE};
+        }
+        // After a save the form restarts on the balance just saved, the
+        // one in force, so that an Enter there changes nothing.
+        if (FORM_FLAGS.BLANK_NEW == 1 && run.added == 0) clear_for_new();
+        return {FORM_NEXT};
+    case F_WRITE: return write_balance(run);
+    default: return {FORM_NEXT};  // the new balance has no check
+    }
+}
+
 }  // namespace
 
 Dec lst_beginning_balance(const char* bank) {
@@ -134,51 +195,14 @@ void SETUP() {
     const ScrVar vars[V_COUNT] = {scr_var(BANK_NAME), scr_var(run.current, 9, 2), scr_var(BANK_BALANCE, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
-    for (;;) {
-        run.current = lst_beginning_balance(BANK_NAME);
-        scr_display();
-        fs_set(BEG.BANK, fs_view(BANK_NAME));
-        BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
-        scr_alert(CTRL_ENTER_KEY);
-        scr_alert(REJECT_KEY);
-        scr_alert(COPY_KEY);
-        scr_accept();
-        const KeyCode key = scr_keycode();
-        int field = scr_field();
-        if (key == REJECT_KEY || lst_input_ended()) break;
-        if (key == COPY_KEY) {
-            FORM_FLAGS.BLANK_NEW = FORM_FLAGS.BLANK_NEW ? 0 : 1;
-            continue;
-        }
-        if (field == F_ENTRY_POINT) {
-            if (key == ESC_KEY) {
-                // After balances were added the buffer keeps the last one.
-                if (run.added == 0) read_back_start(run);
-                break;
-            }
-            if (FORM_FLAGS.BLANK_NEW == 1) clear_for_new();
-            continue;
-        }
-        // Ctrl-Enter: the balance as typed, then straight to the write step.
-        if (key == CTRL_ENTER_KEY) {
-            scr_update();
-            field = F_WRITE;
-        }
-        if (field != F_WRITE) continue;
-        fs_set(BEG.BANK, fs_view(BANK_NAME));
-        BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
-        if (!replace_balance()) {
-            scr_select(F_BALANCE);
-            continue;
-        }
-        run.added++;
-        if (FORM_FLAGS.MULTI_ADD == 1) {
-            ACTION = 1;
-            scr_select(F_ENTRY_POINT);
-            continue;
-        }
-        break;
-    }
+    const FormDef def = {.entry = F_ENTRY_POINT,
+                         .write = F_WRITE,
+                         .check = setup_check,
+                         .alerts = {(KeyCode)COPY_KEY},
+                         .loop_top = setup_loop_top,
+                         .take_key = setup_take_key,
+                         .restart = [](void*) { return true; }};
+    lst_run_form(def, &run);
     finish(run);
     scr_close(FORM_SCREEN);
 }

@@ -44,7 +44,12 @@ bool lst_refuse(int field) {
     return false;
 }
 
-void lst_stop_on_error() { rt_stop(err_text().c_str()); }
+// A write that failed inside a group has undone the group and shown the
+// stop dialog already.
+void lst_stop_on_error() {
+    if (df_in_group() && err_code() == ERR_PROGRAM) return;
+    rt_stop(err_text().c_str());
+}
 
 // The screen's fields are already in the buffer (taken when completed, or
 // by scr_update), so the buffer is kept and the edited record made current

@@ -100,7 +100,9 @@ int posix_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
     return 0;
 }
 
-int posix_fsync(int fd) { return ::fsync(fd) == 0 ? 0 : last_dos(); }
+// The data and the length, which is all a reader of the file needs after
+// a power cut; times and other metadata are not waited for.
+int posix_fsync(int fd) { return ::fdatasync(fd) == 0 ? 0 : last_dos(); }
 int posix_ftruncate(int fd, uint64_t size) { return ::ftruncate(fd, (off_t)size) == 0 ? 0 : last_dos(); }
 
 int posix_fsize(int fd, uint64_t* size) {

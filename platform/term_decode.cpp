@@ -216,6 +216,12 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
             s = Stroke{K_KP_PLUS, 0};
         else if (s.key == '*' || (s.key == '8' && (s.mods & PK_SHIFT)))
             s = Stroke{K_KP_STAR, 0};
+        // First and last page where PgUp and PgDn carry no modifier (GNU
+        // screen, the Linux console): Alt+, and Alt+. (also with Shift: < >).
+        else if (s.key == ',' || s.key == '<')
+            s = Stroke{K_PGUP, PK_CTRL};
+        else if (s.key == '.' || s.key == '>')
+            s = Stroke{K_PGDN, PK_CTRL};
         else if (s.key == K_ESC)
             s = Stroke{K_ESC, PK_CTRL};
         else if (s.key == '\\')
@@ -467,6 +473,14 @@ Stroke stroke_of_ss3(uint8_t f, unsigned mods, const DecodeConfig& cfg) {
     return stroke_of_letter(f, mods);
 }
 
+uint32_t us_shifted(uint32_t c) {
+    static constexpr char from[] = "`1234567890-=[]\\;',./";
+    static constexpr char to[] = "~!@#$%^&*()_+{}|:\"<>?";
+    for (size_t i = 0; from[i]; i++)
+        if ((uint32_t)(unsigned char)from[i] == c) return (uint32_t)(unsigned char)to[i];
+    return 0;
+}
+
 bool is_kitty_keypad(uint32_t cp) { return cp >= 57399 && cp <= 57427; }
 
 // A character typed as text (kitty's associated text, or a shifted key),
@@ -498,6 +512,9 @@ Stroke stroke_of_kitty(const Csi& c, unsigned extra) {
             Stroke t = stroke_of_text((uint32_t)c.sub[0][1], mods);
             if (t.key != K_NONE) return t;
         }
+        // A terminal that sends neither text nor the shifted key: the US
+        // layout's shifted symbols.
+        if ((mods & PK_SHIFT) && code < 0x80 && us_shifted(code)) return stroke_of_text(us_shifted(code), mods);
         if (caps && (is_lower(code) || is_upper(code)))  // Caps Lock, and Shift undoing it
             return stroke_of_text((mods & PK_SHIFT) ? (code | 0x20) : (code & ~0x20u), mods);
     }
@@ -529,6 +546,7 @@ DecodeKind dispatch_csi(const Csi& c, unsigned extra, DecodeState& st, DecodeEve
                 return finish(stroke_of_codepoint((uint32_t)c.p[2], mods | mods_of_param(c.p[1])), ev);
             if (c.p[0] == 200) {
                 st.in_paste = true;
+                st.paste_fresh = true;
                 return report(ev, DK_NONE, 0);
             }
             if (c.p[0] == 201) return report(ev, DK_NONE, 0);
@@ -626,7 +644,7 @@ size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, 
             if (buf[i] == ';') {
                 np = 1;
             } else {
-                p[np] = p[np] * 10 + (buf[i] - '0');
+                if (p[np] < 1000000) p[np] = p[np] * 10 + (buf[i] - '0');
             }
             i++;
         }
@@ -701,9 +719,24 @@ size_t skip_string(DecodeState& st, const uint8_t* buf, size_t len, bool at_end,
     return i;
 }
 
-// A bracketed paste: characters only, until ESC [ 201 ~.
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev);
+
+// A bracketed paste: characters only, until ESC [ 201 ~, each marked as
+// pasted.
 size_t decode_paste(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
                     DecodeEvent* ev) {
+    size_t n = decode_paste_char(st, cfg, buf, len, at_end, ev);
+    if (ev->kind == DK_KEY) {
+        ev->key.pasted = true;
+        ev->key.paste_start = st.paste_fresh;
+        st.paste_fresh = false;
+    }
+    return n;
+}
+
+size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
+                         DecodeEvent* ev) {
     static constexpr uint8_t END[] = {ESC, '[', '2', '0', '1', '~'};
     if (buf[0] == ESC) {
         size_t k = 0;

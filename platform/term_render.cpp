@@ -105,6 +105,10 @@ void put_glyph(RenderState& rs, std::string* out, uint8_t ch, const TermCaps& ca
     out->push_back(a);
 }
 
+// A few unchanged cells in the colour in force cost less written again
+// than skipped with a cursor move (at least 6 bytes).
+constexpr int GAP_WRITE_MAX = 3;
+
 bool same_cell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
 
 bool same_row(const Cell* a, const Cell* b) {
@@ -113,13 +117,23 @@ bool same_row(const Cell* a, const Cell* b) {
     return true;
 }
 
-// The cells of terminal row t that a frame would write.
-int changed_cells(const RenderState& rs, const Cell* want, int t) {
-    if (!rs.row_known[t]) return SCR_COLS;
-    int n = 0;
-    for (int c = 0; c < SCR_COLS; c++)
-        if (!same_cell(want[c], rs.shown[t][c])) n++;
-    return n;
+// About the bytes a frame writes for terminal row t: each run of changed
+// cells costs a cursor move, a colour change and its cells.
+constexpr int MOVE_COST = 7, SGR_COST = 10;
+int row_cost(const Cell* want, const Cell* shown, bool known) {
+    if (!known) return MOVE_COST + SGR_COST + SCR_COLS;
+    int cost = 0;
+    int last = -100;  // the last changed column
+    for (int c = 0; c < SCR_COLS; c++) {
+        if (same_cell(want[c], shown[c])) continue;
+        cost += c - last > GAP_WRITE_MAX + 1 ? MOVE_COST + 1 : c - last;
+        if (c == 0 || want[c].attr != want[c - 1].attr) cost += SGR_COST;
+        last = c;
+    }
+    return cost;
+}
+int changed_cost(const RenderState& rs, const Cell* want, int t) {
+    return row_cost(want, rs.shown[t], rs.row_known[t]);
 }
 
 // Which buffer row each terminal row shows.
@@ -171,14 +185,15 @@ Scroll best_scroll(const RenderState& rs, const CellBuffer& buf, const View& v) 
             int a = t;
             int saved = 0;
             while (t < n && moved(t)) {
-                saved += changed_cells(rs, buf.cell[v.map[t]], t);
+                saved += changed_cost(rs, buf.cell[v.map[t]], t);
                 t++;
             }
             int b = t - 1;
             // The rows the scroll brings in are written in full.
             int lost = 0;
             int from = d > 0 ? b + 1 : a + d, to = d > 0 ? b + d : a - 1;
-            for (int f = from; f <= to; f++) lost += SCR_COLS - changed_cells(rs, buf.cell[v.map[f]], f);
+            for (int f = from; f <= to; f++)
+                lost += row_cost(buf.cell[v.map[f]], nullptr, false) - changed_cost(rs, buf.cell[v.map[f]], f);
             int gain = saved - lost - SCROLL_OVERHEAD;
             if (gain > best.gain) {
                 best.gain = gain;
@@ -218,10 +233,6 @@ void apply_scroll(RenderState& rs, const Scroll& s, std::string* out) {
     out->append("\x1b[r");  // the whole screen again; the cursor goes home
     rs.cursor_row = rs.cursor_col = -1;
 }
-
-// A few unchanged cells in the colour in force cost less written again
-// than skipped with a cursor move (at least 6 bytes).
-constexpr int GAP_WRITE_MAX = 3;
 
 bool gap_fits(const RenderState& rs, const Cell* row, int c) {
     if (c - rs.cursor_col > GAP_WRITE_MAX) return false;

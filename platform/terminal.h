@@ -35,7 +35,11 @@
 //   Shift+grey minus    277       Alt+- (Alt and minus)   ESC -
 //   grey + / grey -     267/264   keypad + / - (keypad    SS3 k / SS3 m
 //                                 mode is switched on)    (console SS3 l / S)
-//   Ctrl+Esc            279       Esc Esc (Alt+Esc)       ESC ESC
+//   grey +              267       Alt++ (Alt+Shift+=)     ESC +
+//   keypad *            260       Alt+*                   ESC *
+//   Ctrl+Esc            279       Alt+Esc (the menu bar   ESC ESC
+//                                 takes Ctrl+Q too)
+//   Ctrl+Space          290       Ctrl+2 (Ctrl+@)         00 / CSI 50;5u
 //   Ctrl-Break          (flag)    Ctrl+\ ; kitty also     1C / CSI 57362;5u
 //                                 Ctrl+Pause; SIGINT
 //   Ctrl-\ (flip case)  604       Alt+\                   ESC \ (at the Esc
@@ -45,6 +49,10 @@
 //   Ctrl+Left/Right     285/286   Alt+Left / Alt+Right    CSI 1;3D / 1;3C
 //   F1 .. F10           2049-58   Alt+1 .. Alt+9, Alt+0   ESC 1 .. ESC 0
 //   Shift+Tab (console) 276       Shift+Tab               ESC 09
+//
+// Under the kitty protocol every key comes as an escape code (flags 1, 4,
+// 8, 16), so the keypad differs from the main keyboard; a key that types
+// text without Ctrl or Alt is taken as that text.
 //
 // Ctrl+C is the program's copy key (579): the terminal sends 03 with ISIG
 // off, and SIGINT from outside (kill -INT) raises the Ctrl-Break flag. In
@@ -67,6 +75,8 @@ struct PcKey {
     uint8_t scan = 0;
     uint8_t ch = 0;
     unsigned state = 0;
+    bool pasted = false;       // part of a bracketed paste, not typed
+    bool paste_start = false;  // the first key of a paste
 };
 
 constexpr int PLAT_ESC_TIMEOUT_MS = 30;
@@ -105,6 +115,7 @@ struct DecodeConfig {
 // What the decoder carries from one call to the next.
 struct DecodeState {
     bool in_paste = false;    // between CSI 200~ and CSI 201~
+    bool paste_fresh = false; // no key of the paste reported yet
     bool in_string = false;   // skipping an OSC/DCS/APC string
     size_t string_len = 0;    // bytes of it skipped so far
 };

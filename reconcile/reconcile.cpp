@@ -14,6 +14,7 @@
 #include "fixstr.h"
 #include "imports.h"
 #include "keys.h"
+#include "lists.h"
 #include "lists_int.h"
 #include "records.h"
 #include "screen.h"
@@ -38,6 +39,21 @@ RcnTotals rcn_open_totals() {
     }
     err_clear();
     return {dec_store(transit, 9, 2), dec_store(outstanding, 9, 2)};
+}
+
+Dec rcn_books_balance() {
+    // In double precision and over every entry of the bank, as the
+    // register browse computes its ending balance.
+    double balance = dec_to_double(lst_beginning_balance(BANK_NAME));
+    SET(REGISTER);
+    for (;;) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        if (!str_eq(fs_view(REG.BANK), fs_view(BANK_NAME))) continue;
+        balance += dec_to_double(REG.DEP_AMOUNT) - dec_to_double(REG.CHE_AMOUNT);
+    }
+    err_clear();
+    return dec_store_double(balance, 9, 2);
 }
 
 Dec rcn_adjusted_bank(Dec transit, Dec outstanding) {
@@ -179,6 +195,9 @@ struct Results {
 };
 
 void recompute(Results& r) {
+    // The books' balance is the current bank's own, whichever register
+    // was opened last (or none).
+    ENDING_BALANCE = rcn_books_balance();
     const RcnTotals t = rcn_open_totals();
     r.transit = t.transit;
     r.outstanding = t.outstanding;

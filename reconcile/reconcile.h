@@ -35,6 +35,10 @@ struct RcnTotals {
     Dec outstanding;
 };
 RcnTotals rcn_open_totals();
+// The current bank's balance per books: its beginning balance plus its
+// deposits less its checks, every entry counted. The REGISTER buffer is
+// overwritten.
+Dec rcn_books_balance();
 // BANK_BALANCE + transit - outstanding + the two bank adjustments.
 Dec rcn_adjusted_bank(Dec transit, Dec outstanding);
 // ENDING_BALANCE + the two book adjustments.

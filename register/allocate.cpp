@@ -74,7 +74,7 @@ constexpr WinItems WIN = [] {
     lst_add_entry_point(l, 5, 3);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7,
            .var = AV_INDEX});
-    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_ID_NO, .var = AV_ID});
+    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = FP_ID_NO5, .var = AV_ID});
     r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = AV_DATE});
     r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = AV_ACCT});
     r.row_items[3] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = AV_DESC});
@@ -99,7 +99,7 @@ constexpr ItemList<32> LINE = [] {
     l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
            .var = LV_MESSAGE});
     add_heads(l, 4);
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_ID_NO, .var = LV_ID});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = FP_ID_NO5, .var = LV_ID});
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = LV_DATE});
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = LV_ACCT});
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = LV_DESC});
@@ -342,9 +342,10 @@ void draw_row(AllocList& a, int r, const ListEntry* e) {
     a.row = Row{};
     fs_set(a.row.desc, "");
     fs_set(a.row.tax, "");
+    // Shown as it will be written: under the check's number and date.
     const CatRecord& line = g_unit.lines[(size_t)e->slot].line;
-    a.row.id = line.ID_NO;
-    a.row.date = line.DATE;
+    a.row.id = a.id;
+    a.row.date = REG.DATE;
     a.row.acct = line.ACCT;
     a.row.amount = line.CHE_AMOUNT;
     fs_set(a.row.tax, fs_view(line.TAX));

@@ -79,7 +79,7 @@ constexpr BrowseItems ITEMS = [] {
            .row_step = 1, .members = 12, .var = V_INDEX});
     const int R = BRW_FIRST_ROW;
     int n = 0;
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 3, .pic = FP_ID_NO, .var = V_ID});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 2, .pic = FP_ID_NO5, .var = V_ID});
     r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 8, .pic = FP_BAR, .var = V_SEP});
     r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 10, .pic = FP_DATE, .var = V_DATE});
     r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 20, .pic = FP_BAR, .var = V_SEP});
@@ -337,6 +337,7 @@ void mark_highlighted(Run& r) {
 }
 
 void mark_all(Run& r, uint8_t command) {
+    const DfGroup one_change;  // every entry marked, or none
     for (const Entry& e : r.list.rows) {
         GET(REGISTER, e.RECNO);
         if (err_code() != ERR_NONE) {

@@ -91,7 +91,7 @@ constexpr FormItems FORM = [] {
     lst_add_text(l, 15, 13, "   Order of:  ");
     lst_add_text(l, 18, 13, "   Memo:");
     lst_add_entry_point(l, 12, 63);
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .pic = FP_ID_NO, .var = V_ID, .help = "ID_NO",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = FP_ID_NO5, .var = V_ID, .help = "ID_NO",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = V_DATE, .help = "DATE",
            .hilite = FIELD_HILITE});
@@ -237,8 +237,10 @@ FormOutcome write_step(RegFormRun& run) {
     const int16_t request = ACTION;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
-    // The check and its lines are one unit: its amount is the total of the
-    // lines it is written with.
+    // The check and its lines are one unit, written as one change: its
+    // amount is the total of the lines it is written with.
+    DfGroup group;
+    if ((request == 1 || request == 2) && !reg_bank_chosen(F_ID)) return {FORM_STOP};
     if (request == 1 || request == 2) REG.CHE_AMOUNT = dec_store(reg_unit_total(), 7, 2);
     if (!reg_write_entry(run)) return {FORM_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
     if ((request == 1 || request == 2) && !reg_unit_write()) return {FORM_GOTO, F_ID};

@@ -77,7 +77,7 @@ constexpr FormItems FORM = [] {
     lst_add_text(l, 9, 4, "Account   :");
     r.acct = l.add({.kind = IT_DISPLAY, .row = 9, .col = 15, .pic = FP_ACCT_NO, .var = V_ACCT});
     lst_add_entry_point(l, 4, 33);
-    l.add(entry(5, 15, FP_ID_NO, V_ID, "ID_NO"));
+    l.add(entry(5, 15, FP_ID_NO5, V_ID, "ID_NO"));
     r.date = l.add(entry(6, 15, FP_DATE, V_DATE, "DATE"));
     l.add(entry(7, 15, FP_TEXT, V_PAYEE, "PAY_NAME", 25));
     l.add(entry(8, 15, FP_SIGNED_AMOUNT, V_AMOUNT, "DEP_AMOU"));
@@ -93,12 +93,12 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 11, .cols = 44, .row = 6, .col = 20, 
 bool is_check() { return dec_cmp(REG.CHE_AMOUNT, Dec{}) > 0; }
 
 // A check opened on this form: the notice, then the check register, which
-// runs on top of this form and may change or delete the entry; the entry is
-// read again afterwards. The form then shows it and writes nothing
-// (ACTION 0).
-void check_detour() {
-    if ((ACTION != 2 && ACTION != 3) || !is_check()) return;
-    if (ACTION == 3) ACTION = 0;
+// runs on top of this form and may change or delete the entry. The form
+// then leaves at once, as the check form does after its own detour; the
+// entry is read again from its record. False after such a detour.
+bool check_detour() {
+    if ((ACTION != 2 && ACTION != 3) || !is_check()) return true;
+    const int16_t request = ACTION;
     const RegRecord kept = REG;
     const int32_t recno = POINTER(REGISTER);
     scr_beep();
@@ -107,18 +107,24 @@ void check_detour() {
     ACTION = 0;
     GET(REGISTER, recno);
     if (err_code() != ERR_NONE) {
-        // The entry went in the other register: show it as it was, and
-        // leave no error for the form's own checks to trip over.
+        // The entry went in the other register: leave it as it was shown,
+        // and no error behind.
         REG = kept;
         err_clear();
+    } else if (request == 3) {
+        // Still there after a delete request: not done here.
+        ACTION = 3;
     }
+    return false;
 }
 
-// Entry steps 4 and 5; also the restart point of multiple add.
-void begin_request(RegFormRun& run) {
-    check_detour();
+// Entry steps 4 and 5; also the restart point of multiple add. False when
+// the form has nothing left to do.
+bool begin_request(RegFormRun& run) {
+    if (!check_detour()) return false;
     if (ACTION == 1) REG.DATE = date_today();
     reg_begin_request(run, run.last_added != 0 ? run.last_added : POINTER(REGISTER));
+    return true;
 }
 
 void show_loop_top(void*) {
@@ -205,6 +211,9 @@ void write_income_line(Dec replaced) {
 }
 
 FormOutcome write_step(RegFormRun& run) {
+    if ((ACTION == 1 || ACTION == 2) && !reg_bank_chosen(F_ID)) return {FORM_STOP};
+    // The entry and its income line are written as one change.
+    DfGroup group;
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     if (!reg_write_entry(run)) return {FORM_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
@@ -231,10 +240,7 @@ FormOutcome check_field(void* ctx, int field, KeyCode key) {
     }
 }
 
-bool restart(void* ctx) {
-    begin_request(*static_cast<RegFormRun*>(ctx));
-    return true;
-}
+bool restart(void* ctx) { return begin_request(*static_cast<RegFormRun*>(ctx)); }
 
 // COPY_KEY is a setting, so the form is described when it opens.
 FormDef form_def() {
@@ -264,7 +270,6 @@ void UPD_DEPOSITS(uint8_t command, uint8_t& mark, Dec* id_no) {
                                   scr_var(REG.DEP_AMOUNT, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
-    begin_request(run);
-    lst_run_form(form_def(), &run);
+    if (begin_request(run)) lst_run_form(form_def(), &run);
     reg_form_end(run, FORM_SCREEN);
 }

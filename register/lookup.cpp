@@ -62,7 +62,7 @@ constexpr LookItems LOOK = [] {
     lst_add_entry_point(l, 6, 3);
     l.add({.kind = IT_REPEAT, .row = 6, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 5,
            .var = V_INDEX});
-    r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 4, .pic = FP_ID_NO, .var = V_ID});
+    r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 3, .pic = FP_ID_NO5, .var = V_ID});
     r.date = l.add({.kind = IT_DISPLAY, .row = 6, .col = 15, .pic = FP_DATE, .var = V_DATE});
     r.payee = l.add({.kind = IT_DISPLAY, .row = 6, .col = 27, .pic = FP_TEXT, .width = 25, .var = V_PAYEE});
     r.amount = l.add({.kind = IT_DISPLAY, .row = 6, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = V_AMOUNT});
@@ -73,6 +73,14 @@ constexpr LookItems LOOK = [] {
 constexpr ScrScreen LOOK_SCREEN = {.rows = 14, .cols = 64, .color = LOOK_COLOR, .bg = BG_CLEAR,
                                    .items = LOOK.l.items, .n_items = LOOK.l.n};
 constexpr int ROW_ITEMS[] = {LOOK.id, LOOK.date, LOOK.payee, LOOK.amount};
+
+// Where the entry point and the list rows start in the window, and the
+// cells of one row.
+constexpr int LIST_ROW = 6, LIST_COL = 3;
+struct RowCell {
+    int col, width;
+};
+constexpr RowCell ROW_CELLS[] = {{3, 5}, {15, 8}, {27, 25}, {54, 9}};
 
 struct LookEntry {
     int32_t recno;
@@ -114,11 +122,18 @@ void build_table(LookState& st) {
     mt_sort(st.table, [](const LookEntry& a, const LookEntry& b) { return dec_cmp(a.id_no, b.id_no) < 0; });
 }
 
+// Rows past the end of a short list are blanked, not shown as an empty
+// date and 0.00; the column rules between the cells stay.
+void blank_row(int r) {
+    const int top = scr_row(1) - (LIST_ROW - 1), left = scr_col(1) - (LIST_COL - 1);
+    for (const RowCell& c : ROW_CELLS) scr_blank(top + LIST_ROW + r - 2, left + c.col - 1, 1, c.width);
+}
+
 void draw_row(int r, bool blank) {
     row_index = (int16_t)r;
     if (blank) {
-        row = Row{};
-        fs_set(row.PAYEE, "");
+        blank_row(r);
+        return;
     } else {
         row.ID_NO = REG.ID_NO;
         row.DATE = REG.DATE;

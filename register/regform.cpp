@@ -86,6 +86,13 @@ bool reg_take_copy_key(void*, KeyCode key, int field) {
     return true;
 }
 
+bool reg_bank_chosen(int field) {
+    if (!str_trim(fs_view(BANK_NAME)).empty()) return true;
+    fs_set(MESSAGE, "Select a bank account first");
+    lst_refuse(field);
+    return false;
+}
+
 bool reg_write_entry(const RegFormRun& run) {
     switch (ACTION) {
     case 1: ADD(REGISTER); break;

@@ -54,6 +54,10 @@ void reg_form_abandoned(void* ctx);
 // COPY_KEY flips BLANK_NEW and the user stays on the field.
 bool reg_take_copy_key(void* ctx, KeyCode key, int field);
 
+// An entry is stamped with the current bank; with none chosen (no defaults
+// record, none typed) it would belong to no bank's register. False after a
+// beep with the reason in MESSAGE and `field` selected.
+bool reg_bank_chosen(int field);
 // ADD, PUT or DELETE of the register entry; a delete also deletes its
 // allocation lines. PUT and DELETE act on the current record, which the
 // duplicate test may have moved: the edited entry is made current again

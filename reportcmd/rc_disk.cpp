@@ -32,7 +32,7 @@ bool write_as(const std::string& report_file, const std::string& dest) {
         format = RC_CSV;
     else if (ext == "html" || ext == "htm")
         format = RC_HTML;
-    else if (ext == "pdf" && rc_pdf_available())
+    else if (ext == "pdf")
         format = RC_PDF;
     else
         return false;

@@ -6,20 +6,7 @@
 
 namespace {
 
-std::string esc(std::string_view s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
+std::string esc(std::string_view s) { return rc_html_escape(s); }
 
 constexpr const char* STYLE =
     "body{font-family:sans-serif;margin:2em}"
@@ -30,17 +17,24 @@ constexpr const char* STYLE =
     ".n{text-align:right;white-space:nowrap}"
     "tfoot td,tr.balance td{font-weight:bold}";
 
-// The columns a table shows: those not already in its caption.
-std::vector<size_t> shown_columns(const RcShape& s) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < s.columns.size(); i++)
-        if (s.columns[i].roles & RC_D) out.push_back(i);
-    return out;
+// The figures' columns of the detail rows, aligned right.
+std::string column_style(const RcShape& s) {
+    std::string out;
+    const std::vector<size_t> cols = rc_shown_columns(s);
+    for (size_t k = 0; k < cols.size(); k++)
+        if (s.columns[cols[k]].right) {
+            const std::string n = std::to_string(k + 1);
+            out += "tbody tr:not(.balance) td:nth-child(" + n + "),";
+        }
+    if (out.empty()) return out;
+    out.pop_back();
+    return out + "{text-align:right;white-space:nowrap}";
 }
 
 std::string td(const RcCell& c) {
-    const bool n = rc_cell_is_number(c);
-    return std::string(n ? "<td class=\"n\">" : "<td>") + esc(rc_cell_display(c)) + "</td>";
+    std::string out;
+    rc_append_td(out, c);
+    return out;
 }
 
 std::string line_row(const RcLine& l, const std::vector<size_t>& cols, const char* cls, const char* fallback) {
@@ -76,15 +70,15 @@ std::string caption_of(const RcShape& s, const RcSection& sec) {
     };
     for (size_t i = 0; i < s.columns.size(); i++)
         if (!(s.columns[i].roles & RC_D) && i < sec.head.size()) add(sec.head[i]);
-    if (text.empty() && !sec.rows.empty())
+    if (text.empty() && sec.row_count > 0)
         for (size_t i = 0; i < s.columns.size(); i++)
-            if (s.columns[i].names_group) add(sec.rows.front()[i]);
+            if (s.columns[i].names_group) add(sec.first_row[i]);
     return text;
 }
 
 void table(std::string& out, const RcShape& s, const RcSection* sec, const std::vector<RcLine>& opening,
            const std::vector<RcLine>* footer) {
-    const std::vector<size_t> cols = shown_columns(s);
+    const std::vector<size_t> cols = rc_shown_columns(s);
     out += "<table>\n";
     if (sec && s.table_role != RPT_ROLE_NONE) {
         const std::string cap = caption_of(s, *sec);
@@ -97,12 +91,7 @@ void table(std::string& out, const RcShape& s, const RcSection* sec, const std::
     }
     out += "</tr></thead>\n<tbody>\n";
     for (const RcLine& l : opening) out += line_row(l, cols, "balance", "");
-    if (sec)
-        for (const std::vector<RcCell>& row : sec->rows) {
-            out += "<tr>";
-            for (size_t i : cols) out += td(row[i]);
-            out += "</tr>\n";
-        }
+    if (sec) out += sec->html_rows;
     out += "</tbody>\n";
     std::string foot;
     if (sec)
@@ -127,7 +116,7 @@ std::string key_value_table(const RcTable& t) {
 std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& h) {
     const std::string title = rc_utf8(t.title);
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(title) +
-                      "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
+                      "</title>\n<style>" + STYLE + column_style(s) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + esc(title) + "</h1>\n";
     if (!h.name.empty()) out += "<p class=\"name\">" + esc(rc_utf8(h.name)) + "</p>\n";
     std::string period = rc_utf8(h.period);
@@ -157,5 +146,6 @@ std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& 
             out += "</tbody>\n</table>\n";
         }
     }
-    return out + "</body>\n</html>\n";
+    out += "</body>\n</html>\n";
+    return out;
 }

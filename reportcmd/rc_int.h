@@ -51,10 +51,16 @@ struct RcLine {
     std::vector<RcCell> cells;  // one per column
 };
 
+// A section's rows are written out as they come (CSV into the table's
+// text, HTML into the section's), not kept: a register of 99,999 entries
+// would otherwise be held twice.
 struct RcSection {
-    std::vector<RcCell> head;  // one per column: the group's values
-    std::vector<std::vector<RcCell>> rows;
+    std::vector<RcCell> head;       // one per column: the group's values
+    std::vector<RcCell> first_row;  // names the group when its heading has no text
+    size_t row_count = 0;
+    std::string html_rows;
     std::vector<RcLine> subtotals;
+    std::vector<std::vector<RcCell>> rows;  // the "item, amount" rows of a header-only report
 };
 
 struct RcTable {
@@ -62,13 +68,17 @@ struct RcTable {
     std::vector<RcLine> opening;
     std::vector<RcSection> sections;
     std::vector<RcLine> totals;
+    std::string csv_rows;
 };
 
 // Collects the table while a report runs (an RptObserver's block).
 struct RcCollector {
     const RcShape* shape = nullptr;
+    RcFormat format = RC_CSV;
     RcTable table;
     std::vector<RcCell> sticky;  // section and group values carried to rows
+    std::vector<RcCell> row;     // the row being made, its room kept
+    RptValue value;              // the same for one field's value
     bool seen_header = false;
 };
 void rc_collect(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind kind);
@@ -79,13 +89,22 @@ struct RcHeading {
     int32_t from = 0, to = 0;        // 0: not a period report
 };
 
-// Cell texts. CSV: plain figures, ISO dates, UTF-8 text.
+// Cell texts. CSV: plain figures, ISO dates, UTF-8 text, quoted when it
+// must be (RFC 4180).
 std::string rc_cell_csv(const RcCell& c);
-// HTML: amounts with thousands separators and a leading "-".
+void rc_append_csv(std::string& out, const RcCell& c);
+// Display: amounts with thousands separators and a leading "-".
 std::string rc_cell_display(const RcCell& c);
+// The display text escaped for HTML.
+void rc_append_html(std::string& out, const RcCell& c);
+// The HTML <td> of a cell, figures aligned right.
+void rc_append_td(std::string& out, const RcCell& c);
+std::string rc_html_escape(std::string_view s);
 bool rc_cell_is_number(const RcCell& c);
 std::string rc_utf8(std::string_view cp437);
 std::string rc_iso_date(int32_t day);
 
+// The columns an HTML table shows (the others name its caption).
+std::vector<size_t> rc_shown_columns(const RcShape& s);
 std::string rc_render_csv(const RcShape& s, const RcTable& t);
 std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& h);

@@ -217,8 +217,8 @@ int rc_report_main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (o.format == RC_PDF && !rc_pdf_available()) {
-        std::fprintf(stderr, "cashwright report: --format pdf is not available in this build\n");
+    if (o.format == RC_PDF && o.output.empty() && ::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "cashwright report: a PDF is not for a terminal; give -o FILE or redirect the output\n");
         usage(stderr);
         return 2;
     }

@@ -23,6 +23,8 @@ struct RunSink {
 };
 
 void sink_output(void* ctx, std::string_view b) { static_cast<RunSink*>(ctx)->bytes.append(b); }
+// The formats made of rows do not need the text as well.
+void sink_discard(void*, std::string_view) {}
 void sink_reset(void* ctx) { static_cast<RunSink*>(ctx)->bytes.clear(); }
 
 // The book balance as the register browse shows it: the stored beginning
@@ -71,11 +73,13 @@ RcHeading heading_of(const RcReportDef& d) {
 
 // Runs the procedure with the windows answered by `u` and the writer's
 // output and blocks caught.
-void run_caught(const RcReportDef& d, const RptUnattended& u, RunSink* sink) {
+// The rows are only collected for the formats made of them.
+void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, RunSink* sink) {
     RptObserver obs;
     obs.ctx = sink;
-    obs.block = rc_collect;
-    obs.output = sink_output;
+    const bool rows = format == RC_CSV || format == RC_HTML;
+    if (rows) obs.block = rc_collect;
+    obs.output = rows ? sink_discard : sink_output;
     obs.output_reset = sink_reset;
     const RptUnattended* was_unattended = rpt_unattended();
     rpt_set_unattended(&u);
@@ -88,7 +92,7 @@ void run_caught(const RcReportDef& d, const RptUnattended& u, RunSink* sink) {
 bool render(const RcReportDef& d, RcFormat format, const RcShape& shape, RunSink& sink, std::string* out,
             std::string* why) {
     switch (format) {
-        case RC_TEXT: *out = sink.bytes; return true;
+        case RC_TEXT: *out = std::move(sink.bytes); return true;
         case RC_CSV: *out = rc_render_csv(shape, sink.collector.table); return true;
         case RC_HTML: *out = rc_render_html(shape, sink.collector.table, heading_of(d)); return true;
         case RC_PDF: return rc_pdf_of_text(sink.bytes, out, why);
@@ -138,11 +142,18 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     fs_set(u.period, rpt_center35(req.period));
     u.start = req.from;
     u.end = req.to;
+    // The books cannot change while we hold them (a writer is kept out), so
+    // the two big files are read into memory at once instead of a record
+    // at a time in key order.
+    CACHE(REGISTER, 1.0);
+    CACHE(CATEGORY, 1.0);
+    err_clear();
     if (d.kind & RC_STATEMENT) set_statement(req);
     const RcShape shape = d.shape();
     RunSink sink;
     sink.collector.shape = &shape;
-    run_caught(d, u, &sink);
+    sink.collector.format = req.format;
+    run_caught(d, req.format, u, &sink);
     return render(d, req.format, shape, sink, out, why);
 }
 
@@ -155,7 +166,8 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     const RcShape shape = d.shape();
     RunSink sink;
     sink.collector.shape = &shape;
-    run_caught(d, u, &sink);
+    sink.collector.format = format;
+    run_caught(d, format, u, &sink);
     return render(d, format, shape, sink, out, why);
 }
 

@@ -35,6 +35,5 @@ bool rc_write_file(const std::string& path, const std::string& bytes, std::strin
 // for anything else.
 int32_t rc_parse_date(const std::string& text);
 
-bool rc_pdf_available();
 // The text report through the PDF renderer.
 bool rc_pdf_of_text(const std::string& text, std::string* out, std::string* why);

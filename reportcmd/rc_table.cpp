@@ -2,6 +2,7 @@
 // writer prints, with the values the report procedures stored in them.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "dates.h"
 #include "fixstr.h"
@@ -33,13 +34,16 @@ int column_under(const RcShape& s, const RptField& f) {
 // The texts of a row, joined; rules and the "$" and "*" marks left out.
 std::string row_caption(const PrintBlock& b, size_t row) {
     std::string out;
+    RptValue v;
     for (const RptField& f : b.fields) {
         if (f.row != row) continue;
         std::string t;
-        if (f.kind == RPT_LITERAL)
+        if (f.kind == RPT_LITERAL) {
             t = b.rows[row].chars.substr(f.col - 1, f.width);
-        else if (rpt_field_value(f).type == RPT_VAR_STRING)
-            t = rpt_field_value(f).text;
+        } else {
+            rpt_field_value(f, &v);
+            if (v.type == RPT_VAR_STRING) t = v.text;
+        }
         std::string kept;
         for (char ch : t)
             if (ch != '$' && ch != '*') kept.push_back(ch);
@@ -54,15 +58,16 @@ std::string row_caption(const PrintBlock& b, size_t row) {
 // A figure per row of the block, placed under its column.
 std::vector<RcLine> lines_of(const RcShape& s, const PrintBlock& b) {
     std::vector<RcLine> out;
+    RptValue v;
     for (size_t row = 0; row < b.rows.size(); row++) {
         RcLine line;
         line.cells.resize(s.columns.size());
         bool any = false;
         for (const RptField& f : b.fields) {
             if (f.row != row || f.kind == RPT_LITERAL) continue;
-            RptValue v = rpt_field_value(f);
+            rpt_field_value(f, &v);
             if (!is_numeric(v)) continue;
-            int c = column_under(s, f);
+            const int c = column_under(s, f);
             if (c < 0) continue;
             line.cells[(size_t)c] = RcCell{v, f.pic};
             any = true;
@@ -77,10 +82,11 @@ std::vector<RcLine> lines_of(const RcShape& s, const PrintBlock& b) {
 // The whole document as "item, amount" rows (the reconciliation).
 void header_rows(RcCollector& c, const PrintBlock& b) {
     if (c.table.sections.empty()) c.table.sections.emplace_back();
+    RptValue v;
     for (size_t row = 0; row < b.rows.size(); row++) {
         for (const RptField& f : b.fields) {
             if (f.row != row || f.kind == RPT_LITERAL) continue;
-            RptValue v = rpt_field_value(f);
+            rpt_field_value(f, &v);
             if (!is_numeric(v)) continue;
             std::vector<RcCell> cells(2);
             cells[0].v.type = RPT_VAR_STRING;
@@ -103,7 +109,9 @@ void fill(RcCollector& c, const PrintBlock& b, std::vector<RcCell>& cells) {
     for (const RptField& f : b.fields) {
         if (f.kind == RPT_LITERAL) continue;
         const int i = find_column(*c.shape, b.role, f.col);
-        if (i >= 0) cells[(size_t)i] = RcCell{rpt_field_value(f), f.pic};
+        if (i < 0) continue;
+        rpt_field_value(f, &cells[(size_t)i].v);
+        cells[(size_t)i].pic = f.pic;
     }
 }
 
@@ -115,6 +123,31 @@ void new_section(RcCollector& c) {
 RcSection& current(RcCollector& c) {
     if (c.table.sections.empty()) new_section(c);
     return c.table.sections.back();
+}
+
+void emit_row(RcCollector& c) {
+    RcSection& sec = current(c);
+    if (sec.row_count++ == 0) sec.first_row = c.row;
+    if (c.format == RC_CSV) {
+        std::string& out = c.table.csv_rows;
+        for (size_t i = 0; i < c.row.size(); i++) {
+            if (i) out += ',';
+            rc_append_csv(out, c.row[i]);
+        }
+        out += "\r\n";
+    } else {
+        std::string& out = sec.html_rows;
+        out += "<tr>";
+        // The figures' columns are aligned by the page's style: a row is
+        // written 99,999 times.
+        for (size_t i = 0; i < c.shape->columns.size(); i++)
+            if (c.shape->columns[i].roles & RC_D) {
+                out += "<td>";
+                rc_append_html(out, c.row[i]);
+                out += "</td>";
+            }
+        out += "</tr>\n";
+    }
 }
 
 }  // namespace
@@ -140,12 +173,25 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
             fill(c, b, c.sticky);
             if (b.role == s.table_role) new_section(c);
             break;
-        case RPT_ROLE_DETAIL: {
-            std::vector<RcCell> row = c.sticky;
-            fill(c, b, row);
-            current(c).rows.push_back(row);
+        case RPT_ROLE_DETAIL:
+            // Group values are carried over; a row's own columns start
+            // empty (the text keeps its room).
+            c.row.resize(c.sticky.size());
+            for (size_t i = 0; i < c.sticky.size(); i++) {
+                if (!(s.columns[i].roles & (RC_G | RC_S))) {
+                    c.row[i].v.type = RPT_VAR_NONE;
+                    continue;
+                }
+                c.row[i].pic = c.sticky[i].pic;
+                c.row[i].v.type = c.sticky[i].v.type;
+                c.row[i].v.dec = c.sticky[i].v.dec;
+                c.row[i].v.num = c.sticky[i].v.num;
+                c.row[i].v.real = c.sticky[i].v.real;
+                c.row[i].v.text.assign(c.sticky[i].v.text);
+            }
+            fill(c, b, c.row);
+            emit_row(c);
             break;
-        }
         case RPT_ROLE_SUBTOTAL:
             for (RcLine& l : lines_of(s, b)) current(c).subtotals.push_back(l);
             break;
@@ -190,38 +236,166 @@ Dec figure(const RcCell& c) {
 
 bool is_date(const RcCell& c) { return c.pic && c.pic->kind == PIC_KIND_DATE; }
 
-std::string with_separators(const std::string& plain) {
-    const bool neg = !plain.empty() && plain[0] == '-';
-    std::string digits = neg ? plain.substr(1) : plain;
-    const size_t point = digits.find('.');
-    std::string whole = digits.substr(0, point);
-    const std::string rest = point == std::string::npos ? "" : digits.substr(point);
-    std::string grouped;
-    for (size_t i = 0; i < whole.size(); i++) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(whole[i]);
+// A figure as plain text, with a thousands separator when asked.
+void append_figure(std::string& out, Dec v, bool separators) {
+    char digits[24];
+    const bool neg = v.units < 0;
+    uint64_t mag = neg ? (uint64_t)(-(v.units + 1)) + 1 : (uint64_t)v.units;
+    int places = v.places < 0 ? 0 : v.places;
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + mag % 10);
+        mag /= 10;
+    } while (mag > 0 || n <= places);
+    if (neg) out += '-';
+    const int whole = n - places;
+    for (int i = n - 1; i >= 0; i--) {
+        const int pos = n - 1 - i;  // 0-based from the left
+        if (pos == whole) out += '.';
+        if (separators && pos > 0 && pos < whole && (whole - pos) % 3 == 0) out += ',';
+        out += digits[i];
     }
-    std::string out = neg ? "-" : "";
-    out.append(grouped);
-    out.append(rest);
-    return out;
+}
+
+// Rows come in date order often enough that the last date is kept.
+void append_date(std::string& out, int32_t day) {
+    thread_local int32_t last_day = -1;
+    thread_local char last[10];
+    if (day == last_day) {
+        out.append(last, sizeof last);
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    if (!date_to_ymd(day, &y, &m, &d)) return;
+    const char s[] = {(char)('0' + y / 1000), (char)('0' + y / 100 % 10), (char)('0' + y / 10 % 10),
+                      (char)('0' + y % 10),   '-',  (char)('0' + m / 10), (char)('0' + m % 10), '-',
+                      (char)('0' + d / 10),   (char)('0' + d % 10)};
+    static_assert(sizeof s == sizeof last);
+    std::memcpy(last, s, sizeof s);
+    last_day = day;
+    out.append(s, sizeof s);
+}
+
+std::string_view trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') a++;
+    while (b > a && s[b - 1] == ' ') b--;
+    return std::string_view(s).substr(a, b - a);
+}
+
+// Plain ASCII that needs nothing done to it in CSV, or in HTML.
+bool plain_ascii(std::string_view s, bool html) {
+    for (unsigned char ch : s) {
+        if (ch < 0x20 || ch >= 0x7F || ch == '"') return false;
+        if (html ? (ch == '&' || ch == '<' || ch == '>' || ch == '\'') : ch == ',') return false;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, std::string_view cp437) {
+    for (unsigned char ch : cp437) out += cp437_utf8(ch);
+}
+
+void append_text_csv(std::string& out, std::string_view s) {
+    if (plain_ascii(s, false)) {
+        out.append(s);
+        return;
+    }
+    std::string u;
+    append_utf8(u, s);
+    if (u.find_first_of(",\"\r\n") == std::string::npos) {
+        out += u;
+        return;
+    }
+    out += '"';
+    for (char ch : u) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+void append_escaped(std::string& out, std::string_view s) {
+    for (char ch : s) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += ch;
+        }
+    }
 }
 
 }  // namespace
 
 bool rc_cell_is_number(const RcCell& c) { return is_numeric(c.v) && !is_date(c); }
 
+void rc_append_csv(std::string& out, const RcCell& c) {
+    if (c.empty()) return;
+    if (c.v.type == RPT_VAR_STRING)
+        append_text_csv(out, trimmed(c.v.text));
+    else if (is_date(c))
+        append_date(out, (int32_t)c.v.num);
+    else
+        append_figure(out, figure(c), false);
+}
+
 std::string rc_cell_csv(const RcCell& c) {
-    if (c.empty()) return "";
-    if (c.v.type == RPT_VAR_STRING) return rc_utf8(str_trim(c.v.text));
-    if (is_date(c)) return rc_iso_date((int32_t)c.v.num);
-    return dec_to_text(figure(c));
+    std::string out;
+    rc_append_csv(out, c);
+    return out;
+}
+
+void rc_append_html(std::string& out, const RcCell& c) {
+    if (c.empty()) return;
+    if (c.v.type == RPT_VAR_STRING) {
+        const std::string_view t = trimmed(c.v.text);
+        if (plain_ascii(t, true)) {
+            out.append(t);
+        } else {
+            std::string u;
+            append_utf8(u, t);
+            append_escaped(out, u);
+        }
+    } else if (is_date(c)) {
+        append_date(out, (int32_t)c.v.num);
+    } else {
+        const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ACCOUNT_NUMBER;
+        append_figure(out, figure(c), !counts);
+    }
+}
+
+void rc_append_td(std::string& out, const RcCell& c) {
+    out += rc_cell_is_number(c) ? "<td class=\"n\">" : "<td>";
+    rc_append_html(out, c);
+    out += "</td>";
 }
 
 std::string rc_cell_display(const RcCell& c) {
-    if (rc_cell_is_number(c)) {
+    std::string out;
+    if (c.empty()) return out;
+    if (c.v.type == RPT_VAR_STRING) {
+        append_utf8(out, trimmed(c.v.text));
+    } else if (is_date(c)) {
+        append_date(out, (int32_t)c.v.num);
+    } else {
         const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ACCOUNT_NUMBER;
-        return counts ? rc_cell_csv(c) : with_separators(rc_cell_csv(c));
+        append_figure(out, figure(c), !counts);
     }
-    return rc_cell_csv(c);
+    return out;
+}
+
+std::string rc_html_escape(std::string_view s) {
+    std::string out;
+    append_escaped(out, s);
+    return out;
+}
+
+std::vector<size_t> rc_shown_columns(const RcShape& s) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < s.columns.size(); i++)
+        if (s.columns[i].roles & RC_D) out.push_back(i);
+    return out;
 }

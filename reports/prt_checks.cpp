@@ -40,8 +40,8 @@ constexpr ItemList<16> RANGE = [] {
     lst_add_text(l, 5, 2, "    last  #   ");
     lst_add_text(l, 7, 2, "  F2 Key to View List ");
     lst_add_entry_point(l, 7, 24);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_ID_NO, .var = V_FIRST, .help = "START_NU"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_ID_NO, .var = V_LAST, .help = "STOP_NUM"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = FP_ID_NO5, .var = V_FIRST, .help = "START_NU"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = FP_ID_NO5, .var = V_LAST, .help = "STOP_NUM"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 20});
     return l;
 }();
@@ -80,7 +80,9 @@ CheckForm make_check_form() {
     f.field[CF_WORDS] = f.words;
     const int payee = rpt_row(b, 1);
     f.field[CF_PAYEE] = rpt_bind_string(b, payee, 6, 25, REG.PAYEE);
-    f.field[CF_ID] = rpt_bind_dec(b, payee, 46, PIC_ID_NUMBER, &REG.ID_NO);
+    // Five digits ending where four did, so that a four-digit number
+    // prints in the same columns.
+    f.field[CF_ID] = rpt_bind_dec(b, payee, 45, PIC_ID_NUMBER_5, &REG.ID_NO);
     f.field[CF_DATE] = rpt_bind_long(b, payee, 57, PIC_DATE, &REG.DATE);
     f.field[CF_AMOUNT] = rpt_bind_dec(b, payee, 72, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
     const int street = rpt_row(b, 1);

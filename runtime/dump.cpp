@@ -1,8 +1,8 @@
 #include "dump.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "files.h"
 #include "sysinfo.h"
 
 namespace {
@@ -23,10 +23,27 @@ const char* kind_name(OpenKind k) {
 
 void append(const std::string& text) {
     // Opened, appended and closed each time, so what was written survives
-    // a failure later on; a failure here is ignored.
-    std::ofstream out(rt_dump_path(), std::ios::binary | std::ios::app);
-    if (!out) return;
-    out << text;
+    // a failure later on; a failure here is ignored. A block that does not
+    // fit (a full disk) is taken back whole: the dump keeps only complete
+    // blocks, and a dump made for it alone is removed again.
+    const PlatFiles& pf = plat_files();
+    const std::string path = rt_dump_path();
+    int fd = -1;
+    bool made = false;
+    if (pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd) != 0) {
+        if (pf.create(path.c_str(), &fd) != 0) return;
+        made = true;
+    }
+    uint64_t size = 0;
+    if (pf.fsize(fd, &size) == 0 && pf.pwrite(fd, text.data(), text.size(), size) != 0) {
+        pf.ftruncate(fd, size);
+        if (made) {
+            pf.close(fd);
+            pf.unlink(path.c_str());
+            return;
+        }
+    }
+    pf.close(fd);
 }
 
 }  // namespace
@@ -104,6 +121,6 @@ void rt_dump_append_report(const std::string& report) { append(report); }
 void rt_dump_append_system() { append(rt_dump_system_section(rt_dump_host_system(), G_OPEN_FILES)); }
 
 void rt_dump_write(const std::string& report) {
-    rt_dump_append_report(report);
-    rt_dump_append_system();
+    // One write for the block, so a disk that is full takes none of it.
+    append(report + rt_dump_system_section(rt_dump_host_system(), G_OPEN_FILES));
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A text field waits for its next key: pasted text may go there.
+bool g_text_field_waits = false;
+
 bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
 
 // ---------------------------------------------------------------- text
@@ -79,7 +82,9 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
     for (;;) {
         text_draw(s, item, rep, e);
         bool alerted;
+        g_text_field_waits = true;
         KeyCode k = edit_key(s, topic, &alerted);
+        g_text_field_waits = false;
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
         if (alerted) return finish(OUT_ALERTED, k);
         KeyCode ch = 0;
@@ -503,17 +508,29 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
     std::string text = !pend.empty() ? pend : orig;
     int ci = 0, last_typed = -1;
     bool typed = false, moved = false;
+    // A year typed in full: its digits as typed since the year began, of
+    // which the 8-character picture shows the last two. The text read back
+    // then carries all four, so the year is never another one.
+    std::string year;
+    if (text.size() == 10) {  // pending from an alerted key: month/day/yyyy
+        year = text.substr(6);
+        text = text.substr(0, 6) + year.substr(2);
+        ci = 5;
+        last_typed = 5;
+        typed = true;
+    }
     std::string topic = topic_for(s, it);
+    auto as_read = [&] { return year.size() == 4 ? text.substr(0, 6) + year : text; };
 
     auto finish = [&](OutcomeKind kind, KeyCode k) {
         scr_set_cursor();
         if (kind == OUT_ALERTED) {
-            pend = text;
+            pend = as_read();
             eng_draw_field_text(s, item, rep, text, eng_item_attr(s, item));
             return Outcome{kind, k};
         }
         pend.clear();
-        if (kind == OUT_FORWARD && v) fp_read(FP_DATE, text, *v);
+        if (kind == OUT_FORWARD && v) fp_read(FP_DATE, as_read(), *v);
         eng_draw_item_value(s, item);
         return Outcome{kind, k};
     };
@@ -534,6 +551,24 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
                 ci = 0;
             }
             typed = true;
+            if (ci == 4) {
+                year = k == ' ' ? "" : std::string(1, (char)k);
+            } else if (ci == 5 && last_typed == 5) {
+                // Past the picture's last position only a four-digit year
+                // goes on; anything else would silently become another year.
+                if (k == ' ' || year.size() < 2 || year.size() >= 4) {
+                    BEEP();
+                    continue;
+                }
+                year += (char)k;
+                text[6] = year[year.size() - 2];
+                text[7] = year[year.size() - 1];
+                continue;
+            } else if (ci == 5 && last_typed == 4 && !year.empty() && k != ' ') {
+                year += (char)k;
+            } else {
+                year.clear();
+            }
             text[(size_t)DPOS[ci]] = (char)k;
             last_typed = ci;
             if (ci < 5) {
@@ -544,6 +579,7 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             continue;
         }
         if (k == '/' || k == '-' || k == '.') {
+            year.clear();
             // A separator ends the group typed last and moves to the next.
             int group = (last_typed >= 0 ? last_typed : ci) / 2 + 1;
             if (!typed || group > 2) {
@@ -553,6 +589,25 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             ci = group * 2;
             last_typed = ci - 1;
             continue;
+        }
+        // Any other key ends a year typed in full: what stays is what the
+        // picture shows, and a three-digit year cannot be read.
+        const bool leaving = k == ENTER_KEY || k == DOWN_KEY || k == CTRL_ENTER_KEY || k == TAB_KEY ||
+                             k == GREY_PLUS_KEY || k == GREY_MINUS_KEY || k == CTRL_BASE + 'F' ||
+                             k == CTRL_BASE + 'P' || k == CTRL_BASE + 'S' || k == CTRL_BASE + 'U' ||
+                             k == CTRL_BASE + 'X';
+        if (leaving && year.size() == 3) {
+            BEEP();
+            continue;
+        }
+        if (leaving && year.size() == 4 && fp_read_date(as_read()) == 0) {
+            BEEP();
+            continue;
+        }
+        if (!leaving) {
+            // After a move or an edit a digit overwrites where the cursor is.
+            year.clear();
+            last_typed = -1;
         }
         switch (k) {
             case LEFT_KEY:
@@ -598,7 +653,7 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             case TAB_KEY:
             case GREY_PLUS_KEY:
             case GREY_MINUS_KEY:
-                if ((it.opts & EO_REQUIRED) && fp_read_date(text) == 0) {
+                if ((it.opts & EO_REQUIRED) && fp_read_date(as_read()) == 0) {
                     BEEP();
                     break;
                 }
@@ -885,3 +940,5 @@ Outcome eng_edit_pause(OpenScreen& s, int item) {
     if (k == KEY_INPUT_END) return Outcome{OUT_ENDED, k};
     return Outcome{alerted ? OUT_ALERTED : OUT_FORWARD, k};
 }
+
+bool scr_text_field_waits() { return g_text_field_waits; }

@@ -20,6 +20,7 @@ const NumLayout L_UNSIGNED = layout_of(PIC_UNSIGNED_AMOUNT);
 const NumLayout L_CHECK = layout_of(PIC_CHECK_AMOUNT);
 const NumLayout L_PERCENT = layout_of(PIC_PERCENTAGE);
 const NumLayout L_ID = layout_of(PIC_ID_NUMBER);
+const NumLayout L_ID5 = layout_of(PIC_ID_NUMBER_5);
 const NumLayout L_ACCT = layout_of(PIC_ACCOUNT_NUMBER);
 const NumLayout L_COPIES = layout_of(PIC_COPIES);
 const NumLayout L_CALC = layout_of(PIC_CALCULATOR);
@@ -33,6 +34,7 @@ Picture picture_of(FieldPic p, int width) {
         case FP_CHECK_AMOUNT: return PIC_CHECK_AMOUNT;
         case FP_PERCENT: return PIC_PERCENTAGE;
         case FP_ID_NO: return PIC_ID_NUMBER;
+        case FP_ID_NO5: return PIC_ID_NUMBER_5;
         case FP_ACCT_NO: return PIC_ACCOUNT_NUMBER;
         case FP_COPIES: return PIC_COPIES;
         case FP_CALC: return PIC_CALCULATOR;
@@ -77,6 +79,7 @@ const NumLayout* fp_layout(FieldPic p) {
         case FP_CHECK_AMOUNT: return &L_CHECK;
         case FP_PERCENT: return &L_PERCENT;
         case FP_ID_NO: return &L_ID;
+        case FP_ID_NO5: return &L_ID5;
         case FP_ACCT_NO: return &L_ACCT;
         case FP_COPIES: return &L_COPIES;
         case FP_CALC: return &L_CALC;

@@ -137,6 +137,7 @@ enum FieldPic : uint8_t {
     FP_HUNDREDTHS,       // ###.##         6
     FP_MARK,             // *              1
     FP_BAR,              // |              1
+    FP_ID_NO5,           // #####          5, the I.D. number's five digits
 };
 
 // ---------------------------------------------------------------- screens
@@ -255,6 +256,9 @@ const ScrBackend* scr_backend();
 CellBuffer& scr_buffer();
 // Flushes the buffer through the back end.
 void scr_flush();
+// True while a text field waits for a key: the only place a terminal's
+// pasted text is typed into (elsewhere a paste is refused).
+bool scr_text_field_waits();
 
 // Called when scripted input runs out while the program waits for a key.
 // The program's handler writes --screen and ends the run as "Quit" does

@@ -77,7 +77,7 @@ uint8_t eng_hilite_attr(const OpenScreen& s, int item);
 void eng_draw_field_text(const OpenScreen& s, int item, int rep, const std::string& text, uint8_t attr);
 void eng_draw_item_value(OpenScreen& s, int item);
 void eng_draw_menu_help(OpenScreen& s, int menu_item, int hilite);
-// The accept loop and its editors (accept.cpp).
+// The accept loop (accept.cpp; its editors in editors.cpp).
 void eng_accept(OpenScreen& s);
 // Help (help.cpp).
 void help_show(const std::string& topic);

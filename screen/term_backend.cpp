@@ -4,10 +4,28 @@
 
 namespace {
 
+// A paste outside a text field would choose menu items and answer
+// questions: it is dropped, with one error tone per paste.
+bool g_paste_refused = false;  // the tone of this paste has sounded
+
+bool refuse_paste(const PcKey& pk) {
+    if (!pk.pasted) return false;
+    if (pk.paste_start) g_paste_refused = false;
+    if (scr_text_field_waits()) return false;
+    if (!g_paste_refused) {
+        const ToneDevice* t = plat_tone_device();
+        if (t && t->start_tone) t->start_tone(150);
+        if (t && t->stop_tone) t->stop_tone();
+    }
+    g_paste_refused = true;
+    return true;
+}
+
 int term_next_key(int timeout_ms) {
     PcKey pk;
     switch (plat_term_read(timeout_ms, &pk)) {
         case TR_KEY: {
+            if (refuse_paste(pk)) return BE_NO_KEY;
             KeyCode k = key_translate(pk.scan, pk.ch, pk.state);
             return k ? (int)k : (int)BE_NO_KEY;  // 0: a key the program ignores
         }

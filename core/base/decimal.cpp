@@ -226,6 +226,14 @@ void dec_pack(Dec v, int digits, int places, uint8_t* out) {
 Dec dec_unpack(const uint8_t* in, int digits, int places) {
     int n = dec_packed_size(digits);
     int64_t mag = 0;
+    // Up to 17 digits no guard against overflow is needed: a byte at a time.
+    if (2 * n - 1 <= 17) {
+        auto digit = [](int nib) { return nib > 9 ? 9 : nib; };
+        mag = digit(in[0] & 0x0F);
+        for (int i = 1; i < n; i++) mag = mag * 100 + digit(in[i] >> 4) * 10 + digit(in[i] & 0x0F);
+        bool neg = (in[0] & 0x80) != 0 && mag != 0;
+        return Dec{neg ? -mag : mag, clamp_places(places)};
+    }
     for (int i = 1; i < 2 * n; i++) {
         int nib = (i % 2) ? (in[i / 2] & 0x0F) : (in[i / 2] >> 4);
         if (nib > 9) nib = 9;

@@ -123,6 +123,13 @@ RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, co
 // picture's width is used and `width` is ignored. They start blank.
 RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic = nullptr);
 void rpt_set_text(PrintBlock& b, RptFieldId f, std::string_view text);
+// What a field's text becomes in the line: the control bytes 0x00-0x1F and
+// 0x7F, which the books may hold but the report's own line and page
+// controls must not meet (a Ctrl-Z ends a text file for its reader, a CR
+// overprints), each shown as RPT_CONTROL_SHOWN_AS. Every field value, bound
+// or stored, passes through it; literal layout text does not.
+constexpr char RPT_CONTROL_SHOWN_AS = '?';
+std::string rpt_visible(std::string_view text);
 void rpt_set_dec(PrintBlock& b, RptFieldId f, Dec v);
 void rpt_set_long(PrintBlock& b, RptFieldId f, int64_t v);  // dates through PIC_DATE
 void rpt_set_real(PrintBlock& b, RptFieldId f, double v);
@@ -137,8 +144,9 @@ int rpt_block_lines(const PrintBlock& b);
 // Formats every bound field's variable into its place.
 void rpt_refresh(PrintBlock& b);
 // A field's value: a bound field's variable as it stands, a free field's
-// last stored value, nothing for a literal.
-RptValue rpt_field_value(const RptField& f);
+// last stored value, nothing for a literal. Into *out, whose text keeps its
+// room from one call to the next.
+void rpt_field_value(const RptField& f, RptValue* out);
 
 // ---------------------------------------------------------------- reports
 

@@ -17,6 +17,11 @@ constexpr int ROW_MAX = 255;
 // Report::fd of a report that writes to the printer's job.
 constexpr int PRINTER_HANDLE = 0;
 
+char visible(char c) {
+    const unsigned char u = (unsigned char)c;
+    return u < 0x20 || u == 0x7F ? RPT_CONTROL_SHOWN_AS : c;
+}
+
 const RptObserver* g_observer = nullptr;
 std::string g_last_file_title;
 
@@ -76,7 +81,7 @@ void store(PrintBlock& b, RptFieldId id, const std::string& text) {
     if (id < 0 || (size_t)id >= b.fields.size()) return;
     const RptField& f = b.fields[(size_t)id];
     if (f.row >= b.rows.size()) return;
-    place(b.rows[f.row], f.col, str_pad(text, f.width));
+    place(b.rows[f.row], f.col, str_pad(rpt_visible(text), f.width));
 }
 
 const RptField* free_field(const PrintBlock& b, RptFieldId id) {
@@ -255,6 +260,12 @@ void open_report(Report& r) {
 
 // ---------------------------------------------------------------- blocks
 
+std::string rpt_visible(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = visible(c);
+    return out;
+}
+
 void rpt_block_leading(PrintBlock& b, int blank_lines) { b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255); }
 
 int rpt_row(PrintBlock& b, int advance) {
@@ -315,24 +326,26 @@ RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* p
 
 void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
     if (!free_field(b, id)) return;
+    // Assigned, not rebuilt: the text keeps its room from one line to the next.
     RptValue& v = b.fields[(size_t)id].stored;
-    v = RptValue{};
     v.type = RPT_VAR_STRING;
-    v.text = std::string(text);
+    v.text.assign(text);
     store(b, id, v.text);
 }
 
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_DEC, .dec = v, .num = 0, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_DEC;
+    b.fields[(size_t)id].stored.dec = v;
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
 
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_LONG, .dec = {}, .num = v, .real = 0, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_LONG;
+    b.fields[(size_t)id].stored.num = v;
     if (!f->pic)
         store(b, id, std::to_string(v));
     else if (f->pic->kind == PIC_KIND_DATE)
@@ -344,14 +357,19 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored = RptValue{.type = RPT_VAR_REAL, .dec = {}, .num = 0, .real = v, .text = {}};
+    b.fields[(size_t)id].stored.type = RPT_VAR_REAL;
+    b.fields[(size_t)id].stored.real = v;
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
 
-RptValue rpt_field_value(const RptField& f) {
-    if (f.kind == RPT_FREE) return f.stored;
-    RptValue v;
-    if (f.kind != RPT_BOUND || !f.var) return v;
+void rpt_field_value(const RptField& f, RptValue* out) {
+    if (f.kind == RPT_FREE) {
+        *out = f.stored;
+        return;
+    }
+    RptValue& v = *out;
+    v.type = RPT_VAR_NONE;
+    if (f.kind != RPT_BOUND || !f.var) return;
     v.type = f.type;
     switch (f.type) {
         case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
@@ -362,7 +380,6 @@ RptValue rpt_field_value(const RptField& f) {
         case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
         default: break;
     }
-    return v;
 }
 
 void rpt_set_observer(const RptObserver* o) { g_observer = o; }
@@ -382,6 +399,13 @@ char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
     return chars.data() + at;
 }
 
+// Text from the books, as rpt_visible shows it, straight into its place.
+void put_visible_padded(char* to, size_t n, const char* from, size_t len) {
+    size_t k = std::min(n, len);
+    for (size_t i = 0; i < k; i++) to[i] = visible(from[i]);
+    std::memset(to + k, ' ', n - k);
+}
+
 void put_padded(char* to, size_t n, const char* from, size_t len) {
     size_t k = std::min(n, len);
     std::memcpy(to, from, k);
@@ -395,7 +419,7 @@ bool refresh_direct(PrintBlock& b, const RptField& f) {
     size_t n = 0;
     switch (f.type) {
         case RPT_VAR_STRING:
-            if (char* to = field_place(b, f, &n)) put_padded(to, n, static_cast<const char*>(f.var), f.var_len);
+            if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var), f.var_len);
             return true;
         case RPT_VAR_DEC:
             if (!f.pic) return false;

@@ -146,7 +146,8 @@ bool TmuxServer::start(const std::string& command) {
     socket = socket_base + "-" + std::to_string(runs++);
     // No user configuration; a short escape-time so that a lone Esc
     // reaches the program as Esc.
-    if (shell(tmux("-f /dev/null new-session -d -x 80 -y 25 " + shell_quote(command)) + " && " +
+    if (shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows) + " " + shell_quote(command)) +
+              " && " +
               tmux("set -s escape-time 10")) != 0)
         return false;
     socket_path = output_of(tmux("display-message -p '#{socket_path}'"));

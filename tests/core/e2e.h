@@ -46,7 +46,7 @@ std::vector<std::string> screen_lines(const std::string& text);
 
 // ---- The program on a pseudo-terminal ----
 // One tmux server of its own, on a socket no other test uses, with one
-// 80x25 pane; killed with everything in it when the value goes out of
+// pane of 80 columns by `rows` (25 unless set); killed with everything in it when the value goes out of
 // scope. Typing goes through send-keys, reading through capture-pane; every
 // wait polls the pane against a deadline.
 struct TmuxServer {
@@ -54,6 +54,7 @@ struct TmuxServer {
     std::string socket;  // of the current run: a server that was killed
                          // may still hold its socket for a moment
     int runs = 0;
+    int rows = 25;  // of the pane; set before start
     std::string socket_path;  // kill-server leaves the socket file behind
     const ScratchDir& dir;
 

@@ -1,8 +1,10 @@
-// Scripted runs of the built program: a script types what a person types
-// after seeing each screen, and <Typeahead NAME> what a person types while
-// the program works.
+// Keys and work: scripted runs of the built program (a script types what a
+// person types after seeing each screen, and <Typeahead NAME> what a person
+// types while the program works), and the program on a pseudo-terminal
+// with keys arriving while a long report builds or prints.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "dates.h"
@@ -13,9 +15,11 @@
 #include "fixstr.h"
 #include "records.h"
 
+using e2e::pane_has;
 using e2e::run_headless;
 using e2e::RunResult;
 using e2e::ScratchDir;
+using e2e::TmuxServer;
 
 namespace {
 
@@ -28,8 +32,15 @@ void books_with_entries(const ScratchDir& dir, int entries) {
     ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
     records_reset();
     df_set_data_dir(dir.path.string());
+    // Sixty thousand flushed additions would take minutes; these books are
+    // the test's ground, not what it tests.
+    df_set_sync(DF_SYNC_OFF);
     OPEN(REGISTER);
     ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    // Scratch books: one change, never flushed (tens of thousands of records).
+    const DfSync sync = df_sync();
+    df_set_sync(DF_SYNC_OFF);
+    df_begin();
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(i, 0);
@@ -39,7 +50,37 @@ void books_with_entries(const ScratchDir& dir, int entries) {
         ADD(REGISTER);
         ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     }
+    df_commit();
+    df_set_sync(sync);
     CLOSE(REGISTER);
+    df_set_sync(DF_SYNC_NORMAL);
+}
+
+// Files made by a first run, then `lines` allocation lines of 2026, of no
+// bank: income and outflow over forty accounts each.
+void books_with_allocation_lines(const ScratchDir& dir, int lines) {
+    ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(CATEGORY);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    const DfSync sync = df_sync();
+    df_set_sync(DF_SYNC_OFF);
+    df_begin();
+    for (int i = 1; i <= lines; i++) {
+        const bool income = i % 3 == 0;
+        CLEAR(CATEGORY);
+        CAT.ID_NO = dec_make(i % 99999 + 1, 0);
+        CAT.DATE = date_from_ymd(2026, 1 + i % 12, 1 + i % 28);
+        CAT.CHE_AMOUNT = dec_make(100 + i % 5000, 2);
+        CAT.ACCT = dec_make(income ? 1 + i % 40 : 200 + i % 40, 0);
+        fs_set(CAT.DEPT, income ? "INCOME" : "OUTFLOW");
+        ADD(CATEGORY);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    }
+    df_commit();
+    df_set_sync(sync);
+    CLOSE(CATEGORY);
 }
 
 }  // namespace
@@ -96,4 +137,119 @@ TEST(CommandLine, ShouldPrintUsageAndVersionOnStandardOutput) {
         EXPECT_NE(e2e::read_file(out).find(c.says), std::string::npos) << c.args << ": " << e2e::read_file(out);
         EXPECT_EQ(e2e::read_file(err), "") << c.args;
     }
+}
+
+// ---------------------------------------------------------------- on a pty
+
+namespace {
+
+#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+
+// Enough entries that building the register report, and printing it,
+// takes far longer than a key takes through tmux.
+constexpr int LARGE_BOOKS = 60000;
+
+// Starts the program on dir and types the way to a report of the reports
+// menu (`to_item` moves the highlight from "Register"), through the printer
+// reminder, up to the period window's Ctrl+Enter (Ctrl+J) for 2026.
+void start_report(TmuxServer& tm, std::string& pane, const std::string& to_item = "") {
+    ASSERT_TRUE(tm.start_program());
+    WAIT_FOR(tm, "Enter Acct Desc", pane);
+    tm.keys("Escape");
+    WAIT_FOR(tm, "Main Menu", pane);
+    tm.type("R");
+    WAIT_FOR(tm, "Cash Flow (Consol)", pane);
+    if (!to_item.empty()) tm.keys(to_item);
+    tm.keys("Enter");
+    WAIT_FOR(tm, "Make sure your printer is turned on !", pane);
+    tm.keys("Enter");
+    WAIT_FOR(tm, "Report Period:", pane);
+    tm.type("Me");
+    tm.keys("Enter");
+    tm.type("Year");
+    tm.keys("Enter");
+    tm.type("010126");
+    tm.keys("Enter");
+    tm.type("123126");
+}
+
+// Esc closes the pull-down (waited for, or Esc q would be Alt+Q), q quits.
+void quit_from_the_reports_menu(TmuxServer& tm, std::string& pane) {
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Cash Flow (Consol)", &pane)) << pane;
+    tm.type("q");
+    EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+}
+
+}  // namespace
+
+// The building window is on the terminal while the report builds (the
+// screen used to reach the terminal only at key waits), and Esc typed then
+// is read by the report's polls: no routing, no totals in the report file.
+TEST(PtyReport, ShouldShowTheBuildingWindowAndCancelOnEscTypedWhileItBuilds) {
+    ScratchDir dir;
+    books_with_entries(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_report(tm, pane);
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Building report ....", pane);
+    EXPECT_TRUE(pane_has(pane, "(Press ESC to Cancel)")) << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Building report ....", &pane)) << pane;
+    EXPECT_FALSE(pane_has(pane, "Send report to:")) << "the report was not cancelled\n" << pane;
+    EXPECT_TRUE(pane_has(pane, "Cash Flow (Consol)")) << "back on the reports menu\n" << pane;
+    const std::string report = e2e::read_file(dir.file("device.prn"));
+    EXPECT_EQ(report.find("Ending Cash Balance"), std::string::npos) << "the whole report was built";
+    EXPECT_NE(report.find("Payee 1"), std::string::npos) << "the report had started";
+    quit_from_the_reports_menu(tm, pane);
+}
+
+// Esc typed while the copies print ends the printing with "((Cancelled))"
+// after the copy in hand; the printing window shows meanwhile.
+TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
+    ScratchDir dir;
+    books_with_entries(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_report(tm, pane);
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Send report to:", pane);
+    tm.keys("Right Enter");
+    WAIT_FOR(tm, "How Many Copies?", pane);
+    tm.type("9");
+    tm.keys("C-j");
+    WAIT_FOR(tm, "Printing report ....", pane);
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Printing report ....", &pane)) << pane;
+    const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
+    ASSERT_TRUE(printed.ends_with("((Cancelled))\x12\x0C\r\n")) << printed.substr(printed.size() > 200 ? printed.size() - 200 : 0);
+    size_t copies = 0;
+    for (size_t at = printed.find("CHECK REGISTER"); at != std::string::npos; at = printed.find("CHECK REGISTER", at + 1))
+        copies++;
+    const size_t pages_per_copy = (LARGE_BOOKS + 43) / 44;
+    EXPECT_LT(copies, 9 * pages_per_copy) << "all nine copies were printed";
+    EXPECT_FALSE(pane_has(pane, "Send report to:")) << "printing leaves the routing\n" << pane;
+    quit_from_the_reports_menu(tm, pane);
+}
+
+// Shift+grey minus typed (as its fallback Alt+-) while the consolidated
+// cash flow statement prints stops it: the statement never reaches the
+// excess line.
+TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPrints) {
+    ScratchDir dir;
+    books_with_allocation_lines(dir, LARGE_BOOKS);
+    TmuxServer tm(dir);
+    std::string pane;
+    start_report(tm, pane, "End Up Up");
+    tm.keys("C-j");
+    // The period window closes before the work: the screen shows it gone.
+    ASSERT_TRUE(tm.wait_gone("Report Period:", &pane)) << pane;
+    tm.keys("M--");
+    // Ended (keys typed into a statement still printing would be thrown
+    // away by its polls), so the printer file is complete.
+    quit_from_the_reports_menu(tm, pane);
+    const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
+    EXPECT_NE(printed.find("CASH FLOW STATEMENT"), std::string::npos);
+    EXPECT_EQ(printed.find("EXCESS (DEFICIT)"), std::string::npos) << "the whole statement was printed";
 }

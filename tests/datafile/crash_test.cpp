@@ -253,6 +253,7 @@ protected:
 };
 
 TEST_F(CrashPoints, ShouldLeaveTheBooksAsBeforeOrAfterWhereverTheProgramIsKilled) {
+    df_set_sync(DF_SYNC_NORMAL);
     make_books();
     close_used();
     const Snapshot before = snapshot(dir);

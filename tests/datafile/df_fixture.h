@@ -56,6 +56,9 @@ protected:
         rt_set_fatal_intercept(throw_on_fatal);
         df_set_wait_hook(throw_on_wait);
         plat_set_files(nullptr);
+        // The engine's own logic does not depend on flushing; the tests
+        // of durability set the mode they are about.
+        df_set_sync(DF_SYNC_OFF);
         records_reset();
     }
     void TearDown() override {
@@ -64,6 +67,7 @@ protected:
             if (f->st) df_close_all(*f);
         rt_set_fatal_intercept(nullptr);
         df_set_wait_hook(nullptr);
+        df_set_sync(DF_SYNC_NORMAL);
         std::filesystem::remove_all(dir);
         df_set_data_dir("");
         EXPECT_TRUE(G_OPEN_FILES.empty()) << "files left in the table of open files";

@@ -42,11 +42,15 @@ struct IrDir {
         df_set_data_dir(dir);
         df_set_memory_budget(DF_DEFAULT_MEMORY);
         rt_set_fatal_intercept(ir_throw_on_fatal);
+        // The bytes of the files do not depend on flushing, and thousands of
+        // flushed operations would take minutes.
+        df_set_sync(DF_SYNC_OFF);
         records_reset();
     }
     ~IrDir() {
         for (DataFile* f : DATA_FILES)
             if (f->st) CLOSE(*f);
+        df_set_sync(DF_SYNC_NORMAL);
         rt_set_fatal_intercept(nullptr);
         df_set_data_dir("");
         df_set_memory_budget(DF_DEFAULT_MEMORY);

@@ -478,19 +478,18 @@ int header_write_fails(int fd, const void* buf, size_t n, uint64_t off) {
     return PLAT_POSIX_FILES.pwrite(fd, buf, n, off);
 }
 
-TEST_F(OpsAudit, ShouldStopWithThePathWhenCreateCannotWriteTheFile) {
+// A full disk is said in words and leaves no half-made file behind that
+// the next start would take for a damaged one.
+TEST_F(OpsAudit, ShouldSayTheDiskIsFullWhenCreateCannotWriteTheFile) {
     g_write_fails = PLAT_POSIX_FILES;
     g_write_fails.pwrite = header_write_fails;
     plat_set_files(&g_write_fails);
-    try {
-        CREATE(BANKS);
-        ADD_FAILURE() << "CREATE on a full disk did not stop";
-    } catch (const FatalStop& s) {
-        EXPECT_EQ(s.text, path("BANKS.DAT") + " :39");
-        EXPECT_EQ(s.code, ERR_UNKNOWN_DOS_ERROR);
-    }
+    CREATE(BANKS);
     plat_set_files(nullptr);
+    EXPECT_EQ(err_code(), ERR_PROGRAM);
+    EXPECT_EQ(err_text(), "DISK FULL");
     EXPECT_EQ(BANKS.st, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("BANKS.DAT")));
 }
 
 int key_create_fails(const char* path, int* fd) {
@@ -504,7 +503,7 @@ int data_create_fails(const char* path, int* fd) {
     return ERR_ACCESS_DENIED;
 }
 
-TEST_F(OpsAudit, ShouldReturnTheSystemCodeOrStopWhenCreateCannotMakeAFile) {
+TEST_F(OpsAudit, ShouldReturnTheSystemCodeOrWordsWhenCreateCannotMakeAFile) {
     g_write_fails = PLAT_POSIX_FILES;
     g_write_fails.create = data_create_fails;
     plat_set_files(&g_write_fails);
@@ -512,14 +511,12 @@ TEST_F(OpsAudit, ShouldReturnTheSystemCodeOrStopWhenCreateCannotMakeAFile) {
     EXPECT_EQ(err_code(), ERR_ACCESS_DENIED) << "the data file itself: a code";
     EXPECT_EQ(BANKS.st, nullptr);
     g_write_fails.create = key_create_fails;
-    try {
-        CREATE(BANKS);
-        ADD_FAILURE() << "CREATE without its key file did not stop";
-    } catch (const FatalStop& s) {
-        EXPECT_EQ(s.text, "ERROR IN CREATE");
-        EXPECT_EQ(s.code, ERR_INVALID_FILENAME);
-    }
+    CREATE(BANKS);
+    EXPECT_EQ(err_code(), ERR_PROGRAM) << "a key file that cannot be made: the system's words";
+    EXPECT_EQ(err_text(), err_text_of(ERR_ACCESS_DENIED));
     plat_set_files(nullptr);
+    EXPECT_EQ(BANKS.st, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("BANKS.DAT"))) << "the data file stayed without its key file";
     EXPECT_TRUE(G_OPEN_FILES.empty());
 }
 

@@ -2,7 +2,12 @@
 // report and exit statuses, and the reconciliation that follows.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <set>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sstream>
 
 #include "import_fixture.h"
@@ -168,6 +173,71 @@ TEST_F(Command, ImportedStatementReconcilesToZeroDifference) {
     // - 75 and the fee the import added.
     EXPECT_NE(bank_row.find("1,270.00"), std::string::npos) << screen;
     EXPECT_NE(book_row.find("1,270.00"), std::string::npos) << screen;
+}
+
+// The program killed part way through a long import, once it has written
+// some lines, then run again: every line ends up in the books once, every
+// entry marked once, IMPORTS.DAT consistent with the register.
+TEST_F(Command, AnImportKilledPartWayIsFinishedByTheNextRun) {
+    constexpr int N = 1500;
+    const int32_t d = day(2026, 6, 1);
+    std::vector<Txn> lines;
+    for (int i = 0; i < N; i++) {
+        if (i % 2 == 0) add_check(1000 + i, d + i / 60, 100 + i, "Payee " + std::to_string(i));
+        lines.push_back({d + i / 60, -(100 + i), i % 2 == 0 ? std::to_string(1000 + i) : "",
+                         "Payee " + std::to_string(i), "", "K" + std::to_string(i)});
+    }
+    const std::string file = write_statement("long.ofx", ofx_statement(lines, 0, d + 40, false));
+    close_books();
+    const std::filesystem::path store = dir / "IMPORTS.DAT";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(CW_BINARY, CW_BINARY, "import", file.c_str(), "--add-missing", "--data-dir", dir.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // Until some hundred lines are remembered (or the run ends by itself).
+    std::error_code ec;
+    for (int waited = 0; waited < 20000; waited++) {
+        if (std::filesystem::exists(store, ec) && std::filesystem::file_size(store, ec) > 600 + 200 * 132) break;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    const CmdRun r = run(quote(file) + " --add-missing");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The first run was indeed cut short: the second had lines left to do.
+    EXPECT_EQ(r.out.find(std::to_string(N) + " already imported"), std::string::npos) << r.out.substr(r.out.rfind("lines:") - 10);
+    open_books();
+    EXPECT_EQ(RECORDS(REGISTER), N);
+    std::set<int> ids;
+    SET(REGISTER);
+    while (!END_OF_FILE(REGISTER)) {
+        NEXT(REGISTER);
+        if (err_code() != 0) break;
+        EXPECT_EQ(REG.MARK, 1) << dec_to_long(REG.ID_NO);
+        ids.insert(dec_to_long(REG.ID_NO));
+    }
+    for (int id : ids) EXPECT_EQ(lines_of(id).size(), 1u) << id;
+    int remembered = 0;
+    SET(IMPORTS);
+    while (!END_OF_FILE(IMPORTS)) {
+        NEXT(IMPORTS);
+        if (err_code() != 0) break;
+        EXPECT_EQ(IMP.STATE, IMP_DONE);
+        if (IMP.KIND[0] == 'M' || IMP.KIND[0] == 'A') {
+            remembered++;
+            EXPECT_TRUE(ids.count(dec_to_long(IMP.ID_NO))) << dec_to_long(IMP.ID_NO);
+        }
+    }
+    EXPECT_EQ(remembered, N);
+    // Checks matched by number kept their own I.D. numbers.
+    for (int i = 0; i < N; i += 2) EXPECT_TRUE(ids.count(1000 + i)) << i;
 }
 
 }  // namespace

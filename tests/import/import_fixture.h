@@ -162,6 +162,9 @@ inline void write_text(const std::filesystem::path& p, const std::string& text) 
 class ImportTest : public AppTest {
 protected:
     void SetUp() override {
+        // The books a test builds need not wait for the disk; the program
+        // the command tests run keeps its own setting.
+        df_set_sync(DF_SYNC_OFF);
         open_test_dir("cw-import");
         create_data_files();
         CLEAR(BANKS);
@@ -182,6 +185,7 @@ protected:
     void TearDown() override {
         imp_store_close();
         AppTest::TearDown();
+        df_set_sync(DF_SYNC_NORMAL);
     }
 
     static void add_entry(int id, int32_t date, int64_t cents, const std::string& payee, int account,

@@ -17,7 +17,8 @@ TEST_F(Matching, TableOfCases) {
         const char* what;
         std::function<void()> books;
         std::vector<Txn> lines;
-        std::vector<std::string> expect;  // per line: "M<id>", "U", "A"
+        std::vector<std::string> expect;  // per line: "M<id>" matched, "K<id>" marked before, "U", "A" added
+        bool add_missing = false;
     };
     const Case cases[] = {
         {"check number and amount", [&] { add_check(1001, d - 20, 4500, "Acme"); }, {{d, -4500, "1001", "", "", "a"}},
@@ -59,13 +60,16 @@ TEST_F(Matching, TableOfCases) {
          {"U"}},
         {"a deposit by amount and date", [&] { add_deposit(5003, d - 3, 2500, "Pay"); },
          {{d, 2500, "", "", "", "a"}}, {"M5003"}},
-        {"an entry marked already or of another bank is not matched",
+        {"an entry of another bank is not matched", [&] { add_check(6002, d, 900, "B", 210, "Savings"); },
+         {{d, -900, "", "", "", "a"}}, {"U"}},
+        {"an entry marked by hand is that line: not marked again, not added",
          [&] {
              add_entry(6001, d, -900, "A", 210, BANK, 1);
-             add_check(6002, d, 900, "B", 210, "Savings");
+             add_entry(6003, d + 30, -900, "A", 210, BANK, 1);
          },
-         {{d, -900, "", "", "", "a"}},
-         {"U"}},
+         {{d + 2, -900, "", "", "", "a"}, {d + 3, -900, "", "", "", "b"}},
+         {"K6001", "A"},
+         true},
         {"each entry matched once", [&] { add_check(7001, d, 1234, "A"); },
          {{d, -1234, "", "", "", "a"}, {d, -1234, "", "", "", "b"}}, {"M7001", "U"}},
     };
@@ -77,11 +81,16 @@ TEST_F(Matching, TableOfCases) {
         std::filesystem::remove_all(dir);
         SetUp();
         c.books();
-        const ImpPlan plan = import_file(write_statement("s.ofx", ofx_statement(c.lines, 0, d + 30, false)));
+        ImpOptions opt;
+        opt.add_missing = c.add_missing;
+        const ImpPlan plan = import_file(write_statement("s.ofx", ofx_statement(c.lines, 0, d + 30, false)), opt);
         ASSERT_EQ(plan.lines.size(), c.expect.size());
         for (size_t i = 0; i < c.expect.size(); i++) {
             const ImpPlanLine& p = plan.lines[i];
-            std::string got = p.outcome == IMP_MATCHED ? "M" + std::to_string(p.id_no) : p.outcome == IMP_ADD ? "A" : "U";
+            std::string got = p.outcome == IMP_MATCHED                       ? "M" + std::to_string(p.id_no)
+                              : p.outcome == IMP_ALREADY && p.marked_before ? "K" + std::to_string(p.id_no)
+                              : p.outcome == IMP_ADD                        ? "A"
+                                                                            : "U";
             EXPECT_EQ(got, c.expect[i]) << "line " << i;
             if (p.outcome == IMP_MATCHED) {
                 EXPECT_EQ(mark_of(p.id_no), 1);
@@ -129,6 +138,19 @@ TEST_F(Matching, ReimportAndAnOverlappingStatementNeverMarkOrAddTwice) {
     EXPECT_EQ(p.lines[0].outcome, IMP_ALREADY);
     EXPECT_EQ(p.lines[1].outcome, IMP_ALREADY);
     EXPECT_EQ(p.lines[2].outcome, IMP_ADD);
+
+    // The same two payments in the bank's OFX, under identities of its
+    // own: the entries the QIF added are theirs, nothing is added again.
+    const int32_t before = RECORDS(REGISTER);
+    p = import_file(write_statement("c.ofx", ofx_statement({{d + 20, -777, "", "Kiosk", "", "X1"},
+                                                            {d + 20, -777, "", "Kiosk", "", "X2"}},
+                                                           0, d + 21, false)),
+                    opt);
+    EXPECT_EQ(p.lines[0].outcome, IMP_ALREADY);
+    EXPECT_TRUE(p.lines[0].marked_before);
+    EXPECT_EQ(p.lines[1].outcome, IMP_ALREADY);
+    EXPECT_NE(p.lines[0].id_no, p.lines[1].id_no);
+    EXPECT_EQ(RECORDS(REGISTER), before);
 }
 
 TEST_F(Matching, NewEntriesTakeThePayeesLastAccountOrTheDefault) {

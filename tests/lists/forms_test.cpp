@@ -122,6 +122,34 @@ TEST_F(ListsTest, ShouldRefuseAccountZeroAndABlankName) {
     }
 }
 
+// A blank payee name or bank description is the record's whole key: such a
+// record would never be listed and could not be deleted.
+TEST_F(ListsTest, ShouldRefuseABlankNameWhereTheNameIsTheKey) {
+    struct Case {
+        const char* what;
+        void (*form)();
+        DataFile* file;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"payee, Enter", UPD_PAYEE, &PAYEE, {ENTER_KEY}},
+        {"payee, Ctrl-Enter", UPD_PAYEE, &PAYEE, {CTRL_ENTER_KEY}},
+        {"bank, Enter", UPD_BANKS, &BANKS, {ENTER_KEY}},
+        {"bank, Ctrl-Enter", UPD_BANKS, &BANKS, {CTRL_ENTER_KEY}},
+    };
+    for (const Case& c : cases) {
+        CLEAR(PAYEE);
+        CLEAR(BANKS);
+        hl_clear_tones();
+        ACTION = 1;
+        run(c.form, c.keys);
+        ASSERT_TRUE(g_screen_taken) << c.what;
+        EXPECT_FALSE(hl_tones().empty()) << c.what;
+        EXPECT_EQ(ACTION, 1) << c.what;
+        EXPECT_EQ(RECORDS(*c.file), 0) << c.what;
+    }
+}
+
 TEST_F(ListsTest, ShouldAddAnAccountAndSelectIt) {
     add_account("Food", 200);
     add_account("Rent", 210);
@@ -330,6 +358,20 @@ TEST_F(ListsTest, ShouldReplaceTheBanksBalancesWithTheOneTyped) {
     EXPECT_EQ(dec_to_text(lst_beginning_balance(BANK_NAME)), "300.00");
 }
 
+// After a save the form starts again; an Enter on it, as natural after
+// typing a value, must not replace the balance just typed.
+TEST_F(ListsTest, ShouldReplaceABalanceOnlyWithOneTheUserTyped) {
+    add_balance("Main", 50000);
+    fs_set(BANK_NAME, "Main");
+    run(SETUP, typed("300") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    int row, col;
+    ASSERT_TRUE(find_on_screen("New Balance", &row, &col)) << screen_text();
+    EXPECT_EQ(str_trim(screen_at(row, col + 19, 11)), "300.00") << screen_text();
+    reopen(BEG_BAL);
+    EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|300.00"});
+}
+
 TEST_F(ListsTest, ShouldShowZeroAndAddNothingWhenTheBalanceFormIsLeft) {
     fs_set(BANK_NAME, "Main");
     BANK_BALANCE = dec_make(12345, 2);
@@ -369,7 +411,8 @@ TEST_F(ListsTest, ShouldLeaveTheBalanceFormAsTheCheckFormDoes) {
     };
     const Case cases[] = {
         {"REJECT_KEY before any add", typed("300") + Keys{REJECT_KEY}, 7, "", "0.00"},
-        {"REJECT_KEY after an add", typed("300") + Keys{ENTER_KEY, REJECT_KEY}, 0, "300.00", "0.00"},
+        // The restarted form shows the balance just saved, the one in force.
+        {"REJECT_KEY after an add", typed("300") + Keys{ENTER_KEY, REJECT_KEY}, 0, "300.00", "300.00"},
         // Ctrl-C: the next balance starts from the one just typed.
         {"Esc after an add with the copy flag flipped", Keys{(KeyCode)COPY_KEY} + typed("300") + Keys{ENTER_KEY, ESC_KEY},
          0, "300.00", "300.00"},

@@ -254,6 +254,33 @@ const std::vector<Case>& cases() {
         {"kitty Ctrl+PrtSc", CSI "57361;5u", "72/00 C"},
         {"kitty CapsLock alone", CSI "57358u", ""},
         {"kitty Alt+e acute", CSI "233;3u", "00/82 A"},
+        // kitty with every key as an escape code and its text (flags 8, 16,
+        // and 4 for the shifted key): text stays text, the keypad is its own.
+        {"kitty all keys: a", CSI "97u", "1E/61 -"},
+        {"kitty all keys: Shift+a typing A", CSI "97;2;65u", "1E/41 -"},
+        {"kitty all keys: Shift+1 by its shifted key", CSI "49:33;2u", "02/21 -"},
+        {"kitty all keys: Shift+1 without text or shifted key", CSI "49;2u", "02/21 -"},
+        {"kitty all keys: Shift+; without text or shifted key", CSI "59;2u", "27/3A -"},
+        {"kitty all keys: the text wins over the key", CSI "113;;97u", "1E/61 -"},
+        {"kitty all keys: text without a key", CSI "0;;233u", "00/82 -"},
+        {"kitty all keys: CapsLock a", CSI "97;65u", "1E/41 -"},
+        {"kitty all keys: Shift+Space", CSI "32;2;32u", "39/20 S"},
+        {"kitty all keys: Enter", CSI "13u", "1C/0D -"},
+        {"kitty all keys: Tab", CSI "9u", "0F/09 -"},
+        {"kitty all keys: Backspace", CSI "127u", "0E/08 -"},
+        {"kitty all keys: keypad + with NumLock", CSI "57413;129;43u", "4E/2B -"},
+        {"kitty all keys: keypad - with NumLock", CSI "57412;129;45u", "4A/2D -"},
+        {"kitty all keys: keypad * with NumLock", CSI "57411;129;42u", "37/2A -"},
+        {"kitty all keys: keypad 1 with NumLock", CSI "57400;129;49u", "4F/31 -"},
+        {"kitty all keys: Shift pressed alone", CSI "57441;2u", ""},
+        {"kitty all keys: a key released", CSI "97;1:3u", ""},
+        {"kitty all keys: Ctrl+a keeps Ctrl", CSI "97;5;97u", "1E/01 C"},
+        // Fallbacks for the keypad keys and Ctrl+Space.
+        {"Alt++ is grey plus", E "+", "4E/2B -"},
+        {"kitty Alt+Shift+= is grey plus", CSI "61;4u", "4E/2B -"},
+        {"Alt+* is keypad *", E "*", "37/2A -"},
+        {"Ctrl+2 is Ctrl+Space", std::string(1, '\0'), "39/20 C"},
+        {"kitty Ctrl+2 is Ctrl+Space", CSI "50;5u", "39/20 C"},
         // xterm modifyOtherKeys 2.
         {"mok Ctrl+Enter", CSI "27;5;13~", "1C/0A C"},
         {"mok Ctrl+M", CSI "27;5;109~", "32/0D C"},
@@ -351,6 +378,25 @@ TEST(TermDecode, ShouldWaitForTheRestOfASequence) {
 TEST(TermDecode, ShouldDecodeLatin1WhenTheLocaleIsNotUtf8) {
     EXPECT_EQ(decode_all("\xe9", KT_XTERM, false), "00/82 -");  // e acute in Latin-1
     EXPECT_EQ(decode_all("\x9b", KT_XTERM, false), "");         // C1 CSI is never a key
+}
+
+TEST(TermDecode, ShouldMarkPastedKeysAndTheFirstOfEachPaste) {
+    const std::string in = CSI "200~ab" CSI "201~c" CSI "200~d" CSI "201~";
+    DecodeState st;
+    DecodeConfig cfg;
+    std::string got;
+    const uint8_t* p = (const uint8_t*)in.data();
+    size_t len = in.size();
+    while (len > 0) {
+        DecodeEvent ev;
+        size_t n = plat_decode(st, cfg, p, len, true, &ev);
+        ASSERT_GT(n, 0u);
+        if (ev.kind == DK_KEY)
+            got += std::string(1, (char)ev.key.ch) + (ev.key.paste_start ? "^" : ev.key.pasted ? "p" : "") + " ";
+        p += n;
+        len -= n;
+    }
+    EXPECT_EQ(got, "a^ bp c d^ ");
 }
 
 }  // namespace

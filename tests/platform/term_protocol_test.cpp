@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "vt_model.h"
+
 namespace {
 
 constexpr int WAIT_MS = 10000;
@@ -37,14 +39,14 @@ struct FakeTerminal {
     std::string seen;   // everything the demo wrote
     size_t mark = 0;    // where the next wait starts looking
 
-    bool start() {
+    bool start(const char* term = "xterm-256color") {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
         pid = forkpty(&master, nullptr, nullptr, &ws);
         if (pid < 0) return false;
         if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
+            setenv("TERM", term, 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             execl(CW_TERMDEMO, CW_TERMDEMO, (char*)nullptr);
             _exit(127);
@@ -59,6 +61,30 @@ struct FakeTerminal {
         if (master >= 0) close(master);
     }
     void send(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size()); }
+    // The screen as a terminal would show it, from everything seen so far.
+    VtModel shown() const {
+        VtModel m(25, 80);
+        m.feed(seen);
+        return m;
+    }
+    // Reads until a row of the screen holds text; that row, or "" at the
+    // deadline.
+    std::string wait_row(const std::string& text) {
+        long long deadline = now_ms() + WAIT_MS;
+        for (;;) {
+            VtModel m = shown();
+            for (int r = 0; r < m.rows; r++)
+                if (m.text_row(r).find(text) != std::string::npos) return m.text_row(r);
+            long long left = deadline - now_ms();
+            if (left <= 0) return "";
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, (int)left) <= 0) return "";
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return "";
+            seen.append(buf, (size_t)n);
+        }
+    }
     // Reads until text appears after the mark; false at the deadline or
     // when the demo has closed the pty.
     bool wait_for(const std::string& text) {
@@ -174,6 +200,100 @@ TEST(TermProtocol, ShouldTakeALateKittyReplyAndNeverShowItAsKeys) {
         t.send("\x1b[1;1R");
         EXPECT_EQ(t.wait_exit(), 0);
     }
+}
+
+TEST(TermProtocol, ShouldTakeEveryFallbackTypedAtAPersonsSpeed) {
+    // Each fallback is one keystroke; a person leaves 150 ms or more
+    // between keystrokes. Legacy bytes (xterm, VTE, tmux, screen, the
+    // console) and the same keys as kitty reports them must both arrive as
+    // the key the screens want.
+    struct Fallback {
+        const char* name;
+        const char* legacy;  // nullptr: none
+        const char* kitty;
+        const char* code;    // as the demo shows it
+    };
+    const Fallback fallbacks[] = {
+        {"Ctrl+J for Ctrl+Enter", "\n", "\x1b[106;5u", "code=280"},
+        {"Alt+Enter for Ctrl+Enter", "\x1b\r", "\x1b[13;3u", "code=280"},
+        {"Alt+M for Ctrl+M", "\x1bm", "\x1b[109;3u", "code=589"},
+        {"Alt+- for Shift+grey minus", "\x1b-", "\x1b[45;3u", "code=277"},
+        {"Alt++ for grey plus", "\x1b+", "\x1b[61;4u", "code=267"},
+        {"Alt+* for keypad *", "\x1b*", "\x1b[56;4u", "code=260"},
+        {"keypad + itself", "\x1bOk", "\x1b[57413;129;43u", "code=267"},
+        {"keypad - itself", "\x1bOm", "\x1b[57412;129;45u", "code=264"},
+        {"Ctrl+2 for Ctrl+Space", "\x00", "\x1b[50;5u", "code=290"},
+        {"Ctrl+Q (with Ctrl+Esc's meaning)", "\x11", "\x1b[113;5u", "code=593"},
+        {"Alt+Esc for Ctrl+Esc", "\x1b\x1b", "\x1b[27;3u", "code=279"},
+        {"Alt+\\ for Ctrl-\\", "\x1b\\", "\x1b[92;3u", "code=604"},
+        {"Alt+PgUp for Ctrl+PgUp", "\x1b[5;3~", "\x1b[5;3~", "code=284"},
+        {"Alt+PgDn for Ctrl+PgDn", "\x1b[6;3~", "\x1b[6;3~", "code=288"},
+        {"Alt+, for Ctrl+PgUp", "\x1b,", "\x1b[44;3u", "code=284"},
+        {"Alt+. for Ctrl+PgDn", "\x1b.", "\x1b[46;3u", "code=288"},
+        {"Alt+Home for Ctrl+Home", "\x1b[1;3H", "\x1b[1;3H", "code=283"},
+        {"Alt+End for Ctrl+End", "\x1b[1;3F", "\x1b[1;3F", "code=287"},
+        {"Alt+1 for F1", "\x1b" "1", "\x1b[49;3u", "code=2049"},
+        {"Alt+0 for F10", "\x1b" "0", "\x1b[48;3u", "code=2058"},
+    };
+    for (bool kitty : {false, true}) {
+        SCOPED_TRACE(kitty ? "kitty" : "legacy");
+        FakeTerminal t;
+        ASSERT_TRUE(t.start());
+        ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
+        t.send(kitty ? "\x1b[?0u\x1b[?62c" : "\x1b[?62c");
+        ASSERT_TRUE(t.wait_for(kitty ? "protocol=kitty" : "protocol=modifyOtherKeys")) << visible(t.seen);
+        int n = 0;
+        for (const Fallback& f : fallbacks) {
+            std::string bytes = kitty ? f.kitty : f.legacy;
+            if (!kitty && bytes.empty()) bytes.assign(1, '\0');  // Ctrl+2 sends a zero byte
+            timespec gap{0, 150 * 1000 * 1000};
+            nanosleep(&gap, nullptr);
+            t.send(bytes);
+            std::string line = t.wait_row("#" + std::to_string(++n) + " ");
+            ASSERT_NE(line, "") << f.name << ": no key shown";
+            EXPECT_NE(line.find(std::string(f.code) + " "), std::string::npos) << f.name << ": " << line;
+        }
+        t.send("q");
+        ASSERT_TRUE(t.wait_for("\x1b[6n"));
+        t.send("\x1b[1;1R");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+TEST(TermProtocol, ShouldDrawOnlyTheStateAfterTheLastOfTheKeysTypedAhead) {
+    // Twenty keys in one read: the demo flushes after each, but while keys
+    // wait no frame is drawn, so the first keys' lines never reach the
+    // terminal (on a slow link every frame in between would be sent).
+    FakeTerminal t;
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
+    t.send("\x1b[?62c");
+    ASSERT_TRUE(t.wait_for("protocol=modifyOtherKeys")) << visible(t.seen);
+    t.send(std::string(20, 'x'));
+    EXPECT_NE(t.wait_row("#20 sc=2D"), "");
+    EXPECT_NE(t.wait_row("#5 sc=2D"), "") << "the lines still on the screen are drawn";
+    EXPECT_EQ(t.seen.find("#1 sc="), std::string::npos) << "a frame in between was drawn";
+    t.send("q");
+    ASSERT_TRUE(t.wait_for("\x1b[6n"));
+    t.send("\x1b[1;1R");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(TermProtocol, ShouldSendNoColourToAVt100) {
+    FakeTerminal t;
+    ASSERT_TRUE(t.start("vt100"));
+    ASSERT_TRUE(t.wait_for("\x1b[?u\x1b[c")) << visible(t.seen);
+    t.send("\x1b[?1;2c");
+    ASSERT_TRUE(t.wait_for("q quits")) << visible(t.seen);
+    // The key help is black on light grey: reverse video.
+    EXPECT_NE(t.seen.find("\x1b[0;7m"), std::string::npos) << visible(t.seen);
+    for (const char* colour : {"\x1b[0;3", "\x1b[0;9", "\x1b[0;1;3"})
+        EXPECT_EQ(t.seen.find(colour), std::string::npos) << colour << " in " << visible(t.seen);
+    EXPECT_EQ(t.seen.find("\x1b]12"), std::string::npos) << "a cursor colour on a terminal without colour";
+    t.send("q");
+    ASSERT_TRUE(t.wait_for("\x1b[6n"));
+    t.send("\x1b[1;1R");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // cell ever reaching the terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "terminal.h"
+#include "vt_model.h"
 
 namespace {
 
@@ -271,6 +273,207 @@ TEST(TermCodePage, ShouldMapSpotChecksBothWays) {
             EXPECT_TRUE(a >= 0x5F && a <= 0x7E) << "byte " << c << " outside the DEC graphics range";
         }
     }
+}
+
+// ---- Slow links, 80x24, cursor colour, monochrome ----
+
+// A list screen like the register's: a frame, a heading, LIST_ROWS rows of
+// entries from `first` on, the bar on row `bar` of the list, key help below.
+constexpr int LIST_TOP = 5, LIST_ROWS = 13;
+void draw_list(CellBuffer& b, int first, int bar) {
+    for (int r = 0; r < SCR_ROWS; r++) {
+        cb_put(b, r, 0, 0xBA, 0x17);
+        cb_put(b, r, 79, 0xBA, 0x17);
+    }
+    for (int c = 1; c < 79; c++) {
+        cb_put(b, 0, c, 0xCD, 0x17);
+        cb_put(b, 24, c, 0xCD, 0x17);
+    }
+    const std::string head = " I.D. |   Date    |        Description        | Retd  | Deposits  |  Checks  ";
+    for (int c = 1; c < 79; c++) cb_put(b, 3, c, (uint8_t)head[(size_t)c - 1], 0x1E);
+    for (int i = 0; i < LIST_ROWS; i++) {
+        char line[100];
+        int n = first + i;
+        std::snprintf(line, sizeof line, " %4d | 12/%02d/26  | Payee number %-12d |       |      0.00 | %9d.%02d", 100 + n,
+                      n % 28 + 1, n, n * 7, n % 100);
+        uint8_t attr = i == bar ? 0x70 : 0x17;
+        for (int c = 1; c < 79; c++) cb_put(b, LIST_TOP + i, c, (uint8_t)line[c - 1], attr);
+    }
+    const std::string help = " F1 = Help   Ins = Add   Enter = Edit   Del = Delete   ESC = Exit";
+    for (int c = 1; c < 79; c++) cb_put(b, 21, c, c - 1 < (int)help.size() ? (uint8_t)help[(size_t)c - 1] : ' ', 0x17);
+}
+
+// What a terminal fed every frame from the start shows, against one fed a
+// single full frame of the final buffer: they must agree cell by cell.
+::testing::AssertionResult same_as_fresh(const VtModel& incremental, const CellBuffer& final_buf, int rows) {
+    CellBuffer copy = final_buf;
+    for (bool& d : copy.row_dirty) d = true;
+    RenderState rs;
+    rs.term_rows = rows;
+    std::string out;
+    plat_render(rs, copy, TermCaps{}, &out);
+    VtModel fresh(rows, SCR_COLS);
+    fresh.feed(out);
+    if (!incremental.error.empty()) return ::testing::AssertionFailure() << "unknown sequence " << incremental.error;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < SCR_COLS; c++)
+            if (!(incremental.grid[(size_t)r][(size_t)c] == fresh.grid[(size_t)r][(size_t)c]))
+                return ::testing::AssertionFailure()
+                       << "row " << r + 1 << " col " << c + 1 << ": shows '" << incremental.grid[(size_t)r][(size_t)c].text
+                       << "' sgr " << incremental.grid[(size_t)r][(size_t)c].sgr << ", should show '"
+                       << fresh.grid[(size_t)r][(size_t)c].text << "' sgr " << fresh.grid[(size_t)r][(size_t)c].sgr
+                       << "\n  incremental: " << incremental.text_row(r) << "\n  fresh:       " << fresh.text_row(r);
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TermRender, ShouldScrollAMovedListWithFewBytesAndShowTheSameScreen) {
+    struct Step {
+        const char* name;
+        int first, bar;
+        size_t max_bytes;  // 0: no limit, only the same screen
+    };
+    const Step steps[] = {
+        {"bar one row down", 0, 1, 200},
+        {"bar to the last row", 0, LIST_ROWS - 1, 0},
+        {"one line down at the bottom", 1, LIST_ROWS - 1, 200},
+        {"another line down", 2, LIST_ROWS - 1, 200},
+        {"one line up at the top", 1, 0, 200},
+        {"a page down", 1 + LIST_ROWS, 0, 0},
+        {"a page and a bit up", 3, 0, 0},
+    };
+    for (int rows : {25, 24}) {
+        SCOPED_TRACE(rows);
+        CellBuffer buf;
+        draw_list(buf, 0, 0);
+        RenderState rs;
+        rs.term_rows = rows;
+        VtModel term(rows, SCR_COLS);
+        std::string out;
+        plat_render(rs, buf, TermCaps{}, &out);
+        term.feed(out);
+        for (const Step& st : steps) {
+            draw_list(buf, st.first, st.bar);
+            out.clear();
+            plat_render(rs, buf, TermCaps{}, &out);
+            term.feed(out);
+            if (st.max_bytes) {
+                EXPECT_LE(out.size(), st.max_bytes) << st.name << ": " << visible(out);
+            }
+            EXPECT_TRUE(same_as_fresh(term, buf, rows)) << st.name;
+        }
+    }
+}
+
+TEST(TermRender, ShouldShow24RowsLeavingOutARowWithoutText) {
+    CellBuffer buf;
+    draw_list(buf, 0, 0);  // rows 2, 4, 18-20, 22, 23 hold only the frame's sides
+    buf.cursor_shape = CURSOR_BLOCK;
+    buf.cursor_row = 21;
+    buf.cursor_col = 3;
+    RenderState rs;
+    rs.term_rows = 24;
+    std::string out;
+    plat_render(rs, buf, TermCaps{}, &out);
+    VtModel term(24, SCR_COLS);
+    term.feed(out);
+    EXPECT_EQ(rs.view_skip, 23) << "the lowest row without text";
+    for (int t = 0; t < 24; t++) {
+        int r = t < 23 ? t : t + 1;
+        std::string want;
+        for (int c = 0; c < SCR_COLS; c++) want += utf8(plat_cp437_to_unicode(buf.cell[r][c].ch));
+        EXPECT_EQ(term.text_row(t), want) << "terminal row " << t + 1;
+    }
+    EXPECT_EQ(term.row, 21) << "the cursor keeps its row above the row left out";
+    EXPECT_EQ(term.col, 3);
+
+    // A message on that row brings it back, and the view leaves out another;
+    // what the terminal shows is still the buffer less one empty row.
+    for (int c = 0; c < 10; c++) cb_put(buf, 23, 2 + c, (uint8_t)"Saved 3 ok"[c], 0x1E);
+    out.clear();
+    plat_render(rs, buf, TermCaps{}, &out);
+    term.feed(out);
+    EXPECT_EQ(rs.view_skip, 22);
+    EXPECT_EQ(term.text_row(22).substr(0, 14), "\u2551 Saved 3 ok");
+    EXPECT_TRUE(same_as_fresh(term, buf, 24));
+
+    // With text everywhere: a row of frame lines, else the top row, else
+    // (the cursor on top) the bottom row.
+    CellBuffer full;
+    for (int r = 0; r < SCR_ROWS; r++)
+        for (int c = 0; c < SCR_COLS; c++) cb_put(full, r, c, (uint8_t)('a' + r), 0x07);
+    full.cursor_shape = CURSOR_UNDERLINE;
+    full.cursor_row = 5;
+    EXPECT_EQ(plat_view_skip(full, -1), 0);
+    full.cursor_row = 0;
+    EXPECT_EQ(plat_view_skip(full, -1), SCR_ROWS - 1);
+    for (int c = 0; c < SCR_COLS; c++) cb_put(full, 9, c, 0xC4, 0x07);
+    EXPECT_EQ(plat_view_skip(full, -1), 9);
+}
+
+TEST(TermRender, ShouldKeepTheCursorVisibleOnEveryColourPair) {
+    // The cursor colour is set for the cell under it and stands out from
+    // that cell's background by at least half the range of lightness.
+    for (int attr = 0; attr < 256; attr++) {
+        for (CursorShape shape : {CURSOR_BLOCK, CURSOR_UNDERLINE}) {
+            CellBuffer buf;
+            cb_put(buf, 7, 12, ' ', (uint8_t)attr);
+            buf.cursor_row = 7;
+            buf.cursor_col = 12;
+            buf.cursor_shape = shape;
+            RenderState rs;
+            std::string out;
+            plat_render(rs, buf, TermCaps{}, &out);
+            size_t at = out.rfind("\x1b]12;#");
+            ASSERT_NE(at, std::string::npos) << "no cursor colour for attribute " << attr;
+            int luma = out.compare(at + 6, 6, "000000") == 0 ? 0 : out.compare(at + 6, 6, "ffffff") == 0 ? 255 : -1;
+            ASSERT_GE(luma, 0) << visible(out.substr(at));
+            EXPECT_GE(std::abs(luma - plat_colour_luma((attr >> 4) & 7)), 128) << "attribute " << attr;
+        }
+    }
+    // Moving onto a cell of another background changes it; staying does not
+    // send it again.
+    Drawn d;
+    cb_put(d.buf, 3, 3, ' ', 0x70);
+    cb_put(d.buf, 3, 4, ' ', 0x70);
+    d.buf.cursor_shape = CURSOR_BLOCK;
+    d.buf.cursor_row = d.buf.cursor_col = 3;
+    EXPECT_NE(d.frame().find("\x1b]12;#000000\x07"), std::string::npos);
+    d.buf.cursor_col = 4;
+    EXPECT_EQ(d.frame().find("\x1b]12"), std::string::npos);
+    d.buf.cursor_col = 3;
+    d.buf.cursor_row = 2;
+    EXPECT_NE(d.frame().find("\x1b]12;#ffffff\x07"), std::string::npos);
+}
+
+TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
+    TermCaps mono;
+    mono.colour = false;
+    const struct {
+        uint8_t attr;
+        const char* sgr;
+    } cases[] = {
+        {0x17, "\\e[0m"},      {0x0F, "\\e[0;1m"},   {0x70, "\\e[0;7m"},
+        {0x71, "\\e[0;7m"},    {0x1F, "\\e[0;1m"},   {0xF0, "\\e[0;7;5m"},
+        {0x8E, "\\e[0;1;5m"},  {0x30, "\\e[0;7m"},
+    };
+    for (const auto& c : cases) {
+        Drawn d(mono);
+        cb_put(d.buf, 0, 0, 'x', c.attr);
+        EXPECT_EQ(visible(d.frame()), std::string("\\e[1;1H") + c.sgr + "x") << "attribute " << (int)c.attr;
+    }
+    const struct {
+        const char* term;
+        bool colour;
+    } terms[] = {
+        {"vt100", false}, {"vt220", false}, {"vt52", false},         {"xterm-mono", false}, {"linux-m", false},
+        {"xterm", true},  {"vte", true},    {"vte-256color", true}, {"linux", true},       {"screen", true},
+        {"tmux-256color", true},
+    };
+    for (const auto& t : terms) EXPECT_EQ(plat_term_has_colour(t.term), t.colour) << t.term;
+    EXPECT_NE(plat_term_refusal("dumb"), nullptr);
+    EXPECT_NE(plat_term_refusal(""), nullptr);
+    EXPECT_NE(plat_term_refusal(nullptr), nullptr);
+    EXPECT_EQ(plat_term_refusal("vt100"), nullptr);
 }
 
 }  // namespace

@@ -62,8 +62,11 @@ TEST_F(ReconTest, ShouldCountAnEntryMarkedInTheRegisterNoLongerAtTheNextVisit) {
 
 TEST_F(ReconTest, ShouldShowAdjustedBalancesOfTheStatementAndTheBooks) {
     add_entries(mixed());
+    // 1,075.00 + 275.00 deposits - 500.00 checks: 850.00 per books.
+    fs_set(BEG.BANK, BANK_A);
+    BEG.BEG_BAL = cents(107500);
+    ADD(BEG_BAL);
     AS_OF_DATE = day(3, 15);
-    ENDING_BALANCE = cents(85000);
     struct Case {
         const char* name;
         Keys keys;
@@ -89,7 +92,6 @@ TEST_F(ReconTest, ShouldShowAdjustedBalancesOfTheStatementAndTheBooks) {
         records_reset();
         fs_set(BANK_NAME, BANK_A);
         AS_OF_DATE = day(3, 15);
-        ENDING_BALANCE = cents(85000);
         run(RECONCILE, c.keys);
         ASSERT_TRUE(g_screen_taken) << c.name;
         EXPECT_EQ(shown(STATEMENT), "1,000.00") << c.name;
@@ -98,6 +100,27 @@ TEST_F(ReconTest, ShouldShowAdjustedBalancesOfTheStatementAndTheBooks) {
         EXPECT_EQ(shown(ADJ_BOOK), c.adj_book) << c.name;
         EXPECT_EQ(dec_to_text(ADJ_BANK_BALANCE), c.adj_bank) << c.name;
         EXPECT_EQ(dec_to_text(BANK_BALANCE), "1000.00") << c.name;
+    }
+}
+
+// The balance per books is the current bank's, whatever register was
+// opened last, and also before any register was.
+TEST_F(ReconTest, ShouldShowTheCurrentBanksOwnBalancePerBooks) {
+    add_entries(mixed());
+    fs_set(BEG.BANK, BANK_B);
+    BEG.BEG_BAL = cents(500000);
+    ADD(BEG_BAL);
+    struct Case {
+        const std::string& bank;
+        const char* books;  // beginning balance + deposits - checks
+    };
+    for (const Case& c : {Case{BANK_A, "(225.00)"}, Case{BANK_B, "4,011.00"}}) {
+        records_reset();
+        ENDING_BALANCE = cents(123400);  // what another bank's register left
+        fs_set(BANK_NAME, c.bank);
+        run(RECONCILE, {});
+        ASSERT_TRUE(g_screen_taken) << c.bank;
+        EXPECT_EQ(shown(BOOKS), c.books) << c.bank;
     }
 }
 

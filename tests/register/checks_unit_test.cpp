@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "files.h"
+
 namespace checks_test {
 namespace {
 
@@ -123,6 +125,123 @@ TEST_F(CheckUnitTest, ShouldWriteTheLinesAsTheWindowShowsThemWithTheCheck) {
     std::vector<std::string> lines = lines_on_disk();
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{line(101, "2.50", bank, 210), line(101, "7.00", bank)}));
+}
+
+// REG:ID_NO holds five digits: a number of 10000 and above is shown,
+// kept when the field is passed, and proposed by multiple add.
+TEST_F(CheckUnitTest, ShouldKeepAndShowFiveDigitIdNumbers) {
+    add_account("Food", 200);
+    const int32_t recno = add_entry({12345, old_date(), "Acme", 1000});
+    add_line({12345, 1000, 200, ""});
+    GET(REGISTER, recno);
+    ACTION = 2;
+    run(check_form, {});
+    EXPECT_EQ(screen_at(12, 24, 5), "12345") << screen_text();
+    GET(REGISTER, recno);
+    ACTION = 2;
+    run(check_form, Keys{ENTER_KEY, ENTER_KEY, ESC_KEY, CTRL_ENTER_KEY});
+    EXPECT_EQ(ACTION, 0) << screen_text();
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"12345|" + std::to_string(old_date()) +
+                                                          "|Acme||memo|10.00|" + str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), std::vector<std::string>{line(12345, "10.00", bank)});
+
+    // Multiple add called on 9999: the second check is 10000.
+    CLOSE(REGISTER);
+    CREATE(REGISTER);
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(9999, 0);
+    FORM_FLAGS.MULTI_ADD = 1;
+    ACTION = 1;
+    const Keys one_check = Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("5") + Keys{ENTER_KEY, ESC_KEY} +
+                           typed("P") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("m") + Keys{ENTER_KEY};
+    run(check_form, one_check);
+    EXPECT_EQ(screen_at(12, 24, 5), "10000") << screen_text();
+    CLOSE(REGISTER);
+    CREATE(REGISTER);
+    CLOSE(CATEGORY);
+    CREATE(CATEGORY);
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(9999, 0);
+    ACTION = 1;
+    run(check_form, one_check + one_check);
+    reopen(REGISTER);
+    const std::vector<std::string> entries = entries_on_disk();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].substr(0, 6), "10000|");
+}
+
+// A full disk at any write of a new check with two lines leaves the books
+// as they were: the check and its lines are one change.
+int g_writes = 0, g_fail_at = 0;
+bool g_full = false;
+
+// From the failing write on, every write that would grow a file fails.
+int full_disk_pwrite(int fd, const void* b, size_t n, uint64_t off) {
+    if (++g_writes == g_fail_at) {
+        g_full = true;
+        return 39;
+    }
+    uint64_t size = 0;
+    if (g_full && PLAT_POSIX_FILES.fsize(fd, &size) == 0 && off + n > size) return 39;
+    return PLAT_POSIX_FILES.pwrite(fd, b, n, off);
+}
+
+TEST_F(CheckUnitTest, ShouldWriteACheckAndItsLinesAllOrNothing) {
+    PlatFiles table = PLAT_POSIX_FILES;
+    table.pwrite = full_disk_pwrite;
+    const Keys keys = typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                      Keys{ENTER_KEY, INS_KEY, ENTER_KEY, ENTER_KEY} + typed("2.5") + Keys{ENTER_KEY, ESC_KEY} +
+                      typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("Rent") + Keys{ENTER_KEY};
+    bool completed = false;
+    for (int at = 1; at < 200 && !completed; at++) {
+        create_data_files();
+        add_account("Food", 200);
+        CLEAR(REGISTER);
+        ACTION = 1;
+        g_writes = 0;
+        g_fail_at = at;
+        g_full = false;
+        plat_set_files(&table);
+        try {
+            run(check_form, keys);
+        } catch (const std::exception& e) {
+            plat_set_files(nullptr);
+            FAIL() << "write " << at << ": " << e.what() << "\n" << (g_stops.empty() ? "" : g_stops[0]);
+        }
+        plat_set_files(nullptr);
+        completed = !g_full;
+        g_stops.clear();
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        const size_t entries = entries_on_disk().size(), lines = lines_on_disk().size();
+        if (completed) {
+            EXPECT_EQ(entries, 1u);
+            EXPECT_EQ(lines, 2u);
+        } else {
+            EXPECT_EQ(entries, 0u) << "write " << at << " failed";
+            EXPECT_EQ(lines, 0u) << "write " << at << " failed";
+        }
+    }
+    EXPECT_TRUE(completed);
+}
+
+// With no bank chosen a check would belong to no bank's register.
+TEST_F(CheckUnitTest, ShouldWriteNoCheckOfNoBank) {
+    add_account("Food", 200);
+    fs_set(BANK_NAME, "");
+    CLEAR(REGISTER);
+    ACTION = 1;
+    hl_clear_tones();
+    run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
+                        Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} +
+                        typed("Rent") + Keys{ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_EQ(str_trim(screen_at(10, 25, 30)), "Select a bank account first") << screen_text();
+    EXPECT_EQ(RECORDS(REGISTER), 0);
+    EXPECT_EQ(RECORDS(CATEGORY), 0);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(DepositsTest, ShouldDrawTheFormAtItsRowsAndColumns) {
     for (const auto& t : texts)
         EXPECT_EQ(screen_at(t.row, t.col, (int)t.text.size()), t.text) << "row " << t.row << " column " << t.col << "\n"
                                                                         << scr_screen_text(g_last_screen);
-    EXPECT_EQ(field_text(ID_ROW, 4), "41") << "the I.D. number passed in";
+    EXPECT_EQ(field_text(ID_ROW, 5), "41") << "the I.D. number passed in";
     EXPECT_EQ(attr_at(ID_ROW, FIELD_COL), 0x4F) << "the field being edited";
     EXPECT_EQ(attr_at(DATE_ROW, FIELD_COL), 0x70);
     EXPECT_EQ(attr_at(7, 34), 0x7F);
@@ -95,6 +95,19 @@ TEST_F(DepositsTest, ShouldSaveADepositWithExactlyOneIncomeLine) {
     GET(REGISTER, mt_get(ADDED_ENTRIES, 1)->RECNO);
     EXPECT_EQ(dec_to_long(REG.ID_NO), 12) << "ADDED_ENTRIES names the new entry";
     EXPECT_EQ(FORM_FLAGS.MULTI_ADD, 0);
+}
+
+// With no bank chosen (no defaults record, none typed) a deposit would
+// belong to no bank's register.
+TEST_F(DepositsTest, ShouldWriteNoDepositOfNoBank) {
+    fs_set(BANK_NAME, "");
+    hl_clear_tones();
+    add_deposit(typed_deposit("12", "Acme", "100") + Keys{DOWN_KEY, ENTER_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(hl_tones().empty());
+    EXPECT_NE(screen_text().find("Select a bank account first"), std::string::npos) << screen_text();
+    EXPECT_EQ(RECORDS(REGISTER), 0);
+    EXPECT_EQ(RECORDS(CATEGORY), 0);
 }
 
 // Gifts (100), Interest (199), Rent (200): the chart opens on the deposit's
@@ -223,7 +236,7 @@ TEST_F(DepositsTest, ShouldRefuseAnIdNumberOfAnotherEntryOfAnyBank) {
         const bool shown = screen_at(MESSAGE_ROW, MESSAGE_COL, 30) == str_center("Creates Duplicate", 30);
         EXPECT_EQ(shown, c.duplicate) << c.what << "\n" << scr_screen_text(g_last_screen);
         if (c.duplicate) {
-            EXPECT_EQ(field_text(ID_ROW, 4), "12") << c.what << ": the typed number stays";
+            EXPECT_EQ(field_text(ID_ROW, 5), "12") << c.what << ": the typed number stays";
             EXPECT_EQ(attr_at(ID_ROW, FIELD_COL), 0x4F) << c.what;
         }
         EXPECT_EQ(joined(entries_on_disk()), before) << c.what;
@@ -323,7 +336,7 @@ TEST_F(DepositsTest, ShouldProposeTheCalledNumberPlusTheCountInMultipleAdd) {
         const FormFlags before = FORM_FLAGS;
         add_deposit(c.keys, c.called_with);
         ASSERT_TRUE(g_screen_taken) << c.what;
-        EXPECT_EQ(field_text(ID_ROW, 4), c.proposed) << c.what << "\n" << scr_screen_text(g_last_screen);
+        EXPECT_EQ(field_text(ID_ROW, 5), c.proposed) << c.what << "\n" << scr_screen_text(g_last_screen);
         EXPECT_EQ(field_text(PAYEE_ROW, 25), c.payee_shown) << c.what;
         EXPECT_EQ(screen_at(MESSAGE_ROW, MESSAGE_COL, 30), str_center("Add Multiple Records", 30)) << c.what;
         std::string ids;
@@ -359,7 +372,7 @@ TEST_F(DepositsTest, ShouldStartBlankOrAsACopyOfTheBuffer) {
         ACTION = 1;
         run(run_deposit_form, {});
         ASSERT_TRUE(g_screen_taken);
-        EXPECT_EQ(field_text(ID_ROW, 4), "77") << "blank_new " << (int)blank_new;
+        EXPECT_EQ(field_text(ID_ROW, 5), "77") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(PAYEE_ROW, 25), blank_new ? "" : "Old payer") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(AMOUNT_ROW, 11), blank_new ? "0.00" : "40.00") << "blank_new " << (int)blank_new;
         EXPECT_EQ(field_text(ACCT_ROW, 3), blank_new ? "" : "100") << "blank_new " << (int)blank_new;
@@ -420,13 +433,18 @@ TEST_F(DepositsTest, ShouldServeTheMarkWithoutOpeningAWindow) {
 TEST_F(DepositsTest, ShouldSendACheckToTheCheckRegisterAndWriteNothing) {
     const int32_t check = add_entry({8, 300, "A check", 1500, 0});
     add_line(8, 300, 1500, 250, "OUTFLOW", "A check");
-    for (int16_t request : {2, 3}) {
+    struct Case {
+        int16_t request, returned;  // a delete not done here is not done
+    };
+    for (const Case& c : {Case{2, 0}, Case{3, 3}}) {
+        const int16_t request = c.request;
         const std::string entries = joined(entries_on_disk()), lines = joined(lines_on_disk());
         hl_clear_tones();
-        // The notice takes Enter; the check register then closes with Esc;
-        // back on the form the keys run out.
+        // The notice takes Enter; the check register then closes with Esc,
+        // and the form leaves at once, as the check form does.
         edit_entry(check, request, {ENTER_KEY, ESC_KEY});
-        EXPECT_EQ(ACTION, 0) << "request " << request;
+        EXPECT_FALSE(g_screen_taken) << "request " << request << "\n" << screen_text();
+        EXPECT_EQ(ACTION, c.returned) << "request " << request;
         EXPECT_FALSE(hl_tones().empty()) << "request " << request;
         EXPECT_EQ(joined(entries_on_disk()), entries) << "request " << request;
         EXPECT_EQ(joined(lines_on_disk()), lines) << "request " << request;

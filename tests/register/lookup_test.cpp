@@ -27,7 +27,10 @@ Window find_window() {
 
 std::string cell_text(const Window& w, int row, int col, int n) { return screen_at(w.top + row - 1, w.left + col - 1, n); }
 
-std::string shown_id(const Window& w, int list_row) { return str_trim(cell_text(w, FIRST_ROW + list_row - 1, ID_COL, 4)); }
+// The I.D. number's five cells end where the head's first four do.
+std::string shown_id(const Window& w, int list_row) {
+    return str_trim(cell_text(w, FIRST_ROW + list_row - 1, ID_COL - 1, 5));
+}
 
 TEST_F(LookupTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     const int32_t day = date_from_ymd(2026, 3, 14);
@@ -36,6 +39,7 @@ TEST_F(LookupTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     add_entry({5, day, "Other bank", 500, 0, "Savings"});
     add_entry({7, day + 1, "Deposit", 0, 12345});
     add_entry({3, day, "Three", 300, 0});
+    add_entry({12345, day, "Five digits", 100, 0});
     ACTION = 2;
     run(LOOK_THEMUP, {});
     ASSERT_TRUE(g_screen_taken);
@@ -49,13 +53,17 @@ TEST_F(LookupTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     EXPECT_EQ(cell_text(w, 4, 56, 6), "Amount");
     EXPECT_EQ(cell_text(w, 13, 5, 8), "ESC=Exit");
     for (int col : {14, 25, 53}) EXPECT_EQ(g_last_screen.cell[w.top + 6][w.left + col - 2].ch, 0xB3) << col;
-    const char* ids[] = {"3", "7", "9", "10", "", ""};
+    const char* ids[] = {"3", "7", "9", "10", "12345", ""};
     for (int r = 1; r <= 6; r++) EXPECT_EQ(shown_id(w, r), ids[r - 1]) << "row " << r << "\n" << scr_screen_text(g_last_screen);
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 1, PAYEE_COL, 25)), "Deposit");
     EXPECT_EQ(cell_text(w, FIRST_ROW + 1, DATE_COL, 8),  " 3/15/26");
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 1, AMOUNT_COL, 9)), "0.00") << "a deposit has no check amount";
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 3, AMOUNT_COL, 9)), "10.00");
-    EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 4, PAYEE_COL, 25)), "") << "rows past the end are blank";
+    // The row past the end is blank in every cell, its rules kept.
+    EXPECT_EQ(cell_text(w, FIRST_ROW + 5, 2, 62),
+              std::string(12, ' ') + "\xB3" + std::string(10, ' ') + "\xB3" + std::string(27, ' ') + "\xB3" +
+                  std::string(10, ' '))
+        << "rows past the end are blank";
     EXPECT_EQ(ACTION, 2);
 }
 

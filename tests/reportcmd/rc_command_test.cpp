@@ -124,3 +124,46 @@ TEST_F(ReportCommand, ShouldLeaveEveryFileOfTheBooksAsItWas) {
 
 }  // namespace
 }  // namespace rc_test
+
+namespace rc_test {
+namespace {
+
+// A payee's name can hold any byte; on a terminal the text report must not
+// become a command to it.
+TEST_F(ReportCommand, ShouldKeepEscapesFromTheBooksOffATerminal) {
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(1006, 0);
+    REG.DATE = jan(30);
+    fs_set(REG.PAYEE, "Evil\x1b]0;owned\x07\x1b[2J");
+    REG.CHE_AMOUNT = dec_make(100, 2);
+    fs_set(REG.BANK, str_center(BANK_A, 20));
+    ADD(REGISTER);
+    close_books();
+    const std::string piped = report("register").out;
+    EXPECT_NE(piped.find("Evil\x1b]0;owned\x07\x1b[2J"), std::string::npos) << "the report's bytes, exactly, to a pipe";
+    const std::string line =
+        std::string(CW_BINARY) + " report register --data-dir " + dir.string() + " 2>/dev/null";
+    int status = 0;
+    std::string tty;
+    FILE* p = popen(("script -qec '" + line + "' /dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) tty.append(buf, n);
+    status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(tty.find("Evil?]0;owned??[2J"), std::string::npos) << tty;
+    EXPECT_EQ(tty.find('\x1b'), std::string::npos);
+    p = popen(("script -qec '" + line + " --format pdf' /dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string pdf_on_tty;
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) pdf_on_tty.append(buf, n);
+    status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "no PDF bytes onto a terminal";
+    EXPECT_EQ(pdf_on_tty.find("%PDF"), std::string::npos);
+    const std::string csv = report("register --format csv").out + report("register --format html").out;
+    EXPECT_EQ(csv.find('\x1b'), std::string::npos);
+    EXPECT_EQ(csv.find('\x07'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rc_test

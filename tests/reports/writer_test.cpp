@@ -89,6 +89,32 @@ TEST_F(ReportWriter, ShouldWriteASmallReportByteForByte) {
     EXPECT_FALSE(std::filesystem::exists(printer_file()));
 }
 
+// Bytes from the books reach the report as text: a stored Ctrl-Z no longer
+// ends the file for its reader, a CR or LF no longer breaks the layout.
+TEST_F(ReportWriter, ShouldShowControlBytesFromTheBooksAsVisibleCharacters) {
+    Layout l;
+    Report rep = rpt_routed(0, &l.header, &l.footer);
+    OPEN(rep);
+    l.print(rep, "a\x1A" "b");
+    l.print(rep, "\r\n\x7F\x01z");
+    l.print(rep, "last");
+    CLOSE(rep);
+    EXPECT_EQ(read_file(report_file()),
+              "REPORT      1\n\n\r\r"
+              "  a?b  \n\r\r"
+              "  ????z\n\r\r"
+              "  last \n\r\r"
+              "\r-- end --\n\r\r");
+    TextFile t;
+    t.name = report_file();
+    OPEN(t);
+    SET(t);
+    int lines = 0;
+    for (NEXT(t); err_code() == 0; NEXT(t)) lines++;
+    CLOSE(t);
+    EXPECT_EQ(lines, 7) << "the reader stopped short of the last entry";
+}
+
 TEST_F(ReportWriter, ShouldCountLinesAndBreakPagesAtTheLength) {
     struct Case {
         int page_length, detail_lines, details;

@@ -7,6 +7,7 @@
 
 #include "tempdir.h"
 #include "dump.h"
+#include "files.h"
 
 namespace {
 
@@ -92,6 +93,29 @@ TEST(Dump, ShouldAppendOneBlockPerFatalErrorInOrder) {
     // A dump that cannot be written is ignored.
     rt_dump_set_dir((dir / "missing" / "deeper").string());
     rt_dump_write("lost\r\n");
+    rt_dump_set_dir("");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Dump, ShouldLeaveNothingOfABlockOnAFullDisk) {
+    std::filesystem::path dir = cw_make_temp_dir("cw_dump_full");
+    rt_dump_set_dir(dir.string());
+    static PlatFiles full;
+    full = PLAT_POSIX_FILES;
+    full.pwrite = [](int, const void*, size_t, uint64_t) { return 39; };
+    G_OPEN_FILES.clear();
+    // No dump yet: none is made, not even an empty one.
+    plat_set_files(&full);
+    rt_dump_write("report on a full disk\r\n");
+    plat_set_files(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(rt_dump_path()));
+    // A dump with a block: it keeps exactly that block.
+    rt_dump_write("first report\r\n");
+    const std::string before = read_all(rt_dump_path());
+    plat_set_files(&full);
+    rt_dump_write("second report\r\n");
+    plat_set_files(nullptr);
+    EXPECT_EQ(read_all(rt_dump_path()), before);
     rt_dump_set_dir("");
     std::filesystem::remove_all(dir);
 }

@@ -385,6 +385,47 @@ TEST_F(ScreenTest, ShouldEnterDatesThroughTheDatePicture) {
     }
 }
 
+// A typed year is never silently another year: four digits are taken as
+// typed (the picture shows the last two), and what cannot be read is
+// refused with the tone.
+TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
+    const DateCase cases[] = {
+        {0, "12/31/2099<Enter>", date_from_ymd(2099, 12, 31), 0},
+        {0, "3/1/1999<Enter>", date_from_ymd(1999, 3, 1), 0},
+        {0, "12/31/20999<Enter>", date_from_ymd(2099, 12, 31), 1},
+        {0, "1/1/209<Enter>1<Enter>", date_from_ymd(2091, 1, 1), 1},
+        {0, "12/31/2150<Enter><Ctrl+Home>1/5/90<Enter>", 69039, 1},
+        {0, "1/5/90<End>7<Enter>", date_from_ymd(1997, 1, 5), 0},
+        {date_from_ymd(2099, 12, 31), "<Enter>", date_from_ymd(2099, 12, 31), 0},
+    };
+    using S = TwoFields<FP_DATE, 0, 0, FP_TEXT, 10, 0>;
+    for (const DateCase& c : cases) {
+        hl_install();
+        scr_reset();
+        g_date = c.start;
+        ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+        scr_open(S::SCREEN, vars);
+        keys(c.script);
+        scr_accept();
+        EXPECT_EQ(g_date, c.want) << "keys " << c.script;
+        EXPECT_EQ((int)hl_tones().size(), c.want_beeps) << "keys " << c.script;
+        scr_close(S::SCREEN);
+    }
+    // An alerted key leaves the full year for the form to take.
+    hl_install();
+    scr_reset();
+    g_date = 0;
+    ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+    scr_open(S::SCREEN, vars);
+    scr_alert(CTRL_ENTER_KEY);
+    keys("12/31/2099<Ctrl+Enter>");
+    scr_accept();
+    EXPECT_EQ(at(5, 10, 8), "12/31/99");
+    scr_update();
+    EXPECT_EQ(g_date, date_from_ymd(2099, 12, 31));
+    scr_close(S::SCREEN);
+}
+
 TEST_F(ScreenTest, ShouldKeepARequiredDateFieldUntilItHoldsADate) {
     using S = TwoFields<FP_DATE, 0, EO_REQUIRED, FP_TEXT, 10, 0>;
     g_date = 0;

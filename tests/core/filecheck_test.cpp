@@ -1,0 +1,185 @@
+// The books after a crash, as the user meets them: a start that mends stale
+// keys, --check and --check --repair on the data files' structure, a
+// --rebuild-keys that refuses duplicates, and books another copy holds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datafile.h"
+#include "df_int.h"
+#include "e2e.h"
+#include "errors.h"
+#include "fixstr.h"
+#include "records.h"
+#include "startup.h"
+
+namespace fs = std::filesystem;
+using e2e::ScratchDir;
+
+namespace {
+
+constexpr const char* QUIT_AT_ONCE = "<Esc>q";
+
+struct Ran {
+    int rc;
+    std::string out;
+};
+
+Ran run_tool(const ScratchDir& dir, const std::string& args) {
+    const std::string out = dir.path.string() + "/../" + dir.path.filename().string() + ".out";
+    int rc = e2e::shell(e2e::shell_quote(CW_BINARY) + " --data-dir " + e2e::shell_quote(dir.path.string()) + " " + args +
+                        " </dev/null >" + e2e::shell_quote(out) + " 2>&1");
+    Ran r{rc, e2e::read_file(out)};
+    fs::remove(out);
+    return r;
+}
+
+// Entries of bank FIRST, which the bank list holds, so that the books
+// themselves are sound and only the files' faults a test makes are found.
+void with_register(const ScratchDir& dir, int n, int first = 1) {
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    if (first == 1) {
+        OPEN(BANKS);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+        CLEAR(BANKS);
+        fs_set(BAN.NAME, "FIRST");
+        ADD(BANKS);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+        CLOSE(BANKS);
+    }
+    OPEN(REGISTER);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    for (int i = first; i < first + n; i++) {
+        CLEAR(REGISTER);
+        REG.DATE = 9000 + i;
+        fs_set(REG.PAYEE, "ACME");
+        REG.ID_NO = Dec{i, 0};
+        fs_set(REG.BANK, "FIRST");
+        ADD(REGISTER);
+        ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    }
+    CLOSE(REGISTER);
+    df_set_data_dir("");
+}
+
+std::vector<uint8_t> bytes_of(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void put_bytes(const std::string& p, const std::vector<uint8_t>& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+size_t slot_at(const std::vector<uint8_t>& b, uint32_t recno) {
+    return le32(b.data() + 21) + (size_t)(recno - 1) * le16(b.data() + 19);
+}
+
+TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 3);
+    const std::vector<uint8_t> stale = bytes_of(dir.file("REGISTER.K01"));
+    with_register(dir, 1, 4);
+    // The I.D. key as a program killed before its insertion left it.
+    put_bytes(dir.file("REGISTER.K01"), stale);
+
+    const e2e::RunResult r = e2e::run_headless(dir, QUIT_AT_ONCE);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 0) << check.out;
+}
+
+TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 2);
+    const std::vector<uint8_t> before = bytes_of(dir.file("REGISTER.DAT"));
+    // What a program killed in the middle of a change leaves: the journal
+    // with the bytes it replaced, and the file changed.
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(REGISTER);
+    df_begin();
+    CLEAR(REGISTER);
+    REG.ID_NO = Dec{3, 0};
+    ADD(REGISTER);
+    df_journal_forget();
+    df_close_all(REGISTER);
+    df_set_data_dir("");
+    ASSERT_NE(bytes_of(dir.file("REGISTER.DAT")), before);
+
+    // No keys: the run ends at the first key wait, the notice's.
+    const e2e::RunResult r = e2e::run_headless(dir, "");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<uint8_t> now = bytes_of(dir.file("REGISTER.DAT"));
+    std::vector<uint8_t> was = before;
+    std::fill(now.begin() + 75, now.begin() + 83, 0);
+    std::fill(was.begin() + 75, was.begin() + 83, 0);
+    EXPECT_EQ(now, was);
+    const std::vector<std::string> rows = e2e::screen_lines(r.screen);
+    ASSERT_EQ(rows.size(), 25u) << r.screen;
+    EXPECT_NE(rows[24].find(ROLLED_BACK_MESSAGE), std::string::npos) << r.screen;
+    EXPECT_FALSE(fs::exists(dir.file(DF_JOURNAL_NAME)));
+}
+
+TEST(CrashRecovery, ShouldCheckAndRepairTheDeletedChainFromTheCommandLine) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 4);
+    // A DELETE of record 2 that wrote its slot and no more.
+    std::vector<uint8_t> b = bytes_of(dir.file("REGISTER.DAT"));
+    b[slot_at(b, 2)] = DF_STATUS_ADDED | DF_STATUS_DELETED;
+    put_bytes(dir.file("REGISTER.DAT"), b);
+
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_NE(check.out.find("REGISTER.DAT: the header counts 0 deleted records, the slots hold 1"), std::string::npos)
+        << check.out;
+    const Ran repair = run_tool(dir, "--check --repair");
+    EXPECT_NE(repair.out.find("repair: "), std::string::npos) << repair.out;
+    const Ran again = run_tool(dir, "--check");
+    EXPECT_EQ(again.rc, 0) << again.out;
+}
+
+TEST(CrashRecovery, ShouldRefuseToRebuildAUniqueKeyOverDuplicatesNamingThem) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 3);
+    std::vector<uint8_t> b = bytes_of(dir.file("REGISTER.DAT"));
+    std::copy(b.begin() + (long)slot_at(b, 1), b.begin() + (long)slot_at(b, 2), b.begin() + (long)slot_at(b, 3));
+    put_bytes(dir.file("REGISTER.DAT"), b);
+    const std::vector<uint8_t> key = bytes_of(dir.file("REGISTER.K01"));
+
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_NE(check.out.find("REG:ID_NO_KEY must hold each value once; records 1 and 3 share 1"), std::string::npos)
+        << check.out;
+    const Ran rebuild = run_tool(dir, "--rebuild-keys");
+    EXPECT_EQ(rebuild.rc, 1);
+    EXPECT_NE(rebuild.out.find("records 1 and 3 share 1"), std::string::npos) << rebuild.out;
+    EXPECT_EQ(rebuild.out.find("keys rebuilt"), std::string::npos) << rebuild.out;
+    EXPECT_EQ(bytes_of(dir.file("REGISTER.K01")), key) << "the key file was rebuilt over duplicates";
+}
+
+TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(CATEGORY);  // held for writing, as a running copy holds it
+    ASSERT_EQ(err_code(), ERR_NONE);
+    for (const char* args : {"--check", "--rebuild-keys"}) {
+        const Ran r = run_tool(dir, args);
+        EXPECT_EQ(r.rc, 1) << args;
+        EXPECT_EQ(r.out, "the books in " + dir.path.string() + " are open in another copy of Cashwright\n") << args;
+    }
+    CLOSE(CATEGORY);
+    df_set_data_dir("");
+}
+
+}  // namespace

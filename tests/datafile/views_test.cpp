@@ -1,0 +1,151 @@
+// Reading through views of the data file, and the rebuild's sort, on
+// generated books: what a walk in key or record order reads is what a read
+// of each record by number gives, also while the file is written and grows,
+// with windows far smaller than the file.
+#include "bookgen.h"
+#include "df_fixture.h"
+
+namespace {
+
+class Views : public DataDir {
+protected:
+    BgBooks books;
+    void SetUp() override {
+        DataDir::SetUp();
+        BgSpec spec;
+        spec.entries = 3000;
+        books = bg_generate(spec);
+        std::string where;
+        ASSERT_EQ(bg_write(books, &where), 0) << where;
+        // Windows of one page, three of them, over a file of about 100
+        // pages: every walk maps and gives up windows all the time.
+        df_set_view_limits(plat_map_granule(), 3);
+    }
+    void TearDown() override {
+        df_set_view_limits(0, 0);
+        DataDir::TearDown();
+    }
+};
+
+struct Seen {
+    int32_t recno;
+    std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> buffer_bytes(DataFile& f) {
+    std::vector<uint8_t> b(f.decl->data_length);
+    f.to_bytes(f.buffer, b.data());
+    return b;
+}
+
+// The records in the order the walk gives them, then each read again by
+// number, which does not go through a view.
+void expect_walk_matches_direct_reads(DataFile& f, const Key* k, size_t expected) {
+    std::vector<Seen> walk;
+    if (k)
+        SET(*k);
+    else
+        SET(f);
+    for (NEXT(f); err_code() == 0; NEXT(f)) walk.push_back({POINTER(f), buffer_bytes(f)});
+    ASSERT_EQ(walk.size(), expected);
+    for (const Seen& s : walk) {
+        GET(f, s.recno);
+        ASSERT_EQ(err_code(), 0);
+        ASSERT_EQ(buffer_bytes(f), s.data) << "record " << s.recno;
+    }
+}
+
+TEST_F(Views, ShouldReadInKeyAndRecordOrderWhatEachRecordHolds) {
+    OPEN(CATEGORY);
+    OPEN(REGISTER);
+    expect_walk_matches_direct_reads(CATEGORY, &CAT_DEPT_KEY, books.lines.size());
+    expect_walk_matches_direct_reads(CATEGORY, nullptr, books.lines.size());
+    expect_walk_matches_direct_reads(REGISTER, &REG_PAYEE_KEY, books.entries.size());
+    // Backwards in key order too.
+    SET(REG_DATE_KEY);
+    size_t n = 0;
+    for (NEXT(REGISTER); err_code() == 0 && !END_OF_FILE(REGISTER); NEXT(REGISTER)) n++;
+    for (PREVIOUS(REGISTER); err_code() == 0; PREVIOUS(REGISTER)) {
+        std::vector<uint8_t> seen = buffer_bytes(REGISTER);
+        int32_t r = POINTER(REGISTER);
+        GET(REGISTER, r);
+        ASSERT_EQ(buffer_bytes(REGISTER), seen) << "record " << r;
+        n--;
+    }
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(Views, ShouldShowChangesAndNewRecordsToAWalkUnderWay) {
+    OPEN(CATEGORY);
+    SET(CATEGORY);
+    // Change every third line as the walk passes it; add lines, which land
+    // beyond the end the views were made for.
+    int added = 0;
+    std::vector<int32_t> changed;
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) {
+        int32_t r = POINTER(CATEGORY);
+        if (r > (int32_t)books.lines.size()) {
+            EXPECT_EQ(fs_get(CAT.PAYEE), "Added") << "the walk reads the lines added meanwhile";
+            continue;
+        }
+        if (r % 3 == 0) {
+            fs_set(CAT.PAYEE, "Changed " + std::to_string(r));
+            PUT(CATEGORY);
+            ASSERT_EQ(err_code(), 0);
+            changed.push_back(r);
+        }
+        if (r % 500 == 0 && added < 5) {
+            fs_set(CAT.PAYEE, "Added");
+            ADD(CATEGORY);
+            added++;
+            GET(CATEGORY, r);  // back to where the walk was
+            SET(CATEGORY, r + 1);
+        }
+    }
+    EXPECT_EQ(added, 5);
+    std::vector<std::string> walked;
+    SET(CATEGORY);
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) walked.push_back(fs_get(CAT.PAYEE));
+    ASSERT_EQ(walked.size(), books.lines.size() + 5);
+    for (int32_t r : changed) EXPECT_EQ(walked[(size_t)r - 1], "Changed " + std::to_string(r));
+    for (size_t i = books.lines.size(); i < walked.size(); i++) EXPECT_EQ(walked[i], "Added");
+    // A DELETE after a walk read its record removes the entries the record
+    // had when it was read.
+    SET(CAT_ACCT_KEY);
+    NEXT(CATEGORY);
+    DELETE(CATEGORY);
+    ASSERT_EQ(err_code(), 0);
+    KfProblems p;
+    EXPECT_TRUE(df_check_keys(CATEGORY, &p)) << (p.empty() ? "" : p[0]);
+}
+
+TEST_F(Views, ShouldRebuildTheSameKeysInMemoryAndInRuns) {
+    OPEN(CATEGORY);
+    // Deleted slots reused by lines of other dates and accounts, so no key
+    // comes in record order.
+    for (int32_t r = 5; r <= 3000; r += 7) {
+        GET(CATEGORY, r);
+        DELETE(CATEGORY);
+    }
+    for (int i = 0; i < 300; i++) {
+        CLEAR(CATEGORY);
+        CAT.ID_NO = Dec{(int64_t)(i * 37 % 3000 + 1), 0};
+        CAT.DATE = books.period_start + i * 11 % 3000;
+        CAT.ACCT = Dec{(int64_t)(200 + i % 40), 0};
+        CAT.CHE_AMOUNT = Dec{(int64_t)i * 13 - 1000, 2};
+        fs_set(CAT.DEPT, i % 2 ? "outflow" : "INCOME");
+        fs_set(CAT.BANK, bg_bank_field(books, i % 3));
+        ADD(CATEGORY);
+    }
+    BUILD(CATEGORY);
+    KfProblems p;
+    ASSERT_TRUE(df_check_keys(CATEGORY, &p)) << p[0];
+    std::vector<std::vector<uint8_t>> in_memory;
+    for (int k = 1; k <= 5; k++) in_memory.push_back(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)));
+    df_set_memory_budget(700 * (16 + 8) + 12);  // runs of at most 700 entries of the longest key
+    BUILD(CATEGORY);
+    for (int k = 1; k <= 5; k++)
+        EXPECT_EQ(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)), in_memory[(size_t)k - 1]) << "key " << k;
+}
+
+}  // namespace
