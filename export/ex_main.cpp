@@ -114,6 +114,10 @@ int ex_export_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright export: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
+    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
+        std::fprintf(stderr, "cashwright export: -o %s would overwrite a file of the books\n", o.output.c_str());
+        return 2;
+    }
     hl_install();
     rt_set_fatal_intercept(fatal_to_stderr);
     if (!rc_open_books(o.data_dir, &why)) {

@@ -4,12 +4,15 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "datafile.h"
 #include "errors.h"
+#include "fixstr.h"
 #include "files.h"
 #include "records.h"
 
@@ -120,3 +123,27 @@ void rc_close_books() {
         if (f->st) CLOSE(*f);
     plat_set_files(nullptr);
 }
+
+// The output must not land on one of the books' own files: a data file, a
+// key file or the journal (any file of the data directory named so).
+static bool rc_is_books_file_name(const std::string& upper) {
+    const size_t dot = upper.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = upper.substr(dot + 1);
+    if (ext == "DAT" || ext == "JNL") return true;
+    return ext.size() == 3 && ext[0] == 'K' && std::isdigit((unsigned char)ext[1]) &&
+           std::isdigit((unsigned char)ext[2]);
+}
+
+bool rc_output_is_books_file(const std::string& out, const std::string& dir) {
+    struct stat o {};
+    if (::stat(out.c_str(), &o) != 0) return false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        if (!rc_is_books_file_name(str_upper(e.path().filename().string()))) continue;
+        struct stat s {};
+        if (::stat(e.path().c_str(), &s) == 0 && s.st_dev == o.st_dev && s.st_ino == o.st_ino) return true;
+    }
+    return false;
+}
+

@@ -13,3 +13,7 @@ void rc_close_books();
 // The program holding a lock on `path` ("cashwright, process 1234"), or ""
 // when the system does not say.
 std::string rc_lock_holder(const std::string& path);
+
+// Whether `out` is one of the books' own files in `dir` (a data file, a key
+// file, the journal), which an output must never overwrite.
+bool rc_output_is_books_file(const std::string& out, const std::string& dir);

@@ -42,7 +42,7 @@ bool write_as(const std::string& report_file, const std::string& dest) {
         std::ifstream in(report_file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        made = rc_pdf_of_text(text.str(), &out, &why);
+        made = rc_pdf_of_text(text.str(), "", &out, &why);
     } else {
         const RcReportDef* d = rc_report_of_file_title(rpt_last_file_title());
         // A report file of no known report: the plain copy is all there is.

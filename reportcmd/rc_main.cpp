@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "fixstr.h"
 #include "headless.h"
 #include "lists.h"
+#include "pdf_text.h"
 #include "pictures.h"
 #include "rc_books.h"
 #include "rc_reports.h"
@@ -27,7 +29,7 @@ namespace {
 
 struct RcOptions {
     const RcReportDef* report = nullptr;
-    std::string data_dir, bank, heading, period, output;
+    std::string data_dir, bank, heading, period, output, paper;
     bool has_bank = false, has_heading = false, has_period = false;
     int32_t from = 0, to = 0, statement_date = 0;
     bool has_from = false, has_to = false, has_statement_date = false;
@@ -40,7 +42,7 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright report NAME [--data-dir DIR] [--bank BANK] [--from DATE] [--to DATE]\n"
                  "                         [--heading TEXT] [--period TEXT] [--format text|csv|html|pdf] [-o FILE]\n"
-                 "                         [--statement-date DATE] [--statement-balance AMOUNT]\n"
+                 "                         [--statement-date DATE] [--statement-balance AMOUNT] [--paper letter|a4]\n"
                  "       cashwright report --help\n"
                  "\n"
                  "NAME is one of:\n");
@@ -57,6 +59,7 @@ void usage(FILE* out) {
                  "                     reconciliation documents' \"As of\" line, blank by default)\n"
                  "  --format FORMAT    text (default: the bytes the menus' report gives), csv, html, pdf\n"
                  "  -o FILE            write to FILE (default: standard output)\n"
+                 "  --paper PAPER      pdf: letter or a4 (default: the locale's paper)\n"
                  "  --statement-date DATE      reconciliation: the statement date (default: --to)\n"
                  "  --statement-balance AMOUNT reconciliation: the statement balance (default: 0.00)\n"
                  "\n"
@@ -151,6 +154,10 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
             else if (v == "html") o->format = RC_HTML;
             else if (v == "pdf") o->format = RC_PDF;
             else if (why->empty()) return fail(why, "--format: '" + v + "' is not text, csv, html or pdf");
+        } else if (take("--paper")) {
+            PdfPaper p;
+            if (why->empty() && !pdf_paper_from_name(v, &p)) return fail(why, "--paper: '" + v + "' is not letter or a4");
+            o->paper = v;
         } else if (take("-o") || take("--output")) {
             o->output = v;
         } else if (!a.empty() && a[0] == '-') {
@@ -168,22 +175,6 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
     if (o->has_heading && o->heading.size() > 35) return fail(why, "--heading: at most 35 characters");
     if (o->has_period && o->period.size() > 35) return fail(why, "--period: at most 35 characters");
     return true;
-}
-
-// The output must not land on one of the books' own files.
-bool output_is_books_file(const std::string& out, const std::string& dir) {
-    struct stat o {};
-    if (::stat(out.c_str(), &o) != 0) return false;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        const std::string name = str_upper(e.path().filename().string());
-        for (const char* stem : DATA_FILE_NAMES) {
-            if (name.rfind(std::string(stem) + ".", 0) != 0) continue;
-            struct stat s {};
-            if (::stat(e.path().c_str(), &s) == 0 && s.st_dev == o.st_dev && s.st_ino == o.st_ino) return true;
-        }
-    }
-    return false;
 }
 
 // A text report to a terminal: the report's own line ends and form feeds
@@ -227,7 +218,7 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright report: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
@@ -251,6 +242,7 @@ int rc_report_main(int argc, char** argv) {
     req.to = o.has_to ? o.to : CON.END_DATE;
     req.statement_date = o.has_statement_date ? o.statement_date : req.to;
     req.statement_balance = o.statement_balance;
+    req.paper = o.paper;
     std::string out;
     const bool done = rc_build(req, &out, &why);
     rc_close_books();

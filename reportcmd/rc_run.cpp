@@ -89,13 +89,13 @@ void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, R
     rpt_set_unattended(was_unattended);
 }
 
-bool render(const RcReportDef& d, RcFormat format, const RcShape& shape, RunSink& sink, std::string* out,
-            std::string* why) {
+bool render(const RcReportDef& d, RcFormat format, const std::string& paper, const RcShape& shape, RunSink& sink,
+            std::string* out, std::string* why) {
     switch (format) {
         case RC_TEXT: *out = std::move(sink.bytes); return true;
         case RC_CSV: *out = rc_render_csv(shape, sink.collector.table); return true;
         case RC_HTML: *out = rc_render_html(shape, sink.collector.table, heading_of(d)); return true;
-        case RC_PDF: return rc_pdf_of_text(sink.bytes, out, why);
+        case RC_PDF: return rc_pdf_of_text(sink.bytes, paper, out, why);
     }
     return false;
 }
@@ -142,11 +142,9 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     fs_set(u.period, rpt_center35(req.period));
     u.start = req.from;
     u.end = req.to;
-    // The books cannot change while we hold them (a writer is kept out), so
-    // the two big files are read into memory at once instead of a record
-    // at a time in key order.
-    CACHE(REGISTER, 1.0);
-    CACHE(CATEGORY, 1.0);
+    // No cache of the whole files: the engine's views of the data file make
+    // reads in key order as cheap, and no report holds its whole input in
+    // memory.
     err_clear();
     if (d.kind & RC_STATEMENT) set_statement(req);
     const RcShape shape = d.shape();
@@ -154,7 +152,7 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     sink.collector.shape = &shape;
     sink.collector.format = req.format;
     run_caught(d, req.format, u, &sink);
-    return render(d, req.format, shape, sink, out, why);
+    return render(d, req.format, req.paper, shape, sink, out, why);
 }
 
 bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std::string* why) {
@@ -168,7 +166,7 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     sink.collector.shape = &shape;
     sink.collector.format = format;
     run_caught(d, format, u, &sink);
-    return render(d, format, shape, sink, out, why);
+    return render(d, format, "", shape, sink, out, why);
 }
 
 bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why) {

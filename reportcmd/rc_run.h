@@ -15,6 +15,7 @@ struct RcRequest {
     int32_t from = 0, to = 0;
     int32_t statement_date = 0;
     Dec statement_balance = dec_make(0, 2);
+    std::string paper;  // PDF: "letter", "a4", "" for the locale's
 };
 
 // Record 1 of the defaults into CON (blank when the books have none).
@@ -35,5 +36,6 @@ bool rc_write_file(const std::string& path, const std::string& bytes, std::strin
 // for anything else.
 int32_t rc_parse_date(const std::string& text);
 
-// The text report through the PDF renderer.
-bool rc_pdf_of_text(const std::string& text, std::string* out, std::string* why);
+// The text report through the PDF renderer, on paper "letter" or "a4" (""
+// for the locale's).
+bool rc_pdf_of_text(const std::string& text, const std::string& paper, std::string* out, std::string* why);

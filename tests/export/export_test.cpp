@@ -205,6 +205,9 @@ TEST_F(ExportTest, ShouldRefuseBadArguments) {
         EXPECT_NE(r.err.find("usage: cashwright export"), std::string::npos) << args;
     }
     EXPECT_EQ(command("export --format ledger --data-dir " + (dir / "none").string()).status, 1);
+    const std::string was = bytes_of(dir / "CATEGORY.DAT");
+    EXPECT_EQ(command("export --format ledger --data-dir " + dir.string() + " -o " + (dir / "CATEGORY.DAT").string()).status, 2);
+    EXPECT_EQ(bytes_of(dir / "CATEGORY.DAT"), was);
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ TEST_F(ReportCommand, ShouldWriteToTheFileOfDashOAndNeverOntoTheBooks) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "") << "nothing on standard output";
     EXPECT_EQ(bytes_of(out), report("register --format csv").out);
-    const std::string before = bytes_of(dir / "REGISTER.DAT");
-    const CmdResult onto = report("register -o " + (dir / "REGISTER.DAT").string());
-    EXPECT_EQ(onto.status, 2) << onto.err;
-    EXPECT_EQ(bytes_of(dir / "REGISTER.DAT"), before);
+    for (const char* file : {"REGISTER.DAT", "CATEGORY.K03"}) {
+        const std::string was = bytes_of(dir / file);
+        const CmdResult onto = report("register -o " + (dir / file).string());
+        EXPECT_EQ(onto.status, 2) << file << ": " << onto.err;
+        EXPECT_EQ(bytes_of(dir / file), was) << file;
+    }
     const CmdResult nowhere = report("register -o " + (dir / "no" / "such" / "dir.txt").string());
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_NE(nowhere.err.find("dir.txt"), std::string::npos) << nowhere.err;

@@ -28,6 +28,23 @@ TEST_F(ReportPdf, ShouldSetTheTextReportOnSheets) {
         EXPECT_NE(words.find(w), std::string::npos) << w << " in: " << words;
 }
 
+TEST_F(ReportPdf, ShouldSetTheSheetsOnThePaperAskedFor) {
+    close_books();
+    const struct {
+        const char* paper;
+        double width, height;
+    } cases[] = {{"letter", 612, 792}, {"A4", 595, 842}};
+    for (const auto& c : cases) {
+        const std::string path = (dir / (std::string(c.paper) + ".pdf")).string();
+        ASSERT_EQ(report(std::string("deposits --format pdf --paper ") + c.paper + " -o " + path).status, 0);
+        const PdfRead pdf = pdf_read(path);
+        ASSERT_TRUE(pdf.ok && !pdf.sheets.empty()) << c.paper;
+        EXPECT_NEAR(pdf.sheets[0].width, c.width, 1) << c.paper;
+        EXPECT_NEAR(pdf.sheets[0].height, c.height, 1) << c.paper;
+    }
+    EXPECT_EQ(report("deposits --format pdf --paper legal -o x.pdf").status, 2);
+}
+
 TEST_F(ReportPdf, ShouldWriteAPdfFromTheMenusDiskChoice) {
     rc_install_disk_formats();
     run_menu_report(DEPOSIT_DETA);
