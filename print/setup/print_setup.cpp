@@ -118,8 +118,11 @@ void fill(SetupRun& r) {
     std::string list;
     for (int i = 0; i < r.cups.count; i++) list += (i ? ", " : "") + r.cups.names[i];
     fs_set(r.queues, r.cups.count ? "CUPS queues: " + list : "No CUPS queues are listed");
-    const std::string problems = print_settings_problems();
-    say(r, problems.substr(0, problems.find('\n')));
+    // The first line the settings file could not use, without its path.
+    std::string problem = print_settings_problems();
+    problem = problem.substr(0, problem.find('\n'));
+    if (const size_t at = problem.find(" line "); at != std::string::npos) problem = "Settings" + problem.substr(at);
+    say(r, problem);
 }
 
 // The alignment page of the chosen stock, printed as a job of its own.
@@ -162,10 +165,13 @@ FormOutcome write_step(SetupRun& r) {
     return {FORM_GOTO, F_ENTRY_POINT};
 }
 
-FormOutcome check_field(void* ctx, int field, KeyCode) {
+FormOutcome check_field(void* ctx, int field, KeyCode key) {
     SetupRun& r = *static_cast<SetupRun*>(ctx);
     std::string why;
     switch (field) {
+        case F_ENTRY_POINT:
+            if (key == ESC_KEY) return {FORM_LEAVE};
+            break;
         case F_DEST:
             if (!print_dest_parse(fs_get(r.dest), &r.chosen, &why)) return refuse(r, field, why);
             break;

@@ -88,6 +88,13 @@ TEST_F(PrinterSetup, RefusesWhatCannotBeUsedAndSaysWhy) {
     }
 }
 
+TEST_F(PrinterSetup, EscLeavesWithoutSaving) {
+    run(PRINT_SETUP, Keys{CTRL_HOME_KEY} + typed("pdf:/elsewhere") + Keys{ESC_KEY});
+    EXPECT_EQ(scr_depth(), 0) << "the window closed";
+    EXPECT_FALSE(std::filesystem::exists(settings_path()));
+    EXPECT_NE(print_dest_text(rpt_printer_dest()), "pdf:/elsewhere");
+}
+
 TEST_F(PrinterSetup, IsTheLastItemOfTheUtilitiesPullDown) {
     run(UTILITIES, {});
     ASSERT_TRUE(g_screen_taken);
@@ -96,6 +103,57 @@ TEST_F(PrinterSetup, IsTheLastItemOfTheUtilitiesPullDown) {
     const size_t printer_at = screen_text().find(" Printer ");
     ASSERT_NE(printer_at, std::string::npos) << screen_text();
     EXPECT_GT(printer_at, import_at);
+}
+
+}  // namespace
+
+// ---- In a real terminal ----
+
+#include "e2e.h"
+
+namespace {
+
+#define PTY_WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+
+// A settings file with a bad line and an unknown CUPS queue: the program
+// starts all the same, and the Printer Setup window shows both.
+TEST(PtyPrinterSetup, StartsWithABadSettingsFileAndShowsItInTheWindow) {
+    e2e::ScratchDir dir;
+    std::filesystem::create_directories(dir.path / "config" / "cashwright");
+    std::ofstream(dir.path / "config" / "cashwright" / "settings") << "printer = cups:Nowhere\nthis is no setting\n";
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* old_cups = std::getenv("CUPS_SERVER");
+    const std::string keep_xdg = old_xdg ? old_xdg : "", keep_cups = old_cups ? old_cups : "";
+    // The tmux server takes this environment: the machine's own CUPS is
+    // never asked.
+    setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+    setenv("CUPS_SERVER", (dir.path / "no-cups.sock").c_str(), 1);
+    {
+        e2e::TmuxServer tm(dir);
+        std::string pane;
+        ASSERT_TRUE(tm.start_program());
+        PTY_WAIT_FOR(tm, "Enter Acct Desc", pane);
+        tm.keys("Escape");
+        PTY_WAIT_FOR(tm, "Main Menu", pane);
+        tm.keys("u");
+        PTY_WAIT_FOR(tm, " Printer ", pane);
+        tm.keys("p");
+        PTY_WAIT_FOR(tm, "Printer Setup", pane);
+        EXPECT_TRUE(e2e::pane_has(pane, "cups:Nowhere")) << pane;
+        EXPECT_TRUE(e2e::pane_has(pane, "Settings line 2: no '='")) << pane;
+        EXPECT_TRUE(e2e::pane_has(pane, "No CUPS queues are listed")) << pane;
+        tm.keys("Escape");
+        ASSERT_TRUE(tm.wait_gone("Ctrl+Enter = Save", &pane)) << pane;
+        tm.keys("Escape");
+        PTY_WAIT_FOR(tm, "Main Menu", pane);
+        tm.keys("q");
+        EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+    }
+    if (old_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    if (old_cups) setenv("CUPS_SERVER", keep_cups.c_str(), 1);
+    else unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

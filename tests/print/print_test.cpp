@@ -2,6 +2,7 @@
 // ready, and that a failed job is never reported as printed.
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +221,12 @@ TEST_F(CupsJobs, ReportArrivesAsOneJobOfItsText) {
     EXPECT_NE(job.result.find("Office"), std::string::npos) << job.result;
     EXPECT_FALSE(cups.printed_pdf("Office").empty());
     EXPECT_TRUE(cups.run("lpstat -W completed -o Office | grep -q Office-1"));
+    // The job's title names the report and the bank.
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Office", 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(jobs[0].title, "Register - Harbor Savings");
+    cupsFreeJobs(n, jobs);
     // Sheets as the printer gives them, in UTF-8: no raw code page bytes.
     EXPECT_EQ(cups.received_document(1), "CAF\u00C9 \u2554\u2550\u2557\npage two\n");
 }
