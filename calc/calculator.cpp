@@ -16,6 +16,7 @@
 #include "keys.h"
 #include "pictures.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 
@@ -33,69 +34,55 @@ constexpr int16_t INSTRUCTIONS_COLOR = 0x07;
 
 enum { V_AMOUNT, V_OPERATOR, V_RESULT, V_TAPE_INDEX, V_TAPE_VALUE, V_TAPE_OP, V_COUNT };
 
-constexpr char OPERATORS_RULE[] = {'\xC7', '\xFF', '\xC4', 15, '\xB6', 0};
-constexpr char SIDE[] = {'\xBA', 0};
-constexpr char INSTRUCTIONS_BOTTOM[] = {'\xC8', '\xFF', '\xCD', 78, '\xBC', 0};
+constexpr char SIDE[] = {DBL_V, 0};
+constexpr ScrRule INSTRUCTIONS_BOTTOM = scr_rule(DBL_BL, DBL_H, 78, DBL_BR);
 
 struct CalcItems {
-    ScrItem items[48] = {};
-    int n = 0;
+    ItemList<48> l;
     int tape_value = 0, tape_op = 0, result = 0;
-    constexpr int add(const ScrItem& it) {
-        items[n] = it;
-        return n++;
-    }
-    constexpr void text(int row, int col, const char* t, int16_t color = COLOR_UNSET) {
-        add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .text = t});
-    }
-    constexpr void boxed(int row, int col, int rows, int cols, int16_t color, uint8_t frame) {
-        add({.kind = IT_BOX, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .rows = (uint8_t)rows,
-             .cols = (uint8_t)cols});
-        add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .opts = frame, .rows = (uint8_t)rows,
-             .cols = (uint8_t)cols});
-    }
 };
 
 constexpr CalcItems ITEMS = [] {
     CalcItems c;
+    auto& l = c.l;
     // The tape.
-    c.boxed(1, 37, 13, 20, TAPE_COLOR, LO_FRAME_SINGLE);
-    c.add({.kind = IT_REPEAT, .row = 2, .col = 38, .rows = TAPE_LINES, .cols = 1, .row_step = 1, .members = 2,
+    scr_add_box(l, 1, 37, 13, 20, TAPE_COLOR, LO_FRAME_SINGLE);
+    l.add({.kind = IT_REPEAT, .row = 2, .col = 38, .rows = TAPE_LINES, .cols = 1, .row_step = 1, .members = 2,
            .var = V_TAPE_INDEX});
-    c.tape_value = c.add({.kind = IT_DISPLAY, .row = 2, .col = 41, .pic = FP_TEXT, .width = 12, .var = V_TAPE_VALUE});
-    c.tape_op = c.add({.kind = IT_DISPLAY, .row = 2, .col = 54, .pic = FP_TEXT, .width = 1, .var = V_TAPE_OP});
+    c.tape_value = l.add({.kind = IT_DISPLAY, .row = 2, .col = 41, .pic = FP_TEXT, .width = 12, .var = V_TAPE_VALUE});
+    c.tape_op = l.add({.kind = IT_DISPLAY, .row = 2, .col = 54, .pic = FP_TEXT, .width = 1, .var = V_TAPE_OP});
     // The operators.
-    c.boxed(11, 13, 10, 17, OPERATORS_COLOR, LO_FRAME_DOUBLE);
-    c.text(12, 17, "OPERATORS", OPERATORS_TITLE);
-    c.text(13, 13, OPERATORS_RULE);
-    c.text(14, 14, "  + = Add      ");
-    c.text(15, 14, "  - = Subtract ");
-    c.text(16, 14, "  * = Multiply ");
-    c.text(17, 14, "  / = Divide   ");
-    c.text(18, 14, "  = = Total    ");
-    c.text(19, 14, "  c = Clear    ");
+    scr_add_box(l, 11, 13, 10, 17, OPERATORS_COLOR, LO_FRAME_DOUBLE);
+    scr_add_text(l, 12, 17, "OPERATORS", OPERATORS_TITLE);
+    scr_add_text(l, 13, 13, JOINED_RULE<17>.s);
+    scr_add_text(l, 14, 14, "  + = Add      ");
+    scr_add_text(l, 15, 14, "  - = Subtract ");
+    scr_add_text(l, 16, 14, "  * = Multiply ");
+    scr_add_text(l, 17, 14, "  / = Divide   ");
+    scr_add_text(l, 18, 14, "  = = Total    ");
+    scr_add_text(l, 19, 14, "  c = Clear    ");
     // The calculator.
-    c.boxed(14, 34, 7, 26, CALC_COLOR, LO_FRAME_DOUBLE);
-    c.text(15, 42, "CALCULATOR", CALC_TITLE);
-    c.add({.kind = IT_LITERAL, .row = 16, .col = 36, .opts = LO_FRAME_SINGLE, .rows = 3, .cols = 22});
-    c.add({.kind = IT_ENTRY, .row = 17, .col = 40, .color = FIELD_COLOR, .pic = FP_CALC, .var = V_AMOUNT});
-    c.add({.kind = IT_ENTRY, .row = 17, .col = 54, .color = FIELD_COLOR, .opts = EO_IMMEDIATE, .pic = FP_TEXT,
+    scr_add_box(l, 14, 34, 7, 26, CALC_COLOR, LO_FRAME_DOUBLE);
+    scr_add_text(l, 15, 42, "CALCULATOR", CALC_TITLE);
+    l.add({.kind = IT_LITERAL, .row = 16, .col = 36, .opts = LO_FRAME_SINGLE, .rows = 3, .cols = 22});
+    l.add({.kind = IT_ENTRY, .row = 17, .col = 40, .color = FIELD_COLOR, .pic = FP_CALC, .var = V_AMOUNT});
+    l.add({.kind = IT_ENTRY, .row = 17, .col = 54, .color = FIELD_COLOR, .opts = EO_IMMEDIATE, .pic = FP_TEXT,
            .width = 1, .var = V_OPERATOR});
     // The instructions, and the copy of the result nobody sees.
-    c.add({.kind = IT_BOX, .row = 21, .col = 1, .color = INSTRUCTIONS_COLOR, .rows = 4, .cols = 80});
+    l.add({.kind = IT_BOX, .row = 21, .col = 1, .color = INSTRUCTIONS_COLOR, .rows = 4, .cols = 80});
     for (int row = 21; row <= 23; row++) {
-        c.text(row, 1, SIDE);
-        c.text(row, 80, SIDE);
+        scr_add_text(l, row, 1, SIDE);
+        scr_add_text(l, row, 80, SIDE);
     }
-    c.text(24, 1, INSTRUCTIONS_BOTTOM);
-    c.text(22, 4, "1.  Enter AMOUNT (Press ENTER)   2.  Enter OPERATOR and AMOUNT (Press ENTER)");
-    c.text(23, 27, "3.  Press = Key for TOTAL");
-    c.result = c.add({.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = FP_CALC, .var = V_RESULT});
+    scr_add_text(l, 24, 1, INSTRUCTIONS_BOTTOM.s);
+    scr_add_text(l, 22, 4, "1.  Enter AMOUNT (Press ENTER)   2.  Enter OPERATOR and AMOUNT (Press ENTER)");
+    scr_add_text(l, 23, 27, "3.  Press = Key for TOTAL");
+    c.result = l.add({.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = FP_CALC, .var = V_RESULT});
     return c;
 }();
 
 constexpr ScrScreen SCREEN = {.rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07, .bg = BG_TRANSPARENT,
-                              .opts = SO_SAVE_UNDER, .items = ITEMS.items, .n_items = ITEMS.n};
+                              .opts = SO_SAVE_UNDER, .items = ITEMS.l.items, .n_items = ITEMS.l.n};
 
 struct TapeLine {
     bool used = false;  // a blank line shows nothing, not 0.00

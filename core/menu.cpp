@@ -16,29 +16,14 @@
 #include "register.h"
 #include "register_reports.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 
 // ---------------------------------------------------------------- screen text
 
-// Code-page 437 frame characters.
-constexpr char DBL_TL = '\xC9', DBL_TR = '\xBB', DBL_BL = '\xC8', DBL_BR = '\xBC';
-constexpr char DBL_H = '\xCD', DBL_V = '\xBA', DBL_LT = '\xCC', DBL_RT = '\xB9';
-constexpr char SGL_H = '\xC4', SGL_V = '\xB3', SGL_TR = '\xBF', SGL_BL = '\xC0', SGL_BR = '\xD9';
-constexpr char DBL_V_SGL_RIGHT = '\xC7';  // the double box's left side meets the single box
-constexpr char SGL_H_DBL_UP = '\xD0';     // the double box's right side meets the single box
-constexpr char RUN = '\xFF';              // run-length marker of screen text
-
 constexpr uint8_t ATTR_NORMAL = 0x07;  // light grey on black
 constexpr uint8_t ATTR_HILITE = 0x70;  // black on light grey
-
-// One frame row: a left character, a run of fill and a right character.
-struct FrameRow {
-    char s[6];
-};
-constexpr FrameRow frame_row(char left, char fill, int n_fill, char right) {
-    return {{left, RUN, fill, (char)n_fill, right, 0}};
-}
 
 // The row where the double box round the bar item meets the single box of
 // the items: both share the left edge; the double box ends inside.
@@ -46,7 +31,7 @@ struct JoinRow {
     char s[9];
 };
 constexpr JoinRow join_row(int n_inner, int n_outer) {
-    return {{DBL_V_SGL_RIGHT, RUN, SGL_H, (char)n_inner, SGL_H_DBL_UP, RUN, SGL_H, (char)n_outer, SGL_TR}};
+    return {{DBL_V_SGL_RIGHT, SCR_RUN, SGL_H, (char)n_inner, SGL_H_DBL_UP, SCR_RUN, SGL_H, (char)n_outer, SGL_TR}};
 }
 
 constexpr int text_len(const char* s) {
@@ -77,10 +62,10 @@ constexpr BarEntry BAR_ENTRIES[N_BAR_ITEMS] = {
     {" Quit ", 45, " Quit to DOS"},
 };
 
-constexpr FrameRow BAR_TOP = frame_row(DBL_TL, DBL_H, SCR_COLS - 2, DBL_TR);
-constexpr FrameRow BAR_SIDES = frame_row(DBL_V, ' ', SCR_COLS - 2, DBL_V);
-constexpr FrameRow BAR_RULE = frame_row(DBL_LT, DBL_H, SCR_COLS - 2, DBL_RT);
-constexpr FrameRow BAR_BOTTOM = frame_row(DBL_BL, DBL_H, SCR_COLS - 2, DBL_BR);
+constexpr ScrRule BAR_TOP = scr_rule(DBL_TL, DBL_H, SCR_COLS - 2, DBL_TR);
+constexpr ScrRule BAR_SIDES = scr_rule(DBL_V, ' ', SCR_COLS - 2, DBL_V);
+constexpr ScrRule BAR_RULE = scr_rule(DBL_LT, DBL_H, SCR_COLS - 2, DBL_RT);
+constexpr ScrRule BAR_BOTTOM = scr_rule(DBL_BL, DBL_H, SCR_COLS - 2, DBL_BR);
 
 // The title block, each line centred in 80 columns.
 constexpr const char* TITLE_LINES[] = {
@@ -163,7 +148,7 @@ struct PullLayout {
     uint8_t double_right;    // right side of the double box round the bar item
     uint8_t bottom;          // bottom row of the single box
     int n_items;
-    FrameRow dbl_top, dbl_middle, side, single_bottom;
+    ScrRule dbl_top, dbl_middle, side, single_bottom;
     JoinRow join;
 };
 
@@ -177,10 +162,10 @@ constexpr PullLayout pull_layout(int bar, int item_width, int n_items) {
     p.double_right = (uint8_t)(p.left + bar_width + 1);
     p.bottom = (uint8_t)(PULL_FIRST_ITEM_ROW + n_items);
     p.n_items = n_items;
-    p.dbl_top = frame_row(DBL_TL, DBL_H, bar_width, DBL_TR);
-    p.dbl_middle = frame_row(DBL_V, ' ', bar_width, DBL_V);
-    p.side = frame_row(SGL_V, ' ', item_width, SGL_V);
-    p.single_bottom = frame_row(SGL_BL, SGL_H, item_width, SGL_BR);
+    p.dbl_top = scr_rule(DBL_TL, DBL_H, bar_width, DBL_TR);
+    p.dbl_middle = scr_rule(DBL_V, ' ', bar_width, DBL_V);
+    p.side = scr_rule(SGL_V, ' ', item_width, SGL_V);
+    p.single_bottom = scr_rule(SGL_BL, SGL_H, item_width, SGL_BR);
     p.join = join_row(bar_width, p.right - p.double_right - 1);
     return p;
 }

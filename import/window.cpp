@@ -18,6 +18,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "records.h"
 #include "screen.h"
 
@@ -36,21 +37,21 @@ enum { V_MESSAGE, V_FILE, V_BANK, V_MAP, V_DATE, V_BALANCE, V_ADD, V_ERR1, V_ERR
 
 constexpr ItemList<32> FORM = [] {
     ItemList<32> l;
-    lst_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
-    lst_add_text(l, 2, 23, "Import Bank Statement", BRIGHT);
+    scr_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
+    scr_add_text(l, 2, 23, "Import Bank Statement", BRIGHT);
     l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = BRIGHT, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
-    lst_add_text(l, 5, 3, "Statement file:");
-    lst_add_text(l, 6, 3, "Bank account:");
-    lst_add_text(l, 7, 3, "Column map:");
-    lst_add_text(l, 7, 33, "(CSV files: kept with the books)");
-    lst_add_text(l, 8, 3, "Closing date:");
-    lst_add_text(l, 8, 29, "Balance:");
-    lst_add_text(l, 9, 19, "(QIF and CSV; an OFX file gives its own)");
-    lst_add_text(l, 10, 3, "Add the lines no entry matches (Y/N):");
+    scr_add_text(l, 5, 3, "Statement file:");
+    scr_add_text(l, 6, 3, "Bank account:");
+    scr_add_text(l, 7, 3, "Column map:");
+    scr_add_text(l, 7, 33, "(CSV files: kept with the books)");
+    scr_add_text(l, 8, 3, "Closing date:");
+    scr_add_text(l, 8, 29, "Balance:");
+    scr_add_text(l, 9, 19, "(QIF and CSV; an OFX file gives its own)");
+    scr_add_text(l, 10, 3, "Add the lines no entry matches (Y/N):");
     l.add({.kind = IT_DISPLAY, .row = 12, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
     l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
-    lst_add_text(l, 14, 3, "Ctrl+Enter = Review   F1 = Help   ESC = Exit");
-    lst_add_entry_point(l, 2, 64);
+    scr_add_text(l, 14, 3, "Ctrl+Enter = Review   F1 = Help   ESC = Exit");
+    scr_add_entry_point(l, 2, 64);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 19, .pic = FP_TEXT, .width = 46, .var = V_FILE, .help = "IMP_FILE",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 6, .col = 19, .pic = FP_TEXT, .width = 20, .var = V_BANK, .help = "IMP_BANK",
@@ -106,16 +107,16 @@ enum { MV_NAME, MV_DATE, MV_AMOUNT, MV_DEBIT, MV_CREDIT, MV_PAYEE, MV_NUMBER, MV
 
 constexpr ItemList<48> MAP_FORM = [] {
     ItemList<48> l;
-    lst_add_frame<MAP_COLS>(l, 1, 1, MAP_ROWS, FORM_COLOR);
-    lst_add_text(l, 2, 9, "CSV Column Map:", BRIGHT);
+    scr_add_frame<MAP_COLS>(l, 1, 1, MAP_ROWS, FORM_COLOR);
+    scr_add_text(l, 2, 9, "CSV Column Map:", BRIGHT);
     l.add({.kind = IT_DISPLAY, .row = 2, .col = 25, .color = BRIGHT, .pic = FP_TEXT, .width = 12, .var = MV_NAME});
     const char* labels[] = {"Date column", "Amount column", "  or Debit column", "     Credit column",
                             "Payee column", "Check number column", "Memo column", "Date format",
                             "Heading lines", "Decimal mark", "Separator (T = tab)"};
-    for (int i = 0; i < 11; i++) lst_add_text(l, 3 + i, 3, labels[i]);
+    for (int i = 0; i < 11; i++) scr_add_text(l, 3 + i, 3, labels[i]);
     l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = FP_TEXT, .width = 42, .var = MV_ERR});
-    lst_add_text(l, 15, 3, "Ctrl+Enter = Save   ESC = Back");
-    lst_add_entry_point(l, 2, 44);
+    scr_add_text(l, 15, 3, "Ctrl+Enter = Save   ESC = Back");
+    scr_add_entry_point(l, 2, 44);
     const char* helps[] = {"MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL"};
     for (int i = 0; i < 7; i++)
         l.add({.kind = IT_ENTRY, .row = (uint8_t)(3 + i), .col = 25, .pic = FP_ACCT_NO, .var = (int8_t)(MV_DATE + i),
@@ -215,8 +216,8 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
 
 constexpr ItemList<8> ASK = [] {
     ItemList<8> l;
-    lst_add_frame<60>(l, 1, 1, 6, FORM_COLOR);
-    lst_add_text(l, 5, 20, "Y = Yes    N = No", BRIGHT);
+    scr_add_frame<60>(l, 1, 1, 6, FORM_COLOR);
+    scr_add_text(l, 5, 20, "Y = Yes    N = No", BRIGHT);
     return l;
 }();
 constexpr ScrScreen ASK_SCREEN = {.rows = 6, .cols = 60, .row = 9, .col = 11, .color = FORM_COLOR,
@@ -252,12 +253,12 @@ constexpr int REVIEW_WIDTH = 76;
 
 constexpr ItemList<16> REVIEW = [] {
     ItemList<16> l;
-    lst_add_frame<80>(l, 1, 1, 24, FORM_COLOR);
-    lst_add_text(l, 2, 31, "Statement Review", BRIGHT);
-    lst_add_text(l, 4, 3, " Line Date            Amount  Number / Payee        Becomes");
-    lst_add_text(l, 5, 1, FRAME_SEPARATOR<80>);
-    lst_add_text(l, 20, 1, FRAME_SEPARATOR<80>);
-    lst_add_text(l, 23, 3, "Ctrl+Enter = Import   Enter = Account of a new entry   F1 = Help   ESC = Back");
+    scr_add_frame<80>(l, 1, 1, 24, FORM_COLOR);
+    scr_add_text(l, 2, 31, "Statement Review", BRIGHT);
+    scr_add_text(l, 4, 3, " Line Date            Amount  Number / Payee        Becomes");
+    scr_add_text(l, 5, 1, FRAME_SEPARATOR<80>.s);
+    scr_add_text(l, 20, 1, FRAME_SEPARATOR<80>.s);
+    scr_add_text(l, 23, 3, "Ctrl+Enter = Import   Enter = Account of a new entry   F1 = Help   ESC = Back");
     return l;
 }();
 constexpr ScrScreen REVIEW_SCREEN = {.rows = 24, .cols = 80, .row = 1, .col = 1, .color = FORM_COLOR,

@@ -25,12 +25,12 @@ struct ListItems {
 constexpr ListItems LIST = [] {
     ListItems r;
     auto& l = r.l;
-    lst_add_frame<26>(l, 1, 1, 15, POPUP_COLOR);
-    l.add({.kind = IT_LITERAL, .row = 12, .col = 1, .text = FRAME_SEPARATOR<26>});
-    lst_add_text(l, 2, 6, "List of Accounts");
-    lst_add_text(l, 13, 3, "Ins=Add Enter=Edit");
-    lst_add_text(l, 14, 3, "Del=Delete F1=Help");
-    lst_add_entry_point(l, 4, 3);
+    scr_add_frame<26>(l, 1, 1, 15, POPUP_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 12, .col = 1, .text = FRAME_SEPARATOR<26>.s});
+    scr_add_text(l, 2, 6, "List of Accounts");
+    scr_add_text(l, 13, 3, "Ins=Add Enter=Edit");
+    scr_add_text(l, 14, 3, "Del=Delete F1=Help");
+    scr_add_entry_point(l, 4, 3);
     l.add({.kind = IT_REPEAT, .row = 4, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 2,
            .var = V_INDEX});
     r.name = l.add({.kind = IT_DISPLAY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = V_NAME});
@@ -64,12 +64,12 @@ struct FormItems {
 constexpr FormItems FORM = [] {
     FormItems r;
     auto& l = r.l;
-    lst_add_frame<36>(l, 1, 1, 7, POPUP_COLOR);
-    lst_add_text(l, 2, 9, "Update Bank Accounts");
+    scr_add_frame<36>(l, 1, 1, 7, POPUP_COLOR);
+    scr_add_text(l, 2, 9, "Update Bank Accounts");
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
-    lst_add_text(l, 4, 4, "Desc:");
-    lst_add_text(l, 6, 13, "F1 Key = Help");
-    lst_add_entry_point(l, 4, 35);
+    scr_add_text(l, 4, 4, "Desc:");
+    scr_add_text(l, 6, 13, "F1 Key = Help");
+    scr_add_entry_point(l, 4, 35);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 9, .pic = FP_TEXT, .width = 20, .var = FV_NAME});
     lst_add_write_and_confirm(l, 5, 35);
     return r;
@@ -97,10 +97,10 @@ enum { SV_BANK_NAME, SV_COUNT };
 
 constexpr ItemList<24> SELECT = [] {
     ItemList<24> l;
-    lst_add_frame<26>(l, 1, 1, 8, POPUP_COLOR);
-    lst_add_text(l, 2, 7, "Enter Acct Desc");
-    lst_add_text(l, 6, 8, "F2 Key = List");
-    lst_add_entry_point(l, 4, 25);
+    scr_add_frame<26>(l, 1, 1, 8, POPUP_COLOR);
+    scr_add_text(l, 2, 7, "Enter Acct Desc");
+    scr_add_text(l, 6, 8, "F2 Key = List");
+    scr_add_entry_point(l, 4, 25);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = SV_BANK_NAME});
     l.add({.kind = IT_ENTRY, .row = 7, .col = 25});
     return l;

@@ -22,13 +22,13 @@ struct ListItems {
 constexpr ListItems LIST = [] {
     ListItems r;
     auto& l = r.l;
-    lst_add_frame<34>(l, 1, 2, 16, LIST_COLOR);
-    l.add({.kind = IT_LITERAL, .row = 13, .col = 2, .text = FRAME_SEPARATOR<34>});
-    lst_add_text(l, 3, 10, "Chart of Accounts ", LIST_BRIGHT);
-    lst_add_text(l, 14, 5, "Ins = Add        Enter = Edit");
-    lst_add_text(l, 15, 5, "Del= Delete");
-    lst_add_text(l, 15, 22, "ESC = Exit");
-    lst_add_entry_point(l, 5, 3);
+    scr_add_frame<34>(l, 1, 2, 16, LIST_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 13, .col = 2, .text = FRAME_SEPARATOR<34>.s});
+    scr_add_text(l, 3, 10, "Chart of Accounts ", LIST_BRIGHT);
+    scr_add_text(l, 14, 5, "Ins = Add        Enter = Edit");
+    scr_add_text(l, 15, 5, "Del= Delete");
+    scr_add_text(l, 15, 22, "ESC = Exit");
+    scr_add_entry_point(l, 5, 3);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 3,
            .var = V_INDEX});
     r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 4, .color = LIST_BRIGHT, .pic = FP_TEXT, .width = 25,
@@ -74,12 +74,12 @@ struct FormItems {
 constexpr FormItems FORM = [] {
     FormItems r;
     auto& l = r.l;
-    lst_add_frame<36>(l, 1, 1, 8, 0x70);
-    lst_add_text(l, 2, 7, "Update Chart of Accounts");
+    scr_add_frame<36>(l, 1, 1, 8, 0x70);
+    scr_add_text(l, 2, 7, "Update Chart of Accounts");
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
-    lst_add_text(l, 5, 4, "Name:");
-    lst_add_text(l, 6, 4, "Acct:");
-    lst_add_entry_point(l, 5, 35);
+    scr_add_text(l, 5, 4, "Name:");
+    scr_add_text(l, 6, 4, "Acct:");
+    scr_add_entry_point(l, 5, 35);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = FP_TEXT, .width = 25, .var = FV_NAME, .help = "ACC_NAME"});
     l.add({.kind = IT_ENTRY, .row = 6, .col = 9, .pic = FP_ACCT_NO, .var = FV_ACCT, .help = "ACC_NUMB"});
     lst_add_write_and_confirm(l, 7, 35);

@@ -15,14 +15,14 @@ enum { V_BANK, V_NAME, V_PERIOD, V_START, V_END, V_COUNT };
 
 constexpr ItemList<32> FORM = [] {
     ItemList<32> l;
-    lst_add_frame<48>(l, 1, 1, 9, POPUP_COLOR);
-    lst_add_text(l, 2, 15, "Set Default Values");
-    lst_add_text(l, 4, 4, "Bank Acct:");
-    lst_add_text(l, 5, 4, "Name:");
-    lst_add_text(l, 6, 4, "Period:");
-    lst_add_text(l, 7, 4, "Start Date:");
-    lst_add_text(l, 7, 26, "End Date:");
-    lst_add_entry_point(l, 4, 47);
+    scr_add_frame<48>(l, 1, 1, 9, POPUP_COLOR);
+    scr_add_text(l, 2, 15, "Set Default Values");
+    scr_add_text(l, 4, 4, "Bank Acct:");
+    scr_add_text(l, 5, 4, "Name:");
+    scr_add_text(l, 6, 4, "Period:");
+    scr_add_text(l, 7, 4, "Start Date:");
+    scr_add_text(l, 7, 26, "End Date:");
+    scr_add_entry_point(l, 4, 47);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 14, .pic = FP_TEXT, .width = 20, .var = V_BANK});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = FP_TEXT, .width = 25, .var = V_NAME});
     l.add({.kind = IT_ENTRY, .row = 6, .col = 11, .pic = FP_TEXT, .width = 35, .var = V_PERIOD});

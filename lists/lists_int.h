@@ -1,6 +1,6 @@
-// Internals shared by the list procedures: the window builder, the keyed
-// page list and the simple update form. Each list and form is a table
-// (PageListDef, SimpleFormDef) handed to one of the two engines here.
+// Internals shared by the list procedures: the keyed page list and the
+// simple update form. Each list and form is a table (PageListDef,
+// SimpleFormDef) handed to one of the two engines here.
 #pragma once
 
 #include <cstddef>
@@ -8,46 +8,9 @@
 
 #include "records.h"
 #include "screen.h"
+#include "winbuild.h"
 
 // ---------------------------------------------------------------- windows
-
-// A separator row across a double-line frame W columns wide (run-length
-// screen text).
-template <int W>
-inline constexpr char FRAME_SEPARATOR[] = {'\xCC', '\xFF', '\xCD', char(W - 2), '\xB9', 0};
-
-// A window's items built at compile time; the order of add() calls is the
-// drawing order and so the field numbering.
-template <int N>
-struct ItemList {
-    ScrItem items[N] = {};
-    int n = 0;
-    constexpr int add(const ScrItem& it) {
-        items[n] = it;
-        return n++;
-    }
-};
-
-// A box of colour `color` covered by a double-line frame, rows x W cells
-// from (row, col) of the window.
-template <int W, int N>
-constexpr void lst_add_frame(ItemList<N>& l, int row, int col, int rows, int16_t color) {
-    l.add({.kind = IT_BOX, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .rows = (uint8_t)rows,
-           .cols = (uint8_t)W});
-    l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .opts = LO_FRAME_DOUBLE,
-           .rows = (uint8_t)rows, .cols = (uint8_t)W});
-}
-
-template <int N>
-constexpr int lst_add_text(ItemList<N>& l, int row, int col, const char* text, int16_t color = COLOR_UNSET) {
-    return l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .text = text});
-}
-
-// Field 1 of every list and form: takes no input, completes at once.
-template <int N>
-constexpr int lst_add_entry_point(ItemList<N>& l, int row, int col) {
-    return l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = (uint8_t)col});
-}
 
 // The invisible write step and delete confirmation that end every form.
 template <int N>

@@ -23,13 +23,13 @@ struct ListItems {
 constexpr ListItems LIST = [] {
     ListItems r;
     auto& l = r.l;
-    lst_add_frame<29>(l, 1, 3, 17, LIST_COLOR);
-    l.add({.kind = IT_LITERAL, .row = 14, .col = 3, .text = FRAME_SEPARATOR<29>});
-    lst_add_text(l, 3, 12, "Payee List", LIST_BRIGHT);
-    lst_add_text(l, 15, 5, "Ins = Add    Enter = Edit");
-    lst_add_text(l, 16, 5, "Del = Delete   ESC = E");
-    lst_add_text(l, 16, 27, "xit");
-    lst_add_entry_point(l, 5, 4);
+    scr_add_frame<29>(l, 1, 3, 17, LIST_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 14, .col = 3, .text = FRAME_SEPARATOR<29>.s});
+    scr_add_text(l, 3, 12, "Payee List", LIST_BRIGHT);
+    scr_add_text(l, 15, 5, "Ins = Add    Enter = Edit");
+    scr_add_text(l, 16, 5, "Del = Delete   ESC = E");
+    scr_add_text(l, 16, 27, "xit");
+    scr_add_entry_point(l, 5, 4);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 4, .rows = PAGE, .cols = 1, .row_step = ROWS_PER_ENTRY,
            .members = 4, .var = V_INDEX});
     r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 5, .color = LIST_BRIGHT, .pic = FP_TEXT, .width = 25,
@@ -76,13 +76,13 @@ struct FormItems {
 constexpr FormItems FORM = [] {
     FormItems r;
     auto& l = r.l;
-    lst_add_frame<39>(l, 1, 1, 9, 0x70);
-    lst_add_text(l, 2, 12, "Update Payee List");
+    scr_add_frame<39>(l, 1, 1, 9, 0x70);
+    scr_add_text(l, 2, 12, "Update Payee List");
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 6, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
-    lst_add_text(l, 5, 4, "Name   :");
-    lst_add_text(l, 6, 4, "Address:");
-    lst_add_text(l, 7, 4, "CSZ    :");
-    lst_add_entry_point(l, 5, 37);
+    scr_add_text(l, 5, 4, "Name   :");
+    scr_add_text(l, 6, 4, "Address:");
+    scr_add_text(l, 7, 4, "CSZ    :");
+    scr_add_entry_point(l, 5, 37);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 12, .pic = FP_TEXT, .width = 25, .var = FV_NAME, .help = "PAY_NAME"});
     l.add({.kind = IT_ENTRY, .row = 6, .col = 12, .pic = FP_TEXT, .width = 25, .var = FV_ADDRESS,
            .help = "PAY_ADD"});

@@ -23,16 +23,16 @@ enum { V_BANK_NAME, V_CURRENT, V_BALANCE, V_COUNT };
 
 constexpr ItemList<32> FORM = [] {
     ItemList<32> l;
-    lst_add_frame<36>(l, 1, 1, 9, SETUP_COLOR);
-    lst_add_text(l, 2, 10, "Enter Cash Balance");
+    scr_add_frame<36>(l, 1, 1, 9, SETUP_COLOR);
+    scr_add_text(l, 2, 10, "Enter Cash Balance");
     l.add({.kind = IT_DISPLAY, .row = 3, .col = 9, .pic = FP_TEXT, .width = 20, .var = V_BANK_NAME});
-    lst_add_text(l, 5, 4, "Current Balance");
-    lst_add_text(l, 5, 21, ":");
-    lst_add_text(l, 6, 4, "New Balance");
-    lst_add_text(l, 6, 21, ":");
+    scr_add_text(l, 5, 4, "Current Balance");
+    scr_add_text(l, 5, 21, ":");
+    scr_add_text(l, 6, 4, "New Balance");
+    scr_add_text(l, 6, 21, ":");
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_CURRENT});
-    lst_add_text(l, 8, 14, "ESC = Exit");
-    lst_add_entry_point(l, 6, 35);
+    scr_add_text(l, 8, 14, "ESC = Exit");
+    scr_add_entry_point(l, 6, 35);
     l.add({.kind = IT_ENTRY, .row = 6, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_BALANCE, .help = "BANK_BAL"});
     lst_add_write_and_confirm(l, 7, 35);
     return l;

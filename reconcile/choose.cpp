@@ -4,6 +4,7 @@
 
 #include "keys.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "screen.h"
 
 namespace {
@@ -25,8 +26,8 @@ constexpr Choice CHOICES[] = {
 
 constexpr ItemList<12> MENU = [] {
     ItemList<12> l;
-    lst_add_frame<23>(l, 1, 1, 8, MENU_COLOR);
-    lst_add_text(l, 2, 10, "Print");
+    scr_add_frame<23>(l, 1, 1, 8, MENU_COLOR);
+    scr_add_text(l, 2, 10, "Print");
     l.add({.kind = IT_MENU, .row = 4, .col = 2, .members = 3});
     for (int i = 0; i < 3; i++)
         l.add({.kind = IT_MENU_ITEM, .row = (uint8_t)(4 + i), .col = 2, .color = MENU_COLOR, .width = 21,

@@ -10,6 +10,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "memtable.h"
 #include "records.h"
 #include "screen.h"
@@ -51,12 +52,12 @@ struct ListItems {
 constexpr ListItems make_items(const Layout& d) {
     ListItems r;
     auto& l = r.l;
-    lst_add_frame<BOX_COLS>(l, BOX_ROW, BOX_COL, BOX_ROWS, LIST_COLOR);
-    lst_add_text(l, 6, d.title_col, d.title);
-    if (d.dashed_line) lst_add_text(l, 20, ROW_COL, DASHES_25);
-    lst_add_text(l, 21, 57, d.total_text);
+    scr_add_frame<BOX_COLS>(l, BOX_ROW, BOX_COL, BOX_ROWS, LIST_COLOR);
+    scr_add_text(l, 6, d.title_col, d.title);
+    if (d.dashed_line) scr_add_text(l, 20, ROW_COL, DASHES_25);
+    scr_add_text(l, 21, 57, d.total_text);
     r.total = l.add({.kind = IT_DISPLAY, .row = 21, .col = (uint8_t)d.total_col, .pic = d.amount_pic, .var = V_TOTAL});
-    lst_add_entry_point(l, d.first_row, ROW_COL);
+    scr_add_entry_point(l, d.first_row, ROW_COL);
     l.add({.kind = IT_REPEAT, .row = (uint8_t)d.first_row, .col = ROW_COL, .rows = (uint8_t)d.page, .cols = 1,
            .row_step = 1, .members = 4, .var = V_INDEX});
     r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = FP_ID_NO,

@@ -16,6 +16,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "records.h"
 #include "screen.h"
 
@@ -144,40 +145,40 @@ constexpr void add_adjustment(ItemList<N>& l, int row, int text_var, const char*
 constexpr ScreenItems ITEMS = [] {
     ScreenItems r;
     auto& l = r.l;
-    lst_add_frame<80>(l, 1, 1, 25, SCREEN_COLOR);
+    scr_add_frame<80>(l, 1, 1, 25, SCREEN_COLOR);
     l.add({.kind = IT_LITERAL, .row = 4, .col = 50, .opts = LO_FRAME_DOUBLE, .rows = 22, .cols = 31});
-    lst_add_text(l, 4, 80, PANEL_TOP_JOIN);
-    lst_add_text(l, 25, 50, PANEL_BOTTOM_JOIN);
-    lst_add_text(l, 2, 33, "Talbrook Software");
-    lst_add_text(l, 3, 32, "Bank Reconciliation");
-    lst_add_text(l, 3, 63, "As of: ");
-    lst_add_text(l, 5, 3, "Adjusted Bank Balance:");
-    lst_add_text(l, 6, 3, DASHES_22);
-    lst_add_text(l, 7, 5, "Balance per bank statement");
-    lst_add_text(l, 7, 35, "$");
-    lst_add_text(l, 8, 5, "Add - Deposits in transit");
-    lst_add_text(l, 9, 5, "Less - Outstanding checks");
-    lst_add_text(l, 10, 5, "Adjustments (Enter):");
-    lst_add_text(l, 13, 35, "--");
-    lst_add_text(l, 14, 12, "Adjusted Bank Balance");
-    lst_add_text(l, 14, 35, "$");
-    lst_add_text(l, 15, 3, "Adjusted Book Balance:");
-    lst_add_text(l, 16, 3, DASHES_22);
-    lst_add_text(l, 17, 5, "Balance per books");
-    lst_add_text(l, 17, 35, "$");
-    lst_add_text(l, 18, 5, "Adjustments (Enter):");
-    lst_add_text(l, 22, 12, "Adjusted Book Balance  $");
-    lst_add_text(l, 24, 4, "F1 = Help");
-    lst_add_text(l, 24, 17, "F7 = Print");
-    lst_add_text(l, 24, 29, "ESC = Exit");
+    scr_add_text(l, 4, 80, PANEL_TOP_JOIN);
+    scr_add_text(l, 25, 50, PANEL_BOTTOM_JOIN);
+    scr_add_text(l, 2, 33, "Talbrook Software");
+    scr_add_text(l, 3, 32, "Bank Reconciliation");
+    scr_add_text(l, 3, 63, "As of: ");
+    scr_add_text(l, 5, 3, "Adjusted Bank Balance:");
+    scr_add_text(l, 6, 3, DASHES_22);
+    scr_add_text(l, 7, 5, "Balance per bank statement");
+    scr_add_text(l, 7, 35, "$");
+    scr_add_text(l, 8, 5, "Add - Deposits in transit");
+    scr_add_text(l, 9, 5, "Less - Outstanding checks");
+    scr_add_text(l, 10, 5, "Adjustments (Enter):");
+    scr_add_text(l, 13, 35, "--");
+    scr_add_text(l, 14, 12, "Adjusted Bank Balance");
+    scr_add_text(l, 14, 35, "$");
+    scr_add_text(l, 15, 3, "Adjusted Book Balance:");
+    scr_add_text(l, 16, 3, DASHES_22);
+    scr_add_text(l, 17, 5, "Balance per books");
+    scr_add_text(l, 17, 35, "$");
+    scr_add_text(l, 18, 5, "Adjustments (Enter):");
+    scr_add_text(l, 22, 12, "Adjusted Book Balance  $");
+    scr_add_text(l, 24, 4, "F1 = Help");
+    scr_add_text(l, 24, 17, "F7 = Print");
+    scr_add_text(l, 24, 29, "ESC = Exit");
     for (int i = 0; i < (int)std::size(PANEL_TEXT); i++)
-        lst_add_text(l, 11 + i, panel_col(PANEL_TEXT[i]), PANEL_TEXT[i]);
+        scr_add_text(l, 11 + i, panel_col(PANEL_TEXT[i]), PANEL_TEXT[i]);
     r.results[0] = l.add({.kind = IT_DISPLAY, .row = 8, .col = 39, .pic = FP_UNSIGNED_AMOUNT, .var = V_TRANSIT});
     r.results[1] = l.add({.kind = IT_DISPLAY, .row = 9, .col = 39, .pic = FP_UNSIGNED_AMOUNT, .var = V_OUTSTANDING});
     r.results[2] = l.add({.kind = IT_DISPLAY, .row = 14, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_ADJ_BANK});
     r.results[3] = l.add({.kind = IT_DISPLAY, .row = 17, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BOOKS});
     r.results[4] = l.add({.kind = IT_DISPLAY, .row = 22, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_ADJ_BOOK});
-    lst_add_entry_point(l, 3, 79);
+    scr_add_entry_point(l, 3, 79);
     l.add({.kind = IT_ENTRY, .row = 3, .col = 70, .pic = FP_DATE, .var = V_AS_OF, .help = "REC_DATE"});
     l.add({.kind = IT_ENTRY, .row = 7, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BANK_BALANCE, .help = "BANK_BAL"});
     add_adjustment(l, 11, V_BANK_TEXT1, "ADJ", V_BANK_AMOUNT1, "BANK_AMT");

@@ -25,6 +25,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "register_int.h"
 #include "regform.h"
 
@@ -41,12 +42,12 @@ constexpr const char* MSG_CHECK_TOO_LARGE = "Check total over 99,999.99";
 
 template <int N>
 constexpr void add_heads(ItemList<N>& l, int row) {
-    lst_add_text(l, row, 3, "I.D.");
-    lst_add_text(l, row, 11, "Date");
-    lst_add_text(l, row, 19, "Acct#");
-    lst_add_text(l, row, 31, "Description");
-    lst_add_text(l, row, 49, "Tax");
-    lst_add_text(l, row, 55, "Amount");
+    scr_add_text(l, row, 3, "I.D.");
+    scr_add_text(l, row, 11, "Date");
+    scr_add_text(l, row, 19, "Acct#");
+    scr_add_text(l, row, 31, "Description");
+    scr_add_text(l, row, 49, "Tax");
+    scr_add_text(l, row, 55, "Amount");
 }
 
 // ---- allocation window: full transparent screen, frame 11 x 65 at (1, 1) ----
@@ -61,17 +62,17 @@ struct WinItems {
 constexpr WinItems WIN = [] {
     WinItems r;
     auto& l = r.l;
-    lst_add_frame<65>(l, 1, 1, 11, WIN_COLOR);
-    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
-    lst_add_text(l, 2, 19, "      Check Allocation Form     ");
+    scr_add_frame<65>(l, 1, 1, 11, WIN_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>.s});
+    scr_add_text(l, 2, 19, "      Check Allocation Form     ");
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 20, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
                        .var = AV_MESSAGE});
     add_heads(l, 4);
-    lst_add_text(l, 9, 38, "  Check Total:");
+    scr_add_text(l, 9, 38, "  Check Total:");
     r.total = l.add({.kind = IT_DISPLAY, .row = 9, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = AV_TOTAL});
-    lst_add_text(l, 10, 2, " Ins=Add  Enter=Edit  T=Tax Item  ESC=Done");
+    scr_add_text(l, 10, 2, " Ins=Add  Enter=Edit  T=Tax Item  ESC=Done");
     r.form_amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = AV_TOTAL});
-    lst_add_entry_point(l, 5, 3);
+    scr_add_entry_point(l, 5, 3);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7,
            .var = AV_INDEX});
     r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = FP_ID_NO5, .var = AV_ID});
@@ -94,8 +95,8 @@ enum { LV_MESSAGE, LV_ID, LV_DATE, LV_ACCT, LV_DESC, LV_TAX, LV_AMOUNT, LV_BANK,
 
 constexpr ItemList<32> LINE = [] {
     ItemList<32> l;
-    lst_add_frame<65>(l, 1, 1, 8, WIN_COLOR);
-    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
+    scr_add_frame<65>(l, 1, 1, 8, WIN_COLOR);
+    l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>.s});
     l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
            .var = LV_MESSAGE});
     add_heads(l, 4);
@@ -105,7 +106,7 @@ constexpr ItemList<32> LINE = [] {
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = LV_DESC});
     // Grey on grey: it only carries the bank into the line.
     l.add({.kind = IT_DISPLAY, .row = 6, .col = 25, .color = 0x77, .pic = FP_TEXT, .width = 20, .var = LV_BANK});
-    lst_add_entry_point(l, 5, 64);
+    scr_add_entry_point(l, 5, 64);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 19});  // the account: the chart
     l.add({.kind = IT_ENTRY, .row = 5, .col = 50, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = LV_TAX});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = LV_AMOUNT, .help = "CAT_AMT"});

@@ -21,6 +21,7 @@
 #include "fixstr.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "memtable.h"
 #include "reconcile.h"
 #include "records.h"
@@ -40,9 +41,6 @@ enum {
     V_COUNT
 };
 
-// A frame row joined to the double-line sides by a single line.
-constexpr char JOINED_RULE[] = {'\xC7', '\xFF', '\xC4', 78, '\xB6', 0};
-
 struct BrowseItems {
     ItemList<48> l;
     int totals[4];  // beginning balance, deposits, checks, ending balance
@@ -56,25 +54,25 @@ constexpr BrowseItems ITEMS = [] {
     BrowseItems r;
     auto& l = r.l;
     l.add({.kind = IT_LITERAL, .row = 1, .col = 1, .opts = LO_FRAME_DOUBLE, .rows = 24, .cols = 80});
-    l.add({.kind = IT_LITERAL, .row = 6, .col = 1, .text = JOINED_RULE});
-    l.add({.kind = IT_LITERAL, .row = 20, .col = 1, .text = JOINED_RULE});
-    lst_add_text(l, 2, 36, "CASHWRIGHT", BRIGHT);
-    lst_add_text(l, 3, 37, "Register", BRIGHT);
+    l.add({.kind = IT_LITERAL, .row = 6, .col = 1, .text = JOINED_RULE<80>.s});
+    l.add({.kind = IT_LITERAL, .row = 20, .col = 1, .text = JOINED_RULE<80>.s});
+    scr_add_text(l, 2, 36, "CASHWRIGHT", BRIGHT);
+    scr_add_text(l, 3, 37, "Register", BRIGHT);
     r.head[0] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 3, .pic = FP_TEXT, .width = 18, .var = V_MODE});
     r.head[1] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 31, .pic = FP_TEXT, .width = 20, .var = V_BANK});
     r.head[2] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 70, .pic = FP_DATE, .var = V_TODAY});
-    lst_add_text(l, 5, 3, "I.D. |   Date    |        Description        | Retd  | Deposits  |  Checks");
-    lst_add_text(l, 21, 3, "F1 = Help   Ins = Add   Home = Multiple Add   Enter = Edit   Del = Delete");
-    lst_add_text(l, 22, 3, "F6 = Reconcile  F9 = Calc  Ctrl+Space = Mark  ESC = Exit");
-    lst_add_text(l, 23, 3, "Beg Bal:$");
-    lst_add_text(l, 23, 25, "Dep:$");
-    lst_add_text(l, 23, 43, "Cks:$");
-    lst_add_text(l, 23, 58, "End Bal:$");
+    scr_add_text(l, 5, 3, "I.D. |   Date    |        Description        | Retd  | Deposits  |  Checks");
+    scr_add_text(l, 21, 3, "F1 = Help   Ins = Add   Home = Multiple Add   Enter = Edit   Del = Delete");
+    scr_add_text(l, 22, 3, "F6 = Reconcile  F9 = Calc  Ctrl+Space = Mark  ESC = Exit");
+    scr_add_text(l, 23, 3, "Beg Bal:$");
+    scr_add_text(l, 23, 25, "Dep:$");
+    scr_add_text(l, 23, 43, "Cks:$");
+    scr_add_text(l, 23, 58, "End Bal:$");
     r.totals[0] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 12, .pic = FP_SIGNED_AMOUNT, .var = V_BEG});
     r.totals[1] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 30, .pic = FP_SIGNED_AMOUNT, .var = V_DEP});
     r.totals[2] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 48, .pic = FP_UNSIGNED_AMOUNT, .var = V_CHE});
     r.totals[3] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 67, .pic = FP_SIGNED_AMOUNT, .var = V_END});
-    lst_add_entry_point(l, 23, 78);
+    scr_add_entry_point(l, 23, 78);
     l.add({.kind = IT_REPEAT, .row = u8(BRW_FIRST_ROW), .col = u8(BRW_LIST_COL), .rows = u8(BRW_PAGE), .cols = 1,
            .row_step = 1, .members = 12, .var = V_INDEX});
     const int R = BRW_FIRST_ROW;

@@ -28,6 +28,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "dates.h"
 #include "register_int.h"
 #include "regform.h"
@@ -75,22 +76,22 @@ constexpr FormItems FORM = [] {
            .text = SHADOW_SIDE});
     l.add({.kind = IT_LITERAL, .row = 20, .col = 14, .color = SHADOW_COLOR, .rows = 1, .cols = 56,
            .text = SHADOW_BOTTOM});
-    lst_add_text(l, 9, 36, "C H E C K", FORM_BRIGHT);
+    scr_add_text(l, 9, 36, "C H E C K", FORM_BRIGHT);
     r.message = l.add({.kind = IT_DISPLAY, .row = 10, .col = 25, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
     r.bank = l.add({.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = FP_TEXT, .width = 20,
                     .var = V_BANK});
-    lst_add_text(l, 12, 13, "   I.D. No: ");
-    lst_add_text(l, 12, 29, "     Date: ");
-    lst_add_text(l, 12, 48, "    $ ");
+    scr_add_text(l, 12, 13, "   I.D. No: ");
+    scr_add_text(l, 12, 29, "     Date: ");
+    scr_add_text(l, 12, 48, "    $ ");
     r.amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = V_AMOUNT});
     l.add({.kind = IT_LITERAL, .row = 13, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_TOP});
     for (int row = 14; row <= 16; row++)
         l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_SIDE});
     l.add({.kind = IT_LITERAL, .row = 17, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_BOTTOM});
-    lst_add_text(l, 14, 13, "   Pay to the ");
-    lst_add_text(l, 15, 13, "   Order of:  ");
-    lst_add_text(l, 18, 13, "   Memo:");
-    lst_add_entry_point(l, 12, 63);
+    scr_add_text(l, 14, 13, "   Pay to the ");
+    scr_add_text(l, 15, 13, "   Order of:  ");
+    scr_add_text(l, 18, 13, "   Memo:");
+    scr_add_entry_point(l, 12, 63);
     l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = FP_ID_NO5, .var = V_ID, .help = "ID_NO",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = V_DATE, .help = "DATE",
@@ -113,9 +114,9 @@ constexpr ScrScreen FORM_SCREEN = {.color = FORM_COLOR, .bg = BG_TRANSPARENT, .h
 // ---- the notice: 4 x 32, placed by the engine ----
 constexpr ItemList<8> NOTICE = [] {
     ItemList<8> l;
-    lst_add_frame<32>(l, 1, 1, 4, 0x70);
-    lst_add_text(l, 2, 9, "Wrong Edit Mode");
-    lst_add_text(l, 3, 2, "  Press ENTER then Re-select  ");
+    scr_add_frame<32>(l, 1, 1, 4, 0x70);
+    scr_add_text(l, 2, 9, "Wrong Edit Mode");
+    scr_add_text(l, 3, 2, "  Press ENTER then Re-select  ");
     return l;
 }();
 

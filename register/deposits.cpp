@@ -30,6 +30,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "records.h"
 #include "register_int.h"
 #include "regform.h"
@@ -66,17 +67,17 @@ constexpr FormItems FORM = [] {
            .text = "\xFF\xB1\x12"});
     l.add({.kind = IT_LITERAL, .row = 11, .col = 3, .color = SHADOW_COLOR, .rows = 1, .cols = 42,
            .text = "\xFF\xB1\x2A"});
-    lst_add_text(l, 2, 15, "Other Cash Form", FORM_BRIGHT);
+    scr_add_text(l, 2, 15, "Other Cash Form", FORM_BRIGHT);
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 8, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
     r.bank = l.add({.kind = IT_DISPLAY, .row = 4, .col = 13, .color = FORM_BRIGHT, .pic = FP_TEXT, .width = 20,
                     .var = V_BANK});
-    lst_add_text(l, 5, 4, "I.D No.   :");
-    lst_add_text(l, 6, 4, "Date      :");
-    lst_add_text(l, 7, 4, "Recv From :");
-    lst_add_text(l, 8, 4, "Amount    :");
-    lst_add_text(l, 9, 4, "Account   :");
+    scr_add_text(l, 5, 4, "I.D No.   :");
+    scr_add_text(l, 6, 4, "Date      :");
+    scr_add_text(l, 7, 4, "Recv From :");
+    scr_add_text(l, 8, 4, "Amount    :");
+    scr_add_text(l, 9, 4, "Account   :");
     r.acct = l.add({.kind = IT_DISPLAY, .row = 9, .col = 15, .pic = FP_ACCT_NO, .var = V_ACCT});
-    lst_add_entry_point(l, 4, 33);
+    scr_add_entry_point(l, 4, 33);
     l.add(entry(5, 15, FP_ID_NO5, V_ID, "ID_NO"));
     r.date = l.add(entry(6, 15, FP_DATE, V_DATE, "DATE"));
     l.add(entry(7, 15, FP_TEXT, V_PAYEE, "PAY_NAME", 25));

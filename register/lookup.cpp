@@ -15,6 +15,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "memtable.h"
 #include "records.h"
 #include "screen.h"
@@ -46,20 +47,20 @@ struct LookItems {
 constexpr LookItems LOOK = [] {
     LookItems r;
     auto& l = r.l;
-    lst_add_frame<64>(l, 1, 1, 14, LOOK_COLOR);
-    lst_add_text(l, 2, 24, "Check Lookup Table", LOOK_BRIGHT);
+    scr_add_frame<64>(l, 1, 1, 14, LOOK_COLOR);
+    scr_add_text(l, 2, 24, "Check Lookup Table", LOOK_BRIGHT);
     for (int col : {14, 25, 53})
         l.add({.kind = IT_LITERAL, .row = 4, .col = (uint8_t)col, .rows = 8, .cols = 1, .text = SEPARATOR_COLUMN});
-    lst_add_text(l, 3, 1, RULE_TOP);
-    lst_add_text(l, 5, 1, RULE_MID);
-    lst_add_text(l, 12, 1, RULE_BOTTOM);
-    lst_add_text(l, 4, 4, "I.D. No.");
-    lst_add_text(l, 4, 18, "Date");
-    lst_add_text(l, 4, 34, "Reference");
-    lst_add_text(l, 4, 56, "Amount");
-    lst_add_text(l, 13, 5, "ESC=");
-    lst_add_text(l, 13, 9, "Exit");
-    lst_add_entry_point(l, 6, 3);
+    scr_add_text(l, 3, 1, RULE_TOP);
+    scr_add_text(l, 5, 1, RULE_MID);
+    scr_add_text(l, 12, 1, RULE_BOTTOM);
+    scr_add_text(l, 4, 4, "I.D. No.");
+    scr_add_text(l, 4, 18, "Date");
+    scr_add_text(l, 4, 34, "Reference");
+    scr_add_text(l, 4, 56, "Amount");
+    scr_add_text(l, 13, 5, "ESC=");
+    scr_add_text(l, 13, 9, "Exit");
+    scr_add_entry_point(l, 6, 3);
     l.add({.kind = IT_REPEAT, .row = 6, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 5,
            .var = V_INDEX});
     r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 3, .pic = FP_ID_NO5, .var = V_ID});

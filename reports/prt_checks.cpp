@@ -16,6 +16,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "pictures.h"
 #include "records.h"
 #include "register.h"
@@ -32,14 +33,14 @@ enum { V_FIRST, V_LAST, V_COUNT };
 
 constexpr ItemList<16> RANGE = [] {
     ItemList<16> l;
-    lst_add_frame<24>(l, 1, 1, 8, RANGE_COLOR);
-    lst_add_text(l, 3, 1, FRAME_SEPARATOR<24>);
-    lst_add_text(l, 6, 1, FRAME_SEPARATOR<24>);
-    lst_add_text(l, 2, 2, "     PRINT CHECKS     ");
-    lst_add_text(l, 4, 2, "    First #   ");
-    lst_add_text(l, 5, 2, "    last  #   ");
-    lst_add_text(l, 7, 2, "  F2 Key to View List ");
-    lst_add_entry_point(l, 7, 24);
+    scr_add_frame<24>(l, 1, 1, 8, RANGE_COLOR);
+    scr_add_text(l, 3, 1, FRAME_SEPARATOR<24>.s);
+    scr_add_text(l, 6, 1, FRAME_SEPARATOR<24>.s);
+    scr_add_text(l, 2, 2, "     PRINT CHECKS     ");
+    scr_add_text(l, 4, 2, "    First #   ");
+    scr_add_text(l, 5, 2, "    last  #   ");
+    scr_add_text(l, 7, 2, "  F2 Key to View List ");
+    scr_add_entry_point(l, 7, 24);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = FP_ID_NO5, .var = V_FIRST, .help = "START_NU"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = FP_ID_NO5, .var = V_LAST, .help = "STOP_NUM"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 20});

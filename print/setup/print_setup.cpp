@@ -8,6 +8,7 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "print_settings.h"
 #include "printer.h"
 #include "report_writer.h"
@@ -26,23 +27,23 @@ enum { V_DEST, V_QUEUES, V_PAPER, V_FORMAT, V_STOCK, V_OFF_X, V_OFF_Y, V_ALIGN, 
 
 constexpr ItemList<40> FORM = [] {
     ItemList<40> l;
-    lst_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
-    lst_add_text(l, 2, 27, "Printer Setup", BRIGHT);
-    lst_add_text(l, 4, 3, "Printer:");
+    scr_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
+    scr_add_text(l, 2, 27, "Printer Setup", BRIGHT);
+    scr_add_text(l, 4, 3, "Printer:");
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_QUEUES});
-    lst_add_text(l, 6, 3, "Paper:");
-    lst_add_text(l, 6, 27, "(LETTER or A4)");
-    lst_add_text(l, 7, 3, "CUPS gets:");
-    lst_add_text(l, 7, 27, "(TEXT or PDF)");
-    lst_add_text(l, 8, 3, "Check stock:");
-    lst_add_text(l, 8, 27, "(CONTINUOUS TOP MIDDLE BOTTOM THREE)");
-    lst_add_text(l, 9, 3, "Offsets of this printer, points: right");
-    lst_add_text(l, 10, 36, "down");
-    lst_add_text(l, 11, 3, "Print the alignment page (Y/N):");
+    scr_add_text(l, 6, 3, "Paper:");
+    scr_add_text(l, 6, 27, "(LETTER or A4)");
+    scr_add_text(l, 7, 3, "CUPS gets:");
+    scr_add_text(l, 7, 27, "(TEXT or PDF)");
+    scr_add_text(l, 8, 3, "Check stock:");
+    scr_add_text(l, 8, 27, "(CONTINUOUS TOP MIDDLE BOTTOM THREE)");
+    scr_add_text(l, 9, 3, "Offsets of this printer, points: right");
+    scr_add_text(l, 10, 36, "down");
+    scr_add_text(l, 11, 3, "Print the alignment page (Y/N):");
     l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
     l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
-    lst_add_text(l, 15, 3, "Ctrl+Enter = Save   F2 = Next queue   F1 = Help   ESC = Exit");
-    lst_add_entry_point(l, 2, 64);
+    scr_add_text(l, 15, 3, "Ctrl+Enter = Save   F2 = Next queue   F1 = Help   ESC = Exit");
+    scr_add_entry_point(l, 2, 64);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_TEXT, .width = 48, .var = V_DEST, .help = "PRN_DEST",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 6, .col = 16, .opts = EO_UPPER, .pic = FP_TEXT, .width = 6, .var = V_PAPER,

@@ -6,6 +6,7 @@
 #include "fixstr.h"
 #include "lists.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"
 #include "screen.h"
@@ -26,19 +27,19 @@ enum { SC_ENTRY = 1, SC_NAME, SC_PERIOD, SC_START, SC_END, SC_DONE };
 enum { SV_NAME, SV_PERIOD, SV_START, SV_END, SV_COUNT };
 constexpr ItemList<16> SC_ITEMS = [] {
     ItemList<16> l;
-    lst_add_frame<55>(l, 1, 1, 8, WIN_COLOR);
-    lst_add_text(l, 2, 22, " Print Report");
-    lst_add_text(l, 3, 3, " Name:");
-    lst_add_text(l, 4, 4, "Report Period:");
-    lst_add_text(l, 5, 4, "First Date:");
-    lst_add_text(l, 5, 34, "Last Date:");
-    lst_add_text(l, 7, 4, "F2 Key = Change Beginning Cash Balance");
-    lst_add_entry_point(l, 7, 42);
+    scr_add_frame<55>(l, 1, 1, 8, WIN_COLOR);
+    scr_add_text(l, 2, 22, " Print Report");
+    scr_add_text(l, 3, 3, " Name:");
+    scr_add_text(l, 4, 4, "Report Period:");
+    scr_add_text(l, 5, 4, "First Date:");
+    scr_add_text(l, 5, 34, "Last Date:");
+    scr_add_text(l, 7, 4, "F2 Key = Change Beginning Cash Balance");
+    scr_add_entry_point(l, 7, 42);
     l.add({.kind = IT_ENTRY, .row = 3, .col = 19, .pic = FP_TEXT, .width = 35, .var = SV_NAME, .help = "NAME"});
     l.add({.kind = IT_ENTRY, .row = 4, .col = 19, .pic = FP_TEXT, .width = 35, .var = SV_PERIOD, .help = "PERIOD"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_DATE, .var = SV_START, .help = "START_DA"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 45, .pic = FP_DATE, .var = SV_END, .help = "END_DATE"});
-    lst_add_entry_point(l, 5, 53);
+    scr_add_entry_point(l, 5, 53);
     return l;
 }();
 constexpr ScrScreen SC_SCREEN = {.rows = 8, .cols = 55, .color = WIN_COLOR, .help = "SEL_CHEC",
@@ -63,15 +64,15 @@ enum { HD_ENTRY = 1, HD_NAME, HD_AS_OF, HD_DONE };
 enum { HV_NAME, HV_PERIOD, HV_COUNT };
 constexpr ItemList<12> HD_ITEMS = [] {
     ItemList<12> l;
-    lst_add_frame<56>(l, 1, 1, 6, WIN_COLOR);
-    lst_add_text(l, 3, 1, FRAME_SEPARATOR<56>);
-    lst_add_text(l, 2, 17, "PRINT BANK RECONCILIATION");
-    lst_add_text(l, 4, 4, "Name:");
-    lst_add_text(l, 5, 4, "As of:");
-    lst_add_entry_point(l, 5, 10);
+    scr_add_frame<56>(l, 1, 1, 6, WIN_COLOR);
+    scr_add_text(l, 3, 1, FRAME_SEPARATOR<56>.s);
+    scr_add_text(l, 2, 17, "PRINT BANK RECONCILIATION");
+    scr_add_text(l, 4, 4, "Name:");
+    scr_add_text(l, 5, 4, "As of:");
+    scr_add_entry_point(l, 5, 10);
     l.add({.kind = IT_ENTRY, .row = 4, .col = 13, .pic = FP_TEXT, .width = 35, .var = HV_NAME, .help = "NAME"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 13, .pic = FP_TEXT, .width = 35, .var = HV_PERIOD, .help = "PERIOD"});
-    lst_add_entry_point(l, 5, 48);
+    scr_add_entry_point(l, 5, 48);
     return l;
 }();
 constexpr ScrScreen HD_SCREEN = {.rows = 6, .cols = 56, .color = WIN_COLOR, .items = HD_ITEMS.items,

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "fixstr.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"
 #include "rpt_int.h"
@@ -26,11 +27,11 @@ RptDiskWriter g_disk_writer = nullptr;
 enum { PM_ENTRY = 1, PM_PAUSE, PM_DONE };
 constexpr ItemList<8> PM_ITEMS = [] {
     ItemList<8> l;
-    lst_add_frame<43>(l, 1, 1, 4, WIN_COLOR);
-    lst_add_text(l, 3, 12, "Press ENTER to Continue");
-    lst_add_entry_point(l, 3, 35);
+    scr_add_frame<43>(l, 1, 1, 4, WIN_COLOR);
+    scr_add_text(l, 3, 12, "Press ENTER to Continue");
+    scr_add_entry_point(l, 3, 35);
     l.add({.kind = IT_ENTRY, .row = 2, .col = 4, .opts = EO_PAUSE, .text = "Make sure your printer is turned on !"});
-    lst_add_entry_point(l, 2, 41);
+    scr_add_entry_point(l, 2, 41);
     return l;
 }();
 constexpr ScrScreen PM_SCREEN = {.rows = 4, .cols = 43, .color = WIN_COLOR, .items = PM_ITEMS.items,
@@ -48,9 +49,9 @@ bool pm_check(int field, KeyCode key) { return field != PM_PAUSE || enter_only(k
 // ---- building window: 6 x 38
 constexpr ItemList<6> BUILD_ITEMS = [] {
     ItemList<6> l;
-    lst_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
-    lst_add_text(l, 3, 11, "Building report ....");
-    lst_add_text(l, 5, 10, "(Press ESC to Cancel)");
+    scr_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
+    scr_add_text(l, 3, 11, "Building report ....");
+    scr_add_text(l, 5, 10, "(Press ESC to Cancel)");
     return l;
 }();
 constexpr ScrScreen BUILD_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = BUILD_ITEMS.items,
@@ -62,11 +63,11 @@ enum { RF_SCREEN = 1, RF_PRINTER, RF_DISK };
 enum { RV_MESSAGE, RV_COUNT };
 constexpr ItemList<12> RF_ITEMS = [] {
     ItemList<12> l;
-    lst_add_frame<47>(l, 1, 1, 7, WIN_COLOR);
-    lst_add_text(l, 5, 1, FRAME_SEPARATOR<47>);
-    lst_add_text(l, 3, 6, "Send report to:");
-    lst_add_text(l, 6, 19, "ESC = Exit");
-    lst_add_entry_point(l, 3, 45);
+    scr_add_frame<47>(l, 1, 1, 7, WIN_COLOR);
+    scr_add_text(l, 5, 1, FRAME_SEPARATOR<47>.s);
+    scr_add_text(l, 3, 6, "Send report to:");
+    scr_add_text(l, 6, 19, "ESC = Exit");
+    scr_add_entry_point(l, 3, 45);
     l.add({.kind = IT_MENU, .row = 4, .col = 8, .members = 3, .width = 35, .var = RV_MESSAGE});
     l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 23, .width = 6, .text = "Screen",
            .help = "Send Report to Screen for Viewing", .hilite = HILITE});
@@ -82,17 +83,17 @@ constexpr ScrScreen RF_SCREEN_DEF = {.rows = 7, .cols = 47, .color = WIN_COLOR, 
 // ---- printing window: 6 x 38; disk copy window: 5 x 38
 constexpr ItemList<6> PRINTING_ITEMS = [] {
     ItemList<6> l;
-    lst_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
-    lst_add_text(l, 3, 12, "Printing report ....");
-    lst_add_text(l, 4, 10, "(Press ESC to Cancel)");
+    scr_add_frame<38>(l, 1, 1, 6, WIN_COLOR);
+    scr_add_text(l, 3, 12, "Printing report ....");
+    scr_add_text(l, 4, 10, "(Press ESC to Cancel)");
     return l;
 }();
 constexpr ScrScreen PRINTING_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = PRINTING_ITEMS.items,
                                        .n_items = PRINTING_ITEMS.n};
 constexpr ItemList<4> COPYING_ITEMS = [] {
     ItemList<4> l;
-    lst_add_frame<38>(l, 1, 1, 5, WIN_COLOR);
-    lst_add_text(l, 3, 12, "Printing report ....");
+    scr_add_frame<38>(l, 1, 1, 5, WIN_COLOR);
+    scr_add_text(l, 3, 12, "Printing report ....");
     return l;
 }();
 constexpr ScrScreen COPYING_SCREEN = {.rows = 5, .cols = 38, .color = WIN_COLOR, .items = COPYING_ITEMS.items,
@@ -102,12 +103,12 @@ constexpr ScrScreen COPYING_SCREEN = {.rows = 5, .cols = 38, .color = WIN_COLOR,
 enum { GC_ENTRY = 1, GC_NUMBER, GC_DONE };
 constexpr ItemList<8> GC_ITEMS = [] {
     ItemList<8> l;
-    lst_add_frame<34>(l, 1, 1, 5, WIN_COLOR);
-    lst_add_text(l, 3, 4, "How Many Copies?");
-    lst_add_text(l, 3, 24, "(1 to 9)");
-    lst_add_entry_point(l, 3, 32);
+    scr_add_frame<34>(l, 1, 1, 5, WIN_COLOR);
+    scr_add_text(l, 3, 4, "How Many Copies?");
+    scr_add_text(l, 3, 24, "(1 to 9)");
+    scr_add_entry_point(l, 3, 32);
     l.add({.kind = IT_ENTRY, .row = 3, .col = 21, .pic = FP_COPIES, .var = 0});
-    lst_add_entry_point(l, 3, 22);
+    scr_add_entry_point(l, 3, 22);
     return l;
 }();
 constexpr ScrScreen GC_SCREEN = {.rows = 5, .cols = 34, .color = WIN_COLOR, .items = GC_ITEMS.items,
@@ -125,14 +126,14 @@ bool gc_check(int field, KeyCode) {
 enum { GF_ENTRY = 1, GF_NAME, GF_PAUSE, GF_DONE };
 constexpr ItemList<12> GF_ITEMS = [] {
     ItemList<12> l;
-    lst_add_frame<49>(l, 1, 1, 6, WIN_COLOR);
-    lst_add_text(l, 3, 4, "File Name:");
-    lst_add_text(l, 5, 3, "F1 Help");
-    lst_add_text(l, 5, 37, "   ESC Quit");
-    lst_add_entry_point(l, 3, 14);
+    scr_add_frame<49>(l, 1, 1, 6, WIN_COLOR);
+    scr_add_text(l, 3, 4, "File Name:");
+    scr_add_text(l, 5, 3, "F1 Help");
+    scr_add_text(l, 5, 37, "   ESC Quit");
+    scr_add_entry_point(l, 3, 14);
     l.add({.kind = IT_ENTRY, .row = 3, .col = 15, .pic = FP_TEXT, .width = 30, .var = 0, .help = "QUARTZEL"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 14, .opts = EO_PAUSE, .text = "Press ENTER to continue"});
-    lst_add_entry_point(l, 5, 37);
+    scr_add_entry_point(l, 5, 37);
     return l;
 }();
 constexpr ScrScreen GF_SCREEN = {.rows = 6, .cols = 49, .color = WIN_COLOR, .help = "QUARTZEL",
@@ -163,18 +164,18 @@ enum { PR_RETRY = 1, PR_CANCEL };
 enum { PV_PORT, PV_MESSAGE, PV_COUNT };
 constexpr ItemList<16> PR_ITEMS = [] {
     ItemList<16> l;
-    lst_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
-    lst_add_text(l, 7, 1, FRAME_SEPARATOR<37>);
-    lst_add_text(l, 2, 8, "PRINTER");
+    scr_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
+    scr_add_text(l, 7, 1, FRAME_SEPARATOR<37>.s);
+    scr_add_text(l, 2, 8, "PRINTER");
     l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = FP_TEXT, .width = 6, .var = PV_PORT});
-    lst_add_text(l, 2, 23, "NOT");
-    lst_add_text(l, 2, 27, "READY");
-    lst_add_text(l, 4, 5, "Select Action:");
-    lst_add_text(l, 4, 26, "or");
-    lst_add_text(l, 8, 3, "F1");
-    lst_add_text(l, 8, 6, "Help");
-    lst_add_text(l, 8, 26, "ESC");
-    lst_add_text(l, 8, 30, "Cancel");
+    scr_add_text(l, 2, 23, "NOT");
+    scr_add_text(l, 2, 27, "READY");
+    scr_add_text(l, 4, 5, "Select Action:");
+    scr_add_text(l, 4, 26, "or");
+    scr_add_text(l, 8, 3, "F1");
+    scr_add_text(l, 8, 6, "Help");
+    scr_add_text(l, 8, 26, "ESC");
+    scr_add_text(l, 8, 30, "Cancel");
     l.add({.kind = IT_MENU, .row = 6, .col = 7, .members = 2, .width = 28, .var = PV_MESSAGE});
     l.add({.kind = IT_MENU_ITEM, .row = 4, .col = 20, .width = 5, .text = "Retry",
            .help = "Attempt to print the report", .hilite = HILITE});

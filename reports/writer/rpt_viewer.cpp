@@ -9,6 +9,7 @@
 #include "files.h"
 #include "fixstr.h"
 #include "lists_int.h"
+#include "winbuild.h"
 #include "rpt_int.h"
 #include "screen.h"
 
@@ -76,11 +77,11 @@ int widest(const View& v) {
 // ---- SHOW_FILE's windows
 constexpr ItemList<8> SF_ITEMS = [] {
     ItemList<8> l;
-    lst_add_text(l, 25, 2, "\x18\x19\x1B\x1A");
-    lst_add_text(l, 25, 7, "Scroll   PgUp-Page up   PgDn-Page down   End-bottom   Home-top   Esc-Quit");
-    lst_add_frame<28>(l, 8, 26, 4, WIN_COLOR);
-    lst_add_text(l, 9, 34, "Please Wait");
-    lst_add_text(l, 10, 32, "Reading File...");
+    scr_add_text(l, 25, 2, "\x18\x19\x1B\x1A");
+    scr_add_text(l, 25, 7, "Scroll   PgUp-Page up   PgDn-Page down   End-bottom   Home-top   Esc-Quit");
+    scr_add_frame<28>(l, 8, 26, 4, WIN_COLOR);
+    scr_add_text(l, 9, 34, "Please Wait");
+    scr_add_text(l, 10, 32, "Reading File...");
     return l;
 }();
 constexpr ScrScreen SF_SCREEN = {.rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07,
@@ -89,11 +90,11 @@ constexpr ScrScreen SF_SCREEN = {.rows = 25, .cols = 80, .row = 1, .col = 1, .co
 enum { EV_TEXT, EV_COUNT };
 constexpr ItemList<8> ERR_ITEMS = [] {
     ItemList<8> l;
-    lst_add_frame<45>(l, 1, 1, 9, WIN_COLOR);
-    lst_add_text(l, 3, 17, "**");
-    lst_add_text(l, 3, 20, "Error **");
+    scr_add_frame<45>(l, 1, 1, 9, WIN_COLOR);
+    scr_add_text(l, 3, 17, "**");
+    scr_add_text(l, 3, 20, "Error **");
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_TEXT, .width = 40, .var = EV_TEXT});
-    lst_add_text(l, 7, 9, "Press any key to continue...");
+    scr_add_text(l, 7, 9, "Press any key to continue...");
     return l;
 }();
 constexpr ScrScreen ERR_SCREEN = {.rows = 9, .cols = 45, .color = WIN_COLOR, .items = ERR_ITEMS.items,
