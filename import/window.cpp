@@ -17,7 +17,6 @@
 #include "imports.h"
 #include "keys.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "records.h"
 #include "screen.h"

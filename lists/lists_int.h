@@ -3,37 +3,11 @@
 // SimpleFormDef) handed to one of the two engines here.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "lists.h"
 #include "records.h"
 #include "screen.h"
-#include "winbuild.h"
-
-// ---------------------------------------------------------------- windows
-
-// The invisible write step and delete confirmation that end every form.
-template <int N>
-constexpr void lst_add_write_and_confirm(ItemList<N>& l, int row, int col) {
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = (uint8_t)col});
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = (uint8_t)col, .opts = EO_PAUSE});
-}
-
-// ---------------------------------------------------------------- messages
-
-// MESSAGE centred in its 30 characters.
-void lst_center_message();
-// Sets MESSAGE for the request in ACTION (1 add, 2 change, 3 delete).
-void lst_message_for_action();
-// Centres a STRING(n) field in place.
-void lst_center(char* s, size_t n);
-template <size_t N>
-void lst_center(char (&s)[N]) {
-    lst_center(s, N);
-}
-// The accept ended because no key will ever come (scripted input ran out):
-// every loop leaves as it does for REJECT_KEY.
-bool lst_input_ended();
 
 // ---------------------------------------------------------------- page list
 
@@ -76,16 +50,3 @@ struct SimpleFormDef {
 };
 
 void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars);
-
-// Duplicate test of a unique key against the record being edited (0 when
-// adding): reads the file by key with the value in the buffer; a record
-// found at another position is a duplicate. The buffer (what the screen
-// holds) is kept and the edited record is current again afterwards. On a
-// duplicate MESSAGE is "Creates Duplicate".
-bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited);
-// Makes the edited record current again without changing the buffer.
-void lst_keep_buffer_on_edited(DataFile& f, int32_t edited);
-// Refuses the field: beep, select it again.
-bool lst_refuse(int field);
-// Stops with the text of the failed file operation (Program Stop dialog).
-void lst_stop_on_error();

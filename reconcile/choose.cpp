@@ -3,7 +3,7 @@
 #include "reconcile.h"
 
 #include "keys.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "screen.h"
 

@@ -9,7 +9,7 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "keys.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "memtable.h"
 #include "records.h"

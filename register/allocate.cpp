@@ -24,7 +24,6 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "register_int.h"
 #include "regform.h"

@@ -20,7 +20,6 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "memtable.h"
 #include "reconcile.h"

@@ -27,7 +27,6 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "dates.h"
 #include "register_int.h"

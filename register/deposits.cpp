@@ -29,7 +29,6 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "records.h"
 #include "register_int.h"

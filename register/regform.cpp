@@ -3,7 +3,6 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "register.h"
 #include "register_int.h"
 

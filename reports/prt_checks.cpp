@@ -15,7 +15,7 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "keys.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "pictures.h"
 #include "records.h"

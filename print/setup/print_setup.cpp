@@ -7,7 +7,7 @@
 #include "fixstr.h"
 #include "formrun.h"
 #include "keys.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "print_settings.h"
 #include "printer.h"

@@ -2,7 +2,7 @@
 
 #include "fixstr.h"
 #include "formrun.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "records.h"
 #include "report_writer.h"
 #include "screen.h"

@@ -5,7 +5,6 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "lists_int.h"
 #include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"

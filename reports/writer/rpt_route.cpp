@@ -6,7 +6,7 @@
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"

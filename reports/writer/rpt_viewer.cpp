@@ -8,7 +8,7 @@
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
-#include "lists_int.h"
+#include "lists.h"
 #include "winbuild.h"
 #include "rpt_int.h"
 #include "screen.h"
