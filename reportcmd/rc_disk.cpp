@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "fixstr.h"
+#include "rc_int.h"
 #include "rc_run.h"
 #include "report_writer.h"
 #include "reportcmd.h"

@@ -19,6 +19,7 @@
 #include "pdf_text.h"
 #include "pictures.h"
 #include "rc_books.h"
+#include "rc_int.h"
 #include "rc_reports.h"
 #include "rc_run.h"
 #include "reconcile.h"

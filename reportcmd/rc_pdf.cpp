@@ -2,6 +2,7 @@
 // renderer of printer text, on the paper asked for or the locale's.
 #include "errors.h"
 #include "pdf_text.h"
+#include "rc_int.h"
 #include "rc_run.h"
 
 bool rc_pdf_of_text(const std::string& text, const std::string& paper_name, std::string* out, std::string* why) {

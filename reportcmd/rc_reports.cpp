@@ -6,6 +6,7 @@
 
 #include "cashflow.h"
 #include "checks.h"
+#include "rc_int.h"
 #include "reconcile.h"
 #include "register_reports.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "rc_int.h"
+struct RcShape;  // the columns of a report, known to the command's own writers
 
 enum : int {
     RC_PERIOD = 1,      // asks for the heading and the period ("Print Report")

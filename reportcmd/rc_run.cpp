@@ -11,6 +11,7 @@
 #include "fixstr.h"
 #include "lists.h"
 #include "pictures.h"
+#include "rc_int.h"
 #include "reconcile.h"
 #include "records.h"
 #include "report_writer.h"

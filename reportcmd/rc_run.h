@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decimal.h"
-#include "rc_int.h"
+#include "rc_format.h"
 #include "rc_reports.h"
 
 struct RcRequest {

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rc_format.h"
 #include "report_writer.h"
-
-enum RcFormat { RC_TEXT, RC_CSV, RC_HTML, RC_PDF };
 
 // One column of a report's rows: its CSV name, its HTML label, the roles
 // of the blocks whose field at `col` fills it, and whether it names the
