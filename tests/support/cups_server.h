@@ -66,7 +66,10 @@ struct CupsServer {
                    " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd");
     }
     bool run(const std::string& command) {
-        std::string cmd = "CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command + " >/dev/null 2>&1";
+        // The administration commands live in /usr/sbin, which a user's PATH
+        // often leaves out.
+        std::string cmd = "PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command +
+                          " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
 
