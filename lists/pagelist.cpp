@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "keys.h"
+#include "pagecursor.h"
 
 namespace {
 
@@ -114,6 +115,14 @@ bool run_form(const PageListDef& d, const PageState& st, int16_t request) {
     return ACTION == 0;
 }
 
+// The list keys: the bar and the page as the paged-list cursor moves them.
+void move(const PageListDef& d, PageState& st, int16_t* index, KeyCode key) {
+    const PageMove m = page_move(key, st.top, st.bar, entries(d), d.page_size);
+    if (m.redraw == PAGE_NOT_A_MOVE) return;
+    st.bar = (int16_t)m.bar;
+    if (m.redraw != PAGE_BAR) fill_page(d, st, index, m.top);
+}
+
 }  // namespace
 
 void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
@@ -151,7 +160,6 @@ void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
         // Esc on the bar moves back to the entry point, which ends the accept.
         if (scr_field() != LST_LIST_BAR_FIELD || key == ESC_KEY || key == REJECT_KEY || lst_input_ended()) break;
         st.bar = (int16_t)std::clamp<int>(*index, 1, std::max(st.filled, 1));
-        const int32_t n = entries(d);
         switch (key) {
         case ENTER_KEY:
             if (saved_action == 4) {
@@ -170,40 +178,8 @@ void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
         case DEL_KEY:
             if (run_form(d, st, 3)) fill_page(d, st, index, st.top);
             break;
-        case DOWN_KEY:
-        case TAB_KEY:
-            if (st.bar < st.filled)
-                st.bar++;
-            else if (key == DOWN_KEY && st.top + st.filled - 1 < n)
-                fill_page(d, st, index, st.top + 1);
-            break;
-        case END_KEY:
-            st.bar = (int16_t)st.filled;
-            break;
-        case UP_KEY:
-            if (st.bar == 1 && st.top > 1) fill_page(d, st, index, st.top - 1);
-            break;
-        case PGDN_KEY:
-            if (st.top + d.page_size - 1 >= n)
-                st.bar = (int16_t)st.filled;
-            else
-                fill_page(d, st, index, st.top + d.page_size);
-            break;
-        case PGUP_KEY:
-            if (st.top == 1)
-                st.bar = 1;
-            else
-                fill_page(d, st, index, st.top - d.page_size);
-            break;
-        case CTRL_PGDN_KEY:
-            fill_page(d, st, index, n);
-            st.bar = (int16_t)st.filled;
-            break;
-        case CTRL_PGUP_KEY:
-            fill_page(d, st, index, 1);
-            st.bar = 1;
-            break;
         default:
+            move(d, st, index, key);
             break;
         }
     }
