@@ -179,6 +179,11 @@ struct DfMapWindow {
     uint64_t used = 0;
 };
 constexpr size_t DF_MAP_WINDOW = 1u << 20;
+// A walk that passes over the file once (record order, or a key that
+// follows it) keeps a few windows; one that comes back to windows it gave
+// up (a key whose records lie all over the file, walked value by value)
+// keeps up to DF_MAP_WINDOWS.
+constexpr size_t DF_MAP_WINDOWS_ONCE = 4;
 constexpr size_t DF_MAP_WINDOWS = 16;
 // Window size (a multiple of plat_map_granule()) and count; tests make them
 // small to walk many windows over a small file. 0, 0 restores the above.
@@ -220,6 +225,8 @@ struct DfState {
     int32_t cache_count = 0;
 
     std::vector<DfMapWindow> maps;
+    std::vector<uint64_t> maps_given_up;  // offsets of the last windows given up
+    bool map_sweeps = false;              // a window given up was needed again
     uint64_t map_clock = 0;
     bool map_failed = false;  // the system gave no view: read as before
 

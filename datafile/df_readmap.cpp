@@ -1,7 +1,6 @@
-// Views of the data file for reading records in order. A few windows of
-// DF_MAP_WINDOW bytes each, the one used last given up first, so
-// that a walk in key order over records spread through the file does not
-// hold the whole file in memory.
+// Views of the data file for reading records in order: windows of
+// DF_MAP_WINDOW bytes, a few for a walk that passes once, more for one that
+// sweeps the file again and again, never the whole of a large file.
 #include "df_int.h"
 
 #include <algorithm>
@@ -15,9 +14,17 @@ size_t g_windows = DF_MAP_WINDOWS;
 
 uint64_t records_end(const DfState& s) { return (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length; }
 
+constexpr size_t GIVEN_UP_KEPT = 64;
+
 void drop(DfState& s, size_t i) {
     plat_files().unmap(s.maps[i].at, s.maps[i].len);
     s.maps.erase(s.maps.begin() + (long)i);
+}
+
+void give_up(DfState& s, size_t i) {
+    if (s.maps_given_up.size() >= GIVEN_UP_KEPT) s.maps_given_up.erase(s.maps_given_up.begin());
+    s.maps_given_up.push_back(s.maps[i].off);
+    drop(s, i);
 }
 
 }  // namespace
@@ -69,15 +76,19 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     }
     for (size_t i = 0; i < s.maps.size(); i++)
         if (s.maps[i].off == from) drop(s, i--);  // shorter, from before the file grew
-    // The window given up is the one used last. A walk in key order over
-    // records spread through the file sweeps it front to back once per key
-    // value; giving up the oldest window would lose every window before it
-    // is needed again, while this keeps all but one for the next sweep.
-    if (s.maps.size() >= g_windows) {
-        size_t newest = 0;
+    if (!s.map_sweeps)
+        for (uint64_t o : s.maps_given_up)
+            if (o == from) s.map_sweeps = true;
+    // A walk once over the file gives up its oldest window. A walk in key
+    // order over records spread through the file sweeps it front to back
+    // once per key value: giving up the oldest window would lose every
+    // window before it is needed again, so it gives up the one used last
+    // and keeps all but one for the next sweep.
+    if (s.maps.size() >= (s.map_sweeps ? g_windows : std::min(g_windows, DF_MAP_WINDOWS_ONCE))) {
+        size_t pick = 0;
         for (size_t i = 1; i < s.maps.size(); i++)
-            if (s.maps[i].used > s.maps[newest].used) newest = i;
-        drop(s, newest);
+            if (s.map_sweeps ? s.maps[i].used > s.maps[pick].used : s.maps[i].used < s.maps[pick].used) pick = i;
+        give_up(s, pick);
     }
     DfMapWindow w;
     if (plat_files().map(s.fd, from, len, &w.at) != 0) {

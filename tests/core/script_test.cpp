@@ -238,7 +238,10 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
 // excess line.
 TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPrints) {
     ScratchDir dir;
-    books_with_allocation_lines(dir, LARGE_BOOKS);
+    // The statement walks the lines three times; on 60,000 it printed within
+    // the time tmux takes to deliver a key on a loaded machine, so this test
+    // gives it three times as many.
+    books_with_allocation_lines(dir, 3 * LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
     start_report(tm, pane, "End Up Up");
