@@ -1,4 +1,5 @@
 #include "e2e.h"
+#include "golden.h"
 #include "tempdir.h"
 
 #include <algorithm>
@@ -225,33 +226,10 @@ std::string pane_cells(const std::string& pane, int row, int col, int width) {
     return cells + std::string((size_t)std::max(0, width - have), ' ');
 }
 
-std::vector<std::string> screen_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        lines.push_back(line);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
+std::vector<std::string> screen_lines(const std::string& text) { return golden_rows(text); }
 
 ::testing::AssertionResult screen_matches(const std::string& golden_name, const std::string& screen) {
-    const std::string path = std::string(CW_TEST_DATA_DIR) + "/" + golden_name;
-    if (!fs::exists(path)) return ::testing::AssertionFailure() << "golden screen missing: " << path;
-    const std::vector<std::string> want = screen_lines(read_file(path));
-    const std::vector<std::string> got = screen_lines(screen);
-    if (want == got) return ::testing::AssertionSuccess();
-    size_t row = 0;
-    while (row < want.size() && row < got.size() && want[row] == got[row]) row++;
-    auto failure = ::testing::AssertionFailure();
-    failure << "screen differs from " << golden_name << " first at row " << row + 1 << "\n  want: "
-            << (row < want.size() ? want[row] : "<none>") << "\n  got:  " << (row < got.size() ? got[row] : "<none>")
-            << "\n--- whole screen ---\n";
-    for (const std::string& l : got) failure << l << "\n";
-    return failure;
+    return golden_matches(std::string(CW_TEST_DATA_DIR) + "/" + golden_name, screen, GOLDEN_TRIM_BLANKS);
 }
 
 }  // namespace e2e
