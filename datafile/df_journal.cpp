@@ -12,7 +12,8 @@
 // before that group.
 //
 // Journal file (in the data directory):
-//   16 bytes  "CWJNL001" and the group number (8, little-endian)
+//   16 bytes  "CWJNL001" and the group number (8, little-endian); all
+//             zero once the group is complete
 //   records   magic (4) group (8) kind (1) name length (2)
 //             offset or old length (8) byte count (4) name, bytes,
 //             checksum (4) of all the record's bytes before it
@@ -213,10 +214,10 @@ void reset_group() {
 void close_journal() {
     if (J.fd < 0) return;
     const PlatFiles& pf = plat_files();
-    uint64_t size = 0;
-    bool empty = pf.fsize(J.fd, &size) == 0 && size == 0;
+    // Nothing of a group in it (J.size 0: emptied or invalidated).
+    bool clean = J.size == 0;
     pf.close(J.fd);
-    if (empty) pf.unlink(J.path.c_str());
+    if (clean) pf.unlink(J.path.c_str());
     J.fd = -1;
 }
 
@@ -326,7 +327,12 @@ int finish_group() {
         }
     }
     if (J.fd >= 0 && J.size > 0) {
-        if (int e = pf.ftruncate(J.fd, 0); e) {
+        // Invalidated by its header rather than cut: one write in place is
+        // far cheaper than changing the file's length after every change,
+        // and the next group's records, which carry their group number,
+        // are never mistaken for this one's. The file goes at the end.
+        const uint8_t blank[FILE_HEADER] = {};
+        if (int e = pf.pwrite(J.fd, blank, sizeof blank, 0); e) {
             J.fail_path = J.path;
             return e;
         }
@@ -488,9 +494,15 @@ int jn_recover() {
     PlatStat st;
     if (pf.stat(path.c_str(), &st) != 0 || !st.exists || st.size == 0) return 0;
     int fd = -1;
-    if (int e = pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd); e) {
-        err_set_os(df_os_code(e), e);
-        return ERR_UNABLE_TO_ROLLBACK;
+    // A reader that may not write (a report from the command line) still
+    // needs to know whether the books are half changed.
+    bool can_write = true;
+    if (pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd) != 0) {
+        can_write = false;
+        if (int e = pf.open(path.c_str(), PLAT_OPEN_READ, &fd); e) {
+            err_set_os(df_os_code(e), e);
+            return ERR_UNABLE_TO_ROLLBACK;
+        }
     }
     struct Closer {
         int fd;
@@ -498,7 +510,7 @@ int jn_recover() {
     } closer{fd};
     // Another copy of the program is inside a group of its own: its
     // journal is not ours to undo (and its files are locked to us anyway).
-    if (pf.lock(fd, true) != 0) return 0;
+    if (pf.lock(fd, can_write) != 0) return 0;
     std::vector<uint8_t> b(st.size);
     size_t got = 0;
     if (int e = pf.pread(fd, b.data(), b.size(), 0, &got); e) {
@@ -534,6 +546,7 @@ int jn_recover() {
             at += body + 4;
         }
     }
+    if (!can_write) return recs.empty() ? 0 : ERR_UNABLE_TO_ROLLBACK;
     std::string dir = df_data_dir();
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::vector<FileIo> files;

@@ -23,7 +23,7 @@ void import_usage(FILE* out) {
     std::fprintf(out,
                  "usage: cashwright import FILE [--data-dir DIR] [--bank BANK] [--format ofx|qif|csv] [--map MAPFILE]\n"
                  "                         [--add-missing] [--dry-run] [--balance AMOUNT --date MM/DD/YYYY]\n"
-                 "                         [--account N] [--income-account N] [--accept-account]\n"
+                 "                         [--account N] [--income-account N] [--accept-account] [--sync MODE]\n"
                  "\n"
                  "  --bank BANK          match against this bank account (default: the current bank)\n"
                  "  --format F           read the file as ofx, qif or csv (default: from its content)\n"
@@ -33,7 +33,8 @@ void import_usage(FILE* out) {
                  "  --balance, --date    closing balance and date of a QIF or CSV statement\n"
                  "  --account N          allocation account of new checks of unknown payees\n"
                  "  --income-account N   income account of new deposits of unknown payers\n"
-                 "  --accept-account     take an OFX statement of another account number for this bank\n");
+                 "  --accept-account     take an OFX statement of another account number for this bank\n"
+                 "  --sync MODE          full, normal (the default) or off: how changes are flushed to disk\n");
 }
 
 struct CommandArgs {
@@ -85,6 +86,15 @@ bool parse_args(int argc, char** argv, CommandArgs* a) {
                 std::fprintf(stderr, "cashwright import: %s needs an account number from 1 to 999\n", o.c_str());
                 return false;
             }
+        } else if (o == "--sync") {
+            std::string v;
+            if (!value(&v)) return false;
+            DfSync mode = DF_SYNC_NORMAL;
+            if (!df_sync_from_name(v.c_str(), &mode)) {
+                std::fprintf(stderr, "cashwright import: --sync is full, normal or off\n");
+                return false;
+            }
+            df_set_sync(mode);
         } else if (o == "--add-missing") {
             a->add_missing = true;
         } else if (o == "--dry-run") {

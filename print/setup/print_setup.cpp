@@ -43,26 +43,77 @@ constexpr ItemList<40> FORM = [] {
     l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
     lst_add_text(l, 15, 3, "Ctrl+Enter = Save   F2 = Next queue   F1 = Help   ESC = Exit");
     lst_add_entry_point(l, 2, 64);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = &PIC_TEXT, .width = 48, .var = V_DEST, .help = "PRN_DEST",
+    l.add({.kind = IT_ENTRY,
+           .row = 4,
+           .col = 16,
+           .pic = &PIC_TEXT,
+           .width = 48,
+           .var = V_DEST,
+           .help = "PRN_DEST",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 16, .opts = EO_UPPER, .pic = &PIC_TEXT, .width = 6, .var = V_PAPER,
-           .help = "PRN_PAPR", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 16, .opts = EO_UPPER, .pic = &PIC_TEXT, .width = 4, .var = V_FORMAT,
-           .help = "PRN_FMT", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 16, .opts = EO_UPPER, .pic = &PIC_TEXT, .width = 10, .var = V_STOCK,
-           .help = "PRN_STCK", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 9, .col = 42, .pic = &PIC_SIGNED_AMOUNT, .var = V_OFF_X, .help = "PRN_OFFS",
+    l.add({.kind = IT_ENTRY,
+           .row = 6,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 6,
+           .var = V_PAPER,
+           .help = "PRN_PAPR",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .pic = &PIC_SIGNED_AMOUNT, .var = V_OFF_Y, .help = "PRN_OFFS",
+    l.add({.kind = IT_ENTRY,
+           .row = 7,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 4,
+           .var = V_FORMAT,
+           .help = "PRN_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 11, .col = 35, .opts = EO_UPPER, .pic = &PIC_TEXT, .width = 1, .var = V_ALIGN,
-           .help = "PRN_ALGN", .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 8,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 10,
+           .var = V_STOCK,
+           .help = "PRN_STCK",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 9,
+           .col = 42,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = V_OFF_X,
+           .help = "PRN_OFFS",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 10,
+           .col = 42,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = V_OFF_Y,
+           .help = "PRN_OFFS",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 11,
+           .col = 35,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = V_ALIGN,
+           .help = "PRN_ALGN",
+           .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 15, .col = 64});  // the write step
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS, .cols = FORM_COLS, .row = 5, .col = 8, .color = FORM_COLOR,
-                                   .bg = BG_TRANSPARENT, .help = "PRN_SET", .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS,
+                                   .cols = FORM_COLS,
+                                   .row = 5,
+                                   .col = 8,
+                                   .color = FORM_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "PRN_SET",
+                                   .items = FORM.items,
+                                   .n_items = FORM.n};
 
 struct SetupRun {
     char dest[48];
@@ -118,8 +169,11 @@ void fill(SetupRun& r) {
     std::string list;
     for (int i = 0; i < r.cups.count; i++) list += (i ? ", " : "") + r.cups.names[i];
     fs_set(r.queues, r.cups.count ? "CUPS queues: " + list : "No CUPS queues are listed");
-    const std::string problems = print_settings_problems();
-    say(r, problems.substr(0, problems.find('\n')));
+    // The first line the settings file could not use, without its path.
+    std::string problem = print_settings_problems();
+    problem = problem.substr(0, problem.find('\n'));
+    if (const size_t at = problem.find(" line "); at != std::string::npos) problem = "Settings" + problem.substr(at);
+    say(r, problem);
 }
 
 // The alignment page of the chosen stock, printed as a job of its own.
@@ -162,10 +216,13 @@ FormOutcome write_step(SetupRun& r) {
     return {FORM_GOTO, F_ENTRY_POINT};
 }
 
-FormOutcome check_field(void* ctx, int field, KeyCode) {
+FormOutcome check_field(void* ctx, int field, KeyCode key) {
     SetupRun& r = *static_cast<SetupRun*>(ctx);
     std::string why;
     switch (field) {
+        case F_ENTRY_POINT:
+            if (key == ESC_KEY) return {FORM_LEAVE};
+            break;
         case F_DEST:
             if (!print_dest_parse(fs_get(r.dest), &r.chosen, &why)) return refuse(r, field, why);
             break;
@@ -190,8 +247,10 @@ FormOutcome check_field(void* ctx, int field, KeyCode) {
         case F_ALIGN:
             if (fs_get(r.align) != "Y" && fs_get(r.align) != "N") return refuse(r, field, "Y or N");
             break;
-        case F_WRITE: return write_step(r);
-        default: break;
+        case F_WRITE:
+            return write_step(r);
+        default:
+            break;
     }
     say(r, "");
     return {FORM_NEXT};
@@ -217,10 +276,9 @@ bool take_key(void* ctx, KeyCode key, int field) {
 void PRINT_SETUP() {
     SetupRun r;
     fill(r);
-    const BoundVar vars[V_COUNT] = {scr_var(r.dest),       scr_var(r.queues),     scr_var(r.paper),
-                                  scr_var(r.format),     scr_var(r.stock),      scr_var(r.off_x, 9, 2),
-                                  scr_var(r.off_y, 9, 2), scr_var(r.align),     scr_var(r.err1),
-                                  scr_var(r.err2)};
+    const BoundVar vars[V_COUNT] = {scr_var(r.dest),  scr_var(r.queues),      scr_var(r.paper),       scr_var(r.format),
+                                  scr_var(r.stock), scr_var(r.off_x, 9, 2), scr_var(r.off_y, 9, 2), scr_var(r.align),
+                                  scr_var(r.err1),  scr_var(r.err2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     scr_display();

@@ -4,11 +4,11 @@
 
 #include "app_fixture.h"
 #include "menu.h"
-#include "report_writer.h"
 #include "pdf_read.h"
 #include "print_settings.h"
 #include "print_setup.h"
 #include "printer.h"
+#include "report_writer.h"
 
 namespace {
 
@@ -30,8 +30,10 @@ protected:
         print_config() = PrintConfig{};
     }
     void TearDown() override {
-        if (had_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (had_xdg)
+            setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         plat_printer_set_path("");
         print_config() = PrintConfig{};
         print_set_check_stock(STOCK_CONTINUOUS);
@@ -48,15 +50,13 @@ TEST_F(PrinterSetup, SavesTheChoicesKeepsOtherKeysAndPrintsTheAlignmentPage) {
     write_settings("# mine\nsync = full\n");
     ASSERT_EQ(print_settings_load(settings_path()), 0);
     const std::string dest = "pdf:" + (dir / "pdfs").string();
-    run(PRINT_SETUP, replace(dest) + replace("a4") + replace("pdf") + replace("top") +
-                         typed("3.5") + Keys{ENTER_KEY} + typed("-1.25") + Keys{ENTER_KEY} + replace("y") +
-                         Keys{ENTER_KEY});
+    run(PRINT_SETUP, replace(dest) + replace("a4") + replace("pdf") + replace("top") + typed("3.5") + Keys{ENTER_KEY} +
+                         typed("-1.25") + Keys{ENTER_KEY} + replace("y") + Keys{ENTER_KEY});
     ASSERT_TRUE(g_screen_taken);
     EXPECT_TRUE(on_screen("Printer Setup"));
     EXPECT_TRUE(on_screen("alignment page was sent")) << screen_text();
-    EXPECT_EQ(bytes_of(settings_path()), "# mine\nsync = full\nchecks.offset." + dest +
-                                             " = 3.50 -1.25\nprinter = " + dest +
-                                             "\npaper = a4\ncups.format = pdf\nchecks.layout = top\n");
+    EXPECT_EQ(bytes_of(settings_path()), "# mine\nsync = full\nchecks.offset." + dest + " = 3.50 -1.25\nprinter = " +
+                                             dest + "\npaper = a4\ncups.format = pdf\nchecks.layout = top\n");
     EXPECT_EQ(print_check_stock(), STOCK_TOP);
     EXPECT_EQ(print_dest_text(rpt_printer_dest()), dest) << "in use at once";
 
@@ -88,6 +88,13 @@ TEST_F(PrinterSetup, RefusesWhatCannotBeUsedAndSaysWhy) {
     }
 }
 
+TEST_F(PrinterSetup, EscLeavesWithoutSaving) {
+    run(PRINT_SETUP, Keys{CTRL_HOME_KEY} + typed("pdf:/elsewhere") + Keys{ESC_KEY});
+    EXPECT_EQ(scr_depth(), 0) << "the window closed";
+    EXPECT_FALSE(std::filesystem::exists(settings_path()));
+    EXPECT_NE(print_dest_text(rpt_printer_dest()), "pdf:/elsewhere");
+}
+
 TEST_F(PrinterSetup, IsTheLastItemOfTheUtilitiesPullDown) {
     run(UTILITIES, {});
     ASSERT_TRUE(g_screen_taken);
@@ -96,6 +103,61 @@ TEST_F(PrinterSetup, IsTheLastItemOfTheUtilitiesPullDown) {
     const size_t printer_at = screen_text().find(" Printer ");
     ASSERT_NE(printer_at, std::string::npos) << screen_text();
     EXPECT_GT(printer_at, import_at);
+}
+
+}  // namespace
+
+// ---- In a real terminal ----
+
+#include "e2e.h"
+
+namespace {
+
+#define PTY_WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+
+// A settings file with a bad line and an unknown CUPS queue: the program
+// starts all the same, and the Printer Setup window shows both.
+TEST(PtyPrinterSetup, StartsWithABadSettingsFileAndShowsItInTheWindow) {
+    e2e::ScratchDir dir;
+    std::filesystem::create_directories(dir.path / "config" / "cashwright");
+    std::ofstream(dir.path / "config" / "cashwright" / "settings") << "printer = cups:Nowhere\nthis is no setting\n";
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* old_cups = std::getenv("CUPS_SERVER");
+    const std::string keep_xdg = old_xdg ? old_xdg : "", keep_cups = old_cups ? old_cups : "";
+    // The tmux server takes this environment: the machine's own CUPS is
+    // never asked.
+    setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+    setenv("CUPS_SERVER", (dir.path / "no-cups.sock").c_str(), 1);
+    {
+        e2e::TmuxServer tm(dir);
+        std::string pane;
+        ASSERT_TRUE(tm.start_program());
+        PTY_WAIT_FOR(tm, "Enter Acct Desc", pane);
+        tm.keys("Escape");
+        PTY_WAIT_FOR(tm, "Main Menu", pane);
+        tm.keys("u");
+        PTY_WAIT_FOR(tm, " Printer ", pane);
+        tm.keys("p");
+        PTY_WAIT_FOR(tm, "Printer Setup", pane);
+        EXPECT_TRUE(e2e::pane_has(pane, "cups:Nowhere")) << pane;
+        EXPECT_TRUE(e2e::pane_has(pane, "Settings line 2: no '='")) << pane;
+        EXPECT_TRUE(e2e::pane_has(pane, "No CUPS queues are listed")) << pane;
+        tm.keys("Escape");
+        ASSERT_TRUE(tm.wait_gone("Ctrl+Enter = Save", &pane)) << pane;
+        tm.keys("Escape");
+        PTY_WAIT_FOR(tm, "Main Menu", pane);
+        tm.keys("q");
+        EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+    }
+    if (old_xdg)
+        setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    if (old_cups)
+        setenv("CUPS_SERVER", keep_cups.c_str(), 1);
+    else
+        unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ TEST(CommandLine, ShouldRefuseWhatItCannotRunWithoutTouchingAnyFile) {
         {"--data-dir", 2, "--data-dir needs a directory"},
         {"--bogus", 2, "unknown option '--bogus'"},
         {"--keys", 2, "needs a file name"},
+        {"--sync", 2, "--sync needs full, normal or off"},
+        {"--sync always --check", 2, "--sync needs full, normal or off"},
+        {"--repair", 2, "--repair goes with --check"},
         {"--help", 0, nullptr},
         {"--version", 0, nullptr},
     };

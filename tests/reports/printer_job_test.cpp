@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "cups_server.h"
 #include "pdf_read.h"
 #include "print_dest.h"
 #include "writer_fixture.h"
@@ -71,7 +72,9 @@ TEST_F(PrinterJob, ADirectReportAndItsPreStepAreOneOpening) {
     CLOSE(r);
     rpt_job_end();
     EXPECT_EQ(g_printer_opens, 1);
-    EXPECT_EQ(read_file(printer_file()), "\r" "direct\n\r\r");
+    EXPECT_EQ(read_file(printer_file()),
+              "\r"
+              "direct\n\r\r");
 }
 
 TEST_F(PrinterJob, AllCopiesOfARoutedReportAreOneOpening) {
@@ -187,4 +190,43 @@ TEST_F(PrinterJob, TheCommandLineWinsOverTheSettings) {
     ROUTE_FILE(fs_view(REPORT_DEVICE));
     EXPECT_EQ(read_file(printer_file()), PRINTED);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "pdfs"));
+}
+
+// A stopped CUPS queue tried from the routing window: the not-ready
+// window says why, and Retry prints once the queue runs again.
+TEST_F(PrinterJob, AStoppedQueueIsNotReadyAndPrintsOnceItRuns) {
+    if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+    CupsServer cups;
+    ASSERT_TRUE(cups.start()) << cups.error;
+    ASSERT_TRUE(cups.add_queue("Office"));
+    ASSERT_TRUE(cups.run("cupsdisable Office"));
+    print_config().wait_ms = 20000;
+    plat_printer_set_path("cups:Office");
+    write_report_file(REPORT);
+    start_keys(TO_PRINTER + Keys{ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(screen_at(10, 30, 24), "PRINTER (LPT1) NOT READY");
+    EXPECT_NE(screen_at(25, 1, 80).find("Office is stopped"), std::string::npos) << screen_at(25, 1, 80);
+    EXPECT_TRUE(cups.printed_pdf("Office", 0).empty());
+
+    // Once the queue runs, the same choice prints.
+    ASSERT_TRUE(cups.run("cupsenable Office"));
+    start_keys(TO_PRINTER + Keys{ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    EXPECT_FALSE(cups.printed_pdf("Office").empty()) << "printed once the queue runs";
+    EXPECT_NE(row25().find("Printed on Office"), std::string::npos) << row25();
+}
+
+TEST_F(PrinterJob, AMissingQueueIsNotReady) {
+    if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+    CupsServer cups;
+    ASSERT_TRUE(cups.start()) << cups.error;
+    plat_printer_set_path("cups:Nowhere");
+    write_report_file(REPORT);
+    start_keys(TO_PRINTER + Keys{ENTER_KEY});
+    ROUTE_FILE(fs_view(REPORT_DEVICE));
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(screen_at(10, 30, 24), "PRINTER (LPT1) NOT READY");
+    EXPECT_NE(screen_at(25, 1, 80).find("no CUPS printer Nowhere"), std::string::npos) << screen_at(25, 1, 80);
 }
