@@ -303,7 +303,7 @@ TEST_F(Ops, ShouldCheckTheFileAtOpen) {
 TEST_F(Ops, ShouldRefuseReservedExtensionsAndALogFile) {
     static const FileDecl bad = {"NOTES.K01", "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0};
     BanRecord rec{};
-    DataFile f = {&bad, &rec, BANKS.to_bytes, BANKS.from_bytes, nullptr};
+    DataFile f = {&bad, &rec, nullptr};
     OPEN(f);
     EXPECT_EQ(err_code(), ERR_INVALID_EXTENSION);
     CREATE(f);
