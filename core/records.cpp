@@ -32,8 +32,9 @@ const KeyDecl REG_KEYS[] = {
     {"REG:DATE_KEY", DUPS, 2, {1, 10}},
 };
 static_assert(df_layout_exact(REG_FIELDS, 139));
+constexpr DfCodec REG_CODEC = df_codec_of(REG_FIELDS);
 const FileDecl REGISTER_DECL = {"REGISTER.DAT", "REG", FILE_ATTRS, 139, REG_FIELDS, (int)std::size(REG_FIELDS),
-                               REG_KEYS, (int)std::size(REG_KEYS)};
+                               REG_KEYS, (int)std::size(REG_KEYS), &REG_CODEC};
 
 // ---- PAYEE ----
 constexpr FieldDecl PAY_FIELDS[] = {
@@ -44,8 +45,9 @@ constexpr FieldDecl PAY_FIELDS[] = {
 };
 const KeyDecl PAY_KEYS[] = {{"PAY:COMBO_KEY", DUPS, 3, {2, 3, 4}}};
 static_assert(df_layout_exact(PAY_FIELDS, 75));
+constexpr DfCodec PAY_CODEC = df_codec_of(PAY_FIELDS);
 const FileDecl PAYEE_DECL = {"PAYEE.DAT", "PAY", FILE_ATTRS, 75, PAY_FIELDS, (int)std::size(PAY_FIELDS),
-                               PAY_KEYS, (int)std::size(PAY_KEYS)};
+                               PAY_KEYS, (int)std::size(PAY_KEYS), &PAY_CODEC};
 
 // ---- ACCOUNTS ----
 constexpr FieldDecl ACC_FIELDS[] = {
@@ -57,8 +59,9 @@ const KeyDecl ACC_KEYS[] = {
     {"ACC:ACCT_KEY", UNIQUE, 1, {2}},
 };
 static_assert(df_layout_exact(ACC_FIELDS, 27));
+constexpr DfCodec ACC_CODEC = df_codec_of(ACC_FIELDS);
 const FileDecl ACCOUNTS_DECL = {"ACCOUNTS.DAT", "ACC", FILE_ATTRS, 27, ACC_FIELDS, (int)std::size(ACC_FIELDS),
-                               ACC_KEYS, (int)std::size(ACC_KEYS)};
+                               ACC_KEYS, (int)std::size(ACC_KEYS), &ACC_CODEC};
 
 // ---- BEG_BAL ----
 constexpr FieldDecl BEG_FIELDS[] = {
@@ -67,8 +70,9 @@ constexpr FieldDecl BEG_FIELDS[] = {
 };
 const KeyDecl BEG_KEYS[] = {{"BEG:BANK_KEY", DUPS, 2, {2, 1}}};
 static_assert(df_layout_exact(BEG_FIELDS, 25));
+constexpr DfCodec BEG_CODEC = df_codec_of(BEG_FIELDS);
 const FileDecl BEG_BAL_DECL = {"BEG_BAL.DAT", "BEG", FILE_ATTRS, 25, BEG_FIELDS, (int)std::size(BEG_FIELDS),
-                               BEG_KEYS, (int)std::size(BEG_KEYS)};
+                               BEG_KEYS, (int)std::size(BEG_KEYS), &BEG_CODEC};
 
 // ---- CATEGORY ----
 constexpr FieldDecl CAT_FIELDS[] = {
@@ -86,15 +90,17 @@ const KeyDecl CAT_KEYS[] = {
     {"CAT:ACCT_KEY2", DUPS, 2, {4, 1}},
 };
 static_assert(df_layout_exact(CAT_FIELDS, 70));
+constexpr DfCodec CAT_CODEC = df_codec_of(CAT_FIELDS);
 const FileDecl CATEGORY_DECL = {"CATEGORY.DAT", "CAT", FILE_ATTRS, 70, CAT_FIELDS, (int)std::size(CAT_FIELDS),
-                               CAT_KEYS, (int)std::size(CAT_KEYS)};
+                               CAT_KEYS, (int)std::size(CAT_KEYS), &CAT_CODEC};
 
 // ---- BANKS ----
 constexpr FieldDecl BAN_FIELDS[] = {DF_FIELD(BanRecord, NAME, FT_STRING, "BAN:NAME", 0, 20, 0, 0)};
 const KeyDecl BAN_KEYS[] = {{"BAN:NAME_KEY", DUPS, 1, {1}}};
 static_assert(df_layout_exact(BAN_FIELDS, 20));
+constexpr DfCodec BAN_CODEC = df_codec_of(BAN_FIELDS);
 const FileDecl BANKS_DECL = {"BANKS.DAT", "BAN", FILE_ATTRS, 20, BAN_FIELDS, (int)std::size(BAN_FIELDS),
-                               BAN_KEYS, (int)std::size(BAN_KEYS)};
+                               BAN_KEYS, (int)std::size(BAN_KEYS), &BAN_CODEC};
 
 // ---- CONTROL ----
 constexpr FieldDecl CON_FIELDS[] = {
@@ -105,8 +111,9 @@ constexpr FieldDecl CON_FIELDS[] = {
     DF_FIELD(ConRecord, END_DATE, FT_LONG, "CON:END_DATE", 84, 4, 0, 0),
 };
 static_assert(df_layout_exact(CON_FIELDS, 88));
+constexpr DfCodec CON_CODEC = df_codec_of(CON_FIELDS);
 const FileDecl CONTROL_DECL = {"CONTROL.DAT", "CON", FILE_ATTRS, 88, CON_FIELDS, (int)std::size(CON_FIELDS),
-                               nullptr, 0};
+                               nullptr, 0, &CON_CODEC};
 
 constexpr Dec dec0(int places) { return Dec{0, places}; }
 

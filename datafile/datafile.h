@@ -128,6 +128,45 @@ constexpr bool df_layout_exact(const FieldDecl (&rows)[N], size_t data_length) {
     return at == data_length;
 }
 
+// The rows compiled for speed: one step per number, and one byte copy per
+// run of text and byte fields that lie side by side both on disk and in
+// the buffer (a record's four address lines are one copy).
+enum DfCodecKind : uint8_t { DC_COPY, DC_INT16, DC_INT32, DC_DECIMAL };
+struct DfCodecStep {
+    DfCodecKind kind;
+    uint8_t digits;  // DECIMAL: all digits
+    uint8_t places;
+    uint16_t offset;  // on disk
+    uint16_t member;  // in the buffer
+    uint16_t length;
+};
+constexpr int DF_MAX_CODEC_STEPS = 32;
+struct DfCodec {
+    int n = 0;
+    DfCodecStep steps[DF_MAX_CODEC_STEPS] = {};
+};
+template <size_t N>
+constexpr DfCodec df_codec_of(const FieldDecl (&rows)[N]) {
+    DfCodec c;
+    for (const FieldDecl& f : rows) {
+        if (f.type == FT_GROUP) continue;
+        DfCodecStep st{DC_COPY, 0, 0, f.offset, f.member, f.length};
+        if (f.type == FT_DECIMAL) st = {DC_DECIMAL, (uint8_t)(f.int_digits + f.places), f.places, f.offset, f.member, f.length};
+        if (f.type == FT_LONG && f.length == 4) st.kind = DC_INT32;
+        if (f.type == FT_LONG && f.length == 2) st.kind = DC_INT16;
+        if (c.n > 0 && st.kind == DC_COPY) {
+            DfCodecStep& last = c.steps[c.n - 1];
+            if (last.kind == DC_COPY && last.offset + last.length == st.offset && last.member + last.length == st.member) {
+                last.length = (uint16_t)(last.length + st.length);
+                continue;
+            }
+        }
+        if (c.n == DF_MAX_CODEC_STEPS) throw "too many codec steps";
+        c.steps[c.n++] = st;
+    }
+    return c;
+}
+
 struct FileDecl {
     const char* name;    // "REGISTER.DAT", relative to the data directory
     const char* prefix;  // "REG"
@@ -137,6 +176,7 @@ struct FileDecl {
     int n_fields;
     const KeyDecl* keys;
     int n_keys;
+    const DfCodec* codec;  // df_codec_of(fields)
 };
 
 struct DfState;  // the engine's state of an open file

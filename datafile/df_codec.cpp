@@ -21,75 +21,63 @@ void put_padded(uint8_t* out, size_t n, const char* s) {
 
 namespace {
 
-void rows_pack(const FieldDecl* rows, int n, const void* buffer, uint8_t* out) {
+void codec_pack(const DfCodec& c, const void* buffer, uint8_t* out) {
     const uint8_t* b = (const uint8_t*)buffer;
-    for (int i = 0; i < n; i++) {
-        const FieldDecl& f = rows[i];
-        const uint8_t* m = b + f.member;
-        uint8_t* p = out + f.offset;
-        switch (f.type) {
-            case FT_STRING:
-                std::memcpy(p, m, f.length);
+    for (int i = 0; i < c.n; i++) {
+        const DfCodecStep& st = c.steps[i];
+        const uint8_t* m = b + st.member;
+        uint8_t* p = out + st.offset;
+        switch (st.kind) {
+            case DC_COPY:
+                std::memcpy(p, m, st.length);
                 break;
-            case FT_BYTE:
-                p[0] = m[0];
-                break;
-            case FT_LONG:
-                if (f.length == 4) {
-                    uint32_t v;
-                    std::memcpy(&v, m, 4);
-                    put32(p, v);
-                } else if (f.length == 2) {
-                    uint16_t v;
-                    std::memcpy(&v, m, 2);
-                    put16(p, v);
-                } else {
-                    p[0] = m[0];
-                }
-                break;
-            case FT_DECIMAL: {
-                Dec v;
-                std::memcpy(&v, m, sizeof v);
-                dec_pack(v, f.int_digits + f.places, f.places, p);
+            case DC_INT32: {
+                uint32_t v;
+                std::memcpy(&v, m, 4);
+                put32(p, v);
                 break;
             }
-            case FT_GROUP:
+            case DC_INT16: {
+                uint16_t v;
+                std::memcpy(&v, m, 2);
+                put16(p, v);
                 break;
+            }
+            case DC_DECIMAL: {
+                Dec v;
+                std::memcpy(&v, m, sizeof v);
+                dec_pack(v, st.digits, st.places, p);
+                break;
+            }
         }
     }
 }
 
-void rows_unpack(const FieldDecl* rows, int n, const uint8_t* in, void* buffer) {
+void codec_unpack(const DfCodec& c, const uint8_t* in, void* buffer) {
     uint8_t* b = (uint8_t*)buffer;
-    for (int i = 0; i < n; i++) {
-        const FieldDecl& f = rows[i];
-        uint8_t* m = b + f.member;
-        const uint8_t* p = in + f.offset;
-        switch (f.type) {
-            case FT_STRING:
-                std::memcpy(m, p, f.length);
+    for (int i = 0; i < c.n; i++) {
+        const DfCodecStep& st = c.steps[i];
+        uint8_t* m = b + st.member;
+        const uint8_t* p = in + st.offset;
+        switch (st.kind) {
+            case DC_COPY:
+                std::memcpy(m, p, st.length);
                 break;
-            case FT_BYTE:
-                m[0] = p[0];
+            case DC_INT32: {
+                const uint32_t v = le32(p);
+                std::memcpy(m, &v, 4);
                 break;
-            case FT_LONG:
-                if (f.length == 4) {
-                    const uint32_t v = le32(p);
-                    std::memcpy(m, &v, 4);
-                } else if (f.length == 2) {
-                    const uint16_t v = le16(p);
-                    std::memcpy(m, &v, 2);
-                } else {
-                    m[0] = p[0];
-                }
+            }
+            case DC_INT16: {
+                const uint16_t v = le16(p);
+                std::memcpy(m, &v, 2);
                 break;
-            case FT_DECIMAL: {
-                const Dec v = dec_unpack(p, f.int_digits + f.places, f.places);
+            }
+            case DC_DECIMAL: {
+                const Dec v = dec_unpack(p, st.digits, st.places);
                 std::memcpy(m, &v, sizeof v);
                 break;
             }
-            case FT_GROUP:
-                break;
         }
     }
 }
@@ -107,6 +95,7 @@ constexpr FieldDecl DF_HEADER_ROWS[] = {
 };
 #undef HDR
 static_assert(df_layout_exact(DF_HEADER_ROWS, DF_HEADER_SIZE));
+constexpr DfCodec DF_HEADER_CODEC = df_codec_of(DF_HEADER_ROWS);
 
 // Bytes 24..27 of the key file header are zero.
 #define KFH(member, type, offset, length) DF_FIELD(KeyFileHeader, member, type, "KFH:" #member, offset, length, 0, 0)
@@ -117,19 +106,18 @@ constexpr FieldDecl KF_HEADER_ROWS[] = {
     KFH(entry_size, FT_LONG, 31, 2),  KFH(depth, FT_LONG, 33, 2),
 };
 #undef KFH
-constexpr int N_HEADER_ROWS = (int)(sizeof DF_HEADER_ROWS / sizeof DF_HEADER_ROWS[0]);
-constexpr int N_KF_HEADER_ROWS = (int)(sizeof KF_HEADER_ROWS / sizeof KF_HEADER_ROWS[0]);
+constexpr DfCodec KF_HEADER_CODEC = df_codec_of(KF_HEADER_ROWS);
 
 }  // namespace
 
-void df_pack(const FileDecl& d, const void* buffer, uint8_t* out) { rows_pack(d.fields, d.n_fields, buffer, out); }
-void df_unpack(const FileDecl& d, const uint8_t* in, void* buffer) { rows_unpack(d.fields, d.n_fields, in, buffer); }
+void df_pack(const FileDecl& d, const void* buffer, uint8_t* out) { codec_pack(*d.codec, buffer, out); }
+void df_unpack(const FileDecl& d, const uint8_t* in, void* buffer) { codec_unpack(*d.codec, in, buffer); }
 
 void df_header_pack(const DfHeader& h, uint8_t out[DF_HEADER_SIZE]) {
     std::memset(out, 0, DF_HEADER_SIZE);
-    rows_pack(DF_HEADER_ROWS, N_HEADER_ROWS, &h, out);
+    codec_pack(DF_HEADER_CODEC, &h, out);
 }
-void df_header_unpack(const uint8_t in[DF_HEADER_SIZE], DfHeader* h) { rows_unpack(DF_HEADER_ROWS, N_HEADER_ROWS, in, h); }
+void df_header_unpack(const uint8_t in[DF_HEADER_SIZE], DfHeader* h) { codec_unpack(DF_HEADER_CODEC, in, h); }
 
 std::vector<uint8_t> df_descriptor_area(const FileDecl& d) {
     std::vector<uint8_t> out;
@@ -191,10 +179,10 @@ DfHeader df_header_for(const FileDecl& d) {
 
 void kf_header_pack(const KeyFileHeader& h, uint8_t out[KF_HEADER_USED]) {
     std::memset(out, 0, KF_HEADER_USED);
-    rows_pack(KF_HEADER_ROWS, N_KF_HEADER_ROWS, &h, out);
+    codec_pack(KF_HEADER_CODEC, &h, out);
 }
 void kf_header_unpack(const uint8_t in[KF_HEADER_USED], KeyFileHeader* h) {
-    rows_unpack(KF_HEADER_ROWS, N_KF_HEADER_ROWS, in, h);
+    codec_unpack(KF_HEADER_CODEC, in, h);
 }
 
 int kf_key_length(const FileDecl& d, const KeyDecl& k) {
@@ -256,3 +244,4 @@ bool kf_value_is_blank(const FileDecl& d, const KeyDecl& k, const uint8_t* v) {
     }
     return true;
 }
+

@@ -85,7 +85,7 @@ TEST_F(OpsAudit, ShouldApplyOpensChecksInTheirOrder) {
 TEST_F(OpsAudit, ShouldCheckTheNameAndTheOpenStateBeforeTheDisk) {
     // A name part too long for the file system: 45 although no such file exists.
     static const std::string long_name(300, 'N');
-    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0};
+    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
     BanRecord rec{};
     DataFile f = {&too_long, &rec, nullptr};
     OPEN(f);
