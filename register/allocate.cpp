@@ -151,8 +151,8 @@ int g_written_slot = -1;
 
 bool cat_same(const CatRecord& a, const CatRecord& b) {
     std::vector<uint8_t> x(CATEGORY.decl->data_length), y(CATEGORY.decl->data_length);
-    CATEGORY.to_bytes(&a, x.data());
-    CATEGORY.to_bytes(&b, y.data());
+    df_pack(*CATEGORY.decl, &a, x.data());
+    df_pack(*CATEGORY.decl, &b, y.data());
     return x == y;
 }
 
