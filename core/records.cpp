@@ -1,7 +1,10 @@
-// The seven file declarations, their byte codecs and the shared globals.
+// The seven file declarations, each row bound to its record-buffer member,
+// and the shared globals.
 #include "records.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "fixstr.h"
 
@@ -11,206 +14,106 @@ constexpr uint16_t FILE_ATTRS = DF_ATTR_RECLAIM | DF_ATTR_CREATE;  // 0x00A0
 constexpr uint8_t UNIQUE = KEY_ATTR_NOCASE;                        // 0x20
 constexpr uint8_t DUPS = KEY_ATTR_NOCASE | KEY_ATTR_DUP;           // 0x30
 
-// ---- Field codecs ----
-void put_long(uint8_t* p, int32_t v) {
-    uint32_t u = (uint32_t)v;
-    p[0] = (uint8_t)u;
-    p[1] = (uint8_t)(u >> 8);
-    p[2] = (uint8_t)(u >> 16);
-    p[3] = (uint8_t)(u >> 24);
-}
-int32_t get_long(const uint8_t* p) {
-    return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24));
-}
-template <size_t N>
-void put_str(uint8_t* p, const char (&s)[N]) {
-    std::memcpy(p, s, N);
-}
-template <size_t N>
-void get_str(const uint8_t* p, char (&s)[N]) {
-    std::memcpy(s, p, N);
-}
-void put_dec(uint8_t* p, Dec v, int digits, int places) { dec_pack(v, digits, places, p); }
-Dec get_dec(const uint8_t* p, int digits, int places) { return dec_unpack(p, digits, places); }
-
 // ---- REGISTER ----
-const FieldDecl REG_FIELDS[] = {
-    {FT_LONG, "REG:DATE", 0, 4, 0, 0},         {FT_STRING, "REG:PAYEE", 4, 25, 0, 0},
-    {FT_STRING, "REG:STREET", 29, 25, 0, 0},   {FT_STRING, "REG:CSZ", 54, 25, 0, 0},
-    {FT_STRING, "REG:REFERENCE", 79, 25, 0, 0}, {FT_DECIMAL, "REG:CHE_AMOUNT", 104, 4, 5, 2},
-    {FT_DECIMAL, "REG:DEP_AMOUNT", 108, 5, 7, 2}, {FT_BYTE, "REG:MARK", 113, 1, 0, 0},
-    {FT_DECIMAL, "REG:ACCT", 114, 2, 3, 0},    {FT_DECIMAL, "REG:ID_NO", 116, 3, 5, 0},
-    {FT_STRING, "REG:BANK", 119, 20, 0, 0},
+constexpr FieldDecl REG_FIELDS[] = {
+    DF_FIELD(RegRecord, DATE, FT_LONG, "REG:DATE", 0, 4, 0, 0),
+    DF_FIELD(RegRecord, PAYEE, FT_STRING, "REG:PAYEE", 4, 25, 0, 0),
+    DF_FIELD(RegRecord, STREET, FT_STRING, "REG:STREET", 29, 25, 0, 0),
+    DF_FIELD(RegRecord, CSZ, FT_STRING, "REG:CSZ", 54, 25, 0, 0),
+    DF_FIELD(RegRecord, REFERENCE, FT_STRING, "REG:REFERENCE", 79, 25, 0, 0), DF_FIELD(RegRecord, CHE_AMOUNT, FT_DECIMAL, "REG:CHE_AMOUNT", 104, 4, 5, 2),
+    DF_FIELD(RegRecord, DEP_AMOUNT, FT_DECIMAL, "REG:DEP_AMOUNT", 108, 5, 7, 2), DF_FIELD(RegRecord, MARK, FT_BYTE, "REG:MARK", 113, 1, 0, 0),
+    DF_FIELD(RegRecord, ACCT, FT_DECIMAL, "REG:ACCT", 114, 2, 3, 0),
+    DF_FIELD(RegRecord, ID_NO, FT_DECIMAL, "REG:ID_NO", 116, 3, 5, 0),
+    DF_FIELD(RegRecord, BANK, FT_STRING, "REG:BANK", 119, 20, 0, 0),
 };
 const KeyDecl REG_KEYS[] = {
     {"REG:ID_NO_KEY", UNIQUE, 1, {10}},
     {"REG:PAYEE_KEY", DUPS, 1, {2}},
     {"REG:DATE_KEY", DUPS, 2, {1, 10}},
 };
-const FileDecl REGISTER_DECL = {"REGISTER.DAT", "REG", FILE_ATTRS, 139, REG_FIELDS, 11, REG_KEYS, 3};
-
-void reg_to_bytes(const void* buf, uint8_t* p) {
-    const RegRecord& r = *(const RegRecord*)buf;
-    put_long(p + 0, r.DATE);
-    put_str(p + 4, r.PAYEE);
-    put_str(p + 29, r.STREET);
-    put_str(p + 54, r.CSZ);
-    put_str(p + 79, r.REFERENCE);
-    put_dec(p + 104, r.CHE_AMOUNT, 7, 2);
-    put_dec(p + 108, r.DEP_AMOUNT, 9, 2);
-    p[113] = r.MARK;
-    put_dec(p + 114, r.ACCT, 3, 0);
-    put_dec(p + 116, r.ID_NO, 5, 0);
-    put_str(p + 119, r.BANK);
-}
-void reg_from_bytes(const uint8_t* p, void* buf) {
-    RegRecord& r = *(RegRecord*)buf;
-    r.DATE = get_long(p + 0);
-    get_str(p + 4, r.PAYEE);
-    get_str(p + 29, r.STREET);
-    get_str(p + 54, r.CSZ);
-    get_str(p + 79, r.REFERENCE);
-    r.CHE_AMOUNT = get_dec(p + 104, 7, 2);
-    r.DEP_AMOUNT = get_dec(p + 108, 9, 2);
-    r.MARK = p[113];
-    r.ACCT = get_dec(p + 114, 3, 0);
-    r.ID_NO = get_dec(p + 116, 5, 0);
-    get_str(p + 119, r.BANK);
-}
+static_assert(df_layout_exact(REG_FIELDS, 139));
+constexpr DfCodec REG_CODEC = df_codec_of(REG_FIELDS);
+const FileDecl REGISTER_DECL = {"REGISTER.DAT", "REG", FILE_ATTRS, 139, REG_FIELDS, (int)std::size(REG_FIELDS),
+                               REG_KEYS, (int)std::size(REG_KEYS), &REG_CODEC};
 
 // ---- PAYEE ----
-const FieldDecl PAY_FIELDS[] = {
-    {FT_GROUP, "PAY:PAYEE", 0, 75, 0, 0},
-    {FT_STRING, "PAY:NAME", 0, 25, 0, 0},
-    {FT_STRING, "PAY:ADDRESS", 25, 25, 0, 0},
-    {FT_STRING, "PAY:CSZ", 50, 25, 0, 0},
+constexpr FieldDecl PAY_FIELDS[] = {
+    df_group("PAY:PAYEE", 0, 75),
+    DF_FIELD(PayRecord, NAME, FT_STRING, "PAY:NAME", 0, 25, 0, 0),
+    DF_FIELD(PayRecord, ADDRESS, FT_STRING, "PAY:ADDRESS", 25, 25, 0, 0),
+    DF_FIELD(PayRecord, CSZ, FT_STRING, "PAY:CSZ", 50, 25, 0, 0),
 };
 const KeyDecl PAY_KEYS[] = {{"PAY:COMBO_KEY", DUPS, 3, {2, 3, 4}}};
-const FileDecl PAYEE_DECL = {"PAYEE.DAT", "PAY", FILE_ATTRS, 75, PAY_FIELDS, 4, PAY_KEYS, 1};
-
-void pay_to_bytes(const void* buf, uint8_t* p) {
-    const PayRecord& r = *(const PayRecord*)buf;
-    put_str(p + 0, r.NAME);
-    put_str(p + 25, r.ADDRESS);
-    put_str(p + 50, r.CSZ);
-}
-void pay_from_bytes(const uint8_t* p, void* buf) {
-    PayRecord& r = *(PayRecord*)buf;
-    get_str(p + 0, r.NAME);
-    get_str(p + 25, r.ADDRESS);
-    get_str(p + 50, r.CSZ);
-}
+static_assert(df_layout_exact(PAY_FIELDS, 75));
+constexpr DfCodec PAY_CODEC = df_codec_of(PAY_FIELDS);
+const FileDecl PAYEE_DECL = {"PAYEE.DAT", "PAY", FILE_ATTRS, 75, PAY_FIELDS, (int)std::size(PAY_FIELDS),
+                               PAY_KEYS, (int)std::size(PAY_KEYS), &PAY_CODEC};
 
 // ---- ACCOUNTS ----
-const FieldDecl ACC_FIELDS[] = {
-    {FT_STRING, "ACC:NAME", 0, 25, 0, 0},
-    {FT_DECIMAL, "ACC:ACCT", 25, 2, 3, 0},
+constexpr FieldDecl ACC_FIELDS[] = {
+    DF_FIELD(AccRecord, NAME, FT_STRING, "ACC:NAME", 0, 25, 0, 0),
+    DF_FIELD(AccRecord, ACCT, FT_DECIMAL, "ACC:ACCT", 25, 2, 3, 0),
 };
 const KeyDecl ACC_KEYS[] = {
     {"ACC:NAME_KEY", UNIQUE, 1, {1}},
     {"ACC:ACCT_KEY", UNIQUE, 1, {2}},
 };
-const FileDecl ACCOUNTS_DECL = {"ACCOUNTS.DAT", "ACC", FILE_ATTRS, 27, ACC_FIELDS, 2, ACC_KEYS, 2};
-
-void acc_to_bytes(const void* buf, uint8_t* p) {
-    const AccRecord& r = *(const AccRecord*)buf;
-    put_str(p + 0, r.NAME);
-    put_dec(p + 25, r.ACCT, 3, 0);
-}
-void acc_from_bytes(const uint8_t* p, void* buf) {
-    AccRecord& r = *(AccRecord*)buf;
-    get_str(p + 0, r.NAME);
-    r.ACCT = get_dec(p + 25, 3, 0);
-}
+static_assert(df_layout_exact(ACC_FIELDS, 27));
+constexpr DfCodec ACC_CODEC = df_codec_of(ACC_FIELDS);
+const FileDecl ACCOUNTS_DECL = {"ACCOUNTS.DAT", "ACC", FILE_ATTRS, 27, ACC_FIELDS, (int)std::size(ACC_FIELDS),
+                               ACC_KEYS, (int)std::size(ACC_KEYS), &ACC_CODEC};
 
 // ---- BEG_BAL ----
-const FieldDecl BEG_FIELDS[] = {
-    {FT_DECIMAL, "BEG:BEG_BAL", 0, 5, 7, 2},
-    {FT_STRING, "BEG:BANK", 5, 20, 0, 0},
+constexpr FieldDecl BEG_FIELDS[] = {
+    DF_FIELD(BegRecord, BEG_BAL, FT_DECIMAL, "BEG:BEG_BAL", 0, 5, 7, 2),
+    DF_FIELD(BegRecord, BANK, FT_STRING, "BEG:BANK", 5, 20, 0, 0),
 };
 const KeyDecl BEG_KEYS[] = {{"BEG:BANK_KEY", DUPS, 2, {2, 1}}};
-const FileDecl BEG_BAL_DECL = {"BEG_BAL.DAT", "BEG", FILE_ATTRS, 25, BEG_FIELDS, 2, BEG_KEYS, 1};
-
-void beg_to_bytes(const void* buf, uint8_t* p) {
-    const BegRecord& r = *(const BegRecord*)buf;
-    put_dec(p + 0, r.BEG_BAL, 9, 2);
-    put_str(p + 5, r.BANK);
-}
-void beg_from_bytes(const uint8_t* p, void* buf) {
-    BegRecord& r = *(BegRecord*)buf;
-    r.BEG_BAL = get_dec(p + 0, 9, 2);
-    get_str(p + 5, r.BANK);
-}
+static_assert(df_layout_exact(BEG_FIELDS, 25));
+constexpr DfCodec BEG_CODEC = df_codec_of(BEG_FIELDS);
+const FileDecl BEG_BAL_DECL = {"BEG_BAL.DAT", "BEG", FILE_ATTRS, 25, BEG_FIELDS, (int)std::size(BEG_FIELDS),
+                               BEG_KEYS, (int)std::size(BEG_KEYS), &BEG_CODEC};
 
 // ---- CATEGORY ----
-const FieldDecl CAT_FIELDS[] = {
-    {FT_DECIMAL, "CAT:ID_NO", 0, 3, 5, 0},      {FT_LONG, "CAT:DATE", 3, 4, 0, 0},
-    {FT_DECIMAL, "CAT:CHE_AMOUNT", 7, 5, 7, 2}, {FT_DECIMAL, "CAT:ACCT", 12, 2, 3, 0},
-    {FT_STRING, "CAT:DEPT", 14, 10, 0, 0},      {FT_STRING, "CAT:PAYEE", 24, 25, 0, 0},
-    {FT_STRING, "CAT:BANK", 49, 20, 0, 0},      {FT_STRING, "CAT:TAX", 69, 1, 0, 0},
+constexpr FieldDecl CAT_FIELDS[] = {
+    DF_FIELD(CatRecord, ID_NO, FT_DECIMAL, "CAT:ID_NO", 0, 3, 5, 0),
+    DF_FIELD(CatRecord, DATE, FT_LONG, "CAT:DATE", 3, 4, 0, 0),
+    DF_FIELD(CatRecord, CHE_AMOUNT, FT_DECIMAL, "CAT:CHE_AMOUNT", 7, 5, 7, 2), DF_FIELD(CatRecord, ACCT, FT_DECIMAL, "CAT:ACCT", 12, 2, 3, 0),
+    DF_FIELD(CatRecord, DEPT, FT_STRING, "CAT:DEPT", 14, 10, 0, 0),
+    DF_FIELD(CatRecord, PAYEE, FT_STRING, "CAT:PAYEE", 24, 25, 0, 0),
+    DF_FIELD(CatRecord, BANK, FT_STRING, "CAT:BANK", 49, 20, 0, 0),
+    DF_FIELD(CatRecord, TAX, FT_STRING, "CAT:TAX", 69, 1, 0, 0),
 };
 const KeyDecl CAT_KEYS[] = {
     {"CAT:ACCT_KEY", DUPS, 1, {4}},        {"CAT:ID_NO_KEY", DUPS, 1, {1}},
     {"CAT:DEPT_KEY", DUPS, 2, {5, 4}},     {"CAT:DATE_KEY", DUPS, 2, {1, 2}},
     {"CAT:ACCT_KEY2", DUPS, 2, {4, 1}},
 };
-const FileDecl CATEGORY_DECL = {"CATEGORY.DAT", "CAT", FILE_ATTRS, 70, CAT_FIELDS, 8, CAT_KEYS, 5};
-
-void cat_to_bytes(const void* buf, uint8_t* p) {
-    const CatRecord& r = *(const CatRecord*)buf;
-    put_dec(p + 0, r.ID_NO, 5, 0);
-    put_long(p + 3, r.DATE);
-    put_dec(p + 7, r.CHE_AMOUNT, 9, 2);
-    put_dec(p + 12, r.ACCT, 3, 0);
-    put_str(p + 14, r.DEPT);
-    put_str(p + 24, r.PAYEE);
-    put_str(p + 49, r.BANK);
-    put_str(p + 69, r.TAX);
-}
-void cat_from_bytes(const uint8_t* p, void* buf) {
-    CatRecord& r = *(CatRecord*)buf;
-    r.ID_NO = get_dec(p + 0, 5, 0);
-    r.DATE = get_long(p + 3);
-    r.CHE_AMOUNT = get_dec(p + 7, 9, 2);
-    r.ACCT = get_dec(p + 12, 3, 0);
-    get_str(p + 14, r.DEPT);
-    get_str(p + 24, r.PAYEE);
-    get_str(p + 49, r.BANK);
-    get_str(p + 69, r.TAX);
-}
+static_assert(df_layout_exact(CAT_FIELDS, 70));
+constexpr DfCodec CAT_CODEC = df_codec_of(CAT_FIELDS);
+const FileDecl CATEGORY_DECL = {"CATEGORY.DAT", "CAT", FILE_ATTRS, 70, CAT_FIELDS, (int)std::size(CAT_FIELDS),
+                               CAT_KEYS, (int)std::size(CAT_KEYS), &CAT_CODEC};
 
 // ---- BANKS ----
-const FieldDecl BAN_FIELDS[] = {{FT_STRING, "BAN:NAME", 0, 20, 0, 0}};
+constexpr FieldDecl BAN_FIELDS[] = {DF_FIELD(BanRecord, NAME, FT_STRING, "BAN:NAME", 0, 20, 0, 0)};
 const KeyDecl BAN_KEYS[] = {{"BAN:NAME_KEY", DUPS, 1, {1}}};
-const FileDecl BANKS_DECL = {"BANKS.DAT", "BAN", FILE_ATTRS, 20, BAN_FIELDS, 1, BAN_KEYS, 1};
-
-void ban_to_bytes(const void* buf, uint8_t* p) { put_str(p, ((const BanRecord*)buf)->NAME); }
-void ban_from_bytes(const uint8_t* p, void* buf) { get_str(p, ((BanRecord*)buf)->NAME); }
+static_assert(df_layout_exact(BAN_FIELDS, 20));
+constexpr DfCodec BAN_CODEC = df_codec_of(BAN_FIELDS);
+const FileDecl BANKS_DECL = {"BANKS.DAT", "BAN", FILE_ATTRS, 20, BAN_FIELDS, (int)std::size(BAN_FIELDS),
+                               BAN_KEYS, (int)std::size(BAN_KEYS), &BAN_CODEC};
 
 // ---- CONTROL ----
-const FieldDecl CON_FIELDS[] = {
-    {FT_STRING, "CON:BANK", 0, 20, 0, 0},   {FT_STRING, "CON:NAME", 20, 25, 0, 0},
-    {FT_STRING, "CON:PERIOD", 45, 35, 0, 0}, {FT_LONG, "CON:START_DATE", 80, 4, 0, 0},
-    {FT_LONG, "CON:END_DATE", 84, 4, 0, 0},
+constexpr FieldDecl CON_FIELDS[] = {
+    DF_FIELD(ConRecord, BANK, FT_STRING, "CON:BANK", 0, 20, 0, 0),
+    DF_FIELD(ConRecord, NAME, FT_STRING, "CON:NAME", 20, 25, 0, 0),
+    DF_FIELD(ConRecord, PERIOD, FT_STRING, "CON:PERIOD", 45, 35, 0, 0),
+    DF_FIELD(ConRecord, START_DATE, FT_LONG, "CON:START_DATE", 80, 4, 0, 0),
+    DF_FIELD(ConRecord, END_DATE, FT_LONG, "CON:END_DATE", 84, 4, 0, 0),
 };
-const FileDecl CONTROL_DECL = {"CONTROL.DAT", "CON", FILE_ATTRS, 88, CON_FIELDS, 5, nullptr, 0};
-
-void con_to_bytes(const void* buf, uint8_t* p) {
-    const ConRecord& r = *(const ConRecord*)buf;
-    put_str(p + 0, r.BANK);
-    put_str(p + 20, r.NAME);
-    put_str(p + 45, r.PERIOD);
-    put_long(p + 80, r.START_DATE);
-    put_long(p + 84, r.END_DATE);
-}
-void con_from_bytes(const uint8_t* p, void* buf) {
-    ConRecord& r = *(ConRecord*)buf;
-    get_str(p + 0, r.BANK);
-    get_str(p + 20, r.NAME);
-    get_str(p + 45, r.PERIOD);
-    r.START_DATE = get_long(p + 80);
-    r.END_DATE = get_long(p + 84);
-}
+static_assert(df_layout_exact(CON_FIELDS, 88));
+constexpr DfCodec CON_CODEC = df_codec_of(CON_FIELDS);
+const FileDecl CONTROL_DECL = {"CONTROL.DAT", "CON", FILE_ATTRS, 88, CON_FIELDS, (int)std::size(CON_FIELDS),
+                               nullptr, 0, &CON_CODEC};
 
 constexpr Dec dec0(int places) { return Dec{0, places}; }
 
@@ -303,7 +206,6 @@ constexpr FormFlags form_flags_initial() {
 
 }  // namespace
 
-
 RegRecord REG = reg_blank();
 PayRecord PAY = pay_blank();
 AccRecord ACC = acc_blank();
@@ -312,13 +214,13 @@ CatRecord CAT = cat_blank();
 BanRecord BAN = ban_blank();
 ConRecord CON = con_blank();
 
-DataFile REGISTER = {&REGISTER_DECL, &REG, reg_to_bytes, reg_from_bytes, nullptr};
-DataFile PAYEE = {&PAYEE_DECL, &PAY, pay_to_bytes, pay_from_bytes, nullptr};
-DataFile ACCOUNTS = {&ACCOUNTS_DECL, &ACC, acc_to_bytes, acc_from_bytes, nullptr};
-DataFile BEG_BAL = {&BEG_BAL_DECL, &BEG, beg_to_bytes, beg_from_bytes, nullptr};
-DataFile CATEGORY = {&CATEGORY_DECL, &CAT, cat_to_bytes, cat_from_bytes, nullptr};
-DataFile BANKS = {&BANKS_DECL, &BAN, ban_to_bytes, ban_from_bytes, nullptr};
-DataFile CONTROL = {&CONTROL_DECL, &CON, con_to_bytes, con_from_bytes, nullptr};
+DataFile REGISTER = {&REGISTER_DECL, &REG, nullptr};
+DataFile PAYEE = {&PAYEE_DECL, &PAY, nullptr};
+DataFile ACCOUNTS = {&ACCOUNTS_DECL, &ACC, nullptr};
+DataFile BEG_BAL = {&BEG_BAL_DECL, &BEG, nullptr};
+DataFile CATEGORY = {&CATEGORY_DECL, &CAT, nullptr};
+DataFile BANKS = {&BANKS_DECL, &BAN, nullptr};
+DataFile CONTROL = {&CONTROL_DECL, &CON, nullptr};
 
 Key REG_ID_NO_KEY = {&REGISTER, 1};
 Key REG_PAYEE_KEY = {&REGISTER, 2};

@@ -8,9 +8,9 @@
 //
 // Each file has one record buffer shared by the whole program (REG, PAY,
 // ...). The engine moves records between the buffer and the disk through
-// the file's byte codec (to_bytes / from_bytes), so the buffer is a plain
-// record of typed fields and the bytes on disk are exactly the declared
-// layout.
+// the declaration itself (df_pack / df_unpack): each row names its bytes
+// and its member of the buffer, so the buffer is a plain record of typed
+// fields and the bytes on disk are exactly the declared layout.
 //
 // Every operation clears the last error on entry and sets it on a failure
 // the caller is expected to handle (err_code() / err_text() right after the
@@ -31,6 +31,7 @@
 #include <exception>
 #include <string>
 
+#include "decimal.h"
 #include "keyfile.h"
 
 constexpr int DF_HEADER_SIZE = 85;
@@ -71,7 +72,100 @@ struct FieldDecl {
     uint16_t length;   // bytes
     uint8_t int_digits;  // DECIMAL only
     uint8_t places;      // DECIMAL only
+    // Where the field lives in the record buffer (DF_NO_MEMBER for a group,
+    // whose fields carry its bytes): the one statement of the layout from
+    // which the engine packs and unpacks every record.
+    uint16_t member;
 };
+constexpr uint16_t DF_NO_MEMBER = 0xFFFF;
+
+// A declaration row bound to its record-buffer member: a member whose type
+// or size disagrees with the row (a LONG that is not 4 bytes, a STRING of
+// another length, a DECIMAL whose digits need other bytes) fails to
+// compile. Integer rows also serve the headers, 1, 2 or 4 bytes.
+constexpr FieldDecl df_bind(FieldType type, const char* name, uint16_t offset, uint16_t length, uint8_t int_digits,
+                            uint8_t places, size_t member, size_t member_size) {
+    bool fits = false;
+    switch (type) {
+        case FT_LONG:
+        case FT_BYTE:
+            fits = member_size == length && (length == 1 || length == 2 || length == 4);
+            break;
+        case FT_STRING:
+            fits = member_size == length;
+            break;
+        case FT_DECIMAL:
+            fits = member_size == sizeof(Dec) && length == (int_digits + places + 2) / 2;
+            break;
+        case FT_GROUP:
+            break;
+    }
+    if (!fits) throw "record buffer member does not match its declaration row";
+    return FieldDecl{type, name, offset, length, int_digits, places, (uint16_t)member};
+}
+constexpr FieldDecl df_group(const char* name, uint16_t offset, uint16_t length) {
+    return FieldDecl{FT_GROUP, name, offset, length, 0, 0, DF_NO_MEMBER};
+}
+// DF_FIELD(RegRecord, DATE, FT_LONG, "REG:DATE", 0, 4, 0, 0)
+#define DF_FIELD(Rec, member, type, name, offset, length, int_digits, places) \
+    df_bind(type, name, offset, length, int_digits, places, offsetof(Rec, member), sizeof(Rec::member))
+
+// Whether the rows lay out exactly data_length bytes: each field (not a
+// group) starts where the one before ended, the last ends at data_length,
+// and every group lies inside the record. For a static_assert beside each
+// declaration.
+template <size_t N>
+constexpr bool df_layout_exact(const FieldDecl (&rows)[N], size_t data_length) {
+    size_t at = 0;
+    for (const FieldDecl& f : rows) {
+        if (f.type == FT_GROUP) {
+            if ((size_t)f.offset + f.length > data_length) return false;
+            continue;
+        }
+        if (f.offset != at) return false;
+        at += f.length;
+    }
+    return at == data_length;
+}
+
+// The rows compiled for speed: one step per number, and one byte copy per
+// run of text and byte fields that lie side by side both on disk and in
+// the buffer (a record's four address lines are one copy).
+enum DfCodecKind : uint8_t { DC_COPY, DC_INT16, DC_INT32, DC_DECIMAL };
+struct DfCodecStep {
+    DfCodecKind kind;
+    uint8_t digits;  // DECIMAL: all digits
+    uint8_t places;
+    uint16_t offset;  // on disk
+    uint16_t member;  // in the buffer
+    uint16_t length;
+};
+constexpr int DF_MAX_CODEC_STEPS = 32;
+struct DfCodec {
+    int n = 0;
+    DfCodecStep steps[DF_MAX_CODEC_STEPS] = {};
+};
+template <size_t N>
+constexpr DfCodec df_codec_of(const FieldDecl (&rows)[N]) {
+    DfCodec c;
+    for (const FieldDecl& f : rows) {
+        if (f.type == FT_GROUP) continue;
+        DfCodecStep st{DC_COPY, 0, 0, f.offset, f.member, f.length};
+        if (f.type == FT_DECIMAL) st = {DC_DECIMAL, (uint8_t)(f.int_digits + f.places), f.places, f.offset, f.member, f.length};
+        if (f.type == FT_LONG && f.length == 4) st.kind = DC_INT32;
+        if (f.type == FT_LONG && f.length == 2) st.kind = DC_INT16;
+        if (c.n > 0 && st.kind == DC_COPY) {
+            DfCodecStep& last = c.steps[c.n - 1];
+            if (last.kind == DC_COPY && last.offset + last.length == st.offset && last.member + last.length == st.member) {
+                last.length = (uint16_t)(last.length + st.length);
+                continue;
+            }
+        }
+        if (c.n == DF_MAX_CODEC_STEPS) throw "too many codec steps";
+        c.steps[c.n++] = st;
+    }
+    return c;
+}
 
 struct FileDecl {
     const char* name;    // "REGISTER.DAT", relative to the data directory
@@ -82,18 +176,21 @@ struct FileDecl {
     int n_fields;
     const KeyDecl* keys;
     int n_keys;
+    const DfCodec* codec;  // df_codec_of(fields)
 };
 
 struct DfState;  // the engine's state of an open file
 
 struct DataFile {
     const FileDecl* decl;
-    void* buffer;  // the record buffer
-    // The record buffer's byte codec: exactly decl->data_length bytes.
-    void (*to_bytes)(const void* buffer, uint8_t* out);
-    void (*from_bytes)(const uint8_t* in, void* buffer);
-    DfState* st;  // nullptr while the file is closed
+    void* buffer;  // the record buffer, laid out as decl's members say
+    DfState* st;   // nullptr while the file is closed
 };
+
+// A record buffer of the declaration to its decl.data_length bytes on disk
+// and back, field by field from the declaration rows.
+void df_pack(const FileDecl& decl, const void* buffer, uint8_t* out);
+void df_unpack(const FileDecl& decl, const uint8_t* in, void* buffer);
 
 // ---- Settings --------------------------------------------------------------
 

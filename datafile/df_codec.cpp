@@ -1,6 +1,8 @@
-// Byte codec: headers, descriptors and key values.
+// Byte codec: records and headers from their rows, descriptors and key
+// values.
 #include "df_int.h"
 
+#include <cstddef>
 #include <cstring>
 
 static_assert(DF_HEADER_SIZE == 85);
@@ -15,58 +17,107 @@ void put_padded(uint8_t* out, size_t n, const char* s) {
 }
 }  // namespace
 
-void df_header_pack(const DfHeader& h, uint8_t out[DF_HEADER_SIZE]) {
-    std::memset(out, 0, DF_HEADER_SIZE);
-    put16(out + 0, h.signature);
-    put16(out + 2, h.attributes);
-    out[4] = h.n_keys;
-    put32(out + 5, h.n_slots);
-    put32(out + 9, h.n_deleted);
-    put16(out + 13, h.n_fields);
-    put16(out + 15, h.n_pictures);
-    put16(out + 17, h.n_arrays);
-    put16(out + 19, h.rec_length);
-    put32(out + 21, h.first_offset);
-    put32(out + 25, h.last_live);
-    put32(out + 29, h.first_live);
-    put32(out + 33, h.chain_head);
-    std::memcpy(out + 37, h.record_name, 12);
-    std::memcpy(out + 49, h.memo_name, 12);
-    std::memcpy(out + 61, h.file_prefix, 3);
-    std::memcpy(out + 64, h.record_prefix, 3);
-    put16(out + 67, h.memo_length);
-    put16(out + 69, h.memo_width);
-    put32(out + 71, h.transaction);
-    put32(out + 75, h.time);
-    put32(out + 79, h.date);
-    put16(out + 83, h.checksum);
+// ---- Rows: the one codec of records and headers --------------------------------
+
+namespace {
+
+void codec_pack(const DfCodec& c, const void* buffer, uint8_t* out) {
+    const uint8_t* b = (const uint8_t*)buffer;
+    for (int i = 0; i < c.n; i++) {
+        const DfCodecStep& st = c.steps[i];
+        const uint8_t* m = b + st.member;
+        uint8_t* p = out + st.offset;
+        switch (st.kind) {
+            case DC_COPY:
+                std::memcpy(p, m, st.length);
+                break;
+            case DC_INT32: {
+                uint32_t v;
+                std::memcpy(&v, m, 4);
+                put32(p, v);
+                break;
+            }
+            case DC_INT16: {
+                uint16_t v;
+                std::memcpy(&v, m, 2);
+                put16(p, v);
+                break;
+            }
+            case DC_DECIMAL: {
+                Dec v;
+                std::memcpy(&v, m, sizeof v);
+                dec_pack(v, st.digits, st.places, p);
+                break;
+            }
+        }
+    }
 }
 
-void df_header_unpack(const uint8_t in[DF_HEADER_SIZE], DfHeader* h) {
-    h->signature = le16(in + 0);
-    h->attributes = le16(in + 2);
-    h->n_keys = in[4];
-    h->n_slots = le32(in + 5);
-    h->n_deleted = le32(in + 9);
-    h->n_fields = le16(in + 13);
-    h->n_pictures = le16(in + 15);
-    h->n_arrays = le16(in + 17);
-    h->rec_length = le16(in + 19);
-    h->first_offset = le32(in + 21);
-    h->last_live = le32(in + 25);
-    h->first_live = le32(in + 29);
-    h->chain_head = le32(in + 33);
-    std::memcpy(h->record_name, in + 37, 12);
-    std::memcpy(h->memo_name, in + 49, 12);
-    std::memcpy(h->file_prefix, in + 61, 3);
-    std::memcpy(h->record_prefix, in + 64, 3);
-    h->memo_length = le16(in + 67);
-    h->memo_width = le16(in + 69);
-    h->transaction = le32(in + 71);
-    h->time = le32(in + 75);
-    h->date = le32(in + 79);
-    h->checksum = le16(in + 83);
+void codec_unpack(const DfCodec& c, const uint8_t* in, void* buffer) {
+    uint8_t* b = (uint8_t*)buffer;
+    for (int i = 0; i < c.n; i++) {
+        const DfCodecStep& st = c.steps[i];
+        uint8_t* m = b + st.member;
+        const uint8_t* p = in + st.offset;
+        switch (st.kind) {
+            case DC_COPY:
+                std::memcpy(m, p, st.length);
+                break;
+            case DC_INT32: {
+                const uint32_t v = le32(p);
+                std::memcpy(m, &v, 4);
+                break;
+            }
+            case DC_INT16: {
+                const uint16_t v = le16(p);
+                std::memcpy(m, &v, 2);
+                break;
+            }
+            case DC_DECIMAL: {
+                const Dec v = dec_unpack(p, st.digits, st.places);
+                std::memcpy(m, &v, sizeof v);
+                break;
+            }
+        }
+    }
 }
+
+#define HDR(member, type, offset, length) DF_FIELD(DfHeader, member, type, "HDR:" #member, offset, length, 0, 0)
+constexpr FieldDecl DF_HEADER_ROWS[] = {
+    HDR(signature, FT_LONG, 0, 2),       HDR(attributes, FT_LONG, 2, 2),     HDR(n_keys, FT_BYTE, 4, 1),
+    HDR(n_slots, FT_LONG, 5, 4),         HDR(n_deleted, FT_LONG, 9, 4),      HDR(n_fields, FT_LONG, 13, 2),
+    HDR(n_pictures, FT_LONG, 15, 2),     HDR(n_arrays, FT_LONG, 17, 2),      HDR(rec_length, FT_LONG, 19, 2),
+    HDR(first_offset, FT_LONG, 21, 4),   HDR(last_live, FT_LONG, 25, 4),     HDR(first_live, FT_LONG, 29, 4),
+    HDR(chain_head, FT_LONG, 33, 4),     HDR(record_name, FT_STRING, 37, 12), HDR(memo_name, FT_STRING, 49, 12),
+    HDR(file_prefix, FT_STRING, 61, 3),  HDR(record_prefix, FT_STRING, 64, 3), HDR(memo_length, FT_LONG, 67, 2),
+    HDR(memo_width, FT_LONG, 69, 2),     HDR(transaction, FT_LONG, 71, 4),   HDR(time, FT_LONG, 75, 4),
+    HDR(date, FT_LONG, 79, 4),           HDR(checksum, FT_LONG, 83, 2),
+};
+#undef HDR
+static_assert(df_layout_exact(DF_HEADER_ROWS, DF_HEADER_SIZE));
+constexpr DfCodec DF_HEADER_CODEC = df_codec_of(DF_HEADER_ROWS);
+
+// Bytes 24..27 of the key file header are zero.
+#define KFH(member, type, offset, length) DF_FIELD(KeyFileHeader, member, type, "KFH:" #member, offset, length, 0, 0)
+constexpr FieldDecl KF_HEADER_ROWS[] = {
+    KFH(root, FT_LONG, 0, 4),         KFH(n_entries, FT_LONG, 4, 4),   KFH(n_nodes, FT_LONG, 8, 4),
+    KFH(last_leaf, FT_LONG, 12, 4),   KFH(last_recno, FT_LONG, 16, 4), KFH(first_recno, FT_LONG, 20, 4),
+    KFH(attributes, FT_BYTE, 28, 1),  KFH(per_node, FT_BYTE, 29, 1),   KFH(n_components, FT_BYTE, 30, 1),
+    KFH(entry_size, FT_LONG, 31, 2),  KFH(depth, FT_LONG, 33, 2),
+};
+#undef KFH
+constexpr DfCodec KF_HEADER_CODEC = df_codec_of(KF_HEADER_ROWS);
+
+}  // namespace
+
+void df_pack(const FileDecl& d, const void* buffer, uint8_t* out) { codec_pack(*d.codec, buffer, out); }
+void df_unpack(const FileDecl& d, const uint8_t* in, void* buffer) { codec_unpack(*d.codec, in, buffer); }
+
+void df_header_pack(const DfHeader& h, uint8_t out[DF_HEADER_SIZE]) {
+    std::memset(out, 0, DF_HEADER_SIZE);
+    codec_pack(DF_HEADER_CODEC, &h, out);
+}
+void df_header_unpack(const uint8_t in[DF_HEADER_SIZE], DfHeader* h) { codec_unpack(DF_HEADER_CODEC, in, h); }
 
 std::vector<uint8_t> df_descriptor_area(const FileDecl& d) {
     std::vector<uint8_t> out;
@@ -128,31 +179,10 @@ DfHeader df_header_for(const FileDecl& d) {
 
 void kf_header_pack(const KeyFileHeader& h, uint8_t out[KF_HEADER_USED]) {
     std::memset(out, 0, KF_HEADER_USED);
-    put32(out + 0, h.root);
-    put32(out + 4, h.n_entries);
-    put32(out + 8, h.n_nodes);
-    put32(out + 12, h.last_leaf);
-    put32(out + 16, h.last_recno);
-    put32(out + 20, h.first_recno);
-    out[28] = h.attributes;
-    out[29] = h.per_node;
-    out[30] = h.n_components;
-    put16(out + 31, h.entry_size);
-    put16(out + 33, h.depth);
+    codec_pack(KF_HEADER_CODEC, &h, out);
 }
-
 void kf_header_unpack(const uint8_t in[KF_HEADER_USED], KeyFileHeader* h) {
-    h->root = le32(in + 0);
-    h->n_entries = le32(in + 4);
-    h->n_nodes = le32(in + 8);
-    h->last_leaf = le32(in + 12);
-    h->last_recno = le32(in + 16);
-    h->first_recno = le32(in + 20);
-    h->attributes = in[28];
-    h->per_node = in[29];
-    h->n_components = in[30];
-    h->entry_size = le16(in + 31);
-    h->depth = le16(in + 33);
+    codec_unpack(KF_HEADER_CODEC, in, h);
 }
 
 int kf_key_length(const FileDecl& d, const KeyDecl& k) {
@@ -214,3 +244,4 @@ bool kf_value_is_blank(const FileDecl& d, const KeyDecl& k, const uint8_t* v) {
     }
     return true;
 }
+

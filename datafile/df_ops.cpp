@@ -247,7 +247,7 @@ int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, 
 // The slot in s.slot becomes the current record and fills the buffer.
 void take_record(DataFile& f, uint32_t recno, bool hold) {
     DfState& s = *f.st;
-    f.from_bytes(s.slot.data() + DF_SLOT_PREFIX, f.buffer);
+    df_unpack(*f.decl, s.slot.data() + DF_SLOT_PREFIX, f.buffer);
     // The key values to find the record's entries by are built only when a
     // PUT or DELETE needs them; a report that skips the record never does.
     s.cur_data.assign(s.slot.begin() + DF_SLOT_PREFIX, s.slot.end());
@@ -592,7 +592,7 @@ void CLEAR(DataFile& f) {
         const FieldDecl& fd = f.decl->fields[i];
         if (fd.type == FT_STRING || fd.type == FT_GROUP) std::memset(data.data() + fd.offset, ' ', fd.length);
     }
-    f.from_bytes(data.data(), f.buffer);
+    df_unpack(*f.decl, data.data(), f.buffer);
 }
 
 // ---- Positioning ----
@@ -632,7 +632,7 @@ void SET(const Key& k, const Key& from) {
     DfState& s = *f.st;
     if (s.pos == POS_EMPTY) return;
     std::vector<uint8_t> data(f.decl->data_length);
-    f.to_bytes(f.buffer, data.data());
+    df_pack(*f.decl, f.buffer, data.data());
     std::vector<uint8_t> v((size_t)ks.key_len);
     kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
     KfPos p = kf_find(ks, v.data(), 0, false);
@@ -759,7 +759,7 @@ void GET(DataFile& f, const Key& k) {
     DfState& s = get_prologue(f);
     KfState& ks = key_state(k, "ERROR FROM GET");
     std::vector<uint8_t> data(f.decl->data_length);
-    f.to_bytes(f.buffer, data.data());
+    df_pack(*f.decl, f.buffer, data.data());
     std::vector<uint8_t> v((size_t)ks.key_len);
     kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
     KfPos p = kf_find(ks, v.data(), 0, false);
@@ -797,7 +797,7 @@ void ADD(DataFile& f) {
     if (release_held(s)) return;
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
-    f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
+    df_pack(*f.decl, f.buffer, slot.data() + DF_SLOT_PREFIX);
     std::vector<std::vector<uint8_t>> values;
     std::vector<bool> blank;
     build_values(f, slot.data() + DF_SLOT_PREFIX, &values, &blank);
@@ -815,7 +815,7 @@ void ADD(DataFile& f) {
         fetch_slot(s, h.chain_head, 0);
         std::memcpy(prefix, slot.data(), DF_SLOT_PREFIX);
         // fetch_slot overwrote the record image; build it again.
-        f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
+        df_pack(*f.decl, f.buffer, slot.data() + DF_SLOT_PREFIX);
         if (prefix[0] & DF_STATUS_DELETED) {
             recno = h.chain_head;
             h.chain_head = le32(prefix + 1);
@@ -860,7 +860,7 @@ void PUT(DataFile& f) {
     ensure_saved(f);
     const FileDecl& d = *f.decl;
     std::vector<uint8_t>& slot = s.slot;
-    f.to_bytes(f.buffer, slot.data() + DF_SLOT_PREFIX);
+    df_pack(*f.decl, f.buffer, slot.data() + DF_SLOT_PREFIX);
     std::vector<std::vector<uint8_t>> values;
     std::vector<bool> blank;
     build_values(f, slot.data() + DF_SLOT_PREFIX, &values, &blank);

@@ -55,13 +55,13 @@ struct Reader {
 // A record buffer from the stream: its bytes through the file's codec.
 void fill_record(DataFile& f, Reader& in) {
     std::vector<uint8_t> rec(f.decl->data_length);
-    f.to_bytes(f.buffer, rec.data());
+    df_pack(*f.decl, f.buffer, rec.data());
     int k = in.byte() % 8;
     for (int i = 0; i < k; i++) {
         size_t at = in.byte() % rec.size();
         rec[at] = in.byte();
     }
-    f.from_bytes(rec.data(), f.buffer);
+    df_unpack(*f.decl, rec.data(), f.buffer);
 }
 
 void run_ops(const Target& t, Reader& in) {

@@ -125,7 +125,7 @@ void move(const PageListDef& d, PageState& st, int16_t* index, KeyCode key) {
 
 }  // namespace
 
-void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
+void lst_page_list(const PageListDef& d, const BoundVar* vars, int16_t* index) {
     const int16_t saved_action = ACTION;
     PageState st;
     bool closed_empty = false;

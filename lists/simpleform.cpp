@@ -56,18 +56,18 @@ void lst_stop_on_error() {
 // again under it.
 void lst_keep_buffer_on_edited(DataFile& f, int32_t edited) {
     std::vector<uint8_t> bytes(f.decl->data_length);
-    f.to_bytes(f.buffer, bytes.data());
+    df_pack(*f.decl, f.buffer, bytes.data());
     if (edited != 0) GET(f, edited);
-    f.from_bytes(bytes.data(), f.buffer);
+    df_unpack(*f.decl, bytes.data(), f.buffer);
 }
 
 bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited) {
     std::vector<uint8_t> bytes(f.decl->data_length);
-    f.to_bytes(f.buffer, bytes.data());
+    df_pack(*f.decl, f.buffer, bytes.data());
     GET(f, k);
     const bool duplicate = err_code() == ERR_NONE && POINTER(f) != edited;
     if (edited != 0) GET(f, edited);
-    f.from_bytes(bytes.data(), f.buffer);
+    df_unpack(*f.decl, bytes.data(), f.buffer);
     if (duplicate) fs_set(MESSAGE, fs_view(MSG_DUPLICATE));
     return duplicate;
 }
@@ -142,7 +142,7 @@ bool simple_take_key(void* ctx, KeyCode key, int) {
 
 }  // namespace
 
-void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars) {
+void lst_simple_form(const SimpleFormDef& d, const BoundVar* vars) {
     SimpleRun run{&d, ACTION == 1 ? 0 : POINTER(*d.file)};
     const FormDef form = {.entry = 1,
                           .write = write_field(d),

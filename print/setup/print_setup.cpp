@@ -30,7 +30,7 @@ constexpr ItemList<40> FORM = [] {
     scr_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
     scr_add_text(l, 2, 27, "Printer Setup", BRIGHT);
     scr_add_text(l, 4, 3, "Printer:");
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_QUEUES});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_QUEUES});
     scr_add_text(l, 6, 3, "Paper:");
     scr_add_text(l, 6, 27, "(LETTER or A4)");
     scr_add_text(l, 7, 3, "CUPS gets:");
@@ -40,14 +40,14 @@ constexpr ItemList<40> FORM = [] {
     scr_add_text(l, 9, 3, "Offsets of this printer, points: right");
     scr_add_text(l, 10, 36, "down");
     scr_add_text(l, 11, 3, "Print the alignment page (Y/N):");
-    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
-    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
+    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
+    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
     scr_add_text(l, 15, 3, "Ctrl+Enter = Save   F2 = Next queue   F1 = Help   ESC = Exit");
     scr_add_entry_point(l, 2, 64);
     l.add({.kind = IT_ENTRY,
            .row = 4,
            .col = 16,
-           .pic = FP_TEXT,
+           .pic = &PIC_TEXT,
            .width = 48,
            .var = V_DEST,
            .help = "PRN_DEST",
@@ -56,7 +56,7 @@ constexpr ItemList<40> FORM = [] {
            .row = 6,
            .col = 16,
            .opts = EO_UPPER,
-           .pic = FP_TEXT,
+           .pic = &PIC_TEXT,
            .width = 6,
            .var = V_PAPER,
            .help = "PRN_PAPR",
@@ -65,7 +65,7 @@ constexpr ItemList<40> FORM = [] {
            .row = 7,
            .col = 16,
            .opts = EO_UPPER,
-           .pic = FP_TEXT,
+           .pic = &PIC_TEXT,
            .width = 4,
            .var = V_FORMAT,
            .help = "PRN_FMT",
@@ -74,7 +74,7 @@ constexpr ItemList<40> FORM = [] {
            .row = 8,
            .col = 16,
            .opts = EO_UPPER,
-           .pic = FP_TEXT,
+           .pic = &PIC_TEXT,
            .width = 10,
            .var = V_STOCK,
            .help = "PRN_STCK",
@@ -82,14 +82,14 @@ constexpr ItemList<40> FORM = [] {
     l.add({.kind = IT_ENTRY,
            .row = 9,
            .col = 42,
-           .pic = FP_SIGNED_AMOUNT,
+           .pic = &PIC_SIGNED_AMOUNT,
            .var = V_OFF_X,
            .help = "PRN_OFFS",
            .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY,
            .row = 10,
            .col = 42,
-           .pic = FP_SIGNED_AMOUNT,
+           .pic = &PIC_SIGNED_AMOUNT,
            .var = V_OFF_Y,
            .help = "PRN_OFFS",
            .hilite = FIELD_HILITE});
@@ -97,7 +97,7 @@ constexpr ItemList<40> FORM = [] {
            .row = 11,
            .col = 35,
            .opts = EO_UPPER,
-           .pic = FP_TEXT,
+           .pic = &PIC_TEXT,
            .width = 1,
            .var = V_ALIGN,
            .help = "PRN_ALGN",
@@ -277,7 +277,7 @@ bool take_key(void* ctx, KeyCode key, int field) {
 void PRINT_SETUP() {
     SetupRun r;
     fill(r);
-    const ScrVar vars[V_COUNT] = {scr_var(r.dest),  scr_var(r.queues),      scr_var(r.paper),       scr_var(r.format),
+    const BoundVar vars[V_COUNT] = {scr_var(r.dest),  scr_var(r.queues),      scr_var(r.paper),       scr_var(r.format),
                                   scr_var(r.stock), scr_var(r.off_x, 9, 2), scr_var(r.off_y, 9, 2), scr_var(r.align),
                                   scr_var(r.err1),  scr_var(r.err2)};
     scr_open(FORM_SCREEN, vars);

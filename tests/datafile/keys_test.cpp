@@ -33,7 +33,7 @@ TEST(KeyValue, ShouldOrderLongsDecimalsAndFoldedText) {
         CAT.ID_NO = Dec{id, 0};
         CAT.DATE = date;
         uint8_t rec[70];
-        CATEGORY.to_bytes(&CAT, rec);
+        df_pack(*CATEGORY.decl, &CAT, rec);
         Bytes v((size_t)kf_key_length(d, d.keys[key]));
         kf_build_value(d, d.keys[key], rec, v.data());
         return v;
@@ -52,7 +52,7 @@ TEST(KeyValue, ShouldOrderLongsDecimalsAndFoldedText) {
     records_reset();
     fs_set(PAY.NAME, "smith & sons\xE4");
     uint8_t rec[75];
-    PAYEE.to_bytes(&PAY, rec);
+    df_pack(*PAYEE.decl, &PAY, rec);
     Bytes v(75);
     kf_build_value(p, p.keys[0], rec, v.data());
     EXPECT_EQ(std::string((const char*)v.data(), 13), "SMITH & SONS\xE4");

@@ -85,9 +85,9 @@ TEST_F(OpsAudit, ShouldApplyOpensChecksInTheirOrder) {
 TEST_F(OpsAudit, ShouldCheckTheNameAndTheOpenStateBeforeTheDisk) {
     // A name part too long for the file system: 45 although no such file exists.
     static const std::string long_name(300, 'N');
-    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0};
+    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
     BanRecord rec{};
-    DataFile f = {&too_long, &rec, BANKS.to_bytes, BANKS.from_bytes, nullptr};
+    DataFile f = {&too_long, &rec, nullptr};
     OPEN(f);
     EXPECT_EQ(err_code(), ERR_INVALID_FILENAME);
     CREATE(f);
@@ -160,7 +160,7 @@ TEST_F(OpsAudit, ShouldStopWith47OnAnArgumentOfTheWrongKind) {
     EXPECT_STOP(SET(no_key), ERR_INVALID_RECORD_DECL);
     EXPECT_STOP(GET(zero_key, 1), ERR_INVALID_RECORD_DECL);
     EXPECT_STOP(SET(no_key, 1), ERR_INVALID_RECORD_DECL);
-    DataFile undeclared = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    DataFile undeclared = {nullptr, nullptr, nullptr};
     EXPECT_STOP(OPEN(undeclared), ERR_INVALID_RECORD_DECL);
     EXPECT_STOP(SET(undeclared), ERR_INVALID_RECORD_DECL);
     EXPECT_EQ(RECORDS(no_key), 0) << "anything but a key counts nothing";

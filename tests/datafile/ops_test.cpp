@@ -301,14 +301,14 @@ TEST_F(Ops, ShouldCheckTheFileAtOpen) {
 }
 
 TEST_F(Ops, ShouldRefuseReservedExtensionsAndALogFile) {
-    static const FileDecl bad = {"NOTES.K01", "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0};
+    static const FileDecl bad = {"NOTES.K01", "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
     BanRecord rec{};
-    DataFile f = {&bad, &rec, BANKS.to_bytes, BANKS.from_bytes, nullptr};
+    DataFile f = {&bad, &rec, nullptr};
     OPEN(f);
     EXPECT_EQ(err_code(), ERR_INVALID_EXTENSION);
     CREATE(f);
     EXPECT_EQ(err_code(), ERR_INVALID_EXTENSION);
-    static const FileDecl no_create = {"NOTES", "NOT", 0x0020, 20, BANKS.decl->fields, 1, nullptr, 0};
+    static const FileDecl no_create = {"NOTES", "NOT", 0x0020, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
     f.decl = &no_create;
     CREATE(f);
     EXPECT_EQ(err_code(), ERR_NO_CREATE_ATTRIBUTE);

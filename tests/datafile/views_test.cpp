@@ -34,7 +34,7 @@ struct Seen {
 
 std::vector<uint8_t> buffer_bytes(DataFile& f) {
     std::vector<uint8_t> b(f.decl->data_length);
-    f.to_bytes(f.buffer, b.data());
+    df_pack(*f.decl, f.buffer, b.data());
     return b;
 }
 
