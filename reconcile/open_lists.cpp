@@ -10,6 +10,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
+#include "pagecursor.h"
 #include "winbuild.h"
 #include "memtable.h"
 #include "records.h"
@@ -162,43 +163,11 @@ void show_total(OpenList& o) {
 
 // The moves of the allocation window.
 void move(OpenList& o, KeyCode key) {
-    const int32_t n = (int32_t)mt_count(o.table);
-    const int page = o.d->page;
-    switch (key) {
-    case DOWN_KEY:
-        if (o.bar < o.filled)
-            o.bar++;
-        else if (o.top + o.filled - 1 < n)
-            o.top++;
-        break;
-    case UP_KEY:
-        if (o.bar > 1)
-            o.bar--;
-        else if (o.top > 1)
-            o.top--;
-        break;
-    case PGDN_KEY:
-        if (o.top + page - 1 >= n)
-            o.bar = (int16_t)o.filled;
-        else
-            o.top += page;
-        break;
-    case PGUP_KEY:
-        if (o.top == 1)
-            o.bar = 1;
-        else
-            o.top -= page;
-        break;
-    case CTRL_PGDN_KEY:
-        o.top = n;
-        o.bar = (int16_t)page;
-        break;
-    case CTRL_PGUP_KEY:
-        o.top = 1;
-        o.bar = 1;
-        break;
-    default: return;
-    }
+    if (key == TAB_KEY || key == END_KEY) return;  // the field's own keys here
+    const PageMove m = page_move(key, o.top, o.bar, (int32_t)mt_count(o.table), o.d->page);
+    if (m.redraw == PAGE_NOT_A_MOVE) return;
+    o.top = m.top;
+    o.bar = (int16_t)m.bar;
     redraw(o);
 }
 

@@ -24,6 +24,7 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
+#include "pagecursor.h"
 #include "winbuild.h"
 #include "register_int.h"
 #include "regform.h"
@@ -419,41 +420,10 @@ void alert_list_keys(const AllocList& a) {
 
 // Moves of the bar and the page. False for a key that is not one.
 bool move(AllocList& a, KeyCode key) {
-    const int32_t n = (int32_t)mt_count(a.table);
-    switch (key) {
-    case DOWN_KEY:
-    case TAB_KEY:
-        if (a.bar < a.filled)
-            a.bar++;
-        else if (key == DOWN_KEY && a.top + a.filled - 1 < n)
-            a.top++;
-        break;
-    case END_KEY: a.bar = (int16_t)a.filled; break;
-    case UP_KEY:
-        if (a.bar == 1 && a.top > 1) a.top--;
-        break;
-    case PGDN_KEY:
-        if (a.top + PAGE - 1 >= n)
-            a.bar = (int16_t)a.filled;
-        else
-            a.top += PAGE;
-        break;
-    case PGUP_KEY:
-        if (a.top == 1)
-            a.bar = 1;
-        else
-            a.top -= PAGE;
-        break;
-    case CTRL_PGDN_KEY:
-        a.top = n;
-        a.bar = PAGE;
-        break;
-    case CTRL_PGUP_KEY:
-        a.top = 1;
-        a.bar = 1;
-        break;
-    default: return false;
-    }
+    const PageMove m = page_move(key, a.top, a.bar, (int32_t)mt_count(a.table), PAGE);
+    if (m.redraw == PAGE_NOT_A_MOVE) return false;
+    a.top = m.top;
+    a.bar = (int16_t)m.bar;
     redraw(a);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
+#include "pagecursor.h"
 #include "winbuild.h"
 #include "memtable.h"
 #include "records.h"
@@ -210,41 +211,10 @@ void read_selected(LookState& st) {
 }
 
 void move(LookState& st, KeyCode key) {
-    const int32_t n = entries(st);
-    switch (key) {
-    case DOWN_KEY:
-    case TAB_KEY:
-        if (st.bar < st.filled)
-            st.bar++;
-        else if (key == DOWN_KEY && st.top + st.filled - 1 < n)
-            show_page(st, st.top + 1);
-        break;
-    case UP_KEY:
-        if (st.bar == 1 && st.top > 1) show_page(st, st.top - 1);
-        break;
-    case END_KEY: st.bar = (int16_t)st.filled; break;
-    case PGDN_KEY:
-        if (st.top + PAGE - 1 >= n)
-            st.bar = (int16_t)st.filled;
-        else
-            show_page(st, st.top + PAGE);
-        break;
-    case PGUP_KEY:
-        if (st.top == 1)
-            st.bar = 1;
-        else
-            show_page(st, st.top - PAGE);
-        break;
-    case CTRL_PGDN_KEY:
-        show_page(st, n);
-        st.bar = (int16_t)st.filled;
-        break;
-    case CTRL_PGUP_KEY:
-        show_page(st, 1);
-        st.bar = 1;
-        break;
-    default: break;
-    }
+    const PageMove m = page_move(key, st.top, st.bar, entries(st), PAGE);
+    if (m.redraw == PAGE_NOT_A_MOVE) return;
+    st.bar = (int16_t)m.bar;
+    if (m.redraw != PAGE_BAR) show_page(st, m.top);
 }
 
 }  // namespace
