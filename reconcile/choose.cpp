@@ -4,8 +4,8 @@
 
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
-#include "pagecursor.h"
-#include "winbuild.h"
 #include "memtable.h"
+#include "pagecursor.h"
 #include "records.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "imports.h"
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "records.h"
 #include "screen.h"
+#include "winbuild.h"
 
 // ---------------------------------------------------------------- helpers
 

@@ -25,9 +25,9 @@
 #include "keys.h"
 #include "lists.h"
 #include "pagecursor.h"
-#include "winbuild.h"
 #include "register_int.h"
 #include "regform.h"
+#include "winbuild.h"
 
 namespace {
 

@@ -20,11 +20,12 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "memtable.h"
+#include "pagecursor.h"
 #include "reconcile.h"
 #include "records.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 
@@ -348,61 +349,30 @@ void mark_all(Run& r, uint8_t command) {
     redraw(r);
 }
 
-void scroll_down_one(Run& r) {
-    if (r.top + BRW_PAGE - 1 >= count(r)) return;
-    scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, 1);
-    r.top++;
-    draw_row(r, BRW_PAGE);
-}
-
-void scroll_up_one(Run& r) {
-    if (r.top <= 1) return;
-    r.top--;
-    scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, -1);
-    draw_row(r, 1);
-}
-
-// Keys of the list that move the bar or the page.
+// Keys of the list that move the bar or the page. A move by one entry
+// scrolls the rows on the screen and draws only the new one.
 void move(Run& r, KeyCode key) {
-    const int32_t n = count(r);
-    switch (key) {
-    case DOWN_KEY:
-    case TAB_KEY:
-        // Down ends the accept only on the bottom row of a full page; on a
-        // short page it is taken here so the bar stays on the entries.
-        if (r.bar < filled(r))
-            r.bar++;
-        else if (key == DOWN_KEY)
-            scroll_down_one(r);
+    const PageMove m = page_move(key, r.top, r.bar, count(r), BRW_PAGE);
+    r.bar = m.bar;
+    switch (m.redraw) {
+    case PAGE_NOT_A_MOVE:
+    case PAGE_BAR:
         return;
-    case END_KEY:
-        r.bar = filled(r);
+    case PAGE_SCROLL_DOWN:
+        scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, 1);
+        r.top = m.top;
+        draw_row(r, BRW_PAGE);
         return;
-    case UP_KEY:
-        scroll_up_one(r);
+    case PAGE_SCROLL_UP:
+        r.top = m.top;
+        scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, -1);
+        draw_row(r, 1);
         return;
-    case PGDN_KEY:
-        if (r.top + BRW_PAGE - 1 >= n)
-            r.bar = BRW_PAGE;
-        else
-            r.top += BRW_PAGE;
-        break;
-    case PGUP_KEY:
-        if (r.top == 1) r.bar = 1;
-        r.top -= BRW_PAGE;
-        break;
-    case CTRL_PGDN_KEY:
-        r.top = n;
-        r.bar = BRW_PAGE;
-        break;
-    case CTRL_PGUP_KEY:
-        r.top = 1;
-        r.bar = 1;
-        break;
-    default:
+    case PAGE_NEW:
+        r.top = m.top;
+        redraw(r);
         return;
     }
-    redraw(r);
 }
 
 void alert_keys(const Run& r) {

@@ -27,11 +27,11 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "dates.h"
 #include "register_int.h"
 #include "regform.h"
 #include "stop.h"
+#include "winbuild.h"
 
 namespace {
 

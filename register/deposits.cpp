@@ -29,11 +29,11 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "records.h"
 #include "register_int.h"
 #include "regform.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

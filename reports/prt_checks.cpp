@@ -16,13 +16,13 @@
 #include "fixstr.h"
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "pictures.h"
 #include "records.h"
 #include "register.h"
 #include "regform.h"
 #include "report_writer.h"
 #include "rpt_forms.h"
+#include "winbuild.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "formrun.h"
 #include "keys.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "print_settings.h"
 #include "printer.h"
 #include "report_writer.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

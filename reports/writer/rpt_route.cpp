@@ -7,11 +7,11 @@
 #include "files.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "records.h"
 #include "rpt_forms.h"
 #include "rpt_int.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 

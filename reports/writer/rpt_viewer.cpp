@@ -9,9 +9,9 @@
 #include "files.h"
 #include "fixstr.h"
 #include "lists.h"
-#include "winbuild.h"
 #include "rpt_int.h"
 #include "screen.h"
+#include "winbuild.h"
 
 namespace {
 
