@@ -109,6 +109,20 @@ int kf_key_length(const FileDecl& decl, const KeyDecl& key);
 // Key value from record data; out receives kf_key_length bytes.
 void kf_build_value(const FileDecl& decl, const KeyDecl& key, const uint8_t* rec, uint8_t* out);
 bool kf_value_is_blank(const FileDecl& decl, const KeyDecl& key, const uint8_t* value);
+// What kf_value_is_blank says of the value built from record data, decided
+// from the record's key fields without building the value: the parts of
+// the record whose bytes must all be their blank.
+struct KfBlankPart {
+    uint16_t offset, length;
+    uint8_t blank;
+};
+std::vector<KfBlankPart> kf_blank_parts(const FileDecl& decl, const KeyDecl& key);
+inline bool kf_record_is_blank(const std::vector<KfBlankPart>& parts, const uint8_t* rec) {
+    for (const KfBlankPart& p : parts)
+        for (int i = 0; i < p.length; i++)
+            if (rec[p.offset + i] != p.blank) return false;
+    return true;
+}
 
 // ---- Stops -------------------------------------------------------------------
 
@@ -251,6 +265,9 @@ uint8_t df_read_status(DfState& s, uint32_t recno);
 // lies beyond the records, or the system refused the view), and the caller
 // reads the slot instead. Valid until the next call.
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
+// As df_mapped_slot, with *n the slots from recno on that follow it in the
+// same view (at least 1 when a view is given). Valid until the next call.
+const uint8_t* df_mapped_slots(DfState& s, uint32_t recno, uint32_t* n);
 void df_unmap_all(DfState& s);
 // Asks the processor to fetch slot n when a view holds it: a walk in key
 // order names the next record before it is read.
