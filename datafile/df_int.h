@@ -330,7 +330,15 @@ bool kf_last(KfState& k, KfPos* p);
 bool kf_step_next(KfState& k, KfPos* p);
 bool kf_step_prev(KfState& k, KfPos* p);
 uint32_t kf_pos_recno(KfState& k, const KfPos& p);
-const uint8_t* kf_pos_value(KfState& k, const KfPos& p);
+// The entry at p: its record number, then its value. It points into the
+// key's node cache: valid until the next kf_node, kf_read_node or
+// kf_write_node of the key.
+struct KfEntry {
+    const uint8_t* at;
+    uint32_t recno() const { return le32(at); }
+    const uint8_t* value() const { return at + 4; }
+};
+KfEntry kf_pos_entry(KfState& k, const KfPos& p);
 // n-th entry (1-based); false when n is out of range.
 bool kf_nth(KfState& k, uint32_t n, KfPos* p);
 // 1-based position of record r in key order, 0 if absent.

@@ -337,8 +337,7 @@ bool key_step(DfState& s, int dir, KfPos* out) {
     }
     if (!ok) return false;
     if (s.pos == POS_AT || s.pos == POS_BEFORE) {
-        const uint8_t* v = kf_pos_value(k, p);
-        int c = kf_cmp_entry(k, s.pos_value.data(), s.pos_recno, v - 4);
+        int c = kf_cmp_entry(k, s.pos_value.data(), s.pos_recno, kf_pos_entry(k, p).at);
         bool forward_ok = s.pos == POS_AT ? c < 0 : c <= 0;
         if (dir > 0 ? !forward_ok : c <= 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
     }
@@ -348,9 +347,9 @@ bool key_step(DfState& s, int dir, KfPos* out) {
 
 void key_set_at(DfState& s, const KfPos& p) {
     KfState& k = s.keys[(size_t)s.seq_key];
-    const uint8_t* v = kf_pos_value(k, p);
-    s.pos_value.assign(v, v + k.key_len);
-    s.pos_recno = (int32_t)le32(v - 4);
+    const KfEntry e = kf_pos_entry(k, p);
+    s.pos_value.assign(e.value(), e.value() + k.key_len);
+    s.pos_recno = (int32_t)e.recno();
     s.pos_hint = p;
     s.pos_gen = k.gen;
     s.pos = POS_AT;
@@ -660,9 +659,9 @@ void SET(const Key& k, int32_t n) {
         s.eof = true;
         return;
     }
-    const uint8_t* v = kf_pos_value(ks, p);
-    s.pos_value.assign(v, v + ks.key_len);
-    s.pos_recno = (int32_t)le32(v - 4);
+    const KfEntry e = kf_pos_entry(ks, p);
+    s.pos_value.assign(e.value(), e.value() + ks.key_len);
+    s.pos_recno = (int32_t)e.recno();
     s.pos = POS_BEFORE;
 }
 
@@ -763,7 +762,7 @@ void GET(DataFile& f, const Key& k) {
     std::vector<uint8_t> v((size_t)ks.key_len);
     kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
     KfPos p = kf_find(ks, v.data(), 0, false);
-    if (p.past_end || kf_cmp_value(ks, v.data(), kf_pos_value(ks, p) - 4) != 0) {
+    if (p.past_end || kf_cmp_value(ks, v.data(), kf_pos_entry(ks, p).at) != 0) {
         s.hold_req = false;
         err_set(ERR_RECORD_NOT_FOUND);
         return;
