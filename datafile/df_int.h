@@ -128,7 +128,7 @@ inline bool kf_record_is_blank(const std::vector<KfBlankPart>& parts, const uint
 
 // The code that an operating-system error number stands for: itself up to
 // 18, "unknown" beyond.
-int df_os_code(int dos);
+[[nodiscard]] int df_os_code(int dos);
 // An operating-system failure on an open file: path " :" number.
 [[noreturn]] void df_os_stop(const std::string& path, int dos);
 [[noreturn]] void df_stop(const std::string& text, int code);
@@ -279,7 +279,7 @@ void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);
 void df_write_header(DfState& s);
 void df_touch_stamp(DfHeader& h);
 // Opens the data file itself (no keys); fills *out. Returns a code.
-int df_open_data(const DataFile& f, const std::string& path, DfState* out);
+[[nodiscard]] int df_open_data(const DataFile& f, const std::string& path, DfState* out);
 void df_close_all(DataFile& f);
 // Whether the file at path is in the table of open files, under this
 // spelling or another one of the same file. A file about to be created or
@@ -292,11 +292,11 @@ std::string df_replace_extension(const std::string& path, const std::string& ext
 
 // ---- Key file layer -----------------------------------------------------------------
 
-int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path, bool read_only);
+[[nodiscard]] int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path, bool read_only);
 void kf_close(KfState& k);
 void kf_init_state(KfState& k, const FileDecl& decl, const KeyDecl& key);
 // Creates (truncates) an empty key file: header and an empty root leaf.
-int kf_create_empty(const std::string& path, const FileDecl& decl, const KeyDecl& key);
+[[nodiscard]] int kf_create_empty(const std::string& path, const FileDecl& decl, const KeyDecl& key);
 KeyFileHeader kf_empty_header(const FileDecl& decl, const KeyDecl& key);
 
 // Copies node n into *out; stops with 38 for a number out of range, a node
@@ -362,10 +362,10 @@ bool jn_refused();
 // Journal, then the files; outside a group also the commit. A failure
 // undoes the group, shows the stop dialog and returns the system code with
 // the last error set to the message.
-int jn_end_unit();
+[[nodiscard]] int jn_end_unit();
 // Rolls back a journal left by a program that ended inside a group. 0, or
 // 65 when it cannot be done.
-int jn_recover();
+[[nodiscard]] int jn_recover();
 void jn_state_opened(DfState* s);
 void jn_state_closed(DfState* s);
 // A failed write in words: "DISK FULL", "DISK IS READ-ONLY", or the
@@ -385,4 +385,4 @@ DfState& df_state(const DataFile& f);
 void df_save_key_values(DataFile& f, const uint8_t* data);
 // OPEN's work; with_keys false is the rebuild's open of the records only.
 // Returns the code (67: open read-only).
-int df_open_file(DataFile& f, bool with_keys);
+[[nodiscard]] int df_open_file(DataFile& f, bool with_keys);

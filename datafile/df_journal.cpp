@@ -168,7 +168,7 @@ void at_exit() {
     if (J.fd >= 0 && J.size == 0) close_journal();
 }
 
-int open_journal() {
+[[nodiscard]] int open_journal() {
     if (J.fd >= 0) return 0;
     static bool exit_hooked = false;
     if (!exit_hooked) {
@@ -223,7 +223,7 @@ void close_journal() {
 
 // Journal, then files. 0 or the failing system code (J.fail_path says
 // which file).
-int flush_pending() {
+[[nodiscard]] int flush_pending() {
     if (J.pending.empty()) return 0;
     const PlatFiles& pf = plat_files();
     // A file opened read-only is refused before anything is written.
@@ -316,7 +316,7 @@ int flush_pending() {
     return 0;
 }
 
-int finish_group() {
+[[nodiscard]] int finish_group() {
     const PlatFiles& pf = plat_files();
     if (J.sync != DF_SYNC_OFF) {
         for (int fd : J.touched) {

@@ -33,7 +33,7 @@ void wait_pass() {
     plat_sleep_ms(1000);
 }
 
-int check_name(const std::string& path) {
+[[nodiscard]] int check_name(const std::string& path) {
     std::string up;
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -62,7 +62,7 @@ void read_header(DfState& s) {
 constexpr uint16_t MATCHED_ATTRS = DF_ATTR_PROTECTED | DF_ATTR_ENCRYPTED | DF_ATTR_MEMO | DF_ATTR_RECLAIM;
 
 // OPEN itself. Returns the code; 67 leaves the file open.
-int open_file(DataFile& f, bool with_keys) {
+[[nodiscard]] int open_file(DataFile& f, bool with_keys) {
     if (f.st) return ERR_FILE_ALREADY_OPEN;
     const FileDecl& d = *f.decl;
     std::string path = df_file_path(d);
@@ -220,7 +220,7 @@ void update_copy_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t lin
 // ---- Holding ----
 
 // 0, or the code of a write that failed (and was undone).
-int release_held(DfState& s) {
+[[nodiscard]] int release_held(DfState& s) {
     if (!s.held_by_us) return 0;
     s.held_by_us = false;
     if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return 0;
@@ -234,7 +234,7 @@ int release_held(DfState& s) {
 
 // Reads slot n, waiting while it is held elsewhere and a hold was asked
 // for. Returns 0 or 43.
-int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order = false) {
+[[nodiscard]] int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order = false) {
     fetch_slot(s, recno, dir, in_order);
     for (int32_t waited = 0; hold && (s.slot[0] & DF_STATUS_HELD) && !(s.slot[0] & DF_STATUS_DELETED); waited++) {
         if (secs >= 0 && waited >= secs) return ERR_RECORD_HELD;
@@ -376,7 +376,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         return;
     }
     DfState& s = *f.st;
-    release_held(s);
+    (void)release_held(s);  // a failed release was undone and reported; the read goes on
     bool hold = s.hold_req;
     int32_t secs = s.hold_secs;
     s.hold_req = false;
@@ -580,7 +580,7 @@ void CLOSE(DataFile& f) {
     // A hold left on disk by a program that closed its file in good order
     // would make the next run's HOLD wait for ever; only a program that
     // ends without closing leaves one behind.
-    release_held(*f.st);
+    (void)release_held(*f.st);  // CLOSE closes even when the release could not be written
     df_close_all(f);
 }
 
@@ -739,7 +739,7 @@ void get_record(DataFile& f, int64_t n, KfState* via) {
 }
 
 DfState& get_prologue(DataFile& f) {
-    if (f.st) release_held(*f.st);
+    if (f.st) (void)release_held(*f.st);  // as in NEXT: the read goes on
     DfState& s = open_on_demand(f, "ERROR FROM GET");
     s.cur_valid = false;
     return s;
@@ -845,7 +845,7 @@ void ADD(DataFile& f) {
     s.cur_status = DF_STATUS_ADDED;
     s.cur_link = 0;
     s.held_by_us = false;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void PUT(DataFile& f) {
@@ -898,7 +898,7 @@ void PUT(DataFile& f) {
             s.bof = recno == k.hdr.first_recno;
         }
     }
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void DELETE(DataFile& f) {
@@ -938,7 +938,7 @@ void DELETE(DataFile& f) {
     s.cur_valid = false;
     s.cur_status = status;
     s.held_by_us = false;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void HOLD(DataFile& f, int32_t seconds) {
@@ -963,7 +963,7 @@ void RELEASE(DataFile& f) {
     df_write_status(s, recno, st);
     update_copy_prefix(s, recno, st, s.cur_link);
     s.cur_status = st;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 // ---- Queries ----
