@@ -1,6 +1,6 @@
 // Byte codec: records and headers from their rows, descriptors and key
 // values.
-#include "df_int.h"
+#include "df_codec.h"
 
 #include <cstddef>
 #include <cstring>

@@ -649,3 +649,29 @@ void df_journal_forget() {
     J.depth = 0;
     J.failed = false;
 }
+
+void df_reload_state(DfState& s) {
+    uint8_t b[DF_HEADER_SIZE];
+    size_t got = 0;
+    if (int e = plat_files().pread(s.fd, b, sizeof b, 0, &got); e) df_os_stop(s.path, e);
+    if (got < sizeof b) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    df_header_unpack(b, &s.hdr);
+    for (KfState& k : s.keys) {
+        if (!k.open) continue;
+        uint8_t kb[KF_HEADER_USED];
+        if (int e = plat_files().pread(k.fd, kb, sizeof kb, 0, &got); e) df_os_stop(k.path, e);
+        if (got < sizeof kb) df_stop(k.path, ERR_INVALID_KEY_FILE);
+        kf_header_unpack(kb, &k.hdr);
+        k.cache.clear();
+        k.cached = 0;
+        k.gen++;
+    }
+    s.ra.clear();
+    s.ra_count = 0;
+    s.cache.clear();
+    s.cache_count = 0;
+    df_unmap_all(s);
+    s.cur_valid = false;
+    s.held_by_us = false;
+    s.pos_gen = 0;
+}

@@ -1047,3 +1047,16 @@ void FLUSH(DataFile& f) {
     std::vector<uint8_t>().swap(f.st->cache);
     f.st->ra_size = f.st->ra_count = f.st->cache_count = 0;
 }
+
+void df_close_all(DataFile& f) {
+    if (!f.st) return;
+    std::unique_ptr<DfState> s(f.st);
+    f.st = nullptr;
+    jn_state_closed(s.get());
+    for (auto& k : s->keys) kf_close(k);
+    df_unmap_all(*s);
+    if (s->fd >= 0) {
+        rt_open_remove(s->fd);
+        plat_files().close(s->fd);
+    }
+}

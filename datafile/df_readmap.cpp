@@ -1,7 +1,9 @@
 // Views of the data file for reading records in order: windows of
 // DF_MAP_WINDOW bytes, a few for a walk that passes once, more for one that
 // sweeps the file again and again, never the whole of a large file.
-#include "df_int.h"
+#include "df_recfile.h"
+
+#include "df_journal.h"
 
 #include <algorithm>
 

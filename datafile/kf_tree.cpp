@@ -4,7 +4,9 @@
 // damaged tree can send a search to a wrong node but never round in
 // circles; walks along a level are bounded by the node count. Upward
 // changes follow the parent fields, bounded by the depth.
-#include "df_int.h"
+#include "df_keyfile.h"
+
+#include "df_journal.h"
 
 #include "errors.h"
 
