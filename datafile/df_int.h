@@ -1,8 +1,10 @@
 // Engine internals, one private header per layer:
 //   df_base.h (bytes, stops, paths) -> df_codec.h -> df_keyfile.h and
 //   df_recfile.h (neither calls the other) -> df_journal.h -> rebuild
-//   (df_build.cpp) and the file operations (df_ops.cpp), which sit on top
-//   and are the only place that sets the last-error state.
+//   (df_build.cpp) and the file operations on top: opening, reading by
+//   number and changing (df_ops.cpp), cursor movement (df_cursor.cpp) and
+//   buffering (df_buffer.cpp), sharing df_ops_int.h. The operations are
+//   the only place that sets the last-error state.
 #pragma once
 
 #include <cstdint>
