@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -126,13 +127,21 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
 
 void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& entries_of,
                  std::vector<BkProblem>* out) {
+    std::set<std::string> with_number;
+    for (const BkEntry& e : b.entries) with_number.insert(dec_to_text(e.reg.ID_NO));
     for (const BkLine& l : b.lines) {
         const Dec id = l.cat.ID_NO;
         const auto found = entries_of.find(key_of(id, l.cat.BANK));
         if (found == entries_of.end()) {
             BkProblem p = problem(CATEGORY_FILE, l.recno, id,
                                   "line belongs to no register entry of bank " + quoted(fs_view(l.cat.BANK)));
-            p.fix = BK_REMOVE_LINE;
+            // Only the line of a number no entry has is surely left over
+            // (by a deleted or abandoned entry); with an entry of that
+            // number in another bank, whose line it is needs a person.
+            if (with_number.count(dec_to_text(id)) == 0)
+                p.fix = BK_REMOVE_LINE;
+            else
+                p.text += " (an entry of that number is in another bank)";
             out->push_back(p);
         } else if (found->second.size() == 1) {
             const BkEntry& e = b.entries[found->second[0]];

@@ -62,8 +62,8 @@ constexpr CalcItems ITEMS = [] {
     c.boxed(1, 37, 13, 20, TAPE_COLOR, LO_FRAME_SINGLE);
     c.add({.kind = IT_REPEAT, .row = 2, .col = 38, .rows = TAPE_LINES, .cols = 1, .row_step = 1, .members = 2,
            .var = V_TAPE_INDEX});
-    c.tape_value = c.add({.kind = IT_DISPLAY, .row = 2, .col = 41, .pic = FP_TEXT, .width = 12, .var = V_TAPE_VALUE});
-    c.tape_op = c.add({.kind = IT_DISPLAY, .row = 2, .col = 54, .pic = FP_TEXT, .width = 1, .var = V_TAPE_OP});
+    c.tape_value = c.add({.kind = IT_DISPLAY, .row = 2, .col = 41, .pic = &PIC_TEXT, .width = 12, .var = V_TAPE_VALUE});
+    c.tape_op = c.add({.kind = IT_DISPLAY, .row = 2, .col = 54, .pic = &PIC_TEXT, .width = 1, .var = V_TAPE_OP});
     // The operators.
     c.boxed(11, 13, 10, 17, OPERATORS_COLOR, LO_FRAME_DOUBLE);
     c.text(12, 17, "OPERATORS", OPERATORS_TITLE);
@@ -78,8 +78,8 @@ constexpr CalcItems ITEMS = [] {
     c.boxed(14, 34, 7, 26, CALC_COLOR, LO_FRAME_DOUBLE);
     c.text(15, 42, "CALCULATOR", CALC_TITLE);
     c.add({.kind = IT_LITERAL, .row = 16, .col = 36, .opts = LO_FRAME_SINGLE, .rows = 3, .cols = 22});
-    c.add({.kind = IT_ENTRY, .row = 17, .col = 40, .color = FIELD_COLOR, .pic = FP_CALC, .var = V_AMOUNT});
-    c.add({.kind = IT_ENTRY, .row = 17, .col = 54, .color = FIELD_COLOR, .opts = EO_IMMEDIATE, .pic = FP_TEXT,
+    c.add({.kind = IT_ENTRY, .row = 17, .col = 40, .color = FIELD_COLOR, .pic = &PIC_CALCULATOR, .var = V_AMOUNT});
+    c.add({.kind = IT_ENTRY, .row = 17, .col = 54, .color = FIELD_COLOR, .opts = EO_IMMEDIATE, .pic = &PIC_TEXT,
            .width = 1, .var = V_OPERATOR});
     // The instructions, and the copy of the result nobody sees.
     c.add({.kind = IT_BOX, .row = 21, .col = 1, .color = INSTRUCTIONS_COLOR, .rows = 4, .cols = 80});
@@ -90,7 +90,7 @@ constexpr CalcItems ITEMS = [] {
     c.text(24, 1, INSTRUCTIONS_BOTTOM);
     c.text(22, 4, "1.  Enter AMOUNT (Press ENTER)   2.  Enter OPERATOR and AMOUNT (Press ENTER)");
     c.text(23, 27, "3.  Press = Key for TOTAL");
-    c.result = c.add({.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = FP_CALC, .var = V_RESULT});
+    c.result = c.add({.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = &PIC_CALCULATOR, .var = V_RESULT});
     return c;
 }();
 
@@ -254,7 +254,7 @@ double CALC(int row, int col, double value) {
     ScrScreen screen = SCREEN;
     if (row != -1) screen.row = (uint8_t)std::clamp(row, 1, 5);
     if (col != -1) screen.col = (uint8_t)std::clamp(col, 1, 40);
-    const ScrVar vars[V_COUNT] = {scr_var(c.amount),     scr_var(c.op),       scr_var(c.result),
+    const BoundVar vars[V_COUNT] = {scr_var(c.amount),     scr_var(c.op),       scr_var(c.result),
                                   scr_var(c.line_index), scr_var(c.line_value), scr_var(c.line_op)};
     scr_open(screen, vars);
     scr_alert(ESC_KEY);

@@ -61,6 +61,7 @@ struct MainOptions {
     RunMode mode = RUN_PROGRAM;
     std::string data_dir;
     bool repair = false;
+    bool sync_given = false;
 };
 
 // Returns false (after saying why on stderr) when the command line is wrong.
@@ -88,6 +89,7 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
                 return false;
             }
             df_set_sync(mode);
+            o->sync_given = true;
             i++;
         } else if (std::strcmp(a, "--data-dir") == 0) {
             if (i + 1 >= argc) {
@@ -140,8 +142,11 @@ int main(int argc, char** argv) {
     if (opt.mode == RUN_CHECK) return CHECK_FILES(opt.data_dir.c_str(), opt.repair);
     if (opt.mode == RUN_REBUILD) return REBUILD_KEYS(opt.data_dir.c_str());
 
-    // The printer's settings; a --printer on the command line still wins.
+    // The printer's settings; a --printer on the command line still wins,
+    // and so does --sync over the file's durability.
     print_settings_startup();
+    if (std::string why; !opt.sync_given && !startup_apply_sync_setting(print_settings(), &why))
+        std::fprintf(stderr, "cashwright: %s\n", why.c_str());
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);

@@ -311,7 +311,7 @@ ScrScreen screen_of(const PullScreen& ps) {
 void run_pulldown(const PullScreen& ps, const PullItem* entries) {
     char help[80];
     fs_set(help, "");
-    ScrVar vars[V_PULL_COUNT] = {scr_var(help)};
+    BoundVar vars[V_PULL_COUNT] = {scr_var(help)};
     const ScrScreen screen = screen_of(ps);
     scr_open(screen, vars);
     scr_alert(ESC_KEY);
@@ -369,7 +369,7 @@ void PULLDNTK() {
 
     char help[80];
     fs_set(help, "");
-    ScrVar vars[V_BAR_COUNT] = {scr_var(help)};
+    BoundVar vars[V_BAR_COUNT] = {scr_var(help)};
     scr_open(BAR_SCREEN, vars);
     scr_alert(CTRL_ESC_KEY);
     // Ctrl+Q, which every terminal sends, stands in for Ctrl+Esc here as it

@@ -6,6 +6,7 @@
 #include "fixstr.h"
 #include "menu.h"
 #include "records.h"
+#include "settings.h"
 #include "screen.h"
 #include "stop.h"
 
@@ -111,4 +112,16 @@ void QUARTZEL() {
     G_OPENFILES();
     scr_set_colors();
     PULLDNTK();
+}
+
+bool startup_apply_sync_setting(const Settings& s, std::string* why) {
+    std::string v;
+    if (!settings_get(s, "sync", &v)) return true;
+    DfSync mode;
+    if (!df_sync_from_name(v.c_str(), &mode)) {
+        *why = s.path + " line " + std::to_string(settings_line_of(s, "sync")) + ": sync must be full, normal or off";
+        return false;
+    }
+    df_set_sync(mode);
+    return true;
 }

@@ -8,6 +8,8 @@
 // procedure ever runs on a file that is not open.
 #pragma once
 
+#include <string>
+
 // The help file name the program gives the help machinery. The help lookup
 // falls back to the bare file name in the current directory and then along
 // PATH, so the drive and directories only matter on a machine that has them.
@@ -16,6 +18,12 @@ constexpr const char* HELP_FILE_NAME = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
 // Row 25 after the files are open, when one of them was put back as it was
 // before a change the last run did not finish; a key goes on.
 constexpr const char* ROLLED_BACK_MESSAGE = "UNFINISHED CHANGE UNDONE: BOOKS AS BEFORE IT - PRESS A KEY";
+
+struct Settings;
+// The `sync` key of the settings file (full, normal or off) as the engine's
+// durability. False, with the reason naming the line, for another value;
+// the engine's mode then stays as it was. A file without the key is no error.
+bool startup_apply_sync_setting(const Settings& s, std::string* why);
 
 void QUARTZEL();
 void G_OPENFILES();

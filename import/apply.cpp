@@ -195,6 +195,15 @@ bool imp_books_open(bool read_only, std::string* err) {
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];
         if (f.st) continue;
+        // Said in one line, as the other commands do, rather than as the
+        // sharing error of the first file OPEN meets.
+        if (df_held_elsewhere(*f.decl)) {
+            std::string dir = df_data_dir().empty() ? std::string(".") : df_data_dir();
+            if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+            *err = "the books in " + dir + " are open in another copy of Cashwright";
+            imp_books_close();
+            return false;
+        }
         OPEN(f);
         if (err_code() == ERR_KEY_MUST_BE_REBUILT && !read_only) {
             BUILD(f);

@@ -38,7 +38,7 @@ constexpr ItemList<32> FORM = [] {
     ItemList<32> l;
     lst_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
     lst_add_text(l, 2, 23, "Import Bank Statement", BRIGHT);
-    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = BRIGHT, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
+    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = BRIGHT, .pic = &PIC_TEXT, .width = 30, .var = V_MESSAGE});
     lst_add_text(l, 5, 3, "Statement file:");
     lst_add_text(l, 6, 3, "Bank account:");
     lst_add_text(l, 7, 3, "Column map:");
@@ -47,21 +47,21 @@ constexpr ItemList<32> FORM = [] {
     lst_add_text(l, 8, 29, "Balance:");
     lst_add_text(l, 9, 19, "(QIF and CSV; an OFX file gives its own)");
     lst_add_text(l, 10, 3, "Add the lines no entry matches (Y/N):");
-    l.add({.kind = IT_DISPLAY, .row = 12, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
-    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
+    l.add({.kind = IT_DISPLAY, .row = 12, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
+    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
     lst_add_text(l, 14, 3, "Ctrl+Enter = Review   F1 = Help   ESC = Exit");
     lst_add_entry_point(l, 2, 64);
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 19, .pic = FP_TEXT, .width = 46, .var = V_FILE, .help = "IMP_FILE",
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 19, .pic = &PIC_TEXT, .width = 46, .var = V_FILE, .help = "IMP_FILE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 19, .pic = FP_TEXT, .width = 20, .var = V_BANK, .help = "IMP_BANK",
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 19, .pic = &PIC_TEXT, .width = 20, .var = V_BANK, .help = "IMP_BANK",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 19, .pic = FP_TEXT, .width = 12, .var = V_MAP, .help = "IMP_MAP",
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 19, .pic = &PIC_TEXT, .width = 12, .var = V_MAP, .help = "IMP_MAP",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 19, .pic = FP_DATE, .var = V_DATE, .help = "IMP_DATE",
+    l.add({.kind = IT_ENTRY, .row = 8, .col = 19, .pic = &PIC_DATE, .var = V_DATE, .help = "IMP_DATE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BALANCE, .help = "IMP_BAL",
+    l.add({.kind = IT_ENTRY, .row = 8, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BALANCE, .help = "IMP_BAL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .opts = EO_UPPER | EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = V_ADD,
+    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .opts = EO_UPPER | EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = V_ADD,
            .help = "IMP_ADD", .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 14, .col = 64});  // the review step
     return l;
@@ -108,25 +108,25 @@ constexpr ItemList<48> MAP_FORM = [] {
     ItemList<48> l;
     lst_add_frame<MAP_COLS>(l, 1, 1, MAP_ROWS, FORM_COLOR);
     lst_add_text(l, 2, 9, "CSV Column Map:", BRIGHT);
-    l.add({.kind = IT_DISPLAY, .row = 2, .col = 25, .color = BRIGHT, .pic = FP_TEXT, .width = 12, .var = MV_NAME});
+    l.add({.kind = IT_DISPLAY, .row = 2, .col = 25, .color = BRIGHT, .pic = &PIC_TEXT, .width = 12, .var = MV_NAME});
     const char* labels[] = {"Date column", "Amount column", "  or Debit column", "     Credit column",
                             "Payee column", "Check number column", "Memo column", "Date format",
                             "Heading lines", "Decimal mark", "Separator (T = tab)"};
     for (int i = 0; i < 11; i++) lst_add_text(l, 3 + i, 3, labels[i]);
-    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = FP_TEXT, .width = 42, .var = MV_ERR});
+    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = &PIC_TEXT, .width = 42, .var = MV_ERR});
     lst_add_text(l, 15, 3, "Ctrl+Enter = Save   ESC = Back");
     lst_add_entry_point(l, 2, 44);
     const char* helps[] = {"MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL"};
     for (int i = 0; i < 7; i++)
-        l.add({.kind = IT_ENTRY, .row = (uint8_t)(3 + i), .col = 25, .pic = FP_ACCT_NO, .var = (int8_t)(MV_DATE + i),
+        l.add({.kind = IT_ENTRY, .row = (uint8_t)(3 + i), .col = 25, .pic = &PIC_ACCOUNT_NUMBER, .var = (int8_t)(MV_DATE + i),
                .help = helps[i], .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 25, .pic = FP_TEXT, .width = 12, .var = MV_FORMAT, .help = "MAP_FMT",
+    l.add({.kind = IT_ENTRY, .row = 10, .col = 25, .pic = &PIC_TEXT, .width = 12, .var = MV_FORMAT, .help = "MAP_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 11, .col = 25, .pic = FP_ACCT_NO, .var = MV_SKIP, .help = "MAP_COL",
+    l.add({.kind = IT_ENTRY, .row = 11, .col = 25, .pic = &PIC_ACCOUNT_NUMBER, .var = MV_SKIP, .help = "MAP_COL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .opts = EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = MV_DECIMAL, .help = "MAP_FMT",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .opts = EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = MV_DECIMAL, .help = "MAP_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 13, .col = 25, .opts = EO_UPPER | EO_OVERWRITE, .pic = FP_TEXT, .width = 1, .var = MV_DELIM,
+    l.add({.kind = IT_ENTRY, .row = 13, .col = 25, .opts = EO_UPPER | EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = MV_DELIM,
            .help = "MAP_FMT", .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 15, .col = 44});  // the save step
     return l;
@@ -151,7 +151,7 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
     fs_set(format, "%m/%d/%Y");
     fs_set(decimal, ".");
     fs_set(delim, ",");
-    const ScrVar vars[MV_COUNT] = {scr_var(shown),         scr_var(cols[0], 3, 0), scr_var(cols[1], 3, 0),
+    const BoundVar vars[MV_COUNT] = {scr_var(shown),         scr_var(cols[0], 3, 0), scr_var(cols[1], 3, 0),
                                    scr_var(cols[2], 3, 0), scr_var(cols[3], 3, 0), scr_var(cols[4], 3, 0),
                                    scr_var(cols[5], 3, 0), scr_var(cols[6], 3, 0), scr_var(format),
                                    scr_var(skip, 3, 0),    scr_var(decimal),       scr_var(delim),
@@ -495,7 +495,7 @@ void IMPORT_STATEMENT() {
     fs_set(v.err1, "");
     fs_set(v.err2, "");
     fs_set(MESSAGE, "");
-    const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),  scr_var(v.file),       scr_var(v.bank),
+    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),  scr_var(v.file),       scr_var(v.bank),
                                   scr_var(v.map),    scr_var(v.date),       scr_var(v.balance, 9, 2),
                                   scr_var(v.add),    scr_var(v.err1),       scr_var(v.err2)};
     scr_open(FORM_SCREEN, vars);

@@ -33,7 +33,7 @@ constexpr ListItems LIST = [] {
     lst_add_entry_point(l, 4, 3);
     l.add({.kind = IT_REPEAT, .row = 4, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 2,
            .var = V_INDEX});
-    r.name = l.add({.kind = IT_DISPLAY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = V_NAME});
+    r.name = l.add({.kind = IT_DISPLAY, .row = 4, .col = 4, .pic = &PIC_TEXT, .width = 20, .var = V_NAME});
     l.add({.kind = IT_BAR, .row = 4, .col = 3, .rows = 1, .cols = 22});
     return r;
 }();
@@ -66,11 +66,11 @@ constexpr FormItems FORM = [] {
     auto& l = r.l;
     lst_add_frame<36>(l, 1, 1, 7, POPUP_COLOR);
     lst_add_text(l, 2, 9, "Update Bank Accounts");
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = &PIC_TEXT, .width = 30, .var = FV_MESSAGE});
     lst_add_text(l, 4, 4, "Desc:");
     lst_add_text(l, 6, 13, "F1 Key = Help");
     lst_add_entry_point(l, 4, 35);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 9, .pic = FP_TEXT, .width = 20, .var = FV_NAME});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 9, .pic = &PIC_TEXT, .width = 20, .var = FV_NAME});
     lst_add_write_and_confirm(l, 5, 35);
     return r;
 }();
@@ -101,7 +101,7 @@ constexpr ItemList<24> SELECT = [] {
     lst_add_text(l, 2, 7, "Enter Acct Desc");
     lst_add_text(l, 6, 8, "F2 Key = List");
     lst_add_entry_point(l, 4, 25);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 4, .pic = FP_TEXT, .width = 20, .var = SV_BANK_NAME});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 4, .pic = &PIC_TEXT, .width = 20, .var = SV_BANK_NAME});
     l.add({.kind = IT_ENTRY, .row = 7, .col = 25});
     return l;
 }();
@@ -162,18 +162,18 @@ constexpr FormDef SELECT_DEF = {.entry = S_ENTRY_POINT,
 }  // namespace
 
 void BANK() {
-    const ScrVar vars[V_COUNT] = {scr_var(row_index), scr_var(row_name)};
+    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row_name)};
     lst_page_list(LIST_DEF, vars, &row_index);
 }
 
 void UPD_BANKS() {
     if (ACTION == 1) fs_set(BANK_NAME, fs_view(CON.BANK));
-    const ScrVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(BAN.NAME)};
+    const BoundVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(BAN.NAME)};
     lst_simple_form(FORM_DEF, vars);
 }
 
 void ENTER_BANK() {
-    const ScrVar vars[SV_COUNT] = {scr_var(BANK_NAME)};
+    const BoundVar vars[SV_COUNT] = {scr_var(BANK_NAME)};
     scr_open(SELECT_SCREEN, vars);
     fs_set(BANK_NAME, fs_view(CON.BANK));
     scr_display();

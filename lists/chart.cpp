@@ -31,9 +31,9 @@ constexpr ListItems LIST = [] {
     lst_add_entry_point(l, 5, 3);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 3,
            .var = V_INDEX});
-    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 4, .color = LIST_BRIGHT, .pic = FP_TEXT, .width = 25,
+    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 4, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
                     .var = V_NAME});
-    r.acct = l.add({.kind = IT_DISPLAY, .row = 5, .col = 31, .color = LIST_BRIGHT, .pic = FP_ACCT_NO,
+    r.acct = l.add({.kind = IT_DISPLAY, .row = 5, .col = 31, .color = LIST_BRIGHT, .pic = &PIC_ACCOUNT_NUMBER,
                     .var = V_ACCT});
     l.add({.kind = IT_BAR, .row = 5, .col = 3, .rows = 1, .cols = 32});
     return r;
@@ -76,12 +76,12 @@ constexpr FormItems FORM = [] {
     auto& l = r.l;
     lst_add_frame<36>(l, 1, 1, 8, 0x70);
     lst_add_text(l, 2, 7, "Update Chart of Accounts");
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 4, .pic = &PIC_TEXT, .width = 30, .var = FV_MESSAGE});
     lst_add_text(l, 5, 4, "Name:");
     lst_add_text(l, 6, 4, "Acct:");
     lst_add_entry_point(l, 5, 35);
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = FP_TEXT, .width = 25, .var = FV_NAME, .help = "ACC_NAME"});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 9, .pic = FP_ACCT_NO, .var = FV_ACCT, .help = "ACC_NUMB"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = &PIC_TEXT, .width = 25, .var = FV_NAME, .help = "ACC_NAME"});
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 9, .pic = &PIC_ACCOUNT_NUMBER, .var = FV_ACCT, .help = "ACC_NUMB"});
     lst_add_write_and_confirm(l, 7, 35);
     return r;
 }();
@@ -110,11 +110,11 @@ constexpr SimpleFormDef FORM_DEF = {.file = &ACCOUNTS, .screen = &FORM_SCREEN, .
 }  // namespace
 
 void CHART() {
-    const ScrVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.NAME), scr_var(row.ACCT, 3, 0)};
+    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.NAME), scr_var(row.ACCT, 3, 0)};
     lst_page_list(LIST_DEF, vars, &row_index);
 }
 
 void UPD_CHART() {
-    const ScrVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(ACC.NAME), scr_var(ACC.ACCT, 3, 0)};
+    const BoundVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(ACC.NAME), scr_var(ACC.ACCT, 3, 0)};
     lst_simple_form(FORM_DEF, vars);
 }

@@ -23,11 +23,11 @@ constexpr ItemList<32> FORM = [] {
     lst_add_text(l, 7, 4, "Start Date:");
     lst_add_text(l, 7, 26, "End Date:");
     lst_add_entry_point(l, 4, 47);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 14, .pic = FP_TEXT, .width = 20, .var = V_BANK});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = FP_TEXT, .width = 25, .var = V_NAME});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 11, .pic = FP_TEXT, .width = 35, .var = V_PERIOD});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 16, .pic = FP_DATE, .var = V_START});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 35, .pic = FP_DATE, .var = V_END});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 14, .pic = &PIC_TEXT, .width = 20, .var = V_BANK});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 9, .pic = &PIC_TEXT, .width = 25, .var = V_NAME});
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 11, .pic = &PIC_TEXT, .width = 35, .var = V_PERIOD});
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 16, .pic = &PIC_DATE, .var = V_START});
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 35, .pic = &PIC_DATE, .var = V_END});
     lst_add_write_and_confirm(l, 8, 47);
     return l;
 }();
@@ -69,7 +69,7 @@ void DEFAULT() {
     const int16_t entry_action = ACTION;
     GET(CONTROL, 1);
     ACTION = err_code() == ERR_RECORD_NOT_FOUND ? 1 : 2;
-    const ScrVar vars[V_COUNT] = {scr_var(CON.BANK), scr_var(CON.NAME), scr_var(CON.PERIOD),
+    const BoundVar vars[V_COUNT] = {scr_var(CON.BANK), scr_var(CON.NAME), scr_var(CON.PERIOD),
                                   scr_var(CON.START_DATE), scr_var(CON.END_DATE)};
     lst_simple_form(FORM_DEF, vars);
     if (ACTION != 0) ACTION = entry_action;

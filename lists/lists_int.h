@@ -91,7 +91,7 @@ struct PageListDef {
 
 // Runs the list. vars are the screen's variable slots; index is the
 // repeat group's index variable (the bar's row).
-void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index);
+void lst_page_list(const PageListDef& d, const BoundVar* vars, int16_t* index);
 
 // ---------------------------------------------------------------- simple form
 
@@ -112,7 +112,7 @@ struct SimpleFormDef {
     void (*on_extra_key)() = nullptr;
 };
 
-void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars);
+void lst_simple_form(const SimpleFormDef& d, const BoundVar* vars);
 
 // Duplicate test of a unique key against the record being edited (0 when
 // adding): reads the file by key with the value in the buffer; a record

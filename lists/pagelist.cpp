@@ -116,7 +116,7 @@ bool run_form(const PageListDef& d, const PageState& st, int16_t request) {
 
 }  // namespace
 
-void lst_page_list(const PageListDef& d, const ScrVar* vars, int16_t* index) {
+void lst_page_list(const PageListDef& d, const BoundVar* vars, int16_t* index) {
     const int16_t saved_action = ACTION;
     PageState st;
     bool closed_empty = false;

@@ -32,11 +32,11 @@ constexpr ListItems LIST = [] {
     lst_add_entry_point(l, 5, 4);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 4, .rows = PAGE, .cols = 1, .row_step = ROWS_PER_ENTRY,
            .members = 4, .var = V_INDEX});
-    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 5, .color = LIST_BRIGHT, .pic = FP_TEXT, .width = 25,
+    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
                     .var = V_NAME});
-    r.address = l.add({.kind = IT_DISPLAY, .row = 6, .col = 5, .color = LIST_BRIGHT, .pic = FP_TEXT,
+    r.address = l.add({.kind = IT_DISPLAY, .row = 6, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT,
                        .width = 25, .var = V_ADDRESS});
-    r.csz = l.add({.kind = IT_DISPLAY, .row = 7, .col = 5, .color = LIST_BRIGHT, .pic = FP_TEXT, .width = 25,
+    r.csz = l.add({.kind = IT_DISPLAY, .row = 7, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
                    .var = V_CSZ});
     l.add({.kind = IT_BAR, .row = 5, .col = 4, .rows = ROWS_PER_ENTRY, .cols = 27});
     return r;
@@ -78,15 +78,15 @@ constexpr FormItems FORM = [] {
     auto& l = r.l;
     lst_add_frame<39>(l, 1, 1, 9, 0x70);
     lst_add_text(l, 2, 12, "Update Payee List");
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 6, .pic = FP_TEXT, .width = 30, .var = FV_MESSAGE});
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 6, .pic = &PIC_TEXT, .width = 30, .var = FV_MESSAGE});
     lst_add_text(l, 5, 4, "Name   :");
     lst_add_text(l, 6, 4, "Address:");
     lst_add_text(l, 7, 4, "CSZ    :");
     lst_add_entry_point(l, 5, 37);
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 12, .pic = FP_TEXT, .width = 25, .var = FV_NAME, .help = "PAY_NAME"});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 12, .pic = FP_TEXT, .width = 25, .var = FV_ADDRESS,
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_NAME, .help = "PAY_NAME"});
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_ADDRESS,
            .help = "PAY_ADD"});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 12, .pic = FP_TEXT, .width = 25, .var = FV_CSZ, .help = "PAY_CSZ"});
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_CSZ, .help = "PAY_CSZ"});
     lst_add_write_and_confirm(l, 8, 37);
     return r;
 }();
@@ -110,11 +110,11 @@ constexpr SimpleFormDef FORM_DEF = {.file = &PAYEE,
 }  // namespace
 
 void PAYEE_LIST() {
-    const ScrVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.NAME), scr_var(row.ADDRESS), scr_var(row.CSZ)};
+    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.NAME), scr_var(row.ADDRESS), scr_var(row.CSZ)};
     lst_page_list(LIST_DEF, vars, &row_index);
 }
 
 void UPD_PAYEE() {
-    const ScrVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(PAY.NAME), scr_var(PAY.ADDRESS), scr_var(PAY.CSZ)};
+    const BoundVar vars[FV_COUNT] = {scr_var(MESSAGE), scr_var(PAY.NAME), scr_var(PAY.ADDRESS), scr_var(PAY.CSZ)};
     lst_simple_form(FORM_DEF, vars);
 }

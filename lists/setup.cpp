@@ -25,15 +25,15 @@ constexpr ItemList<32> FORM = [] {
     ItemList<32> l;
     lst_add_frame<36>(l, 1, 1, 9, SETUP_COLOR);
     lst_add_text(l, 2, 10, "Enter Cash Balance");
-    l.add({.kind = IT_DISPLAY, .row = 3, .col = 9, .pic = FP_TEXT, .width = 20, .var = V_BANK_NAME});
+    l.add({.kind = IT_DISPLAY, .row = 3, .col = 9, .pic = &PIC_TEXT, .width = 20, .var = V_BANK_NAME});
     lst_add_text(l, 5, 4, "Current Balance");
     lst_add_text(l, 5, 21, ":");
     lst_add_text(l, 6, 4, "New Balance");
     lst_add_text(l, 6, 21, ":");
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_CURRENT});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 23, .pic = &PIC_SIGNED_AMOUNT, .var = V_CURRENT});
     lst_add_text(l, 8, 14, "ESC = Exit");
     lst_add_entry_point(l, 6, 35);
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 23, .pic = FP_SIGNED_AMOUNT, .var = V_BALANCE, .help = "BANK_BAL"});
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 23, .pic = &PIC_SIGNED_AMOUNT, .var = V_BALANCE, .help = "BANK_BAL"});
     lst_add_write_and_confirm(l, 7, 35);
     return l;
 }();
@@ -192,7 +192,7 @@ void SETUP() {
     SetupRun run{FORM_FLAGS, ACTION, POINTER(BEG_BAL), 0, dec_make(0, 2)};
     ACTION = 1;
     if (FORM_FLAGS.BLANK_NEW == 1) CLEAR(BEG_BAL);
-    const ScrVar vars[V_COUNT] = {scr_var(BANK_NAME), scr_var(run.current, 9, 2), scr_var(BANK_BALANCE, 9, 2)};
+    const BoundVar vars[V_COUNT] = {scr_var(BANK_NAME), scr_var(run.current, 9, 2), scr_var(BANK_BALANCE, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     const FormDef def = {.entry = F_ENTRY_POINT,

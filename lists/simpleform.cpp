@@ -142,7 +142,7 @@ bool simple_take_key(void* ctx, KeyCode key, int) {
 
 }  // namespace
 
-void lst_simple_form(const SimpleFormDef& d, const ScrVar* vars) {
+void lst_simple_form(const SimpleFormDef& d, const BoundVar* vars) {
     SimpleRun run{&d, ACTION == 1 ? 0 : POINTER(*d.file)};
     const FormDef form = {.entry = 1,
                           .write = write_field(d),

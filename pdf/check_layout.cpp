@@ -19,9 +19,9 @@ struct Place {
     int chars, lines;
 };
 constexpr Place CHECK_FIELDS[] = {
-    {CF_ID, 7.05, 0.30, 5, 1},        {CF_DATE, 6.30, 0.80, 8, 1},    {CF_PAYEE, 1.10, 1.30, 25, 1},
-    {CF_AMOUNT, 6.90, 1.30, 9, 1},    {CF_WORDS, 0.45, 1.72, 70, 1},  {CF_STREET, 1.10, 2.15, 25, 1},
-    {CF_CSZ, 1.10, 2.33, 25, 1},      {CF_MEMO, 0.75, 2.95, 25, 1},
+    {CF_ID, 7.05, 0.30, 5, 1},     {CF_DATE, 6.30, 0.80, 8, 1},   {CF_PAYEE, 1.10, 1.30, 25, 1},
+    {CF_AMOUNT, 6.90, 1.30, 9, 1}, {CF_WORDS, 0.45, 1.72, 70, 1}, {CF_STREET, 1.10, 2.15, 25, 1},
+    {CF_CSZ, 1.10, 2.33, 25, 1},   {CF_MEMO, 0.75, 2.95, 25, 1},
 };
 // Inside a voucher stub's panel.
 constexpr Place STUB_FIELDS[] = {
@@ -43,7 +43,8 @@ constexpr std::array<CheckBox, N> table(Panel p0, Panel p1, Panel p2, bool three
         const int slot = three_checks ? i : 0;
         const double top = i * PANEL;
         if (panels[i] == P_CHECK)
-            for (const Place& f : CHECK_FIELDS) t[n++] = {f.field, slot, f.x * INCH, top + f.y * INCH, f.chars, f.lines};
+            for (const Place& f : CHECK_FIELDS)
+                t[n++] = {f.field, slot, f.x * INCH, top + f.y * INCH, f.chars, f.lines};
         else
             for (const Place& f : STUB_FIELDS) t[n++] = {f.field, slot, f.x * INCH, top + f.y * INCH, f.chars, f.lines};
     }
@@ -65,19 +66,27 @@ const CheckLayout LAYOUTS[] = {
     {STOCK_THREE, "three", "Three checks per sheet", 3, FONT, PITCH, THREE.data(), (int)THREE.size()},
 };
 
-const char* LABELS[CF_COUNT] = {"WORDS", "PAYEE", "STREET", "CITY-STATE-ZIP", "NUMBER", "DATE", "AMOUNT", "MEMO",
-                                "STUB-PAYEE", "STUB-DATE", "STUB-NUMBER", "STUB-AMOUNT", "STUB-MEMO", "STUB-LINES"};
+const char* LABELS[CF_COUNT] = {"WORDS",       "PAYEE",       "STREET",    "CITY-STATE-ZIP", "NUMBER",
+                                "DATE",        "AMOUNT",      "MEMO",      "STUB-PAYEE",     "STUB-DATE",
+                                "STUB-NUMBER", "STUB-AMOUNT", "STUB-MEMO", "STUB-LINES"};
 
 // The text of a field for one check: a stub repeats the check's own.
 std::string text_of(const CheckPrint& c, CheckField f) {
     switch (f) {
-        case CF_STUB_PAYEE: return c.field[CF_PAYEE];
-        case CF_STUB_DATE: return c.field[CF_DATE];
-        case CF_STUB_ID: return c.field[CF_ID];
-        case CF_STUB_AMOUNT: return c.field[CF_AMOUNT];
-        case CF_STUB_MEMO: return c.field[CF_MEMO];
-        case CF_STUB_LINES: return "";
-        default: return c.field[f];
+        case CF_STUB_PAYEE:
+            return c.field[CF_PAYEE];
+        case CF_STUB_DATE:
+            return c.field[CF_DATE];
+        case CF_STUB_ID:
+            return c.field[CF_ID];
+        case CF_STUB_AMOUNT:
+            return c.field[CF_AMOUNT];
+        case CF_STUB_MEMO:
+            return c.field[CF_MEMO];
+        case CF_STUB_LINES:
+            return "";
+        default:
+            return c.field[f];
     }
 }
 
@@ -149,7 +158,8 @@ int PDF_RENDER_CHECKS(const std::vector<CheckPrint>& checks, CheckStock stock, C
     for (size_t at = 0; at < checks.size(); at += (size_t)l->checks_per_sheet) {
         if (at > 0) pdf_doc_next_page(doc);
         const CheckPrint* slots[3] = {nullptr, nullptr, nullptr};
-        for (int s = 0; s < l->checks_per_sheet && at + (size_t)s < checks.size(); s++) slots[s] = &checks[at + (size_t)s];
+        for (int s = 0; s < l->checks_per_sheet && at + (size_t)s < checks.size(); s++)
+            slots[s] = &checks[at + (size_t)s];
         draw_check_sheet(doc, *l, slots, off);
     }
     return pdf_doc_finish(doc, pdf);

@@ -16,17 +16,29 @@ enum CheckStock { STOCK_CONTINUOUS, STOCK_TOP, STOCK_MIDDLE, STOCK_BOTTOM, STOCK
 
 // The fields of a check and of its voucher stub.
 enum CheckField {
-    CF_WORDS, CF_PAYEE, CF_STREET, CF_CSZ, CF_ID, CF_DATE, CF_AMOUNT, CF_MEMO,
-    CF_STUB_PAYEE, CF_STUB_DATE, CF_STUB_ID, CF_STUB_AMOUNT, CF_STUB_MEMO, CF_STUB_LINES,
+    CF_WORDS,
+    CF_PAYEE,
+    CF_STREET,
+    CF_CSZ,
+    CF_ID,
+    CF_DATE,
+    CF_AMOUNT,
+    CF_MEMO,
+    CF_STUB_PAYEE,
+    CF_STUB_DATE,
+    CF_STUB_ID,
+    CF_STUB_AMOUNT,
+    CF_STUB_MEMO,
+    CF_STUB_LINES,
     CF_COUNT
 };
 
 struct CheckBox {
     CheckField field;
-    int slot;       // which check of the sheet it belongs to (0 .. 2)
-    double x, y;    // top left of the text, points
-    int chars;      // width in characters of the printer's font
-    int lines;      // lines it may hold (the stub's allocation lines)
+    int slot;     // which check of the sheet it belongs to (0 .. 2)
+    double x, y;  // top left of the text, points
+    int chars;    // width in characters of the printer's font
+    int lines;    // lines it may hold (the stub's allocation lines)
 };
 
 struct CheckLayout {

@@ -13,7 +13,7 @@ struct PdfDocImpl;
 
 struct PdfDoc {
     PdfDocImpl* impl = nullptr;
-    double width = 0;   // points
+    double width = 0;  // points
     double height = 0;
 };
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr double MARGIN = 36;          // half an inch on every side
+constexpr double MARGIN = 36;  // half an inch on every side
 constexpr int FORM_COLUMNS = 80;
-constexpr int FORM_LINES = 66;         // 11 inches at 6 lines an inch
+constexpr int FORM_LINES = 66;  // 11 inches at 6 lines an inch
 constexpr int LONGEST_READABLE_PAGE = 90;
 
 // How the job's sheets are set: lines per sheet and the size that fits.
@@ -56,9 +56,12 @@ std::vector<PrintedPage> split_to_sheets(const std::vector<PrintedPage>& pages, 
 bool pdf_paper_from_name(const std::string& name, PdfPaper* paper) {
     std::string n;
     for (char c : name) n += (char)std::tolower((unsigned char)c);
-    if (n == "letter") *paper = PDF_PAPER_LETTER;
-    else if (n == "a4") *paper = PDF_PAPER_A4;
-    else return false;
+    if (n == "letter")
+        *paper = PDF_PAPER_LETTER;
+    else if (n == "a4")
+        *paper = PDF_PAPER_A4;
+    else
+        return false;
     return true;
 }
 

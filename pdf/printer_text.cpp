@@ -48,11 +48,16 @@ std::vector<PrintedPage> PRINTED_PAGES(const std::string& job) {
     Reader r;
     for (char c : job) {
         if (c == CTRL_Z) break;
-        if (c == LF) r.end_line();
-        else if (c == CR) r.col = 0;
-        else if (c == FF) r.form_feed();
-        else if ((unsigned char)c < 0x20) continue;
-        else r.put(c);
+        if (c == LF)
+            r.end_line();
+        else if (c == CR)
+            r.col = 0;
+        else if (c == FF)
+            r.form_feed();
+        else if ((unsigned char)c < 0x20)
+            continue;
+        else
+            r.put(c);
     }
     trim_right(r.line);
     if (!r.line.empty()) r.end_line();
@@ -85,9 +90,12 @@ std::string cp437_text_to_utf8(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         unsigned char b = (unsigned char)c;
-        if (c == LF || c == CR || c == FF) out += c;
-        else if (b < 0x20) continue;
-        else append_utf8(out, plat_cp437_to_unicode(b));
+        if (c == LF || c == CR || c == FF)
+            out += c;
+        else if (b < 0x20)
+            continue;
+        else
+            append_utf8(out, plat_cp437_to_unicode(b));
     }
     return out;
 }

@@ -1,12 +1,12 @@
 #include "spawn.h"
 
 #include <errno.h>
-#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include "files.h"
 

@@ -109,20 +109,28 @@ bool print_dest_parse(const std::string& text, PrintDest* dest, std::string* why
 
 std::string print_dest_text(const PrintDest& d) {
     switch (d.kind) {
-        case PD_COMMAND: return "|" + d.target;
-        case PD_CUPS: return "cups:" + d.target;
-        case PD_PDF: return "pdf:" + d.target;
-        default: return d.target;
+        case PD_COMMAND:
+            return "|" + d.target;
+        case PD_CUPS:
+            return "cups:" + d.target;
+        case PD_PDF:
+            return "pdf:" + d.target;
+        default:
+            return d.target;
     }
 }
 
 int print_dest_status(const PrintDest& dest, std::string* why) {
     why->clear();
     switch (dest.kind) {
-        case PD_FILE: return file_status(dest.target, print_config().wait_ms, why);
-        case PD_PDF: return pdf_dir_status(dest.target, why);
-        case PD_CUPS: return print_cups_status(dest.target, why);
-        case PD_COMMAND: return 0;  // only running it tells
+        case PD_FILE:
+            return file_status(dest.target, print_config().wait_ms, why);
+        case PD_PDF:
+            return pdf_dir_status(dest.target, why);
+        case PD_CUPS:
+            return print_cups_status(dest.target, why);
+        case PD_COMMAND:
+            return 0;  // only running it tells
     }
     return 0;
 }

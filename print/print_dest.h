@@ -31,8 +31,8 @@ struct PrintDest {
 };
 
 // Codes of this layer beside the DOS-style numbers of the platform.
-constexpr int PRINT_NOT_READY = 21;   // the destination takes nothing now
-constexpr int PRINT_FAILED = 31;      // the destination refused or lost the job
+constexpr int PRINT_NOT_READY = 21;  // the destination takes nothing now
+constexpr int PRINT_FAILED = 31;     // the destination refused or lost the job
 
 // false (with *why) for a blank text, an empty command or directory.
 bool print_dest_parse(const std::string& text, PrintDest* dest, std::string* why);
@@ -42,10 +42,10 @@ std::string print_dest_text(const PrintDest& dest);
 // How jobs are delivered, from the settings and the command line.
 struct PrintConfig {
     PrintDest dest;
-    bool dest_given = false;     // false: the caller's default file
+    bool dest_given = false;  // false: the caller's default file
     PdfPaper paper = PDF_PAPER_LETTER;
-    bool cups_pdf = false;       // CUPS jobs as the job's PDF, not as text
-    int wait_ms = 10000;         // how long a destination may take nothing
+    bool cups_pdf = false;  // CUPS jobs as the job's PDF, not as text
+    int wait_ms = 10000;    // how long a destination may take nothing
 };
 PrintConfig& print_config();
 

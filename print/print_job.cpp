@@ -189,9 +189,12 @@ int print_job_write(PrintJob& job, const void* p, size_t n, size_t* taken) {
         return 0;
     }
     int rc = plat_files().write(fd, p, n, print_config().wait_ms, taken);
-    if (rc == PLAT_NOT_READY) job.why = print_dest_text(job.dest) + " takes nothing";
-    else if (rc == 39) job.why = "The disk is full";
-    else if (rc != 0) job.why = print_dest_text(job.dest) + " refused the job";
+    if (rc == PLAT_NOT_READY)
+        job.why = print_dest_text(job.dest) + " takes nothing";
+    else if (rc == 39)
+        job.why = "The disk is full";
+    else if (rc != 0)
+        job.why = print_dest_text(job.dest) + " refused the job";
     return rc;
 }
 
@@ -211,16 +214,19 @@ int print_job_end(PrintJob& job) {
             job.result = "Printed to " + job.dest.target;
             break;
         case PD_COMMAND:
-            if (!job.pdf.empty())
-                rc = write_all(job.child.input, job.pdf);
+            if (!job.pdf.empty()) rc = write_all(job.child.input, job.pdf);
             if (rc != 0) {
                 job.why = "'" + job.dest.target + "' refused the job";
                 break;
             }
             rc = end_command(job);
             break;
-        case PD_PDF: rc = end_pdf_dir(job); break;
-        case PD_CUPS: rc = end_cups(job); break;
+        case PD_PDF:
+            rc = end_pdf_dir(job);
+            break;
+        case PD_CUPS:
+            rc = end_cups(job);
+            break;
     }
     // Asking again makes sense only where nothing was delivered yet.
     bool again = rc == PRINT_NOT_READY && (job.dest.kind == PD_PDF || job.dest.kind == PD_CUPS);

@@ -8,8 +8,8 @@
 
 struct PrintJob {
     PrintDest dest;
-    std::string name;    // file stem and kind of job: "register", "checks", ...
-    std::string title;   // the CUPS job title: the report and the bank
+    std::string name;   // file stem and kind of job: "register", "checks", ...
+    std::string title;  // the CUPS job title: the report and the bank
     bool open = false;
     int fd = -1;         // file, device or pipe
     PlatChild child;     // |COMMAND

@@ -66,8 +66,10 @@ int print_settings_load(const std::string& path) {
     if (settings_get(g_settings, "paper", &v) && !pdf_paper_from_name(v, &c.paper))
         problem("paper", "paper is letter or a4, not \"" + v + "\"");
     if (settings_get(g_settings, "cups.format", &v)) {
-        if (v == "pdf" || v == "text") c.cups_pdf = v == "pdf";
-        else problem("cups.format", "cups.format is text or pdf, not \"" + v + "\"");
+        if (v == "pdf" || v == "text")
+            c.cups_pdf = v == "pdf";
+        else
+            problem("cups.format", "cups.format is text or pdf, not \"" + v + "\"");
     }
     if (settings_get(g_settings, "checks.layout", &v) && !check_stock_from_name(v, &g_stock))
         problem("checks.layout", "checks.layout is continuous, top, middle, bottom or three, not \"" + v + "\"");

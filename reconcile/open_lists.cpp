@@ -29,15 +29,15 @@ struct Layout {
     int page;
     int date_col;
     int amount_col;
-    FieldPic amount_pic;
+    const Picture* amount_pic;
     const char* total_text;
     int total_col;
     bool dashed_line;
     bool deposits;  // REG:DEP_AMOUNT; else REG:CHE_AMOUNT
 };
 
-constexpr Layout DIT_LAYOUT = {"Deposits in Transit", 56, 9, 11, 58, 67, FP_SIGNED_AMOUNT, "Total  $", 66, true, true};
-constexpr Layout OS_LAYOUT = {"Outstanding Checks", 57, 8, 12, 59, 69, FP_UNSIGNED_AMOUNT, "Total    $", 68, false,
+constexpr Layout DIT_LAYOUT = {"Deposits in Transit", 56, 9, 11, 58, 67, &PIC_SIGNED_AMOUNT, "Total  $", 66, true, true};
+constexpr Layout OS_LAYOUT = {"Outstanding Checks", 57, 8, 12, 59, 69, &PIC_UNSIGNED_AMOUNT, "Total    $", 68, false,
                               false};
 
 constexpr char DASHES_25[] = {'\xFF', '-', ROW_WIDTH, 0};
@@ -59,10 +59,10 @@ constexpr ListItems make_items(const Layout& d) {
     lst_add_entry_point(l, d.first_row, ROW_COL);
     l.add({.kind = IT_REPEAT, .row = (uint8_t)d.first_row, .col = ROW_COL, .rows = (uint8_t)d.page, .cols = 1,
            .row_step = 1, .members = 4, .var = V_INDEX});
-    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = FP_ID_NO,
+    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = &PIC_ID_NUMBER,
                             .var = V_ID});
     r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.date_col,
-                            .pic = FP_DATE, .var = V_DATE});
+                            .pic = &PIC_DATE, .var = V_DATE});
     r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.amount_col,
                             .pic = d.amount_pic, .var = V_AMOUNT});
     l.add({.kind = IT_BAR, .row = (uint8_t)d.first_row, .col = ROW_COL, .rows = 1, .cols = ROW_WIDTH});
@@ -205,7 +205,7 @@ void run_list(const Layout& d, const ListItems& items, const ScrScreen& screen) 
     OpenList o;
     o.d = &d;
     o.items = &items;
-    const ScrVar vars[V_COUNT] = {scr_var(o.index), scr_var(o.id, 5, 0), scr_var(o.date), scr_var(o.amount, 9, 2),
+    const BoundVar vars[V_COUNT] = {scr_var(o.index), scr_var(o.id, 5, 0), scr_var(o.date), scr_var(o.amount, 9, 2),
                                   scr_var(o.total, 9, 2)};
     build(o);
     if (mt_count(o.table) == 0) return;

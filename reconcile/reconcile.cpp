@@ -135,9 +135,9 @@ struct ScreenItems {
 template <int N>
 constexpr void add_adjustment(ItemList<N>& l, int row, int text_var, const char* text_help, int amount_var,
                               const char* amount_help) {
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 5, .pic = FP_TEXT, .width = 30, .var = (int8_t)text_var,
+    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 5, .pic = &PIC_TEXT, .width = 30, .var = (int8_t)text_var,
            .help = text_help});
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = (int8_t)amount_var,
+    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = (int8_t)amount_var,
            .help = amount_help});
 }
 
@@ -172,14 +172,14 @@ constexpr ScreenItems ITEMS = [] {
     lst_add_text(l, 24, 29, "ESC = Exit");
     for (int i = 0; i < (int)std::size(PANEL_TEXT); i++)
         lst_add_text(l, 11 + i, panel_col(PANEL_TEXT[i]), PANEL_TEXT[i]);
-    r.results[0] = l.add({.kind = IT_DISPLAY, .row = 8, .col = 39, .pic = FP_UNSIGNED_AMOUNT, .var = V_TRANSIT});
-    r.results[1] = l.add({.kind = IT_DISPLAY, .row = 9, .col = 39, .pic = FP_UNSIGNED_AMOUNT, .var = V_OUTSTANDING});
-    r.results[2] = l.add({.kind = IT_DISPLAY, .row = 14, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_ADJ_BANK});
-    r.results[3] = l.add({.kind = IT_DISPLAY, .row = 17, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BOOKS});
-    r.results[4] = l.add({.kind = IT_DISPLAY, .row = 22, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_ADJ_BOOK});
+    r.results[0] = l.add({.kind = IT_DISPLAY, .row = 8, .col = 39, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_TRANSIT});
+    r.results[1] = l.add({.kind = IT_DISPLAY, .row = 9, .col = 39, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_OUTSTANDING});
+    r.results[2] = l.add({.kind = IT_DISPLAY, .row = 14, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_ADJ_BANK});
+    r.results[3] = l.add({.kind = IT_DISPLAY, .row = 17, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BOOKS});
+    r.results[4] = l.add({.kind = IT_DISPLAY, .row = 22, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_ADJ_BOOK});
     lst_add_entry_point(l, 3, 79);
-    l.add({.kind = IT_ENTRY, .row = 3, .col = 70, .pic = FP_DATE, .var = V_AS_OF, .help = "REC_DATE"});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 38, .pic = FP_SIGNED_AMOUNT, .var = V_BANK_BALANCE, .help = "BANK_BAL"});
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 70, .pic = &PIC_DATE, .var = V_AS_OF, .help = "REC_DATE"});
+    l.add({.kind = IT_ENTRY, .row = 7, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BANK_BALANCE, .help = "BANK_BAL"});
     add_adjustment(l, 11, V_BANK_TEXT1, "ADJ", V_BANK_AMOUNT1, "BANK_AMT");
     add_adjustment(l, 12, V_BANK_TEXT2, "ADJ2", V_BANK_AMOUNT2, "BANK_AM2");
     add_adjustment(l, 19, V_BOOK_TEXT1, "BK_ADJ", V_BOOK_AMOUNT1, "BK_AMT");
@@ -243,7 +243,7 @@ void RECONCILE() {
     const SavedRegister saved = save_register();
     const int16_t entry_action = ACTION;
     Results res{};
-    const ScrVar vars[V_COUNT] = {
+    const BoundVar vars[V_COUNT] = {
         scr_var(AS_OF_DATE),           scr_var(BANK_BALANCE, 9, 2),     scr_var(BANK_ADJ_TEXT1),
         scr_var(BANK_ADJ_AMOUNT1, 9, 2), scr_var(BANK_ADJ_TEXT2),         scr_var(BANK_ADJ_AMOUNT2, 9, 2),
         scr_var(BOOK_ADJ_TEXT1),       scr_var(BOOK_ADJ_AMOUNT1, 9, 2), scr_var(BOOK_ADJ_TEXT2),

@@ -64,22 +64,22 @@ constexpr WinItems WIN = [] {
     lst_add_frame<65>(l, 1, 1, 11, WIN_COLOR);
     l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
     lst_add_text(l, 2, 19, "      Check Allocation Form     ");
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 20, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 20, .color = WIN_BRIGHT, .pic = &PIC_TEXT, .width = 30,
                        .var = AV_MESSAGE});
     add_heads(l, 4);
     lst_add_text(l, 9, 38, "  Check Total:");
-    r.total = l.add({.kind = IT_DISPLAY, .row = 9, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = AV_TOTAL});
+    r.total = l.add({.kind = IT_DISPLAY, .row = 9, .col = 53, .pic = &PIC_SIGNED_AMOUNT, .var = AV_TOTAL});
     lst_add_text(l, 10, 2, " Ins=Add  Enter=Edit  T=Tax Item  ESC=Done");
-    r.form_amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = AV_TOTAL});
+    r.form_amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = &PIC_UNSIGNED_AMOUNT, .var = AV_TOTAL});
     lst_add_entry_point(l, 5, 3);
     l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7,
            .var = AV_INDEX});
-    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = FP_ID_NO5, .var = AV_ID});
-    r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = AV_DATE});
-    r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = AV_ACCT});
-    r.row_items[3] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = AV_DESC});
-    r.row_items[4] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 50, .pic = FP_TEXT, .width = 1, .var = AV_TAX});
-    r.row_items[5] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = AV_AMOUNT});
+    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = &PIC_ID_NUMBER_5, .var = AV_ID});
+    r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = &PIC_DATE, .var = AV_DATE});
+    r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = &PIC_ACCOUNT_NUMBER, .var = AV_ACCT});
+    r.row_items[3] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = &PIC_TEXT, .width = 25, .var = AV_DESC});
+    r.row_items[4] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 50, .pic = &PIC_TEXT, .width = 1, .var = AV_TAX});
+    r.row_items[5] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 53, .pic = &PIC_SIGNED_AMOUNT, .var = AV_AMOUNT});
     l.add({.kind = IT_BAR, .row = 5, .col = 3, .rows = 1, .cols = 61});
     return r;
 }();
@@ -96,19 +96,19 @@ constexpr ItemList<32> LINE = [] {
     ItemList<32> l;
     lst_add_frame<65>(l, 1, 1, 8, WIN_COLOR);
     l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>});
-    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = FP_TEXT, .width = 30,
+    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = &PIC_TEXT, .width = 30,
            .var = LV_MESSAGE});
     add_heads(l, 4);
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = FP_ID_NO5, .var = LV_ID});
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = FP_DATE, .var = LV_DATE});
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = FP_ACCT_NO, .var = LV_ACCT});
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = FP_TEXT, .width = 25, .var = LV_DESC});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = &PIC_ID_NUMBER_5, .var = LV_ID});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = &PIC_DATE, .var = LV_DATE});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = &PIC_ACCOUNT_NUMBER, .var = LV_ACCT});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 24, .pic = &PIC_TEXT, .width = 25, .var = LV_DESC});
     // Grey on grey: it only carries the bank into the line.
-    l.add({.kind = IT_DISPLAY, .row = 6, .col = 25, .color = 0x77, .pic = FP_TEXT, .width = 20, .var = LV_BANK});
+    l.add({.kind = IT_DISPLAY, .row = 6, .col = 25, .color = 0x77, .pic = &PIC_TEXT, .width = 20, .var = LV_BANK});
     lst_add_entry_point(l, 5, 64);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 19});  // the account: the chart
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 50, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = LV_TAX});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 53, .pic = FP_SIGNED_AMOUNT, .var = LV_AMOUNT, .help = "CAT_AMT"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 50, .opts = EO_UPPER, .pic = &PIC_TEXT, .width = 1, .var = LV_TAX});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 53, .pic = &PIC_SIGNED_AMOUNT, .var = LV_AMOUNT, .help = "CAT_AMT"});
     lst_add_write_and_confirm(l, 7, 64);
     return l;
 }();
@@ -468,7 +468,7 @@ void ALLOCATE() {
     if (own_unit) reg_unit_begin(REG.ID_NO, BANK_NAME);
     AllocList a;
     a.id = REG.ID_NO;
-    const ScrVar vars[AV_COUNT] = {scr_var(MESSAGE),          scr_var(a.index),         scr_var(a.row.id, 5, 0),
+    const BoundVar vars[AV_COUNT] = {scr_var(MESSAGE),          scr_var(a.index),         scr_var(a.row.id, 5, 0),
                                    scr_var(a.row.date),       scr_var(a.row.acct, 3, 0), scr_var(a.row.desc),
                                    scr_var(a.row.tax),        scr_var(a.row.amount, 9, 2), scr_var(a.total, 9, 2)};
     scr_open(WIN_SCREEN, vars);
@@ -527,7 +527,7 @@ void UPD_ALLOCATE() {
     // Only a line of the check's unit can be changed or deleted.
     if (ACTION != 1 && (run.slot < 0 || (size_t)run.slot >= g_unit.lines.size())) return;
     fs_set(run.desc, "");
-    const ScrVar vars[LV_COUNT] = {scr_var(MESSAGE),          scr_var(LAST_ID_NO, 5, 0), scr_var(REG.DATE),
+    const BoundVar vars[LV_COUNT] = {scr_var(MESSAGE),          scr_var(LAST_ID_NO, 5, 0), scr_var(REG.DATE),
                                    scr_var(CAT.ACCT, 3, 0),   scr_var(run.desc),         scr_var(CAT.TAX),
                                    scr_var(CAT.CHE_AMOUNT, 9, 2), scr_var(BANK_NAME)};
     scr_open(LINE_SCREEN, vars);

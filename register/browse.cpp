@@ -60,9 +60,9 @@ constexpr BrowseItems ITEMS = [] {
     l.add({.kind = IT_LITERAL, .row = 20, .col = 1, .text = JOINED_RULE});
     lst_add_text(l, 2, 36, "CASHWRIGHT", BRIGHT);
     lst_add_text(l, 3, 37, "Register", BRIGHT);
-    r.head[0] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 3, .pic = FP_TEXT, .width = 18, .var = V_MODE});
-    r.head[1] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 31, .pic = FP_TEXT, .width = 20, .var = V_BANK});
-    r.head[2] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 70, .pic = FP_DATE, .var = V_TODAY});
+    r.head[0] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 3, .pic = &PIC_TEXT, .width = 18, .var = V_MODE});
+    r.head[1] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 31, .pic = &PIC_TEXT, .width = 20, .var = V_BANK});
+    r.head[2] = l.add({.kind = IT_DISPLAY, .row = 4, .col = 70, .pic = &PIC_DATE, .var = V_TODAY});
     lst_add_text(l, 5, 3, "I.D. |   Date    |        Description        | Retd  | Deposits  |  Checks");
     lst_add_text(l, 21, 3, "F1 = Help   Ins = Add   Home = Multiple Add   Enter = Edit   Del = Delete");
     lst_add_text(l, 22, 3, "F6 = Reconcile  F9 = Calc  Ctrl+Space = Mark  ESC = Exit");
@@ -70,26 +70,26 @@ constexpr BrowseItems ITEMS = [] {
     lst_add_text(l, 23, 25, "Dep:$");
     lst_add_text(l, 23, 43, "Cks:$");
     lst_add_text(l, 23, 58, "End Bal:$");
-    r.totals[0] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 12, .pic = FP_SIGNED_AMOUNT, .var = V_BEG});
-    r.totals[1] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 30, .pic = FP_SIGNED_AMOUNT, .var = V_DEP});
-    r.totals[2] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 48, .pic = FP_UNSIGNED_AMOUNT, .var = V_CHE});
-    r.totals[3] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 67, .pic = FP_SIGNED_AMOUNT, .var = V_END});
+    r.totals[0] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 12, .pic = &PIC_SIGNED_AMOUNT, .var = V_BEG});
+    r.totals[1] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 30, .pic = &PIC_SIGNED_AMOUNT, .var = V_DEP});
+    r.totals[2] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 48, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_CHE});
+    r.totals[3] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 67, .pic = &PIC_SIGNED_AMOUNT, .var = V_END});
     lst_add_entry_point(l, 23, 78);
     l.add({.kind = IT_REPEAT, .row = u8(BRW_FIRST_ROW), .col = u8(BRW_LIST_COL), .rows = u8(BRW_PAGE), .cols = 1,
            .row_step = 1, .members = 12, .var = V_INDEX});
     const int R = BRW_FIRST_ROW;
     int n = 0;
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 2, .pic = FP_ID_NO5, .var = V_ID});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 8, .pic = FP_BAR, .var = V_SEP});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 10, .pic = FP_DATE, .var = V_DATE});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 20, .pic = FP_BAR, .var = V_SEP});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 22, .pic = FP_TEXT, .width = 25, .var = V_PAYEE});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 48, .pic = FP_BAR, .var = V_SEP});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 51, .pic = FP_TEXT, .width = 3, .var = V_RETD});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 56, .pic = FP_BAR, .var = V_SEP});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 57, .pic = FP_SIGNED_AMOUNT, .var = V_DEP_AMT});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 68, .pic = FP_BAR, .var = V_SEP});
-    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 70, .pic = FP_UNSIGNED_AMOUNT, .var = V_CHE_AMT});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 2, .pic = &PIC_ID_NUMBER_5, .var = V_ID});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 8, .pic = &PIC_BAR, .var = V_SEP});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 10, .pic = &PIC_DATE, .var = V_DATE});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 20, .pic = &PIC_BAR, .var = V_SEP});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 22, .pic = &PIC_TEXT, .width = 25, .var = V_PAYEE});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 48, .pic = &PIC_BAR, .var = V_SEP});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 51, .pic = &PIC_TEXT, .width = 3, .var = V_RETD});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 56, .pic = &PIC_BAR, .var = V_SEP});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 57, .pic = &PIC_SIGNED_AMOUNT, .var = V_DEP_AMT});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 68, .pic = &PIC_BAR, .var = V_SEP});
+    r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 70, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_CHE_AMT});
     l.add({.kind = IT_BAR, .row = u8(R), .col = u8(BRW_LIST_COL), .rows = 1, .cols = u8(BRW_LIST_WIDTH)});
     return r;
 }();
@@ -461,7 +461,7 @@ void reg_browse(const BrowseDef& d) {
     r.d = &d;
     Shown& s = r.shown;
     fs_set(s.mode, d.mode_text);
-    const ScrVar vars[V_COUNT] = {
+    const BoundVar vars[V_COUNT] = {
         scr_var(s.mode),  scr_var(s.bank),        scr_var(s.today),       scr_var(s.beg),
         scr_var(s.dep),   scr_var(s.che),         scr_var(s.end),         scr_var(s.index),
         scr_var(s.id, 5, 0), scr_var(s.sep),      scr_var(s.date),        scr_var(s.payee),

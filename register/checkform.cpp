@@ -76,13 +76,13 @@ constexpr FormItems FORM = [] {
     l.add({.kind = IT_LITERAL, .row = 20, .col = 14, .color = SHADOW_COLOR, .rows = 1, .cols = 56,
            .text = SHADOW_BOTTOM});
     lst_add_text(l, 9, 36, "C H E C K", FORM_BRIGHT);
-    r.message = l.add({.kind = IT_DISPLAY, .row = 10, .col = 25, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
-    r.bank = l.add({.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = FP_TEXT, .width = 20,
+    r.message = l.add({.kind = IT_DISPLAY, .row = 10, .col = 25, .pic = &PIC_TEXT, .width = 30, .var = V_MESSAGE});
+    r.bank = l.add({.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20,
                     .var = V_BANK});
     lst_add_text(l, 12, 13, "   I.D. No: ");
     lst_add_text(l, 12, 29, "     Date: ");
     lst_add_text(l, 12, 48, "    $ ");
-    r.amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = V_AMOUNT});
+    r.amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_AMOUNT});
     l.add({.kind = IT_LITERAL, .row = 13, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_TOP});
     for (int row = 14; row <= 16; row++)
         l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = 27, .rows = 1, .cols = 29, .text = PAYEE_SIDE});
@@ -91,17 +91,17 @@ constexpr FormItems FORM = [] {
     lst_add_text(l, 15, 13, "   Order of:  ");
     lst_add_text(l, 18, 13, "   Memo:");
     lst_add_entry_point(l, 12, 63);
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = FP_ID_NO5, .var = V_ID, .help = "ID_NO",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = &PIC_ID_NUMBER_5, .var = V_ID, .help = "ID_NO",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = V_DATE, .help = "DATE",
+    l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = &PIC_DATE, .var = V_DATE, .help = "DATE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 14, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_PAYEE, .help = "PAY_NAME",
+    l.add({.kind = IT_ENTRY, .row = 14, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_PAYEE, .help = "PAY_NAME",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 15, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_STREET, .help = "PAY_ADD",
+    l.add({.kind = IT_ENTRY, .row = 15, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_STREET, .help = "PAY_ADD",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 16, .col = 29, .pic = FP_TEXT, .width = 25, .var = V_CSZ, .help = "PAY_CSZ",
+    l.add({.kind = IT_ENTRY, .row = 16, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_CSZ, .help = "PAY_CSZ",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 18, .col = 21, .pic = FP_TEXT, .width = 25, .var = V_MEMO, .help = "MEMO",
+    l.add({.kind = IT_ENTRY, .row = 18, .col = 21, .pic = &PIC_TEXT, .width = 25, .var = V_MEMO, .help = "MEMO",
            .hilite = FIELD_HILITE});
     lst_add_write_and_confirm(l, 18, 46);
     return r;
@@ -312,7 +312,7 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
     }
     RegFormRun run;
     reg_form_begin(run, id_no);
-    const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),        scr_var(BANK_NAME),     scr_var(REG.ID_NO, 5, 0),
+    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),        scr_var(BANK_NAME),     scr_var(REG.ID_NO, 5, 0),
                                   scr_var(REG.DATE),       scr_var(REG.CHE_AMOUNT, 7, 2), scr_var(REG.PAYEE),
                                   scr_var(REG.STREET),     scr_var(REG.CSZ),       scr_var(REG.REFERENCE)};
     scr_open(FORM_SCREEN, vars);

@@ -52,7 +52,7 @@ struct FormItems {
     int message, bank, acct, date;
 };
 
-constexpr ScrItem entry(int row, int col, FieldPic pic, int var, const char* help, int width = 0) {
+constexpr ScrItem entry(int row, int col, const Picture* pic, int var, const char* help, int width = 0) {
     return {.kind = IT_ENTRY, .row = (uint8_t)row, .col = (uint8_t)col, .color = FORM_COLOR, .pic = pic,
             .width = (uint8_t)width, .var = (int8_t)var, .help = help, .hilite = FIELD_HILITE};
 }
@@ -67,20 +67,20 @@ constexpr FormItems FORM = [] {
     l.add({.kind = IT_LITERAL, .row = 11, .col = 3, .color = SHADOW_COLOR, .rows = 1, .cols = 42,
            .text = "\xFF\xB1\x2A"});
     lst_add_text(l, 2, 15, "Other Cash Form", FORM_BRIGHT);
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 8, .pic = FP_TEXT, .width = 30, .var = V_MESSAGE});
-    r.bank = l.add({.kind = IT_DISPLAY, .row = 4, .col = 13, .color = FORM_BRIGHT, .pic = FP_TEXT, .width = 20,
+    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 8, .pic = &PIC_TEXT, .width = 30, .var = V_MESSAGE});
+    r.bank = l.add({.kind = IT_DISPLAY, .row = 4, .col = 13, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20,
                     .var = V_BANK});
     lst_add_text(l, 5, 4, "I.D No.   :");
     lst_add_text(l, 6, 4, "Date      :");
     lst_add_text(l, 7, 4, "Recv From :");
     lst_add_text(l, 8, 4, "Amount    :");
     lst_add_text(l, 9, 4, "Account   :");
-    r.acct = l.add({.kind = IT_DISPLAY, .row = 9, .col = 15, .pic = FP_ACCT_NO, .var = V_ACCT});
+    r.acct = l.add({.kind = IT_DISPLAY, .row = 9, .col = 15, .pic = &PIC_ACCOUNT_NUMBER, .var = V_ACCT});
     lst_add_entry_point(l, 4, 33);
-    l.add(entry(5, 15, FP_ID_NO5, V_ID, "ID_NO"));
-    r.date = l.add(entry(6, 15, FP_DATE, V_DATE, "DATE"));
-    l.add(entry(7, 15, FP_TEXT, V_PAYEE, "PAY_NAME", 25));
-    l.add(entry(8, 15, FP_SIGNED_AMOUNT, V_AMOUNT, "DEP_AMOU"));
+    l.add(entry(5, 15, &PIC_ID_NUMBER_5, V_ID, "ID_NO"));
+    r.date = l.add(entry(6, 15, &PIC_DATE, V_DATE, "DATE"));
+    l.add(entry(7, 15, &PIC_TEXT, V_PAYEE, "PAY_NAME", 25));
+    l.add(entry(8, 15, &PIC_SIGNED_AMOUNT, V_AMOUNT, "DEP_AMOU"));
     l.add({.kind = IT_ENTRY, .row = 9, .col = 15});  // account: opens the chart
     lst_add_write_and_confirm(l, 9, 18);
     return r;
@@ -265,7 +265,7 @@ void UPD_DEPOSITS(uint8_t command, uint8_t& mark, Dec* id_no) {
     }
     RegFormRun run;
     reg_form_begin(run, id_no);
-    const ScrVar vars[V_COUNT] = {scr_var(MESSAGE),       scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),
+    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),       scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),
                                   scr_var(REG.ID_NO, 5, 0), scr_var(REG.DATE),  scr_var(REG.PAYEE),
                                   scr_var(REG.DEP_AMOUNT, 9, 2)};
     scr_open(FORM_SCREEN, vars);

@@ -62,10 +62,10 @@ constexpr LookItems LOOK = [] {
     lst_add_entry_point(l, 6, 3);
     l.add({.kind = IT_REPEAT, .row = 6, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 5,
            .var = V_INDEX});
-    r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 3, .pic = FP_ID_NO5, .var = V_ID});
-    r.date = l.add({.kind = IT_DISPLAY, .row = 6, .col = 15, .pic = FP_DATE, .var = V_DATE});
-    r.payee = l.add({.kind = IT_DISPLAY, .row = 6, .col = 27, .pic = FP_TEXT, .width = 25, .var = V_PAYEE});
-    r.amount = l.add({.kind = IT_DISPLAY, .row = 6, .col = 54, .pic = FP_UNSIGNED_AMOUNT, .var = V_AMOUNT});
+    r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 3, .pic = &PIC_ID_NUMBER_5, .var = V_ID});
+    r.date = l.add({.kind = IT_DISPLAY, .row = 6, .col = 15, .pic = &PIC_DATE, .var = V_DATE});
+    r.payee = l.add({.kind = IT_DISPLAY, .row = 6, .col = 27, .pic = &PIC_TEXT, .width = 25, .var = V_PAYEE});
+    r.amount = l.add({.kind = IT_DISPLAY, .row = 6, .col = 54, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_AMOUNT});
     l.add({.kind = IT_BAR, .row = 6, .col = 3, .rows = 1, .cols = 61});
     return r;
 }();
@@ -251,7 +251,7 @@ void move(LookState& st, KeyCode key) {
 void LOOK_THEMUP() {
     const int16_t saved_action = ACTION;
     LookState st;
-    const ScrVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.ID_NO, 5, 0), scr_var(row.DATE),
+    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.ID_NO, 5, 0), scr_var(row.DATE),
                                   scr_var(row.PAYEE), scr_var(row.CHE_AMOUNT, 7, 2)};
     scr_open(LOOK_SCREEN, vars);
     scr_set_cursor();

@@ -41,7 +41,7 @@ struct RcShape {
 struct RcCell {
     RptValue v;
     const Picture* pic = nullptr;
-    bool empty() const { return v.type == RPT_VAR_NONE; }
+    bool empty() const { return v.type == VAR_NONE; }
 };
 
 // A caption and values placed under the table's columns (totals,

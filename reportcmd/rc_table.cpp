@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is_numeric(const RptValue& v) { return v.type != RPT_VAR_NONE && v.type != RPT_VAR_STRING; }
+bool is_numeric(const RptValue& v) { return v.type != VAR_NONE && v.type != VAR_STRING; }
 
 int find_column(const RcShape& s, RptRole role, int col) {
     for (size_t i = 0; i < s.columns.size(); i++)
@@ -42,7 +42,7 @@ std::string row_caption(const PrintBlock& b, size_t row) {
             t = b.rows[row].chars.substr(f.col - 1, f.width);
         } else {
             rpt_field_value(f, &v);
-            if (v.type == RPT_VAR_STRING) t = v.text;
+            if (v.type == VAR_STRING) t = v.text;
         }
         std::string kept;
         for (char ch : t)
@@ -89,7 +89,7 @@ void header_rows(RcCollector& c, const PrintBlock& b) {
             rpt_field_value(f, &v);
             if (!is_numeric(v)) continue;
             std::vector<RcCell> cells(2);
-            cells[0].v.type = RPT_VAR_STRING;
+            cells[0].v.type = VAR_STRING;
             cells[0].v.text = row_caption(b, row);
             // An adjustment line left without its text.
             if (cells[0].v.text.empty()) cells[0].v.text = "Adjustment";
@@ -179,7 +179,7 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
             c.row.resize(c.sticky.size());
             for (size_t i = 0; i < c.sticky.size(); i++) {
                 if (!(s.columns[i].roles & (RC_G | RC_S))) {
-                    c.row[i].v.type = RPT_VAR_NONE;
+                    c.row[i].v.type = VAR_NONE;
                     continue;
                 }
                 c.row[i].pic = c.sticky[i].pic;
@@ -226,8 +226,8 @@ namespace {
 Dec figure(const RcCell& c) {
     const int places = c.pic ? c.pic->places : 2;
     switch (c.v.type) {
-        case RPT_VAR_DEC: return c.v.dec;
-        case RPT_VAR_REAL:
+        case VAR_DEC: return c.v.dec;
+        case VAR_REAL:
             if (c.pic == &PIC_HUNDREDTHS) return dec_make((int64_t)std::trunc(c.v.real), 2);
             return dec_store_double(c.v.real, 18, places);
         default: return dec_from_long(c.v.num);
@@ -334,7 +334,7 @@ bool rc_cell_is_number(const RcCell& c) { return is_numeric(c.v) && !is_date(c);
 
 void rc_append_csv(std::string& out, const RcCell& c) {
     if (c.empty()) return;
-    if (c.v.type == RPT_VAR_STRING)
+    if (c.v.type == VAR_STRING)
         append_text_csv(out, trimmed(c.v.text));
     else if (is_date(c))
         append_date(out, (int32_t)c.v.num);
@@ -350,7 +350,7 @@ std::string rc_cell_csv(const RcCell& c) {
 
 void rc_append_html(std::string& out, const RcCell& c) {
     if (c.empty()) return;
-    if (c.v.type == RPT_VAR_STRING) {
+    if (c.v.type == VAR_STRING) {
         const std::string_view t = trimmed(c.v.text);
         if (plain_ascii(t, true)) {
             out.append(t);
@@ -376,7 +376,7 @@ void rc_append_td(std::string& out, const RcCell& c) {
 std::string rc_cell_display(const RcCell& c) {
     std::string out;
     if (c.empty()) return out;
-    if (c.v.type == RPT_VAR_STRING) {
+    if (c.v.type == VAR_STRING) {
         append_utf8(out, trimmed(c.v.text));
     } else if (is_date(c)) {
         append_date(out, (int32_t)c.v.num);

@@ -40,8 +40,8 @@ constexpr ItemList<16> RANGE = [] {
     lst_add_text(l, 5, 2, "    last  #   ");
     lst_add_text(l, 7, 2, "  F2 Key to View List ");
     lst_add_entry_point(l, 7, 24);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = FP_ID_NO5, .var = V_FIRST, .help = "START_NU"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = FP_ID_NO5, .var = V_LAST, .help = "STOP_NUM"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 15, .pic = &PIC_ID_NUMBER_5, .var = V_FIRST, .help = "START_NU"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 15, .pic = &PIC_ID_NUMBER_5, .var = V_LAST, .help = "STOP_NUM"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 20});
     return l;
 }();
@@ -181,7 +181,7 @@ void print_checks() {
 }  // namespace
 
 void THOSE_CHECKS() {
-    const ScrVar vars[V_COUNT] = {scr_var(FIRST_CHECK, 5, 0), scr_var(LAST_CHECK, 5, 0)};
+    const BoundVar vars[V_COUNT] = {scr_var(FIRST_CHECK, 5, 0), scr_var(LAST_CHECK, 5, 0)};
     scr_open(RANGE_SCREEN, vars);
     scr_set_cursor();
     scr_display();

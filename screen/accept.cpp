@@ -51,7 +51,7 @@ Outcome edit_field(OpenScreen& s, int f, KeyCode came_by) {
     if (it.opts & EO_PAUSE) return eng_edit_pause(s, item);
     int g = eng_group_of(s, item);
     int rep = g >= 0 ? eng_group_index(s, g) : 1;
-    if (fp_width(it.pic, it.width) <= 0 || it.pic == FP_NONE) {
+    if (fp_width(it.pic, it.width) <= 0 || it.pic == nullptr) {
         // A field of no width completes as soon as it is reached.
         int row, col;
         eng_item_pos(s, item, rep, &row, &col);

@@ -42,7 +42,7 @@ void text_draw(const OpenScreen& s, int item, int rep, TextEd& e) {
 
 Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
     const ScrItem& it = eng_item(s, item);
-    const ScrVar* v = eng_var(s, it.var);
+    const BoundVar* v = eng_var(s, it.var);
     TextEd e;
     e.w = std::max(1, fp_width(it.pic, it.width));
     int len = v ? var_text_length(*v, e.w) : e.w;
@@ -251,7 +251,7 @@ namespace {
 // ---------------------------------------------------------------- number
 
 struct NumEd {
-    const NumLayout* L = nullptr;
+    const Picture* L = nullptr;
     std::vector<int> dpos;  // text positions of the digits, left to right
     std::vector<int> d;     // digits
     bool neg = false;
@@ -292,9 +292,9 @@ std::vector<int> num_groups(const NumEd& e) {
 
 Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
     const ScrItem& it = eng_item(s, item);
-    const ScrVar* v = eng_var(s, it.var);
+    const BoundVar* v = eng_var(s, it.var);
     NumEd e;
-    e.L = fp_layout(it.pic);
+    e.L = it.pic;
     for (int i = 0; e.L->row[i]; i++)
         if (e.L->row[i] == '#') e.dpos.push_back(i);
     e.d.assign(e.dpos.size(), 0);
@@ -337,7 +337,7 @@ Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
         eng_item_pos(s, item, rep, &row, &col);
         int cpos = e.calc ? e.dpos[(size_t)num_units(e)]
                           : (e.ci < nd ? e.dpos[(size_t)e.ci] : e.dpos[(size_t)nd - 1] + 1);
-        scr_set_cursor(row, col + std::min(cpos, (int)std::strlen(e.L->row) - 1));
+        scr_set_cursor(row, col + std::min(cpos, (int)e.L->width - 1));
         bool alerted;
         KeyCode k = edit_key(s, topic, &alerted);
         if (k == KEY_INPUT_END) return finish(OUT_ENDED, k);
@@ -391,7 +391,7 @@ Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
             to_pos(target);
             continue;
         }
-        if ((k == '-' || k == '(') && e.L->sign) {
+        if ((k == '-' || k == '(') && e.L->sign != PIC_SIGN_NONE) {
             e.neg = !e.neg;
             e.typed = true;
             e.sign_typed = true;
@@ -501,10 +501,10 @@ namespace {
 
 Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
     const ScrItem& it = eng_item(s, item);
-    const ScrVar* v = eng_var(s, it.var);
+    const BoundVar* v = eng_var(s, it.var);
     static constexpr int DPOS[6] = {0, 1, 3, 4, 6, 7};
     std::string& pend = s.pending[(size_t)(f - 1)];
-    std::string orig = v ? fp_format(FP_DATE, 8, *v) : "  /  /  ";
+    std::string orig = v ? fp_format(&PIC_DATE, 8, *v) : "  /  /  ";
     std::string text = !pend.empty() ? pend : orig;
     int ci = 0, last_typed = -1;
     bool typed = false, moved = false;
@@ -530,7 +530,7 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             return Outcome{kind, k};
         }
         pend.clear();
-        if (kind == OUT_FORWARD && v) fp_read(FP_DATE, as_read(), *v);
+        if (kind == OUT_FORWARD && v) fp_read(&PIC_DATE, as_read(), *v);
         eng_draw_item_value(s, item);
         return Outcome{kind, k};
     };

@@ -79,6 +79,10 @@ inline constexpr Picture PIC_TEXT_75         = {"text 75",         PIC_KIND_STRI
 // printed check has room for it. Not one of the pictures the reports name.
 inline constexpr Picture PIC_ID_NUMBER_5 = {"I.D. number 5", PIC_KIND_NUMERIC, 5, "#####", 5, 0, PIC_SIGN_NONE, 0, false};
 
+// A screen's text field: a string picture as wide as its item says.
+// Not a picture a report names, and no width of its own.
+inline constexpr Picture PIC_TEXT = {"text", PIC_KIND_STRING, 0, nullptr, 0, 0, PIC_SIGN_NONE, 0, false};
+
 // Every picture above, for tables and tests that walk them all.
 inline constexpr const Picture* PIC_ALL[] = {
     &PIC_SIGNED_AMOUNT, &PIC_UNSIGNED_AMOUNT, &PIC_CHECK_AMOUNT, &PIC_PERCENTAGE, &PIC_ID_NUMBER,

@@ -222,7 +222,7 @@ void stop_no_screen() {
 
 OpenScreen* eng_top() { return G_ENG.stack.empty() ? nullptr : &G_ENG.stack.back(); }
 
-const ScrVar* eng_var(const OpenScreen& s, int slot) {
+const BoundVar* eng_var(const OpenScreen& s, int slot) {
     if (slot < 0 || !s.vars) return nullptr;
     return &s.vars[slot];
 }
@@ -238,14 +238,14 @@ int eng_group_of(const OpenScreen& s, int item) {
 }
 
 int eng_group_index(const OpenScreen& s, int group_item) {
-    const ScrVar* v = eng_var(s, eng_item(s, group_item).var);
+    const BoundVar* v = eng_var(s, eng_item(s, group_item).var);
     if (!v) return 1;
     int idx = dec_to_long(var_get_dec(*v));
     return std::clamp(idx, 1, group_reps(eng_item(s, group_item)));
 }
 
 void eng_set_group_index(const OpenScreen& s, int group_item, int index) {
-    const ScrVar* v = eng_var(s, eng_item(s, group_item).var);
+    const BoundVar* v = eng_var(s, eng_item(s, group_item).var);
     if (v) var_set_dec(*v, dec_from_long(index));
 }
 
@@ -302,7 +302,7 @@ void draw_value_at(OpenScreen& s, int item, int rep) {
     const ScrItem& it = eng_item(s, item);
     int w = fp_width(it.pic, it.width);
     if (w <= 0) return;
-    const ScrVar* v = eng_var(s, it.var);
+    const BoundVar* v = eng_var(s, it.var);
     std::string text = v ? fp_format(it.pic, w, *v) : std::string((size_t)w, ' ');
     if ((int)text.size() > w) text.resize((size_t)w);
     eng_draw_field_text(s, item, rep, text, eng_item_attr(s, item));
@@ -316,7 +316,7 @@ void eng_draw_item_value(OpenScreen& s, int item) {
 
 void eng_draw_menu_help(OpenScreen& s, int menu_item, int hilite) {
     const ScrItem& m = eng_item(s, menu_item);
-    const ScrVar* v = eng_var(s, m.var);
+    const BoundVar* v = eng_var(s, m.var);
     if (hilite > 0 && v) {
         const ScrItem& mi = eng_item(s, menu_item + hilite);
         var_set_text(*v, mi.help ? mi.help : "");
@@ -437,7 +437,7 @@ void scr_reset() {
 
 // ---------------------------------------------------------------- open, close
 
-void scr_open(const ScrScreen& d, const ScrVar* vars) {
+void scr_open(const ScrScreen& d, const BoundVar* vars) {
     OpenScreen s;
     s.def = &d;
     s.vars = vars;
@@ -561,7 +561,7 @@ void scr_update(int first, int last) {
         std::string& p = s->pending[(size_t)(f - 1)];
         int i = s->field_item[(size_t)(f - 1)];
         const ScrItem& it = eng_item(*s, i);
-        const ScrVar* v = eng_var(*s, it.var);
+        const BoundVar* v = eng_var(*s, it.var);
         if (it.kind == IT_ENTRY && v && !p.empty()) fp_read(it.pic, p, *v);
         p.clear();
     }
@@ -576,7 +576,7 @@ void scr_erase(int first, int last) {
         int i = s->field_item[(size_t)(f - 1)];
         const ScrItem& it = eng_item(*s, i);
         if (it.kind != IT_ENTRY) continue;
-        if (const ScrVar* v = eng_var(*s, it.var)) var_clear(*v);
+        if (const BoundVar* v = eng_var(*s, it.var)) var_clear(*v);
         int w = fp_width(it.pic, it.width);
         if (w > 0) {
             int g = eng_group_of(*s, i);
@@ -643,9 +643,9 @@ int scr_rows(int field) {
 
 // ---------------------------------------------------------------- output
 
-void scr_show(int row, int col, const ScrVar& value, FieldPic pic, int width) {
+void scr_show(int row, int col, const BoundVar& value, const Picture* pic, int width) {
     int w = fp_width(pic, width);
-    if (pic == FP_TEXT && w <= 0) w = (int)var_get_text(value).size();
+    if (pic == &PIC_TEXT && w <= 0) w = (int)var_get_text(value).size();
     std::string text = fp_format(pic, w, value);
     uint8_t attr = current_attr(row, col);
     eng_put_text(row, col, text, attr);

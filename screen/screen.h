@@ -14,13 +14,13 @@
 //       {.kind = IT_BOX, .row = 1, .col = 1, .color = 0x70, .rows = 9, .cols = 39},
 //       {.kind = IT_LITERAL, .row = 1, .col = 1, .text = FRAME_9x39},
 //       {.kind = IT_ENTRY, .row = 2, .col = 1},            // field 1: entry point
-//       {.kind = IT_ENTRY, .row = 5, .col = 12, .pic = FP_TEXT, .width = 25,
+//       {.kind = IT_ENTRY, .row = 5, .col = 12, .pic = &PIC_TEXT, .width = 25,
 //        .var = V_NAME, .help = "PAY_NAME"},               // field 2
 //   };
 //   constexpr ScrScreen FORM = {.rows = 9, .cols = 39, .color = 0x70,
 //                               .bg = BG_TRANSPARENT, .help = "UPD_PAYE",
 //                               .items = ITEMS, .n_items = std::size(ITEMS)};
-//   ScrVar vars[V_COUNT] = {scr_var(PAY.NAME), scr_var(PAY.ADDRESS)};
+//   BoundVar vars[V_COUNT] = {scr_var(PAY.NAME), scr_var(PAY.ADDRESS)};
 //   scr_open(FORM, vars);
 //   for (;;) {
 //       scr_alert(REJECT_KEY);
@@ -67,6 +67,7 @@
 #include <string_view>
 
 #include "cells.h"
+#include "bound_var.h"
 #include "decimal.h"
 #include "keys.h"
 #include "tone.h"
@@ -86,59 +87,24 @@ constexpr KeyCode KEY_INPUT_END = 0xFFFF;
 
 // ---------------------------------------------------------------- variables
 
-enum VarKind : uint8_t {
-    VAR_NONE = 0,
-    VAR_STRING,  // char[size], blank padded, no terminator
-    VAR_DEC,     // Dec, stored back with dec_store(digits, places)
-    VAR_LONG,    // int32_t (dates are LONG day numbers)
-    VAR_SHORT,   // int16_t
-    VAR_BYTE,    // uint8_t
-    VAR_REAL,    // double
-};
-
-// One variable a screen shows or edits. Screens refer to variables by slot
-// number; the procedure passes the slots' ScrVar array to scr_open and keeps
-// it alive until scr_close.
-struct ScrVar {
-    VarKind kind = VAR_NONE;
-    void* ptr = nullptr;
-    uint16_t size = 0;    // VAR_STRING: characters
-    uint8_t digits = 0;   // VAR_DEC
-    uint8_t places = 0;   // VAR_DEC
-};
-
-inline ScrVar scr_var_str(char* p, size_t n) { return {VAR_STRING, p, (uint16_t)n, 0, 0}; }
+// The variables a screen shows or edits (bound_var.h). Screens refer to
+// them by slot number; the procedure passes the slots' BoundVar array to
+// scr_open and keeps it alive until scr_close.
+inline BoundVar scr_var_str(char* p, size_t n) { return {VAR_STRING, p, (uint16_t)n, 0, 0}; }
 template <size_t N>
-ScrVar scr_var(char (&s)[N]) {
+BoundVar scr_var(char (&s)[N]) {
     return scr_var_str(s, N);
 }
-inline ScrVar scr_var(Dec& v, int digits, int places) { return {VAR_DEC, &v, 0, (uint8_t)digits, (uint8_t)places}; }
-inline ScrVar scr_var(int32_t& v) { return {VAR_LONG, &v, 0, 0, 0}; }
-inline ScrVar scr_var(int16_t& v) { return {VAR_SHORT, &v, 0, 0, 0}; }
-inline ScrVar scr_var(uint8_t& v) { return {VAR_BYTE, &v, 0, 0, 0}; }
-inline ScrVar scr_var(double& v) { return {VAR_REAL, &v, 0, 0, 0}; }
+inline BoundVar scr_var(Dec& v, int digits, int places) { return {VAR_DEC, &v, 0, (uint8_t)digits, (uint8_t)places}; }
+inline BoundVar scr_var(int32_t& v) { return {VAR_LONG, &v, 0, 0, 0}; }
+inline BoundVar scr_var(int16_t& v) { return {VAR_SHORT, &v, 0, 0, 0}; }
+inline BoundVar scr_var(uint8_t& v) { return {VAR_BYTE, &v, 0, 0, 0}; }
+inline BoundVar scr_var(double& v) { return {VAR_REAL, &v, 0, 0, 0}; }
 
 // ---------------------------------------------------------------- pictures
 
-// The display pictures a field can use. FP_TEXT takes the item's width.
-enum FieldPic : uint8_t {
-    FP_NONE = 0,
-    FP_TEXT,
-    FP_SIGNED_AMOUNT,    // (##,###.##)   11
-    FP_UNSIGNED_AMOUNT,  // ##,###.##      9
-    FP_CHECK_AMOUNT,     // #####.##       8, "*" fill
-    FP_PERCENT,          // (###.##)       8
-    FP_ID_NO,            // ####           4
-    FP_ACCT_NO,          // ###            3
-    FP_COPIES,           // #              1
-    FP_CALC,             // -####,###.##  12
-    FP_CALC_LONG,        // -##,###,###,###.### 19
-    FP_DATE,             // ##/##/##       8
-    FP_HUNDREDTHS,       // ###.##         6
-    FP_MARK,             // *              1
-    FP_BAR,              // |              1
-    FP_ID_NO5,           // #####          5, the I.D. number's five digits
-};
+// A field's picture is one of the shared pictures (pictures.h); a text
+// field takes PIC_TEXT and its item's width.
 
 // ---------------------------------------------------------------- screens
 
@@ -190,8 +156,8 @@ struct ScrItem {
                                  // bar: height (rows per entry), width (cols)
     uint8_t row_step = 0, col_step = 0;  // repeat: distance between repetitions
     uint8_t members = 0;       // repeat: items that belong to it; menu: its items
-    FieldPic pic = FP_NONE;    // display, entry
-    uint8_t width = 0;         // display/entry width (FP_TEXT; 0 = the picture's);
+    const Picture* pic = nullptr;  // display, entry
+    uint8_t width = 0;         // display/entry width (PIC_TEXT; 0 = the picture's);
                                // menu: help line width; menu item: highlight width
     int8_t var = -1;           // slot: display/entry variable, repeat index,
                                // menu help line (STRING)
@@ -269,7 +235,7 @@ void scr_set_input_end_handler(void (*f)());
 
 // ---------------------------------------------------------------- operations
 
-void scr_open(const ScrScreen& s, const ScrVar* vars = nullptr);
+void scr_open(const ScrScreen& s, const BoundVar* vars = nullptr);
 // Closes the topmost open instance of s (and, as a program error, any
 // screen still open above it), putting back what it covered.
 void scr_close(const ScrScreen& s);
@@ -295,7 +261,7 @@ int scr_row(int field);
 int scr_col(int field);
 int scr_rows(int field);
 
-void scr_show(int row, int col, const ScrVar& value, FieldPic pic, int width = 0);
+void scr_show(int row, int col, const BoundVar& value, const Picture* pic, int width = 0);
 void scr_show_text(int row, int col, std::string_view text);
 void scr_blank(int row = -1, int col = -1, int rows = -1, int cols = -1);
 void scr_scroll(int row, int col, int rows, int cols, int count);

@@ -14,7 +14,7 @@
 
 struct OpenScreen {
     const ScrScreen* def = nullptr;
-    const ScrVar* vars = nullptr;
+    const BoundVar* vars = nullptr;
     int top = 1, left = 1, rows = 25, cols = 80;  // absolute, 1-based
     uint8_t color = 0x07;
     std::vector<Cell> saved;             // save-under, rows x cols
@@ -57,7 +57,7 @@ struct Engine {
 extern Engine G_ENG;
 
 OpenScreen* eng_top();
-const ScrVar* eng_var(const OpenScreen& s, int slot);
+const BoundVar* eng_var(const OpenScreen& s, int slot);
 const ScrItem& eng_item(const OpenScreen& s, int index);
 // The group item an item belongs to, or -1.
 int eng_group_of(const OpenScreen& s, int item);

@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(datafile writes term_decode keyscript helpfile)
+targets=(datafile writes term_decode keyscript helpfile statement settings)
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCASHWRIGHT_FUZZ=ON -DCASHWRIGHT_SANITIZE=ON \
   -DCASHWRIGHT_TESTS=OFF -DCASHWRIGHT_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j8 --target "${targets[@]/#/fuzz_}" >/dev/null
 work="$(mktemp -d)"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 trap 'rm -rf "$work"' EXIT
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"

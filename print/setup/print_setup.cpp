@@ -29,7 +29,7 @@ constexpr ItemList<40> FORM = [] {
     lst_add_frame<FORM_COLS>(l, 1, 1, FORM_ROWS, FORM_COLOR);
     lst_add_text(l, 2, 27, "Printer Setup", BRIGHT);
     lst_add_text(l, 4, 3, "Printer:");
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_QUEUES});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_QUEUES});
     lst_add_text(l, 6, 3, "Paper:");
     lst_add_text(l, 6, 27, "(LETTER or A4)");
     lst_add_text(l, 7, 3, "CUPS gets:");
@@ -39,30 +39,81 @@ constexpr ItemList<40> FORM = [] {
     lst_add_text(l, 9, 3, "Offsets of this printer, points: right");
     lst_add_text(l, 10, 36, "down");
     lst_add_text(l, 11, 3, "Print the alignment page (Y/N):");
-    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
-    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = FP_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
+    l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR1});
+    l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
     lst_add_text(l, 15, 3, "Ctrl+Enter = Save   F2 = Next queue   F1 = Help   ESC = Exit");
     lst_add_entry_point(l, 2, 64);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 16, .pic = FP_TEXT, .width = 48, .var = V_DEST, .help = "PRN_DEST",
+    l.add({.kind = IT_ENTRY,
+           .row = 4,
+           .col = 16,
+           .pic = &PIC_TEXT,
+           .width = 48,
+           .var = V_DEST,
+           .help = "PRN_DEST",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 16, .opts = EO_UPPER, .pic = FP_TEXT, .width = 6, .var = V_PAPER,
-           .help = "PRN_PAPR", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 16, .opts = EO_UPPER, .pic = FP_TEXT, .width = 4, .var = V_FORMAT,
-           .help = "PRN_FMT", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 16, .opts = EO_UPPER, .pic = FP_TEXT, .width = 10, .var = V_STOCK,
-           .help = "PRN_STCK", .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 9, .col = 42, .pic = FP_SIGNED_AMOUNT, .var = V_OFF_X, .help = "PRN_OFFS",
+    l.add({.kind = IT_ENTRY,
+           .row = 6,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 6,
+           .var = V_PAPER,
+           .help = "PRN_PAPR",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .pic = FP_SIGNED_AMOUNT, .var = V_OFF_Y, .help = "PRN_OFFS",
+    l.add({.kind = IT_ENTRY,
+           .row = 7,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 4,
+           .var = V_FORMAT,
+           .help = "PRN_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 11, .col = 35, .opts = EO_UPPER, .pic = FP_TEXT, .width = 1, .var = V_ALIGN,
-           .help = "PRN_ALGN", .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 8,
+           .col = 16,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 10,
+           .var = V_STOCK,
+           .help = "PRN_STCK",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 9,
+           .col = 42,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = V_OFF_X,
+           .help = "PRN_OFFS",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 10,
+           .col = 42,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = V_OFF_Y,
+           .help = "PRN_OFFS",
+           .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 11,
+           .col = 35,
+           .opts = EO_UPPER,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = V_ALIGN,
+           .help = "PRN_ALGN",
+           .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 15, .col = 64});  // the write step
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS, .cols = FORM_COLS, .row = 5, .col = 8, .color = FORM_COLOR,
-                                   .bg = BG_TRANSPARENT, .help = "PRN_SET", .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS,
+                                   .cols = FORM_COLS,
+                                   .row = 5,
+                                   .col = 8,
+                                   .color = FORM_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "PRN_SET",
+                                   .items = FORM.items,
+                                   .n_items = FORM.n};
 
 struct SetupRun {
     char dest[48];
@@ -196,8 +247,10 @@ FormOutcome check_field(void* ctx, int field, KeyCode key) {
         case F_ALIGN:
             if (fs_get(r.align) != "Y" && fs_get(r.align) != "N") return refuse(r, field, "Y or N");
             break;
-        case F_WRITE: return write_step(r);
-        default: break;
+        case F_WRITE:
+            return write_step(r);
+        default:
+            break;
     }
     say(r, "");
     return {FORM_NEXT};
@@ -223,10 +276,9 @@ bool take_key(void* ctx, KeyCode key, int field) {
 void PRINT_SETUP() {
     SetupRun r;
     fill(r);
-    const ScrVar vars[V_COUNT] = {scr_var(r.dest),       scr_var(r.queues),     scr_var(r.paper),
-                                  scr_var(r.format),     scr_var(r.stock),      scr_var(r.off_x, 9, 2),
-                                  scr_var(r.off_y, 9, 2), scr_var(r.align),     scr_var(r.err1),
-                                  scr_var(r.err2)};
+    const BoundVar vars[V_COUNT] = {scr_var(r.dest),  scr_var(r.queues),      scr_var(r.paper),       scr_var(r.format),
+                                  scr_var(r.stock), scr_var(r.off_x, 9, 2), scr_var(r.off_y, 9, 2), scr_var(r.align),
+                                  scr_var(r.err1),  scr_var(r.err2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     scr_display();

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bound_var.h"
 #include "decimal.h"
 #include "pictures.h"
 #include "print_dest.h"
@@ -46,25 +47,14 @@
 
 enum RptFieldKind : uint8_t { RPT_LITERAL, RPT_BOUND, RPT_FREE };
 
-// The type of a bound field's variable.
-enum RptVarType : uint8_t {
-    RPT_VAR_NONE,    // literal and free fields
-    RPT_VAR_STRING,  // char[n], blank-padded (a STRING(n) member or global)
-    RPT_VAR_DEC,     // Dec
-    RPT_VAR_LONG,    // int32_t (through a numeric picture, or PIC_DATE for a day number)
-    RPT_VAR_SHORT,   // int16_t
-    RPT_VAR_BYTE,    // uint8_t
-    RPT_VAR_REAL,    // double
-};
-
 // A free field's value as last stored, kept beside its formatted text so
 // that readers of the rows get the figure itself, not its picture.
 struct RptValue {
-    RptVarType type = RPT_VAR_NONE;  // NONE: never stored (or a literal)
+    VarKind type = VAR_NONE;  // NONE: never stored (or a literal)
     Dec dec{};
     int64_t num = 0;
     double real = 0;
-    std::string text;  // RPT_VAR_STRING
+    std::string text;  // VAR_STRING
 };
 
 struct RptField {
@@ -73,9 +63,7 @@ struct RptField {
     uint8_t col = 1;         // 1-based column
     uint8_t width = 0;
     const Picture* pic = nullptr;  // numbers and dates; nullptr: text copied left-aligned
-    RptVarType type = RPT_VAR_NONE;
-    const void* var = nullptr;     // bound variable
-    uint16_t var_len = 0;          // RPT_VAR_STRING: the variable's length
+    BoundVar var;                  // bound fields: the variable (read only)
     RptValue stored;               // free fields: the value last stored
 };
 

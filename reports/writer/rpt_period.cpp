@@ -34,10 +34,10 @@ constexpr ItemList<16> SC_ITEMS = [] {
     lst_add_text(l, 5, 34, "Last Date:");
     lst_add_text(l, 7, 4, "F2 Key = Change Beginning Cash Balance");
     lst_add_entry_point(l, 7, 42);
-    l.add({.kind = IT_ENTRY, .row = 3, .col = 19, .pic = FP_TEXT, .width = 35, .var = SV_NAME, .help = "NAME"});
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 19, .pic = FP_TEXT, .width = 35, .var = SV_PERIOD, .help = "PERIOD"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = FP_DATE, .var = SV_START, .help = "START_DA"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 45, .pic = FP_DATE, .var = SV_END, .help = "END_DATE"});
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 19, .pic = &PIC_TEXT, .width = 35, .var = SV_NAME, .help = "NAME"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 19, .pic = &PIC_TEXT, .width = 35, .var = SV_PERIOD, .help = "PERIOD"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 16, .pic = &PIC_DATE, .var = SV_START, .help = "START_DA"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 45, .pic = &PIC_DATE, .var = SV_END, .help = "END_DATE"});
     lst_add_entry_point(l, 5, 53);
     return l;
 }();
@@ -69,8 +69,8 @@ constexpr ItemList<12> HD_ITEMS = [] {
     lst_add_text(l, 4, 4, "Name:");
     lst_add_text(l, 5, 4, "As of:");
     lst_add_entry_point(l, 5, 10);
-    l.add({.kind = IT_ENTRY, .row = 4, .col = 13, .pic = FP_TEXT, .width = 35, .var = HV_NAME, .help = "NAME"});
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 13, .pic = FP_TEXT, .width = 35, .var = HV_PERIOD, .help = "PERIOD"});
+    l.add({.kind = IT_ENTRY, .row = 4, .col = 13, .pic = &PIC_TEXT, .width = 35, .var = HV_NAME, .help = "NAME"});
+    l.add({.kind = IT_ENTRY, .row = 5, .col = 13, .pic = &PIC_TEXT, .width = 35, .var = HV_PERIOD, .help = "PERIOD"});
     lst_add_entry_point(l, 5, 48);
     return l;
 }();
@@ -94,7 +94,7 @@ void SEL_CHECKS() {
         PERIOD_END = u->end;
         return;
     }
-    ScrVar vars[SV_COUNT];
+    BoundVar vars[SV_COUNT];
     vars[SV_NAME] = scr_var(HEADING_NAME);
     vars[SV_PERIOD] = scr_var(PERIOD_TEXT);
     vars[SV_START] = scr_var(PERIOD_START);
@@ -120,7 +120,7 @@ void HEADER() {
         fs_set(PERIOD_TEXT, fs_view(u->period));
         return;
     }
-    ScrVar vars[HV_COUNT];
+    BoundVar vars[HV_COUNT];
     vars[HV_NAME] = scr_var(HEADING_NAME);
     vars[HV_PERIOD] = scr_var(PERIOD_TEXT);
     scr_open(HD_SCREEN, vars);

@@ -7,8 +7,8 @@
 #include "rpt_int.h"
 
 #include "critical.h"
-#include "errors.h"
 #include "datafile.h"
+#include "errors.h"
 #include "fatal.h"
 #include "files.h"
 #include "fixstr.h"
@@ -20,15 +20,15 @@
 namespace {
 
 struct JobState {
-    bool named = false;      // between rpt_job_begin and rpt_job_end
-    int depth = 0;           // nested rpt_job_begin calls join the outer job
+    bool named = false;  // between rpt_job_begin and rpt_job_end
+    int depth = 0;       // nested rpt_job_begin calls join the outer job
     std::string stem = "print", title = "Report";
     PrintJob job;
-    bool attached = false;   // the destination is open for this job
-    bool ignored = false;    // the user answered Ignore: bytes are dropped
-    bool failed = false;     // a write failed or was cancelled: not printed
+    bool attached = false;  // the destination is open for this job
+    bool ignored = false;   // the user answered Ignore: bytes are dropped
+    bool failed = false;    // a write failed or was cancelled: not printed
     std::string failure;
-    int writers = 0;         // reports writing to the printer now
+    int writers = 0;  // reports writing to the printer now
 };
 
 JobState g_job;
@@ -161,7 +161,8 @@ bool rpt_printer_attach() {
     if (g.attached) return true;
     // Appending a report to a data or key file would ruin the books.
     if (const std::string refusal = rpt_printer_refusal(); !refusal.empty()) {
-        rpt_print_failed(refusal, "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
+        rpt_print_failed(refusal,
+                         "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
         g.ignored = true;
         return false;
     }
@@ -177,9 +178,13 @@ bool rpt_printer_attach() {
         e.is_disk = false;
         e.kind = CRIT_NOT_READY;
         switch (plat_critical_error(e)) {
-            case CRIT_RETRY: continue;
-            case CRIT_IGNORE: g.ignored = true; return false;
-            case CRIT_ABORT: rt_exit(0);
+            case CRIT_RETRY:
+                continue;
+            case CRIT_IGNORE:
+                g.ignored = true;
+                return false;
+            case CRIT_ABORT:
+                rt_exit(0);
         }
     }
 }

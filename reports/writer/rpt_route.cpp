@@ -106,7 +106,7 @@ constexpr ItemList<8> GC_ITEMS = [] {
     lst_add_text(l, 3, 4, "How Many Copies?");
     lst_add_text(l, 3, 24, "(1 to 9)");
     lst_add_entry_point(l, 3, 32);
-    l.add({.kind = IT_ENTRY, .row = 3, .col = 21, .pic = FP_COPIES, .var = 0});
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 21, .pic = &PIC_COPIES, .var = 0});
     lst_add_entry_point(l, 3, 22);
     return l;
 }();
@@ -130,7 +130,7 @@ constexpr ItemList<12> GF_ITEMS = [] {
     lst_add_text(l, 5, 3, "F1 Help");
     lst_add_text(l, 5, 37, "   ESC Quit");
     lst_add_entry_point(l, 3, 14);
-    l.add({.kind = IT_ENTRY, .row = 3, .col = 15, .pic = FP_TEXT, .width = 30, .var = 0, .help = "QUARTZEL"});
+    l.add({.kind = IT_ENTRY, .row = 3, .col = 15, .pic = &PIC_TEXT, .width = 30, .var = 0, .help = "QUARTZEL"});
     l.add({.kind = IT_ENTRY, .row = 5, .col = 14, .opts = EO_PAUSE, .text = "Press ENTER to continue"});
     lst_add_entry_point(l, 5, 37);
     return l;
@@ -166,7 +166,7 @@ constexpr ItemList<16> PR_ITEMS = [] {
     lst_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
     lst_add_text(l, 7, 1, FRAME_SEPARATOR<37>);
     lst_add_text(l, 2, 8, "PRINTER");
-    l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = FP_TEXT, .width = 6, .var = PV_PORT});
+    l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = &PIC_TEXT, .width = 6, .var = PV_PORT});
     lst_add_text(l, 2, 23, "NOT");
     lst_add_text(l, 2, 27, "READY");
     lst_add_text(l, 4, 5, "Select Action:");
@@ -341,7 +341,7 @@ int rpt_last_key() { return g_last_key; }
 
 uint8_t GET_CPY() {
     g_copies = 1;
-    const ScrVar vars[] = {scr_var(g_copies)};
+    const BoundVar vars[] = {scr_var(g_copies)};
     scr_open(GC_SCREEN, vars);
     scr_set_cursor();
     scr_display();
@@ -354,7 +354,7 @@ uint8_t GET_CPY() {
 
 std::string GET_FILENAME() {
     fs_set(g_file_name, "");
-    const ScrVar vars[] = {scr_var(g_file_name)};
+    const BoundVar vars[] = {scr_var(g_file_name)};
     scr_open(GF_SCREEN, vars);
     scr_set_cursor();
     scr_display();
@@ -379,7 +379,7 @@ bool rpt_not_ready(const std::string& why, bool (*ready_again)()) {
     fs_set(port, "(" + str_upper(fs_get(PRINTER_PORT)) + ")");
     char message[28];
     fs_set(message, "");
-    ScrVar vars[PV_COUNT];
+    BoundVar vars[PV_COUNT];
     vars[PV_PORT] = scr_var(port);
     vars[PV_MESSAGE] = scr_var(message);
     scr_open(PR_SCREEN, vars);
@@ -411,7 +411,7 @@ void ROUTE_FILE(std::string_view name) {
     const std::string path = rpt_path(str_trim(name));
     char message[35];
     fs_set(message, "");
-    ScrVar vars[RV_COUNT];
+    BoundVar vars[RV_COUNT];
     vars[RV_MESSAGE] = scr_var(message);
     scr_open(RF_SCREEN_DEF, vars);
     scr_set_cursor();

@@ -92,7 +92,7 @@ constexpr ItemList<8> ERR_ITEMS = [] {
     lst_add_frame<45>(l, 1, 1, 9, WIN_COLOR);
     lst_add_text(l, 3, 17, "**");
     lst_add_text(l, 3, 20, "Error **");
-    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = FP_TEXT, .width = 40, .var = EV_TEXT});
+    l.add({.kind = IT_DISPLAY, .row = 5, .col = 3, .pic = &PIC_TEXT, .width = 40, .var = EV_TEXT});
     lst_add_text(l, 7, 9, "Press any key to continue...");
     return l;
 }();
@@ -142,7 +142,7 @@ void SHOW_FILE(std::string_view name, uint8_t mode) {
     if (!str_trim(error).empty()) {
         char text[40];
         fs_set(text, str_center(error, 40));
-        ScrVar vars[EV_COUNT];
+        BoundVar vars[EV_COUNT];
         vars[EV_TEXT] = scr_var(text);
         scr_open(ERR_SCREEN, vars);
         scr_display();
@@ -162,7 +162,7 @@ void rpt_print_failed(const std::string& why, const std::string& more) {
     }
     char shown[40];
     fs_set(shown, str_center(text, 40));
-    ScrVar vars[EV_COUNT];
+    BoundVar vars[EV_COUNT];
     vars[EV_TEXT] = scr_var(shown);
     scr_open(ERR_SCREEN, vars);
     scr_display();

@@ -51,30 +51,15 @@ RptFieldId add_field(PrintBlock& b, RptField f) {
     return (RptFieldId)b.fields.size() - 1;
 }
 
-RptFieldId bind(PrintBlock& b, int row, int col, const Picture& pic, RptVarType type, const void* var) {
+RptFieldId bind(PrintBlock& b, int row, int col, const Picture& pic, VarKind kind, const void* var) {
     RptField f;
     f.kind = RPT_BOUND;
     f.row = (uint16_t)row;
     f.col = (uint8_t)col;
     f.width = pic.width;
     f.pic = &pic;
-    f.type = type;
-    f.var = var;
+    f.var = bind_var_ro(kind, var);
     return add_field(b, f);
-}
-
-std::string format_bound(const RptField& f) {
-    const Picture& p = *f.pic;
-    switch (f.type) {
-        case RPT_VAR_DEC: return pic_format_dec(p, *static_cast<const Dec*>(f.var));
-        case RPT_VAR_LONG:
-            if (p.kind == PIC_KIND_DATE) return pic_format_date(*static_cast<const int32_t*>(f.var));
-            return pic_format_long(p, *static_cast<const int32_t*>(f.var));
-        case RPT_VAR_SHORT: return pic_format_long(p, *static_cast<const int16_t*>(f.var));
-        case RPT_VAR_BYTE: return pic_format_long(p, *static_cast<const uint8_t*>(f.var));
-        case RPT_VAR_REAL: return pic_format_double(p, *static_cast<const double*>(f.var));
-        default: return std::string(f.width, ' ');
-    }
 }
 
 void store(PrintBlock& b, RptFieldId id, const std::string& text) {
@@ -292,26 +277,24 @@ RptFieldId rpt_bind_string(PrintBlock& b, int row, int col, int width, const cha
     f.row = (uint16_t)row;
     f.col = (uint8_t)col;
     f.width = (uint8_t)std::clamp(width, 0, 255);
-    f.type = RPT_VAR_STRING;
-    f.var = var;
-    f.var_len = (uint16_t)var_len;
+    f.var = bind_var_ro(VAR_STRING, var, var_len);
     return add_field(b, f);
 }
 
 RptFieldId rpt_bind_dec(PrintBlock& b, int row, int col, const Picture& pic, const Dec* var) {
-    return bind(b, row, col, pic, RPT_VAR_DEC, var);
+    return bind(b, row, col, pic, VAR_DEC, var);
 }
 RptFieldId rpt_bind_long(PrintBlock& b, int row, int col, const Picture& pic, const int32_t* var) {
-    return bind(b, row, col, pic, RPT_VAR_LONG, var);
+    return bind(b, row, col, pic, VAR_LONG, var);
 }
 RptFieldId rpt_bind_short(PrintBlock& b, int row, int col, const Picture& pic, const int16_t* var) {
-    return bind(b, row, col, pic, RPT_VAR_SHORT, var);
+    return bind(b, row, col, pic, VAR_SHORT, var);
 }
 RptFieldId rpt_bind_byte(PrintBlock& b, int row, int col, const Picture& pic, const uint8_t* var) {
-    return bind(b, row, col, pic, RPT_VAR_BYTE, var);
+    return bind(b, row, col, pic, VAR_BYTE, var);
 }
 RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, const double* var) {
-    return bind(b, row, col, pic, RPT_VAR_REAL, var);
+    return bind(b, row, col, pic, VAR_REAL, var);
 }
 
 RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic) {
@@ -328,7 +311,7 @@ void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
     if (!free_field(b, id)) return;
     // Assigned, not rebuilt: the text keeps its room from one line to the next.
     RptValue& v = b.fields[(size_t)id].stored;
-    v.type = RPT_VAR_STRING;
+    v.type = VAR_STRING;
     v.text.assign(text);
     store(b, id, v.text);
 }
@@ -336,7 +319,7 @@ void rpt_set_text(PrintBlock& b, RptFieldId id, std::string_view text) {
 void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored.type = RPT_VAR_DEC;
+    b.fields[(size_t)id].stored.type = VAR_DEC;
     b.fields[(size_t)id].stored.dec = v;
     store(b, id, f->pic ? pic_format_dec(*f->pic, v) : dec_to_text(v));
 }
@@ -344,7 +327,7 @@ void rpt_set_dec(PrintBlock& b, RptFieldId id, Dec v) {
 void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored.type = RPT_VAR_LONG;
+    b.fields[(size_t)id].stored.type = VAR_LONG;
     b.fields[(size_t)id].stored.num = v;
     if (!f->pic)
         store(b, id, std::to_string(v));
@@ -357,7 +340,7 @@ void rpt_set_long(PrintBlock& b, RptFieldId id, int64_t v) {
 void rpt_set_real(PrintBlock& b, RptFieldId id, double v) {
     const RptField* f = free_field(b, id);
     if (!f) return;
-    b.fields[(size_t)id].stored.type = RPT_VAR_REAL;
+    b.fields[(size_t)id].stored.type = VAR_REAL;
     b.fields[(size_t)id].stored.real = v;
     store(b, id, f->pic ? pic_format_double(*f->pic, v) : dec_to_text(dec_from_double(v)));
 }
@@ -368,16 +351,17 @@ void rpt_field_value(const RptField& f, RptValue* out) {
         return;
     }
     RptValue& v = *out;
-    v.type = RPT_VAR_NONE;
-    if (f.kind != RPT_BOUND || !f.var) return;
-    v.type = f.type;
-    switch (f.type) {
-        case RPT_VAR_STRING: v.text.assign(static_cast<const char*>(f.var), f.var_len); break;
-        case RPT_VAR_DEC: v.dec = *static_cast<const Dec*>(f.var); break;
-        case RPT_VAR_LONG: v.num = *static_cast<const int32_t*>(f.var); break;
-        case RPT_VAR_SHORT: v.num = *static_cast<const int16_t*>(f.var); break;
-        case RPT_VAR_BYTE: v.num = *static_cast<const uint8_t*>(f.var); break;
-        case RPT_VAR_REAL: v.real = *static_cast<const double*>(f.var); break;
+    v.type = VAR_NONE;
+    if (f.kind != RPT_BOUND || !f.var.ptr) return;
+    v.type = f.var.kind;
+    const void* p = f.var.ptr;
+    switch (f.var.kind) {
+        case VAR_STRING: v.text.assign(static_cast<const char*>(p), f.var.size); break;
+        case VAR_DEC: v.dec = *static_cast<const Dec*>(p); break;
+        case VAR_LONG: v.num = *static_cast<const int32_t*>(p); break;
+        case VAR_SHORT: v.num = *static_cast<const int16_t*>(p); break;
+        case VAR_BYTE: v.num = *static_cast<const uint8_t*>(p); break;
+        case VAR_REAL: v.real = *static_cast<const double*>(p); break;
         default: break;
     }
 }
@@ -412,27 +396,19 @@ void put_padded(char* to, size_t n, const char* from, size_t len) {
     std::memset(to + k, ' ', n - k);
 }
 
-// Strings, DECIMALs and dates, the fields of every detail line, are
-// formatted straight into their place.
-bool refresh_direct(PrintBlock& b, const RptField& f) {
-    char buf[PIC_MAX_WIDTH];
+// Every bound field is formatted straight into its place: strings from
+// the books shown as rpt_visible shows them, values through their picture
+// (whose text is the picture's own characters, never a control byte).
+void refresh_field(PrintBlock& b, const RptField& f) {
     size_t n = 0;
-    switch (f.type) {
-        case RPT_VAR_STRING:
-            if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var), f.var_len);
-            return true;
-        case RPT_VAR_DEC:
-            if (!f.pic) return false;
-            pic_format_dec_to(*f.pic, *static_cast<const Dec*>(f.var), buf);
-            break;
-        case RPT_VAR_LONG:
-            if (!f.pic || f.pic->kind != PIC_KIND_DATE) return false;
-            pic_format_date_to(*static_cast<const int32_t*>(f.var), buf);
-            break;
-        default: return false;
+    if (f.var.kind == VAR_STRING) {
+        if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var.ptr), f.var.size);
+        return;
     }
-    if (char* to = field_place(b, f, &n)) put_padded(to, n, buf, f.pic->kind == PIC_KIND_DATE ? 8 : f.pic->width);
-    return true;
+    if (!f.pic) return;
+    char buf[PIC_MAX_WIDTH];
+    pic_format_var_to(*f.pic, f.var, buf);
+    if (char* to = field_place(b, f, &n)) put_padded(to, n, buf, f.pic->width);
 }
 
 }  // namespace
@@ -449,9 +425,8 @@ std::string rpt_field_text(const PrintBlock& b, RptFieldId id) {
 void rpt_refresh(PrintBlock& b) {
     for (size_t i = 0; i < b.fields.size(); i++) {
         const RptField& f = b.fields[i];
-        if (f.kind != RPT_BOUND || !f.var) continue;
-        if (refresh_direct(b, f)) continue;
-        if (f.pic) store(b, (RptFieldId)i, format_bound(f));
+        if (f.kind != RPT_BOUND || !f.var.ptr) continue;
+        refresh_field(b, f);
     }
 }
 

@@ -153,7 +153,12 @@ TEST_F(BookCheck, ShouldMatchLinesToTheirEntryByNumberAndBank) {
     add_line(103, 2500, 200, SAVINGS);
     EXPECT_EQ(problem_lines(),
               std::vector<std::string>{"CATEGORY.DAT record 2, I.D. 103: line belongs to no register entry of bank "
-                                       "\"Harbor Savings\""});
+                                       "\"Harbor Savings\" (an entry of that number is in another bank)"});
+    // Whose line that is needs a person: the repair leaves it.
+    Books b;
+    std::string why;
+    ASSERT_TRUE(bk_read_books(&b, &why)) << why;
+    EXPECT_EQ(bk_find_problems(b).at(0).fix, BK_REPORT_ONLY);
 }
 
 TEST_F(BookCheck, ShouldShowNamesFromTheBooksWithoutControlBytes) {

@@ -30,7 +30,8 @@ struct Ran {
 
 Ran run_tool(const ScratchDir& dir, const std::string& args) {
     const std::string out = dir.path.string() + "/../" + dir.path.filename().string() + ".out";
-    int rc = e2e::shell(e2e::shell_quote(CW_BINARY) + " --data-dir " + e2e::shell_quote(dir.path.string()) + " " + args +
+    // The options after the command words (import FILE takes its own first).
+    int rc = e2e::shell(e2e::shell_quote(CW_BINARY) + " " + args + " --data-dir " + e2e::shell_quote(dir.path.string()) +
                         " </dev/null >" + e2e::shell_quote(out) + " 2>&1");
     Ran r{rc, e2e::read_file(out)};
     fs::remove(out);
@@ -177,6 +178,15 @@ TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
         const Ran r = run_tool(dir, args);
         EXPECT_EQ(r.rc, 1) << args;
         EXPECT_EQ(r.out, "the books in " + dir.path.string() + " are open in another copy of Cashwright\n") << args;
+    }
+    // The import command reads the books too; it says the same, before any
+    // statement line is looked at.
+    std::ofstream(dir.file("s.qif")) << "!Type:Bank\nD01/05/2026\nT-25.00\nN101\nPAcme\n^\n";
+    for (const char* args : {" --dry-run", ""}) {
+        const Ran r = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")) + args);
+        EXPECT_EQ(r.rc, 1) << args;
+        EXPECT_EQ(r.out, "cashwright import: the books in " + dir.path.string() + " are open in another copy of Cashwright\n")
+            << args;
     }
     CLOSE(CATEGORY);
     df_set_data_dir("");

@@ -4,11 +4,11 @@
 
 #include "app_fixture.h"
 #include "menu.h"
-#include "report_writer.h"
 #include "pdf_read.h"
 #include "print_settings.h"
 #include "print_setup.h"
 #include "printer.h"
+#include "report_writer.h"
 
 namespace {
 
@@ -30,8 +30,10 @@ protected:
         print_config() = PrintConfig{};
     }
     void TearDown() override {
-        if (had_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (had_xdg)
+            setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         plat_printer_set_path("");
         print_config() = PrintConfig{};
         print_set_check_stock(STOCK_CONTINUOUS);
@@ -48,15 +50,13 @@ TEST_F(PrinterSetup, SavesTheChoicesKeepsOtherKeysAndPrintsTheAlignmentPage) {
     write_settings("# mine\nsync = full\n");
     ASSERT_EQ(print_settings_load(settings_path()), 0);
     const std::string dest = "pdf:" + (dir / "pdfs").string();
-    run(PRINT_SETUP, replace(dest) + replace("a4") + replace("pdf") + replace("top") +
-                         typed("3.5") + Keys{ENTER_KEY} + typed("-1.25") + Keys{ENTER_KEY} + replace("y") +
-                         Keys{ENTER_KEY});
+    run(PRINT_SETUP, replace(dest) + replace("a4") + replace("pdf") + replace("top") + typed("3.5") + Keys{ENTER_KEY} +
+                         typed("-1.25") + Keys{ENTER_KEY} + replace("y") + Keys{ENTER_KEY});
     ASSERT_TRUE(g_screen_taken);
     EXPECT_TRUE(on_screen("Printer Setup"));
     EXPECT_TRUE(on_screen("alignment page was sent")) << screen_text();
-    EXPECT_EQ(bytes_of(settings_path()), "# mine\nsync = full\nchecks.offset." + dest +
-                                             " = 3.50 -1.25\nprinter = " + dest +
-                                             "\npaper = a4\ncups.format = pdf\nchecks.layout = top\n");
+    EXPECT_EQ(bytes_of(settings_path()), "# mine\nsync = full\nchecks.offset." + dest + " = 3.50 -1.25\nprinter = " +
+                                             dest + "\npaper = a4\ncups.format = pdf\nchecks.layout = top\n");
     EXPECT_EQ(print_check_stock(), STOCK_TOP);
     EXPECT_EQ(print_dest_text(rpt_printer_dest()), dest) << "in use at once";
 
@@ -150,10 +150,14 @@ TEST(PtyPrinterSetup, StartsWithABadSettingsFileAndShowsItInTheWindow) {
         tm.keys("q");
         EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
     }
-    if (old_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    if (old_cups) setenv("CUPS_SERVER", keep_cups.c_str(), 1);
-    else unsetenv("CUPS_SERVER");
+    if (old_xdg)
+        setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    if (old_cups)
+        setenv("CUPS_SERVER", keep_cups.c_str(), 1);
+    else
+        unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

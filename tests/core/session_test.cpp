@@ -24,7 +24,7 @@ std::vector<std::string> split_lines(const std::string& s) {
 char g_name[20];
 constexpr ScrItem ITEMS[] = {
     {.kind = IT_LITERAL, .row = 2, .col = 3, .text = "Name:"},
-    {.kind = IT_ENTRY, .row = 2, .col = 9, .pic = FP_TEXT, .width = 20, .var = 0},
+    {.kind = IT_ENTRY, .row = 2, .col = 9, .pic = &PIC_TEXT, .width = 20, .var = 0},
 };
 constexpr ScrScreen FORM = {.items = ITEMS, .n_items = 2};
 }  // namespace
@@ -65,7 +65,7 @@ TEST(SessionDeathTest, ShouldWriteTheScreenAndEndWhenTheScriptRunsOut) {
     EXPECT_EXIT(
         {
             if (!session_start("cashwright")) std::exit(3);
-            ScrVar vars[1] = {scr_var(g_name)};
+            BoundVar vars[1] = {scr_var(g_name)};
             scr_open(FORM, vars);
             for (;;) scr_accept();  // never returns: the script ends the run
         },

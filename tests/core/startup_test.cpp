@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datafile.h"
@@ -10,7 +11,9 @@
 #include "errors.h"
 #include "fixstr.h"
 #include "records.h"
+#include "settings.h"
 #include "startup.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 using e2e::run_headless;
@@ -197,4 +200,36 @@ TEST(CommandLine, ShouldRefuseWhatItCannotRunWithoutTouchingAnyFile) {
         fs::remove(err);
     }
     EXPECT_TRUE(fs::is_empty(dir.path)) << "a refused command line left files behind";
+}
+
+// The settings file's durability: each mode taken, another value refused
+// with its line and the mode left as it was, a file without the key no error.
+TEST(SyncSetting, ShouldTakeTheModeOfTheSettingsFileAndRefuseAnyOther) {
+    const std::filesystem::path dir = cw_make_temp_dir("cw_sync_setting");
+    struct Case {
+        const char* text;
+        bool ok;
+        DfSync after;
+    } cases[] = {
+        {"printer = PRINTER.TXT\nsync = off\n", true, DF_SYNC_OFF},
+        {"sync = full\n", true, DF_SYNC_FULL},
+        {"sync = normal\n", true, DF_SYNC_NORMAL},
+        {"# none\n", true, DF_SYNC_FULL},
+        {"paper = a4\nsync = sometimes\n", false, DF_SYNC_FULL},
+    };
+    // Each case starts from full, so that a mode left as it was shows.
+    for (const Case& c : cases) {
+        df_set_sync(DF_SYNC_FULL);
+        std::ofstream((dir / "settings").string(), std::ios::trunc) << c.text;
+        Settings s;
+        ASSERT_EQ(settings_load((dir / "settings").string(), &s), 0);
+        std::string why;
+        EXPECT_EQ(startup_apply_sync_setting(s, &why), c.ok) << c.text;
+        EXPECT_EQ(df_sync(), c.after) << c.text;
+        if (!c.ok) {
+            EXPECT_NE(why.find("line 2: sync must be full, normal or off"), std::string::npos) << why;
+        }
+    }
+    df_set_sync(DF_SYNC_NORMAL);
+    std::filesystem::remove_all(dir);
 }

@@ -167,15 +167,9 @@ protected:
         df_set_sync(DF_SYNC_OFF);
         open_test_dir("cw-import");
         create_data_files();
-        CLEAR(BANKS);
-        fs_set(BAN.NAME, BANK);
-        ADD(BANKS);
-        CLEAR(BANKS);
-        fs_set(BAN.NAME, "Savings");
-        ADD(BANKS);
-        CLEAR(CONTROL);
-        fs_set(CON.BANK, BANK);
-        ADD(CONTROL);
+        add_bank(BANK);
+        add_bank("Savings");
+        add_defaults({.bank = BANK});
         add_account("Salary", 101);
         add_account("Interest", 150);
         add_account("Groceries", 210);
@@ -190,28 +184,11 @@ protected:
 
     static void add_entry(int id, int32_t date, int64_t cents, const std::string& payee, int account,
                           const std::string& bank = BANK, uint8_t mark = 0) {
-        CLEAR(REGISTER);
-        REG.DATE = date;
-        fs_set(REG.PAYEE, payee);
-        fs_set(REG.REFERENCE, "memo");
-        REG.CHE_AMOUNT = dec_make(cents < 0 ? -cents : 0, 2);
-        REG.DEP_AMOUNT = dec_make(cents > 0 ? cents : 0, 2);
-        REG.ACCT = dec_make(cents > 0 ? account : 0, 0);
-        REG.MARK = mark;
-        REG.ID_NO = dec_make(id, 0);
-        fs_set(REG.BANK, bank);
-        ADD(REGISTER);
-        ASSERT_EQ(err_code(), 0) << err_text();
-        CLEAR(CATEGORY);
-        CAT.ID_NO = dec_make(id, 0);
-        CAT.DATE = date;
-        CAT.CHE_AMOUNT = dec_make(cents < 0 ? -cents : cents, 2);
-        CAT.ACCT = dec_make(account, 0);
-        fs_set(CAT.DEPT, cents < 0 ? "OUTFLOW" : "INCOME");
-        fs_set(CAT.PAYEE, payee);
-        fs_set(CAT.BANK, bank);
-        ADD(CATEGORY);
-        ASSERT_EQ(err_code(), 0) << err_text();
+        add_register_entry({.id = id, .date = date, .payee = payee, .check_cents = cents < 0 ? -cents : 0,
+                            .deposit_cents = cents > 0 ? cents : 0, .bank = bank, .memo = "memo",
+                            .acct = cents > 0 ? account : 0, .mark = mark});
+        add_allocation_line({.id = id, .date = date, .cents = cents < 0 ? -cents : cents, .acct = account,
+                             .dept = cents < 0 ? "OUTFLOW" : "INCOME", .payee = payee, .bank = bank});
     }
     static void add_check(int id, int32_t date, int64_t cents, const std::string& payee, int account = 210,
                           const std::string& bank = BANK) {

@@ -21,21 +21,6 @@ protected:
     }
 };
 
-inline void add_bank(const std::string& name) {
-    CLEAR(BANKS);
-    fs_set(BAN.NAME, name);
-    ADD(BANKS);
-    ASSERT_EQ(err_code(), 0) << "adding bank " << name << ": " << err_text();
-}
-
-inline void add_balance(const std::string& bank, int64_t cents) {
-    CLEAR(BEG_BAL);
-    fs_set(BEG.BANK, bank);
-    BEG.BEG_BAL = dec_make(cents, 2);
-    ADD(BEG_BAL);
-    ASSERT_EQ(err_code(), 0) << "adding balance of " << bank << ": " << err_text();
-}
-
 // Every record of a file in the order of a key, each as text made by `show`.
 template <typename F>
 std::vector<std::string> read_by_key(const Key& k, F show) {

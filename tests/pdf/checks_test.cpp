@@ -3,10 +3,10 @@
 // alignment page draws the same boxes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "check_layout.h"
@@ -27,12 +27,18 @@ CheckPrint check_numbered(int n) {
 
 std::string expected_word(CheckField f, int n, int line = 0) {
     switch (f) {
-        case CF_STUB_PAYEE: return expected_word(CF_PAYEE, n);
-        case CF_STUB_DATE: return expected_word(CF_DATE, n);
-        case CF_STUB_ID: return expected_word(CF_ID, n);
-        case CF_STUB_AMOUNT: return expected_word(CF_AMOUNT, n);
-        case CF_STUB_MEMO: return expected_word(CF_MEMO, n);
-        case CF_STUB_LINES: return "Line" + std::to_string(n) + (line == 0 ? "a" : "b");
+        case CF_STUB_PAYEE:
+            return expected_word(CF_PAYEE, n);
+        case CF_STUB_DATE:
+            return expected_word(CF_DATE, n);
+        case CF_STUB_ID:
+            return expected_word(CF_ID, n);
+        case CF_STUB_AMOUNT:
+            return expected_word(CF_AMOUNT, n);
+        case CF_STUB_MEMO:
+            return expected_word(CF_MEMO, n);
+        case CF_STUB_LINES:
+            return "Line" + std::to_string(n) + (line == 0 ? "a" : "b");
         default: {
             const char* names[] = {"Words", "Payee", "Street", "City", "Id", "Date", "Amount", "Memo"};
             return std::string(names[f]) + std::to_string(n);
@@ -51,7 +57,8 @@ PdfRead read_back(const std::filesystem::path& dir, const std::string& pdf) {
 double nearest(const PdfRead& r, int page, const std::string& text, double x, double y) {
     double best = 1e9;
     for (const PdfWord& w : r.words)
-        if (w.page == page && w.text == text) best = std::min(best, std::max(std::abs(w.x_min - x), std::abs(w.y_min - y)));
+        if (w.page == page && w.text == text)
+            best = std::min(best, std::max(std::abs(w.x_min - x), std::abs(w.y_min - y)));
     return best;
 }
 

@@ -32,12 +32,21 @@ TEST(PrintedPages, ReadLikeThePrinter) {
         {"CR overprints from the start", "abcdef\rXY\n", {{"XYcdef"}}},
         {"trailing blanks dropped", "ab   \n  \n", {{"ab"}}},
         {"255 characters kept", std::string(300, 'x') + "\n", {{std::string(255, 'x')}}},
-        {"Ctrl-Z ends the job", "a\n\x1a" "b\n", {{"a"}}},
+        {"Ctrl-Z ends the job",
+         "a\n\x1a"
+         "b\n",
+         {{"a"}}},
         {"form feed starts a sheet", "a\n\x0c\rb\n", {{"a"}, {"b"}}},
-        {"form feed keeps the column", "ab\x0c" "cd\n", {{"ab"}, {"  cd"}}},
+        {"form feed keeps the column",
+         "ab\x0c"
+         "cd\n",
+         {{"ab"}, {"  cd"}}},
         {"no empty sheet after the last feed", "x\n\x0c\r\n", {{"x"}}},
         {"printer commands print nothing", "((Cancelled))\x12\x0c", {{"((Cancelled))"}}},
-        {"blank sheets between feeds stay", "\x0c\x0c" "A\n", {{}, {}, {"A"}}},
+        {"blank sheets between feeds stay",
+         "\x0c\x0c"
+         "A\n",
+         {{}, {}, {"A"}}},
         {"nothing printed, no sheet", "\r\n\r\x0c", {}},
     };
     for (const PagesCase& c : cases) {
@@ -49,7 +58,8 @@ TEST(PrintedPages, ReadLikeThePrinter) {
 }
 
 TEST(PrintedPages, Cp437BecomesUtf8) {
-    EXPECT_EQ(cp437_text_to_utf8("\xC9\xCD\xBB Caf\x82 \x9C" "5\x12\r\n\x0c"),
+    EXPECT_EQ(cp437_text_to_utf8("\xC9\xCD\xBB Caf\x82 \x9C"
+                                 "5\x12\r\n\x0c"),
               "\u2554\u2550\u2557 Caf\u00E9 \u00A35\r\n\x0c");
 }
 
@@ -108,7 +118,8 @@ TEST_F(PdfText, ReportPagesHoldTheirLinesInOrder) {
 
 // Column 41 of every line lands at the same x: the grid of the printer.
 TEST_F(PdfText, ColumnsLineUp) {
-    PdfRead r = render(row("A" + std::string(39, ' ') + "B") + row(std::string(20, '.') + std::string(20, ' ') + "C"), PDF_PAPER_LETTER);
+    PdfRead r = render(row("A" + std::string(39, ' ') + "B") + row(std::string(20, '.') + std::string(20, ' ') + "C"),
+                       PDF_PAPER_LETTER);
     std::map<std::string, PdfWord> at;
     for (const PdfWord& w : r.words) at[w.text] = w;
     ASSERT_EQ(at.size(), 4u);
@@ -164,8 +175,8 @@ TEST(PdfTextFont, MissingFaceIsAnError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::filesystem::path dir = cw_make_temp_dir("cw_pdf_font");
     std::string conf = (dir / "fonts.conf").string();
-    std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << dir.string()
-                        << "</dir><cachedir>" << dir.string() << "</cachedir></fontconfig>\n";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << dir.string() << "</dir><cachedir>"
+                        << dir.string() << "</cachedir></fontconfig>\n";
     EXPECT_EXIT(
         {
             setenv("FONTCONFIG_FILE", conf.c_str(), 1);

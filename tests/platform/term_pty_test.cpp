@@ -14,42 +14,30 @@
 #include <fstream>
 #include <string>
 
+#include "tmux_server.h"
+
 namespace {
 
-constexpr int WAIT_MS = 10000;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using pty::ScratchDir;
+using pty::TmuxServer;
 
 bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 struct Pane {
-    std::string sock;
-    std::string dir;
+    ScratchDir dir;
+    TmuxServer tm{dir};
 
     // Starts the demo in a fresh tmux server. The pane's shell notes the
     // terminal modes before and compares them after the demo ends, and
     // while it is stopped; it runs the demo as a job of its own (set -m),
     // so that SIGTSTP can stop it, and resumes it with fg after a line.
     void start(const std::string& env) {
-        static int serial = 0;
-        sock = "cwterm" + std::to_string(getpid()) + "x" + std::to_string(serial++);
-        char tmpl[] = "/tmp/cwtermXXXXXX";
-        dir = mkdtemp(tmpl);
-        std::ofstream script(dir + "/pane.sh");
+        std::ofstream script(dir.file("pane.sh"));
         const char* same = "if [ \"$(stty -g)\" = \"$M0\" ]; then echo yes; else echo no; fi";
         script << "set -m\n"
                << "ulimit -c 0\n"
                << "M0=$(stty -g)\n"
-               << "cd " << dir << "\n"
+               << "cd " << pty::shell_quote(dir.path.string()) << "\n"
                << env << " " << CW_TERMDEMO << "\n"
                << "st=$?\n"
                << "while [ $st -eq 148 ]; do\n"
@@ -63,33 +51,17 @@ struct Pane {
                << "exec sleep 600\n";
         script.close();
         setenv("LC_ALL", "C.UTF-8", 1);
-        tmux("-f /dev/null new-session -d -x 80 -y 25 -s t 'sh " + dir + "/pane.sh'");
+        tm.start("sh " + pty::shell_quote(dir.file("pane.sh")));
     }
-    ~Pane() {
-        if (!sock.empty()) tmux("kill-server");
-        if (!dir.empty()) run("rm -rf " + dir);
-    }
-    // /bin/sh for the pane whatever the user's login shell is.
-    std::string tmux(const std::string& args) { return run("SHELL=/bin/sh tmux -u -L " + sock + " " + args + " 2>&1"); }
-    std::string screen() { return tmux("capture-pane -p -t t"); }
-    void keys(const std::string& args) { tmux("send-keys -t t " + args); }
+    // A tmux command on the pane's server; what it printed.
+    std::string tmux(const std::string& args) { return pty::output_of(tm.tmux(args)); }
+    std::string screen() { return tm.capture(); }
+    void keys(const std::string& args) { tm.keys(args); }
 
     // Polls the pane until it shows (or, with absent, no longer shows) the
     // text; the last screen read is left in *last.
     bool wait_for(const std::string& text, std::string* last, bool absent = false) {
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
-            *last = screen();
-            bool found = last->find(text) != std::string::npos;
-            if (found != absent) return true;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            long ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            if (ms > WAIT_MS) return false;
-            timespec step{0, 20 * 1000 * 1000};
-            nanosleep(&step, nullptr);
-        }
+        return absent ? tm.wait_gone(text, last) : tm.wait_for(text, last);
     }
 
     int demo_pid() {
@@ -156,7 +128,7 @@ TEST(TermPty, ShouldDrawTheFrameAndDecodeKeysAndFallbacks) {
 
     // A bracketed paste keeps characters and drops the control byte.
     pane.tmux("set-buffer -b p \"$(printf 'h\\001\\303\\251')\"");
-    pane.tmux("paste-buffer -p -b p -t t");
+    pane.tmux("paste-buffer -p -b p -t 0");
     WAIT_FOR(pane, "#" + std::to_string(++n) + " sc=23 ch=68 st=-");
     WAIT_FOR(pane, "#" + std::to_string(++n) + " sc=00 ch=82 st=-");
 
@@ -179,12 +151,12 @@ TEST(TermPty, ShouldKeepStateThroughSignalsAndResize) {
     kill(pid, SIGINT);
     WAIT_FOR(pane, "#1 BREAK flag=1");
 
-    pane.tmux("resize-window -t t -x 60 -y 20");
+    pane.tmux("resize-window -t 0 -x 60 -y 20");
     WAIT_FOR(pane, "resize to 80x25 (now 60x20)");
-    pane.tmux("resize-window -t t -x 100 -y 30");
+    pane.tmux("resize-window -t 0 -x 100 -y 30");
     WAIT_FOR(pane, "Cashwright terminal check");
     EXPECT_NE(pane.screen().find("#1 BREAK flag=1"), std::string::npos) << "the screen came back unchanged";
-    pane.tmux("resize-window -t t -x 80 -y 25");
+    pane.tmux("resize-window -t 0 -x 80 -y 25");
 
     kill(pid, SIGTSTP);
     WAIT_FOR(pane, "stopped-restored=yes");

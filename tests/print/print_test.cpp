@@ -39,8 +39,10 @@ int print_one(const std::string& dest, const std::string& bytes, PrintJob* job, 
     int rc = print_job_begin(job, dest_of(dest), name, "Register - Harbor Savings");
     size_t taken = 0;
     if (rc == 0) rc = print_job_write(*job, bytes.data(), bytes.size(), &taken);
-    if (rc == 0) rc = print_job_end(*job);
-    else print_job_cancel(*job);
+    if (rc == 0)
+        rc = print_job_end(*job);
+    else
+        print_job_cancel(*job);
     return rc;
 }
 
@@ -81,7 +83,10 @@ TEST(PrintDest, ParsesWhatTheUserTypes) {
 class PrintJobs : public ::testing::Test {
 protected:
     std::filesystem::path dir = cw_make_temp_dir("cw_print");
-    void SetUp() override { print_config() = PrintConfig{}; print_config().wait_ms = 300; }
+    void SetUp() override {
+        print_config() = PrintConfig{};
+        print_config().wait_ms = 300;
+    }
     void TearDown() override {
         print_config() = PrintConfig{};
         std::filesystem::remove_all(dir);
@@ -299,8 +304,9 @@ protected:
 };
 
 TEST_F(PrintSettingsFile, KeysSetTheConfiguration) {
-    write("printer = cups:Office\npaper = A4\ncups.format = pdf\nchecks.layout = middle\n"
-          "checks.offset.cups:Office = 1.5 -2\nchecks.offset.|lp%20-d%20Back = -3 4.25\n");
+    write(
+        "printer = cups:Office\npaper = A4\ncups.format = pdf\nchecks.layout = middle\n"
+        "checks.offset.cups:Office = 1.5 -2\nchecks.offset.|lp%20-d%20Back = -3 4.25\n");
     ASSERT_EQ(print_settings_load(path), 0);
     EXPECT_EQ(print_settings_problems(), "");
     EXPECT_TRUE(print_config().dest_given);
@@ -338,8 +344,9 @@ TEST_F(PrintSettingsFile, SavingKeepsWhatItDoesNotKnow) {
     print_set_check_stock(STOCK_THREE);
     print_set_offsets(print_config().dest, {2, -1});
     ASSERT_EQ(print_settings_save(), 0);
-    EXPECT_EQ(slurp(path), "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.00 -1.00\n"
-                           "printer = pdf:/home/me/checks\ncups.format = text\nchecks.layout = three\n");
+    EXPECT_EQ(slurp(path),
+              "# mine\nsync = full\npaper = a4\nchecks.offset.pdf:/home/me/checks = 2.00 -1.00\n"
+              "printer = pdf:/home/me/checks\ncups.format = text\nchecks.layout = three\n");
 }
 
 }  // namespace

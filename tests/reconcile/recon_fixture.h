@@ -26,17 +26,9 @@ struct Entry {
 inline int32_t day(int month, int d) { return date_from_ymd(2026, month, d); }
 
 inline int32_t add_entry(const Entry& e) {
-    CLEAR(REGISTER);
-    REG.ID_NO = dec_make(e.id, 0);
-    REG.DATE = e.date;
-    fs_set(REG.PAYEE, "Payee " + std::to_string(e.id));
-    REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
-    REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
-    REG.MARK = e.mark;
-    fs_set(REG.BANK, e.bank);
-    ADD(REGISTER);
-    EXPECT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
-    return POINTER(REGISTER);
+    return add_register_entry({.id = e.id, .date = e.date, .payee = "Payee " + std::to_string(e.id),
+                               .check_cents = e.che_cents, .deposit_cents = e.dep_cents, .bank = e.bank,
+                               .mark = e.mark});
 }
 
 inline void add_entries(const std::vector<Entry>& entries) {

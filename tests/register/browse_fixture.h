@@ -35,18 +35,8 @@ inline int32_t day(int month, int d) { return date_from_ymd(2026, month, d); }
 
 // Adds a register entry; returns its record number.
 inline int32_t add_entry(const EntrySpec& e) {
-    CLEAR(REGISTER);
-    REG.ID_NO = dec_make(e.id, 0);
-    REG.DATE = e.date;
-    fs_set(REG.PAYEE, e.payee);
-    fs_set(REG.REFERENCE, "memo");
-    REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
-    REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
-    REG.MARK = e.mark;
-    fs_set(REG.BANK, e.bank);
-    ADD(REGISTER);
-    EXPECT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
-    return POINTER(REGISTER);
+    return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
+                               .deposit_cents = e.dep_cents, .bank = e.bank, .memo = "memo", .mark = e.mark});
 }
 
 inline std::string list_cell(int row, int col, int width) {

@@ -48,29 +48,13 @@ protected:
     }
 
     int32_t add_entry(const Entry& e) {
-        CLEAR(REGISTER);
-        REG.ID_NO = dec_make(e.id, 0);
-        REG.DATE = e.date;
-        fs_set(REG.PAYEE, e.payee);
-        fs_set(REG.REFERENCE, e.memo);
-        REG.CHE_AMOUNT = dec_make(e.check_cents, 2);
-        REG.DEP_AMOUNT = dec_make(e.deposit_cents, 2);
-        fs_set(REG.BANK, bank);
-        ADD(REGISTER);
-        EXPECT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
-        return POINTER(REGISTER);
+        return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
+                                   .deposit_cents = e.deposit_cents, .bank = bank, .memo = e.memo});
     }
 
     void add_line(const Line& l) {
-        CLEAR(CATEGORY);
-        CAT.ID_NO = dec_make(l.id, 0);
-        CAT.DATE = date_from_ymd(2024, 1, 2);
-        CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-        CAT.ACCT = dec_make(l.acct, 0);
-        fs_set(CAT.DEPT, l.dept);
-        fs_set(CAT.BANK, l.bank.empty() ? bank : l.bank);
-        ADD(CATEGORY);
-        ASSERT_EQ(err_code(), 0) << "adding line of " << l.id << ": " << err_text();
+        add_allocation_line({.id = l.id, .date = date_from_ymd(2024, 1, 2), .cents = l.cents, .acct = l.acct,
+                             .dept = l.dept, .bank = l.bank.empty() ? bank : l.bank});
     }
 };
 

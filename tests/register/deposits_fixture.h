@@ -46,31 +46,13 @@ struct EntrySpec {
 
 // Adds a register entry; returns its record position.
 inline int32_t add_entry(const EntrySpec& e) {
-    CLEAR(REGISTER);
-    REG.ID_NO = dec_make(e.id, 0);
-    REG.DATE = e.date;
-    fs_set(REG.PAYEE, e.payee);
-    REG.CHE_AMOUNT = dec_make(e.check_cents, 2);
-    REG.DEP_AMOUNT = dec_make(e.deposit_cents, 2);
-    REG.ACCT = dec_make(e.acct, 0);
-    fs_set(REG.BANK, e.bank);
-    ADD(REGISTER);
-    EXPECT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
-    return POINTER(REGISTER);
+    return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
+                               .deposit_cents = e.deposit_cents, .bank = e.bank, .acct = e.acct});
 }
 
 inline void add_line(int id, int32_t date, int64_t cents, int acct, const char* dept, const char* payee = "",
                      const char* bank = "Main") {
-    CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(id, 0);
-    CAT.DATE = date;
-    CAT.CHE_AMOUNT = dec_make(cents, 2);
-    CAT.ACCT = dec_make(acct, 0);
-    fs_set(CAT.DEPT, dept);
-    fs_set(CAT.PAYEE, payee);
-    fs_set(CAT.BANK, bank);
-    ADD(CATEGORY);
-    EXPECT_EQ(err_code(), 0) << "adding line of " << id << ": " << err_text();
+    add_allocation_line({.id = id, .date = date, .cents = cents, .acct = acct, .dept = dept, .payee = payee, .bank = bank});
 }
 
 // "id|date|payee|check|deposit|acct|mark|bank" of every entry in I.D. order.

@@ -87,49 +87,17 @@ protected:
         add_account("Salary", 101);
         add_account("Office", 205);
         add_account("Rent & Lease", 210);
-        CLEAR(CONTROL);
-        fs_set(CON.BANK, str_center(BANK_A, 20));
-        fs_set(CON.NAME, "Home Accounts");
-        fs_set(CON.PERIOD, "January 2026");
-        CON.START_DATE = jan(1);
-        CON.END_DATE = jan(31);
-        ADD(CONTROL);
-        for (const std::string& b : {BANK_A, BANK_B}) {
-            CLEAR(BANKS);
-            fs_set(BAN.NAME, str_center(b, 20));
-            ADD(BANKS);
-        }
-        CLEAR(BEG_BAL);
-        fs_set(BEG.BANK, str_center(BANK_A, 20));
-        BEG.BEG_BAL = dec_make(100000, 2);
-        ADD(BEG_BAL);
-        for (const Entry& e : entries()) {
-            CLEAR(REGISTER);
-            REG.ID_NO = dec_make(e.id, 0);
-            REG.DATE = e.date;
-            fs_set(REG.PAYEE, e.payee);
-            fs_set(REG.REFERENCE, e.memo);
-            REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
-            REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
-            REG.ACCT = dec_make(e.acct, 0);
-            fs_set(REG.BANK, str_center(e.bank, 20));
-            REG.MARK = e.mark;
-            ADD(REGISTER);
-            ASSERT_EQ(err_code(), 0) << err_text();
-        }
-        for (const Line& l : lines()) {
-            CLEAR(CATEGORY);
-            CAT.ID_NO = dec_make(l.id, 0);
-            CAT.DATE = l.date;
-            CAT.ACCT = dec_make(l.acct, 0);
-            CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-            fs_set(CAT.DEPT, l.acct > 199 ? "OUTFLOW" : "INCOME");
-            fs_set(CAT.BANK, str_center(l.bank, 20));
-            fs_set(CAT.PAYEE, l.payee);
-            fs_set(CAT.TAX, l.tax ? "T" : "");
-            ADD(CATEGORY);
-            ASSERT_EQ(err_code(), 0) << err_text();
-        }
+        add_defaults({str_center(BANK_A, 20), "Home Accounts", "January 2026", jan(1), jan(31)});
+        for (const std::string& b : {BANK_A, BANK_B}) add_bank(str_center(b, 20));
+        add_balance(str_center(BANK_A, 20), 100000);
+        for (const Entry& e : entries())
+            add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
+                                .deposit_cents = e.dep_cents, .bank = str_center(e.bank, 20), .memo = e.memo,
+                                .acct = e.acct, .mark = e.mark});
+        for (const Line& l : lines())
+            add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct,
+                                 .dept = l.acct > 199 ? "OUTFLOW" : "INCOME", .payee = l.payee,
+                                 .bank = str_center(l.bank, 20), .tax = l.tax ? "T" : ""});
         fs_set(BANK_NAME, str_center(BANK_A, 20));
     }
 

@@ -46,29 +46,14 @@ protected:
 
     // The defaults the period window starts from.
     static void set_defaults(const std::string& name, const std::string& period, int32_t start, int32_t end) {
-        CLEAR(CONTROL);
-        fs_set(CON.BANK, "FIRST");
-        fs_set(CON.NAME, name);
-        fs_set(CON.PERIOD, period);
-        CON.START_DATE = start;
-        CON.END_DATE = end;
-        ADD(CONTROL);
-        ASSERT_EQ(err_code(), 0) << "adding the defaults: " << err_text();
+        add_defaults({"FIRST", name, period, start, end});
     }
 
     static void add_lines(const std::vector<Line>& lines) {
         int id = 1;
-        for (const Line& l : lines) {
-            CLEAR(CATEGORY);
-            CAT.ID_NO = dec_make(id++, 0);
-            CAT.DATE = l.date;
-            CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-            CAT.ACCT = dec_make(l.acct, 0);
-            fs_set(CAT.DEPT, l.dept);
-            fs_set(CAT.BANK, l.bank);
-            ADD(CATEGORY);
-            ASSERT_EQ(err_code(), 0) << "adding line of account " << l.acct << ": " << err_text();
-        }
+        for (const Line& l : lines)
+            add_allocation_line({.id = id++, .date = l.date, .cents = l.cents, .acct = l.acct, .dept = l.dept,
+                                 .bank = l.bank});
     }
 
     // Runs a statement: Enter past the printer reminder, Esc out of the

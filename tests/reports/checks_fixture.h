@@ -68,43 +68,19 @@ protected:
     std::string report_file() const { return file_bytes("device.prn"); }
 
     void add_entry(const Entry& e) {
-        CLEAR(REGISTER);
-        REG.ID_NO = dec_make(e.id, 0);
-        REG.DATE = e.date;
-        fs_set(REG.PAYEE, e.payee);
-        fs_set(REG.STREET, e.street);
-        fs_set(REG.CSZ, e.csz);
-        fs_set(REG.REFERENCE, e.memo);
-        REG.CHE_AMOUNT = dec_make(e.check_cents, 2);
-        REG.DEP_AMOUNT = dec_make(e.deposit_cents, 2);
-        fs_set(REG.BANK, e.bank.empty() ? bank : e.bank);
-        ADD(REGISTER);
-        ASSERT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
+        add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
+                            .deposit_cents = e.deposit_cents, .bank = e.bank.empty() ? bank : e.bank,
+                            .memo = e.memo, .street = e.street, .csz = e.csz});
     }
 
     void add_line(const Line& l) {
-        CLEAR(CATEGORY);
-        CAT.ID_NO = dec_make(l.id, 0);
-        CAT.DATE = l.date;
-        CAT.ACCT = dec_make(l.acct, 0);
-        CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-        fs_set(CAT.DEPT, "OUTFLOW");
-        fs_set(CAT.PAYEE, l.payee);
-        fs_set(CAT.BANK, l.bank.empty() ? bank : l.bank);
-        fs_set(CAT.TAX, l.tax);
-        ADD(CATEGORY);
-        ASSERT_EQ(err_code(), 0) << "adding line of " << l.id << ": " << err_text();
+        add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct, .dept = "OUTFLOW",
+                             .payee = l.payee, .bank = l.bank.empty() ? bank : l.bank, .tax = l.tax});
     }
 
     // The defaults record that the period window starts from.
     static void set_defaults(const std::string& name, const std::string& period, int32_t start, int32_t end) {
-        CLEAR(CONTROL);
-        fs_set(CON.NAME, name);
-        fs_set(CON.PERIOD, period);
-        CON.START_DATE = start;
-        CON.END_DATE = end;
-        ADD(CONTROL);
-        ASSERT_EQ(err_code(), 0) << "adding defaults: " << err_text();
+        add_defaults({.name = name, .period = period, .start = start, .end = end});
     }
 };
 

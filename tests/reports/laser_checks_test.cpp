@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "check_layout.h"
-#include "keyscript.h"
 #include "checks_fixture.h"
+#include "keyscript.h"
 #include "pdf_read.h"
 #include "print_settings.h"
 #include "printer.h"
@@ -40,7 +40,8 @@ const Keys RUN_1_TO_9 = {ENTER_KEY, ENTER_KEY, '1', ENTER_KEY, '9', ENTER_KEY};
 double distance_to(const PdfRead& r, int page, const std::string& word, double x, double y) {
     double best = 1e9;
     for (const PdfWord& w : r.words)
-        if (w.page == page && w.text == word) best = std::min(best, std::max(std::abs(w.x_min - x), std::abs(w.y_min - y)));
+        if (w.page == page && w.text == word)
+            best = std::min(best, std::max(std::abs(w.x_min - x), std::abs(w.y_min - y)));
     return best;
 }
 
@@ -70,10 +71,10 @@ TEST_F(LaserChecks, FieldsLandOnTheTablePlusTheDestinationsOffsets) {
         int sheet;
         const char* word;
     } cases[] = {
-        {CF_PAYEE, 1, "Acme"},     {CF_ID, 1, "3"},          {CF_DATE, 1, "4/09/26"},  {CF_AMOUNT, 1, "12.50"},
-        {CF_WORDS, 1, "Twelve"},   {CF_STREET, 1, "Main"},   {CF_CSZ, 1, "Town"},      {CF_MEMO, 1, "Paper"},
-        {CF_STUB_PAYEE, 1, "Acme"}, {CF_STUB_AMOUNT, 1, "12.50"}, {CF_PAYEE, 2, "Baker"},
-        {CF_WORDS, 2, "One"},
+        {CF_PAYEE, 1, "Acme"},        {CF_ID, 1, "3"},         {CF_DATE, 1, "4/09/26"},
+        {CF_AMOUNT, 1, "12.50"},      {CF_WORDS, 1, "Twelve"}, {CF_STREET, 1, "Main"},
+        {CF_CSZ, 1, "Town"},          {CF_MEMO, 1, "Paper"},   {CF_STUB_PAYEE, 1, "Acme"},
+        {CF_STUB_AMOUNT, 1, "12.50"}, {CF_PAYEE, 2, "Baker"},  {CF_WORDS, 2, "One"},
     };
     for (const auto& c : cases) {
         const CheckBox& b = box_of(l, c.f);

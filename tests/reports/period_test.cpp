@@ -11,15 +11,8 @@ namespace {
 
 class ReportPeriod : public WriterTest {
 protected:
-    void add_defaults(const std::string& name, const std::string& period, int32_t start, int32_t end) {
-        CLEAR(CONTROL);
-        fs_set(CON.BANK, "FIRST BANK");
-        fs_set(CON.NAME, name);
-        fs_set(CON.PERIOD, period);
-        CON.START_DATE = start;
-        CON.END_DATE = end;
-        ADD(CONTROL);
-        ASSERT_EQ(err_code(), 0) << err_text();
+    static void add_defaults(const std::string& name, const std::string& period, int32_t start, int32_t end) {
+        ::add_defaults({"FIRST BANK", name, period, start, end});
     }
 };
 

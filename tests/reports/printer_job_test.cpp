@@ -72,7 +72,9 @@ TEST_F(PrinterJob, ADirectReportAndItsPreStepAreOneOpening) {
     CLOSE(r);
     rpt_job_end();
     EXPECT_EQ(g_printer_opens, 1);
-    EXPECT_EQ(read_file(printer_file()), "\r" "direct\n\r\r");
+    EXPECT_EQ(read_file(printer_file()),
+              "\r"
+              "direct\n\r\r");
 }
 
 TEST_F(PrinterJob, AllCopiesOfARoutedReportAreOneOpening) {

@@ -31,17 +31,9 @@ struct Entry {
 };
 
 inline void add_entry(const Entry& e) {
-    CLEAR(REGISTER);
-    REG.ID_NO = dec_make(e.id, 0);
-    REG.DATE = e.date;
-    fs_set(REG.PAYEE, e.payee);
-    fs_set(REG.REFERENCE, "memo " + std::to_string(e.id));
-    REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
-    REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
-    REG.ACCT = dec_make(e.acct, 0);
-    fs_set(REG.BANK, e.bank);
-    ADD(REGISTER);
-    ASSERT_EQ(err_code(), 0) << "adding entry " << e.id << ": " << err_text();
+    add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
+                        .deposit_cents = e.dep_cents, .bank = e.bank, .memo = "memo " + std::to_string(e.id),
+                        .acct = e.acct});
 }
 
 struct Line {
@@ -53,15 +45,8 @@ struct Line {
 };
 
 inline void add_line(const Line& l) {
-    CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(l.id, 0);
-    CAT.DATE = l.date;
-    CAT.ACCT = dec_make(l.acct, 0);
-    CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-    fs_set(CAT.DEPT, l.acct > 199 ? "OUTFLOW" : "INCOME");
-    fs_set(CAT.BANK, l.bank);
-    ADD(CATEGORY);
-    ASSERT_EQ(err_code(), 0) << "adding line of " << l.id << ": " << err_text();
+    add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct,
+                         .dept = l.acct > 199 ? "OUTFLOW" : "INCOME", .bank = l.bank});
 }
 
 // A row of text with each piece at its 1-based column, blanks between.
@@ -101,14 +86,7 @@ protected:
         ListsTest::SetUp();
         fs_set(REPORT_DEVICE, "device.prn");
         fs_set(BANK_NAME, BANK_A);
-        CLEAR(CONTROL);
-        fs_set(CON.BANK, BANK_A);
-        fs_set(CON.NAME, "Home Accounts");
-        fs_set(CON.PERIOD, "January 2026");
-        CON.START_DATE = jan(1);
-        CON.END_DATE = jan(31);
-        ADD(CONTROL);
-        ASSERT_EQ(err_code(), 0) << err_text();
+        add_defaults({BANK_A, "Home Accounts", "January 2026", jan(1), jan(31)});
     }
 
     // Runs a report through the reminder (Enter) and "Print Report" (Esc),

@@ -17,7 +17,7 @@ std::string g_snapshot;
 void snapshot_handler() { g_snapshot = scr_screen_text(scr_buffer()); }
 
 // Field 1 at row 5, field 2 at row 6, both at column 10.
-template <FieldPic PA, int WA, uint8_t OA, FieldPic PB, int WB, uint8_t OB>
+template <const Picture* PA, int WA, uint8_t OA, const Picture* PB, int WB, uint8_t OB>
 struct TwoFields {
     static constexpr ScrItem ITEMS[] = {
         {.kind = IT_ENTRY, .row = 5, .col = 10, .opts = OA, .pic = PA, .width = WA, .var = V_A},
@@ -37,10 +37,10 @@ struct TextCase {
 
 template <uint8_t OPTS>
 void run_text_case(const TextCase& c) {
-    using S = TwoFields<FP_TEXT, 10, OPTS, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_TEXT, 10, OPTS, &PIC_TEXT, 10, 0>;
     fs_set(g_text_a, c.start);
     fs_set(g_text_b, "");
-    ScrVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     ScreenTest::keys(c.script);
     scr_accept();
@@ -126,7 +126,7 @@ TEST_F(ScreenTest, ShouldApplyUpperCaseRequiredAndImmediateFlags) {
 
 TEST_F(ScreenTest, ShouldTakeOnlyNumberCharactersInATextFieldOfANumber) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_ENTRY, .row = 3, .col = 5, .pic = FP_TEXT, .width = 12, .var = 0},
+        {.kind = IT_ENTRY, .row = 3, .col = 5, .pic = &PIC_TEXT, .width = 12, .var = 0},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     struct Case {
@@ -145,7 +145,7 @@ TEST_F(ScreenTest, ShouldTakeOnlyNumberCharactersInATextFieldOfANumber) {
         hl_install();
         scr_reset();
         g_amount = Dec{};
-        ScrVar vars[1] = {scr_var(g_amount, 9, 2)};
+        BoundVar vars[1] = {scr_var(g_amount, 9, 2)};
         scr_open(S, vars);
         keys(c.script);
         scr_accept();
@@ -156,10 +156,10 @@ TEST_F(ScreenTest, ShouldTakeOnlyNumberCharactersInATextFieldOfANumber) {
 }
 
 TEST_F(ScreenTest, ShouldMoveBackwardsWithinOneAcceptAndReportTheFirstField) {
-    using S = TwoFields<FP_TEXT, 10, 0, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_TEXT, 10, 0, &PIC_TEXT, 10, 0>;
     fs_set(g_text_a, "one");
     fs_set(g_text_b, "two");
-    ScrVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     // Field 1 completes; the next accept starts on field 2.
     keys("<Enter>");
@@ -181,11 +181,11 @@ TEST_F(ScreenTest, ShouldMoveBackwardsWithinOneAcceptAndReportTheFirstField) {
 
 TEST_F(ScreenTest, ShouldScrollLongTextSidewaysToKeepTheCursorInView) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_ENTRY, .row = 3, .col = 5, .pic = FP_TEXT, .width = 8, .var = 0},
+        {.kind = IT_ENTRY, .row = 3, .col = 5, .pic = &PIC_TEXT, .width = 8, .var = 0},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     fs_set(g_long_text, "");
-    ScrVar vars[1] = {scr_var(g_long_text)};
+    BoundVar vars[1] = {scr_var(g_long_text)};
     scr_open(S, vars);
     scr_set_input_end_handler(snapshot_handler);
     keys("abcdefghij");
@@ -229,7 +229,7 @@ TEST_F(ScreenTest, ShouldScrollLongTextSidewaysToKeepTheCursorInView) {
 namespace {
 
 struct NumCase {
-    FieldPic pic;
+    const Picture* pic;
     const char* start;
     uint8_t opts;
     const char* script;
@@ -238,11 +238,11 @@ struct NumCase {
     int want_beeps;
 };
 
-template <FieldPic P, uint8_t O>
+template <const Picture* P, uint8_t O>
 void run_num_case(const NumCase& c) {
-    using S = TwoFields<P, 0, O, FP_TEXT, 10, 0>;
+    using S = TwoFields<P, 0, O, &PIC_TEXT, 10, 0>;
     g_amount = dec_from_text(c.start);
-    ScrVar vars[V_COUNT] = {scr_var(g_amount, 7, 2), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_amount, 7, 2), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     ScreenTest::keys(c.script);
     scr_accept();
@@ -256,66 +256,66 @@ void run_num_case(const NumCase& c) {
 
 TEST_F(ScreenTest, ShouldEnterAmountsCalculatorStyle) {
     const NumCase cases[] = {
-        {FP_SIGNED_AMOUNT, "0", 0, "123<Enter>", "123.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "<Enter>", "45.67", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "9<Enter>", "9.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "12.5<Enter>", "12.50", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "12.345<Enter>", "12.34", ENTER_KEY, 1},
-        {FP_SIGNED_AMOUNT, "0", 0, "123<BS><Enter>", "12.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "999991<Enter>", "99999.10", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "1 2<Enter>", "102.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "12-<Enter>", "-12.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "123<Enter>", "123.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "<Enter>", "45.67", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "9<Enter>", "9.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "12.5<Enter>", "12.50", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "12.345<Enter>", "12.34", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "123<BS><Enter>", "12.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "999991<Enter>", "99999.10", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "1 2<Enter>", "102.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "12-<Enter>", "-12.00", ENTER_KEY, 0},
         // A sign typed first stays when the first digit clears the field; on
         // its own it turns the value shown; typed twice it cancels out.
-        {FP_SIGNED_AMOUNT, "0", 0, "-12.5<Enter>", "-12.50", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "-<Enter>", "-45.67", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "--3<Enter>", "3.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "-5", 0, "3<Enter>", "3.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "-5", 0, "-3<Enter>", "3.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "-1<Esc>2<Enter>", "2.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "<Right>5<Enter>", "0.50", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "12.34", 0, "<End><BS><Enter>", "12.30", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "12.34", 0, "<End><Right><Enter>", "12.34", ENTER_KEY, 1},
-        {FP_SIGNED_AMOUNT, "12.34", 0, "<Left>7<Enter>", "72.34", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "1.2345<Enter>", "1.23", ENTER_KEY, 2},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "<Ctrl+Home><Enter>", "0.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "<Right><Ctrl+End><Enter>", "45.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "45.67", 0, "9<Esc><Enter>", "45.67", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "7<Down>", "7.00", DOWN_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "7<Grey+>", "7.00", GREY_PLUS_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "7<Grey->", "7.00", GREY_MINUS_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "7x<Enter>", "7.00", ENTER_KEY, 1},
-        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins>5<Enter>", "15.34", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "12.34", 0, "<Ins><Ins>5<Enter>", "5.00", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "<Tab>5<Enter>", "0.50", ENTER_KEY, 0},
-        {FP_SIGNED_AMOUNT, "0", 0, "<Tab><Tab><Enter>", "0.00", ENTER_KEY, 1},
-        {FP_SIGNED_AMOUNT, "0", EO_REQUIRED, "<Enter>5<Enter>", "5.00", ENTER_KEY, 1},
-        {FP_UNSIGNED_AMOUNT, "0", 0, "1234.5<Enter>", "1234.50", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "-12.5<Enter>", "-12.50", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "-<Enter>", "-45.67", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "--3<Enter>", "3.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "-5", 0, "3<Enter>", "3.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "-5", 0, "-3<Enter>", "3.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "-1<Esc>2<Enter>", "2.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "<Right>5<Enter>", "0.50", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "12.34", 0, "<End><BS><Enter>", "12.30", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "12.34", 0, "<End><Right><Enter>", "12.34", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "12.34", 0, "<Left>7<Enter>", "72.34", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "1.2345<Enter>", "1.23", ENTER_KEY, 2},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "<Ctrl+Home><Enter>", "0.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "<Right><Ctrl+End><Enter>", "45.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "45.67", 0, "9<Esc><Enter>", "45.67", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "7<Down>", "7.00", DOWN_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "7<Grey+>", "7.00", GREY_PLUS_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "7<Grey->", "7.00", GREY_MINUS_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "7x<Enter>", "7.00", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "12.34", 0, "<Ins>5<Enter>", "15.34", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "12.34", 0, "<Ins><Ins>5<Enter>", "5.00", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "<Tab>5<Enter>", "0.50", ENTER_KEY, 0},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "<Tab><Tab><Enter>", "0.00", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "0", EO_REQUIRED, "<Enter>5<Enter>", "5.00", ENTER_KEY, 1},
+        {&PIC_UNSIGNED_AMOUNT, "0", 0, "1234.5<Enter>", "1234.50", ENTER_KEY, 0},
     };
     for (const NumCase& c : cases) {
         hl_install();
         scr_reset();
         if (c.opts & EO_REQUIRED)
-            run_num_case<FP_SIGNED_AMOUNT, EO_REQUIRED>(c);
-        else if (c.pic == FP_UNSIGNED_AMOUNT)
-            run_num_case<FP_UNSIGNED_AMOUNT, 0>(c);
+            run_num_case<&PIC_SIGNED_AMOUNT, EO_REQUIRED>(c);
+        else if (c.pic == &PIC_UNSIGNED_AMOUNT)
+            run_num_case<&PIC_UNSIGNED_AMOUNT, 0>(c);
         else
-            run_num_case<FP_SIGNED_AMOUNT, 0>(c);
+            run_num_case<&PIC_SIGNED_AMOUNT, 0>(c);
     }
 }
 
 TEST_F(ScreenTest, ShouldRefuseDigitsBeyondAPictureWithoutPlaces) {
     // I.D. number: a fifth digit is refused; copies (immediate): one digit completes.
-    run_num_case<FP_ID_NO, 0>({FP_ID_NO, "0", 0, "12345<Enter>", "1234.00", ENTER_KEY, 1});
+    run_num_case<&PIC_ID_NUMBER, 0>({&PIC_ID_NUMBER, "0", 0, "12345<Enter>", "1234.00", ENTER_KEY, 1});
     hl_install();
     scr_reset();
-    run_num_case<FP_COPIES, EO_IMMEDIATE>({FP_COPIES, "1", EO_IMMEDIATE, "5", "5.00", '5', 0});
+    run_num_case<&PIC_COPIES, EO_IMMEDIATE>({&PIC_COPIES, "1", EO_IMMEDIATE, "5", "5.00", '5', 0});
 }
 
 TEST_F(ScreenTest, ShouldShowANumberInItsPictureWhileItIsTyped) {
-    using S = TwoFields<FP_SIGNED_AMOUNT, 0, 0, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_SIGNED_AMOUNT, 0, 0, &PIC_TEXT, 10, 0>;
     g_amount = dec_from_text("0");
-    ScrVar vars[V_COUNT] = {scr_var(g_amount, 7, 2), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_amount, 7, 2), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     scr_set_input_end_handler(snapshot_handler);
     keys("1234.5");
@@ -326,9 +326,9 @@ TEST_F(ScreenTest, ShouldShowANumberInItsPictureWhileItIsTyped) {
 }
 
 TEST_F(ScreenTest, ShouldGoBackFromANumberFieldWithUpOrAnUntypedEsc) {
-    using S = TwoFields<FP_TEXT, 10, 0, FP_SIGNED_AMOUNT, 0, 0>;
+    using S = TwoFields<&PIC_TEXT, 10, 0, &PIC_SIGNED_AMOUNT, 0, 0>;
     fs_set(g_text_a, "a");
-    ScrVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_amount, 7, 2)};
+    BoundVar vars[V_COUNT] = {scr_var(g_text_a), scr_var(g_amount, 7, 2)};
     for (const char* back : {"<Up>", "<Esc>", "5<Up>"}) {
         hl_install();
         scr_reset();
@@ -370,12 +370,12 @@ TEST_F(ScreenTest, ShouldEnterDatesThroughTheDatePicture) {
         {69039, "7<Ctrl+Esc>", 69039, 0},
         {0, "1/5/90x<Enter>", 69039, 1},
     };
-    using S = TwoFields<FP_DATE, 0, 0, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_DATE, 0, 0, &PIC_TEXT, 10, 0>;
     for (const DateCase& c : cases) {
         hl_install();
         scr_reset();
         g_date = c.start;
-        ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+        BoundVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
         scr_open(S::SCREEN, vars);
         keys(c.script);
         scr_accept();
@@ -398,12 +398,12 @@ TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
         {0, "1/5/90<End>7<Enter>", date_from_ymd(1997, 1, 5), 0},
         {date_from_ymd(2099, 12, 31), "<Enter>", date_from_ymd(2099, 12, 31), 0},
     };
-    using S = TwoFields<FP_DATE, 0, 0, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_DATE, 0, 0, &PIC_TEXT, 10, 0>;
     for (const DateCase& c : cases) {
         hl_install();
         scr_reset();
         g_date = c.start;
-        ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+        BoundVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
         scr_open(S::SCREEN, vars);
         keys(c.script);
         scr_accept();
@@ -415,7 +415,7 @@ TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
     hl_install();
     scr_reset();
     g_date = 0;
-    ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     scr_alert(CTRL_ENTER_KEY);
     keys("12/31/2099<Ctrl+Enter>");
@@ -427,9 +427,9 @@ TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
 }
 
 TEST_F(ScreenTest, ShouldKeepARequiredDateFieldUntilItHoldsADate) {
-    using S = TwoFields<FP_DATE, 0, EO_REQUIRED, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_DATE, 0, EO_REQUIRED, &PIC_TEXT, 10, 0>;
     g_date = 0;
-    ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     keys("<Enter>13/1/90<Enter><Ctrl+Home>1/5/90<Enter>");
     scr_accept();
@@ -440,9 +440,9 @@ TEST_F(ScreenTest, ShouldKeepARequiredDateFieldUntilItHoldsADate) {
 }
 
 TEST_F(ScreenTest, ShouldCompleteAnImmediateDateWhenItsLastDigitIsTyped) {
-    using S = TwoFields<FP_DATE, 0, EO_IMMEDIATE, FP_TEXT, 10, 0>;
+    using S = TwoFields<&PIC_DATE, 0, EO_IMMEDIATE, &PIC_TEXT, 10, 0>;
     g_date = 0;
-    ScrVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
+    BoundVar vars[V_COUNT] = {scr_var(g_date), scr_var(g_text_b)};
     scr_open(S::SCREEN, vars);
     keys("010590");
     scr_accept();

@@ -28,7 +28,7 @@ constexpr ScrScreen LIST = {.color = 0x07, .items = LIST_ITEMS, .n_items = 3};
 }  // namespace
 
 TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
-    ScrVar vars[1] = {scr_var(g_row_idx)};
+    BoundVar vars[1] = {scr_var(g_row_idx)};
     g_row_idx = 1;
     scr_open(LIST, vars);
     scr_accept();
@@ -74,7 +74,7 @@ TEST_F(ScreenTest, ShouldReturnTheZeroWidthFieldFirstAndEndTheBarAtItsEdges) {
 }
 
 TEST_F(ScreenTest, ShouldHighlightTheBarRowOnlyWhileTheListIsEdited) {
-    ScrVar vars[1] = {scr_var(g_row_idx)};
+    BoundVar vars[1] = {scr_var(g_row_idx)};
     g_row_idx = 3;
     scr_open(LIST, vars);
     scr_select(2);
@@ -95,7 +95,7 @@ TEST_F(ScreenTest, ShouldWrapTheBarWhenTheGroupWraps) {
         {.kind = IT_BAR, .row = 2, .col = 2, .rows = 1, .cols = 10},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 2};
-    ScrVar vars[1] = {scr_var(g_row_idx)};
+    BoundVar vars[1] = {scr_var(g_row_idx)};
     g_row_idx = 3;
     scr_open(S, vars);
     keys("<Down><Enter>");
@@ -126,7 +126,7 @@ constexpr ScrScreen BAR = {.items = BAR_ITEMS, .n_items = 4};
 }  // namespace
 
 TEST_F(ScreenTest, ShouldChooseMenuItemsByLetterArrowsAndEdges) {
-    ScrVar vars[1] = {scr_var(g_help_line)};
+    BoundVar vars[1] = {scr_var(g_help_line)};
     scr_open(PULL, vars);
     struct Case {
         const char* keys;
@@ -257,12 +257,12 @@ TEST_F(ScreenTest, ShouldUseTheColourOverrideUntilItIsSwitchedOff) {
 
 TEST_F(ScreenTest, ShouldEndAcceptOnAlertedKeysOnlyWhileTheyAreAlerted) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = FP_TEXT, .width = 10, .var = 0},
-        {.kind = IT_ENTRY, .row = 3, .col = 2, .pic = FP_TEXT, .width = 10, .var = 0},
+        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0},
+        {.kind = IT_ENTRY, .row = 3, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 2};
     fs_set(g_text, "");
-    ScrVar vars[1] = {scr_var(g_text)};
+    BoundVar vars[1] = {scr_var(g_text)};
     scr_open(S, vars);
     scr_alert(CTRL_ENTER_KEY);
     scr_alert(F2_KEY, F4_KEY);
@@ -285,10 +285,10 @@ TEST_F(ScreenTest, ShouldEndAcceptOnAlertedKeysOnlyWhileTheyAreAlerted) {
 }
 
 TEST_F(ScreenTest, ShouldEndTheAcceptCleanlyWhenScriptedInputRunsOut) {
-    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = FP_TEXT, .width = 10, .var = 0}};
+    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     fs_set(g_text, "kept");
-    ScrVar vars[1] = {scr_var(g_text)};
+    BoundVar vars[1] = {scr_var(g_text)};
     scr_open(S, vars);
     static int calls;
     calls = 0;
@@ -306,10 +306,10 @@ TEST_F(ScreenTest, ShouldEndTheAcceptCleanlyWhenScriptedInputRunsOut) {
 }
 
 TEST_F(ScreenTest, ShouldStopOnCtrlBreakAndResumeWithEnter) {
-    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = FP_TEXT, .width = 10, .var = 0}};
+    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     fs_set(g_text, "");
-    ScrVar vars[1] = {scr_var(g_text)};
+    BoundVar vars[1] = {scr_var(g_text)};
     scr_open(S, vars);
     std::string before = scr_screen_text(scr_buffer());
     hl_break_before_key(2);
@@ -385,9 +385,9 @@ TEST_F(ScreenTest, ShouldHighlightByReversingTheNormalColourWithoutIntensity) {
     for (const Case& c : cases) {
         scr_reset();
         hl_install();
-        ScrItem items[] = {{.kind = IT_ENTRY, .row = 1, .col = 1, .pic = FP_TEXT, .width = 4, .var = 0}};
+        ScrItem items[] = {{.kind = IT_ENTRY, .row = 1, .col = 1, .pic = &PIC_TEXT, .width = 4, .var = 0}};
         ScrScreen w = {.rows = 1, .cols = 4, .row = 2, .col = 2, .color = c.normal, .items = items, .n_items = 1};
-        ScrVar vars[1] = {scr_var(text)};
+        BoundVar vars[1] = {scr_var(text)};
         scr_open(w, vars);
         scr_set_input_end_handler(snapshot_handler);
         keys("a");
@@ -406,13 +406,13 @@ TEST_F(ScreenTest, ShouldDrawEveryRowOfARepeatGroupInTheGroupsColour) {
         {.kind = IT_REPEAT, .row = 1, .col = 2, .color = 0x1E, .rows = 3, .cols = 1, .row_step = 1, .members = 2,
          .var = 0},
         {.kind = IT_LITERAL, .row = 1, .col = 2, .text = "row"},
-        {.kind = IT_DISPLAY, .row = 1, .col = 20, .pic = FP_TEXT, .width = 5, .var = 1},
+        {.kind = IT_DISPLAY, .row = 1, .col = 20, .pic = &PIC_TEXT, .width = 5, .var = 1},
     };
     static constexpr ScrScreen S = {.color = 0x07, .items = ITEMS, .n_items = 4};
     static char name[5];
     fs_set(name, "abc");
     g_row_idx = 1;
-    ScrVar vars[2] = {scr_var(g_row_idx), scr_var(name)};
+    BoundVar vars[2] = {scr_var(g_row_idx), scr_var(name)};
     scr_open(S, vars);
     for (int r = 1; r <= 3; r++) {
         EXPECT_EQ(at(r, 2, 3), "row") << "row " << r;
@@ -425,9 +425,9 @@ TEST_F(ScreenTest, ShouldDrawEveryRowOfARepeatGroupInTheGroupsColour) {
 
 TEST_F(ScreenTest, ShouldStartTheNextAcceptWhereSelectSays) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
-        {.kind = IT_ENTRY, .row = 3, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
-        {.kind = IT_ENTRY, .row = 4, .col = 2, .pic = FP_TEXT, .width = 5, .var = 0},
+        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 5, .var = 0},
+        {.kind = IT_ENTRY, .row = 3, .col = 2, .pic = &PIC_TEXT, .width = 5, .var = 0},
+        {.kind = IT_ENTRY, .row = 4, .col = 2, .pic = &PIC_TEXT, .width = 5, .var = 0},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 3};
     struct Case {
@@ -443,7 +443,7 @@ TEST_F(ScreenTest, ShouldStartTheNextAcceptWhereSelectSays) {
         {0, 3, 3},
     };
     fs_set(g_text, "");
-    ScrVar vars[1] = {scr_var(g_text)};
+    BoundVar vars[1] = {scr_var(g_text)};
     for (const Case& c : cases) {
         scr_reset();
         hl_install();
@@ -483,7 +483,7 @@ TEST_F(ScreenTest, ShouldMoveTheBarAcrossTheColumnsOfAGroup) {
         {4, "<Up>", 4, UP_KEY, 0},
         {2, "<End><Enter>", 6, ENTER_KEY, 0},
     };
-    ScrVar vars[1] = {scr_var(g_row_idx)};
+    BoundVar vars[1] = {scr_var(g_row_idx)};
     scr_open(S, vars);
     for (const Case& c : cases) {
         hl_install();
@@ -501,7 +501,7 @@ TEST_F(ScreenTest, ShouldShowBlankAndScrollInTheCurrentColours) {
     static constexpr ScrScreen S = {.color = 0x1E};
     scr_open(S);
     Dec v = dec_from_text("-5.5");
-    scr_show(3, 10, scr_var(v, 7, 2), FP_SIGNED_AMOUNT);
+    scr_show(3, 10, scr_var(v, 7, 2), &PIC_SIGNED_AMOUNT);
     EXPECT_EQ(at(3, 10, 11), "     (5.50)");
     EXPECT_EQ(scr_buffer().cell[2][9].attr, 0x1E) << "the window's colour";
     for (int r = 5; r <= 8; r++) scr_show_text(r, 1, std::string(1, (char)('0' + r)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fatal.h"
+#include "golden.h"
 #include "headless.h"
 #include "keyscript.h"
 #include "rtwin.h"
@@ -64,29 +65,8 @@ inline std::vector<std::string> split_lines(const std::string& s) {
     return out;
 }
 
-// Compares the screen with tests/screen/data/<name>.txt. A missing file
-// fails (CW_UPDATE_GOLDEN=1 writes it); a difference prints both rows.
+// Compares the screen with tests/screen/data/<name>.txt, as it stands.
 inline void expect_golden(const std::string& name) {
-    std::string actual = scr_screen_text(scr_buffer());
-    std::string path = std::string(CW_TEST_DATA_DIR) + "/" + name + ".txt";
-    if (std::getenv("CW_UPDATE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ADD_FAILURE() << "golden screen missing: " << path << "\nactual screen:\n" << actual;
-        return;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string expected = ss.str();
-    if (expected == actual) return;
-    std::vector<std::string> e = split_lines(expected), a = split_lines(actual);
-    std::ostringstream diff;
-    for (size_t i = 0; i < std::max(e.size(), a.size()); i++) {
-        std::string x = i < e.size() ? e[i] : "", y = i < a.size() ? a[i] : "";
-        if (x != y) diff << "row " << i + 1 << "\n- " << x << "\n+ " << y << "\n";
-    }
-    ADD_FAILURE() << "screen differs from " << path << ":\n" << diff.str();
+    EXPECT_TRUE(golden_matches(std::string(CW_TEST_DATA_DIR) + "/" + name + ".txt", scr_screen_text(scr_buffer()),
+                               GOLDEN_EXACT));
 }

@@ -39,8 +39,8 @@ constexpr ScrScreen PULL = {.bg = BG_TRANSPARENT, .items = PULL_ITEMS, .n_items 
 }  // namespace
 
 TEST_F(ScreenTest, ShouldDrawAMenuBarAndAPullDownAsGiven) {
-    ScrVar bar_vars[1] = {scr_var(g_bar_help)};
-    ScrVar pull_vars[1] = {scr_var(g_pull_help)};
+    BoundVar bar_vars[1] = {scr_var(g_bar_help)};
+    BoundVar pull_vars[1] = {scr_var(g_pull_help)};
     scr_open(BAR, bar_vars);
     keys("<Right><Right><Down>");
     scr_accept();
@@ -76,13 +76,13 @@ constexpr ScrItem FORM_ITEMS[] = {
     {.kind = IT_LITERAL, .row = 9, .col = 36, .color = 0x7F, .text = "C H E C K"},
     {.kind = IT_ENTRY, .row = 12, .col = 63},
     {.kind = IT_LITERAL, .row = 12, .col = 13, .text = "   I.D. No: "},
-    {.kind = IT_ENTRY, .row = 12, .col = 25, .pic = FP_ID_NO, .var = 0, .help = "ID_NO", .hilite = 0x4F},
+    {.kind = IT_ENTRY, .row = 12, .col = 25, .pic = &PIC_ID_NUMBER, .var = 0, .help = "ID_NO", .hilite = 0x4F},
     {.kind = IT_LITERAL, .row = 12, .col = 29, .text = "     Date: "},
-    {.kind = IT_ENTRY, .row = 12, .col = 40, .pic = FP_DATE, .var = 1, .help = "DATE", .hilite = 0x4F},
+    {.kind = IT_ENTRY, .row = 12, .col = 40, .pic = &PIC_DATE, .var = 1, .help = "DATE", .hilite = 0x4F},
     {.kind = IT_LITERAL, .row = 14, .col = 13, .text = "   Pay to the "},
-    {.kind = IT_ENTRY, .row = 14, .col = 29, .pic = FP_TEXT, .width = 25, .var = 2, .help = "PAY_NAME", .hilite = 0x4F},
+    {.kind = IT_ENTRY, .row = 14, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = 2, .help = "PAY_NAME", .hilite = 0x4F},
     {.kind = IT_LITERAL, .row = 18, .col = 13, .text = "   Memo:"},
-    {.kind = IT_ENTRY, .row = 18, .col = 21, .pic = FP_TEXT, .width = 25, .var = 3, .help = "MEMO", .hilite = 0x4F},
+    {.kind = IT_ENTRY, .row = 18, .col = 21, .pic = &PIC_TEXT, .width = 25, .var = 3, .help = "MEMO", .hilite = 0x4F},
 };
 constexpr ScrScreen FORM = {.color = 0x70, .bg = BG_TRANSPARENT, .help = "UPD_CHEC", .items = FORM_ITEMS,
                             .n_items = std::size(FORM_ITEMS)};
@@ -94,7 +94,7 @@ TEST_F(ScreenTest, ShouldDrawATransparentFormWithItsShadowOverTheList) {
     g_date = 69039;
     fs_set(g_payee, "Acme Hardware");
     fs_set(g_memo, "");
-    ScrVar vars[4] = {scr_var(g_id), scr_var(g_date), scr_var(g_payee), scr_var(g_memo)};
+    BoundVar vars[4] = {scr_var(g_id), scr_var(g_date), scr_var(g_payee), scr_var(g_memo)};
     scr_open(FORM, vars);
     scr_accept();  // field 1, of no width, completes at once
     EXPECT_EQ(scr_field(), 1);

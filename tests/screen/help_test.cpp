@@ -125,10 +125,10 @@ std::string help_window_text() { return scr_screen_text(g_seen); }
 
 TEST_F(ScreenTest, ShouldShowHelpOnF1AndTheThreeMessages) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_ENTRY, .row = 3, .col = 3, .pic = FP_TEXT, .width = 10, .var = 0, .help = "PAY_NAME"},
+        {.kind = IT_ENTRY, .row = 3, .col = 3, .pic = &PIC_TEXT, .width = 10, .var = 0, .help = "PAY_NAME"},
     };
     static constexpr ScrScreen S = {.help = "UPD_PAYE", .items = ITEMS, .n_items = 1};
-    ScrVar vars[1] = {scr_var(g_field)};
+    BoundVar vars[1] = {scr_var(g_field)};
     // A back end that keeps the screen as the help window shows it.
     static int key_no;
     static const ScrBackend SEEING = {
@@ -165,7 +165,7 @@ TEST_F(ScreenTest, ShouldShowHelpOnF1AndTheThreeMessages) {
     }
     // A topic the file does not have.
     static constexpr ScrItem ODD[] = {
-        {.kind = IT_ENTRY, .row = 3, .col = 3, .pic = FP_TEXT, .width = 10, .var = 0, .help = "NOSUCH"},
+        {.kind = IT_ENTRY, .row = 3, .col = 3, .pic = &PIC_TEXT, .width = 10, .var = 0, .help = "NOSUCH"},
     };
     static constexpr ScrScreen SO = {.items = ODD, .n_items = 1};
     scr_reset();
@@ -177,7 +177,7 @@ TEST_F(ScreenTest, ShouldShowHelpOnF1AndTheThreeMessages) {
     EXPECT_NE(help_window_text().find("No help for this topic can be found"), std::string::npos);
     scr_close(SO);
     // No topic anywhere: F1 is an ordinary key (an error tone in a text field).
-    static constexpr ScrItem BARE[] = {{.kind = IT_ENTRY, .row = 3, .col = 3, .pic = FP_TEXT, .width = 10, .var = 0}};
+    static constexpr ScrItem BARE[] = {{.kind = IT_ENTRY, .row = 3, .col = 3, .pic = &PIC_TEXT, .width = 10, .var = 0}};
     static constexpr ScrScreen SB = {.items = BARE, .n_items = 1};
     scr_reset();
     hl_install();

@@ -101,8 +101,10 @@ TEST(SettingsPath, FollowsXdgConfigHome) {
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(settings_default_path(), "/home/me/.config/cashwright/settings");
     if (old_xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
-    if (old_home) setenv("HOME", keep_home.c_str(), 1);
-    else unsetenv("HOME");
+    if (old_home)
+        setenv("HOME", keep_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(SettingsKeys, EscapeWhatAKeyCannotHold) {

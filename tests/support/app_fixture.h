@@ -24,6 +24,7 @@
 #include "fixstr.h"
 #include "headless.h"
 #include "keys.h"
+#include "record_builders.h"
 #include "records.h"
 #include "screen.h"
 #include "stop.h"
@@ -73,23 +74,6 @@ inline std::string bytes_of(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Records every fixture makes the same way.
-inline void add_account(const std::string& name, int number) {
-    CLEAR(ACCOUNTS);
-    fs_set(ACC.NAME, name);
-    ACC.ACCT = dec_make(number, 0);
-    ADD(ACCOUNTS);
-    ASSERT_EQ(err_code(), 0) << "adding account " << name << ": " << err_text();
-}
-inline void add_payee(const std::string& name, const std::string& address, const std::string& csz = "") {
-    CLEAR(PAYEE);
-    fs_set(PAY.NAME, name);
-    fs_set(PAY.ADDRESS, address);
-    fs_set(PAY.CSZ, csz);
-    ADD(PAYEE);
-    ASSERT_EQ(err_code(), 0) << "adding payee " << name << ": " << err_text();
 }
 
 class AppTest : public ::testing::Test {

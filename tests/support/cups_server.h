@@ -34,11 +34,13 @@ struct CupsServer {
         const std::string D = dir.string();
         std::ofstream(dir / "cupsd.conf") << "Listen " << D << "/cups.sock\nLogLevel info\nPreserveJobFiles Yes\n"
                                           << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                          << "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n";
+                                          << "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                                          // Every operation open to the test's own user, root or not: the
+                                          // built-in policy keeps adding queues to the system group.
+                                          << "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
         std::ofstream(dir / "cups-files.conf") << "FileDevice Yes\nRequestRoot " << D << "/spool\nCacheDir " << D
-                                               << "/cache\nStateDir " << D << "/state\nServerRoot " << D
-                                               << "\nTempDir " << D << "/spool\nSystemGroup root\nErrorLog " << D
-                                               << "/log/error_log\n";
+                                               << "/cache\nStateDir " << D << "/state\nServerRoot " << D << "\nTempDir "
+                                               << D << "/spool\nSystemGroup root\nErrorLog " << D << "/log/error_log\n";
         pid = fork();
         if (pid == 0) {
             int null = open("/dev/null", O_WRONLY);
@@ -64,7 +66,10 @@ struct CupsServer {
                    " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd");
     }
     bool run(const std::string& command) {
-        std::string cmd = "CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command + " >/dev/null 2>&1";
+        // The administration commands live in /usr/sbin, which a user's PATH
+        // often leaves out.
+        std::string cmd = "PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command +
+                          " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
 

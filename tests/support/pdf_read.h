@@ -8,9 +8,9 @@
 #include <vector>
 
 struct PdfWord {
-    int page = 0;  // 1-based
+    int page = 0;                                       // 1-based
     double x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // points, y down
-    std::string text;  // UTF-8, entities decoded
+    std::string text;                                   // UTF-8, entities decoded
 };
 
 struct PdfSheet {
@@ -42,12 +42,18 @@ inline std::string unescape(const std::string& s) {
         }
         size_t semi = s.find(';', i);
         std::string ent = s.substr(i, semi - i + 1);
-        if (ent == "&amp;") out += '&';
-        else if (ent == "&lt;") out += '<';
-        else if (ent == "&gt;") out += '>';
-        else if (ent == "&quot;") out += '"';
-        else if (ent == "&apos;") out += '\'';
-        else out += ent;
+        if (ent == "&amp;")
+            out += '&';
+        else if (ent == "&lt;")
+            out += '<';
+        else if (ent == "&gt;")
+            out += '>';
+        else if (ent == "&quot;")
+            out += '"';
+        else if (ent == "&apos;")
+            out += '\'';
+        else
+            out += ent;
         i = semi;
     }
     return out;
