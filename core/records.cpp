@@ -14,14 +14,24 @@ constexpr uint16_t FILE_ATTRS = DF_ATTR_RECLAIM | DF_ATTR_CREATE;  // 0x00A0
 constexpr uint8_t UNIQUE = KEY_ATTR_NOCASE;                        // 0x20
 constexpr uint8_t DUPS = KEY_ATTR_NOCASE | KEY_ATTR_DUP;           // 0x30
 
+// A file's declaration from its rows and keys; the rows must lay out
+// exactly `length` bytes.
+#define FILE_DECL(var, file, prefix, length, fields, keys, n_keys)  \
+    static_assert(df_layout_exact(fields, length));                 \
+    constexpr DfCodec var##_CODEC = df_codec_of(fields);            \
+    const FileDecl var = {file, prefix, FILE_ATTRS, length, fields, (int)std::size(fields), \
+                          keys, (int)(n_keys), &var##_CODEC}
+
 // ---- REGISTER ----
 constexpr FieldDecl REG_FIELDS[] = {
     DF_FIELD(RegRecord, DATE, FT_LONG, "REG:DATE", 0, 4, 0, 0),
     DF_FIELD(RegRecord, PAYEE, FT_STRING, "REG:PAYEE", 4, 25, 0, 0),
     DF_FIELD(RegRecord, STREET, FT_STRING, "REG:STREET", 29, 25, 0, 0),
     DF_FIELD(RegRecord, CSZ, FT_STRING, "REG:CSZ", 54, 25, 0, 0),
-    DF_FIELD(RegRecord, REFERENCE, FT_STRING, "REG:REFERENCE", 79, 25, 0, 0), DF_FIELD(RegRecord, CHE_AMOUNT, FT_DECIMAL, "REG:CHE_AMOUNT", 104, 4, 5, 2),
-    DF_FIELD(RegRecord, DEP_AMOUNT, FT_DECIMAL, "REG:DEP_AMOUNT", 108, 5, 7, 2), DF_FIELD(RegRecord, MARK, FT_BYTE, "REG:MARK", 113, 1, 0, 0),
+    DF_FIELD(RegRecord, REFERENCE, FT_STRING, "REG:REFERENCE", 79, 25, 0, 0),
+    DF_FIELD(RegRecord, CHE_AMOUNT, FT_DECIMAL, "REG:CHE_AMOUNT", 104, 4, 5, 2),
+    DF_FIELD(RegRecord, DEP_AMOUNT, FT_DECIMAL, "REG:DEP_AMOUNT", 108, 5, 7, 2),
+    DF_FIELD(RegRecord, MARK, FT_BYTE, "REG:MARK", 113, 1, 0, 0),
     DF_FIELD(RegRecord, ACCT, FT_DECIMAL, "REG:ACCT", 114, 2, 3, 0),
     DF_FIELD(RegRecord, ID_NO, FT_DECIMAL, "REG:ID_NO", 116, 3, 5, 0),
     DF_FIELD(RegRecord, BANK, FT_STRING, "REG:BANK", 119, 20, 0, 0),
@@ -31,10 +41,7 @@ const KeyDecl REG_KEYS[] = {
     {"REG:PAYEE_KEY", DUPS, 1, {2}},
     {"REG:DATE_KEY", DUPS, 2, {1, 10}},
 };
-static_assert(df_layout_exact(REG_FIELDS, 139));
-constexpr DfCodec REG_CODEC = df_codec_of(REG_FIELDS);
-const FileDecl REGISTER_DECL = {"REGISTER.DAT", "REG", FILE_ATTRS, 139, REG_FIELDS, (int)std::size(REG_FIELDS),
-                               REG_KEYS, (int)std::size(REG_KEYS), &REG_CODEC};
+FILE_DECL(REGISTER_DECL, "REGISTER.DAT", "REG", 139, REG_FIELDS, REG_KEYS, std::size(REG_KEYS));
 
 // ---- PAYEE ----
 constexpr FieldDecl PAY_FIELDS[] = {
@@ -44,10 +51,7 @@ constexpr FieldDecl PAY_FIELDS[] = {
     DF_FIELD(PayRecord, CSZ, FT_STRING, "PAY:CSZ", 50, 25, 0, 0),
 };
 const KeyDecl PAY_KEYS[] = {{"PAY:COMBO_KEY", DUPS, 3, {2, 3, 4}}};
-static_assert(df_layout_exact(PAY_FIELDS, 75));
-constexpr DfCodec PAY_CODEC = df_codec_of(PAY_FIELDS);
-const FileDecl PAYEE_DECL = {"PAYEE.DAT", "PAY", FILE_ATTRS, 75, PAY_FIELDS, (int)std::size(PAY_FIELDS),
-                               PAY_KEYS, (int)std::size(PAY_KEYS), &PAY_CODEC};
+FILE_DECL(PAYEE_DECL, "PAYEE.DAT", "PAY", 75, PAY_FIELDS, PAY_KEYS, std::size(PAY_KEYS));
 
 // ---- ACCOUNTS ----
 constexpr FieldDecl ACC_FIELDS[] = {
@@ -58,10 +62,7 @@ const KeyDecl ACC_KEYS[] = {
     {"ACC:NAME_KEY", UNIQUE, 1, {1}},
     {"ACC:ACCT_KEY", UNIQUE, 1, {2}},
 };
-static_assert(df_layout_exact(ACC_FIELDS, 27));
-constexpr DfCodec ACC_CODEC = df_codec_of(ACC_FIELDS);
-const FileDecl ACCOUNTS_DECL = {"ACCOUNTS.DAT", "ACC", FILE_ATTRS, 27, ACC_FIELDS, (int)std::size(ACC_FIELDS),
-                               ACC_KEYS, (int)std::size(ACC_KEYS), &ACC_CODEC};
+FILE_DECL(ACCOUNTS_DECL, "ACCOUNTS.DAT", "ACC", 27, ACC_FIELDS, ACC_KEYS, std::size(ACC_KEYS));
 
 // ---- BEG_BAL ----
 constexpr FieldDecl BEG_FIELDS[] = {
@@ -69,16 +70,14 @@ constexpr FieldDecl BEG_FIELDS[] = {
     DF_FIELD(BegRecord, BANK, FT_STRING, "BEG:BANK", 5, 20, 0, 0),
 };
 const KeyDecl BEG_KEYS[] = {{"BEG:BANK_KEY", DUPS, 2, {2, 1}}};
-static_assert(df_layout_exact(BEG_FIELDS, 25));
-constexpr DfCodec BEG_CODEC = df_codec_of(BEG_FIELDS);
-const FileDecl BEG_BAL_DECL = {"BEG_BAL.DAT", "BEG", FILE_ATTRS, 25, BEG_FIELDS, (int)std::size(BEG_FIELDS),
-                               BEG_KEYS, (int)std::size(BEG_KEYS), &BEG_CODEC};
+FILE_DECL(BEG_BAL_DECL, "BEG_BAL.DAT", "BEG", 25, BEG_FIELDS, BEG_KEYS, std::size(BEG_KEYS));
 
 // ---- CATEGORY ----
 constexpr FieldDecl CAT_FIELDS[] = {
     DF_FIELD(CatRecord, ID_NO, FT_DECIMAL, "CAT:ID_NO", 0, 3, 5, 0),
     DF_FIELD(CatRecord, DATE, FT_LONG, "CAT:DATE", 3, 4, 0, 0),
-    DF_FIELD(CatRecord, CHE_AMOUNT, FT_DECIMAL, "CAT:CHE_AMOUNT", 7, 5, 7, 2), DF_FIELD(CatRecord, ACCT, FT_DECIMAL, "CAT:ACCT", 12, 2, 3, 0),
+    DF_FIELD(CatRecord, CHE_AMOUNT, FT_DECIMAL, "CAT:CHE_AMOUNT", 7, 5, 7, 2),
+    DF_FIELD(CatRecord, ACCT, FT_DECIMAL, "CAT:ACCT", 12, 2, 3, 0),
     DF_FIELD(CatRecord, DEPT, FT_STRING, "CAT:DEPT", 14, 10, 0, 0),
     DF_FIELD(CatRecord, PAYEE, FT_STRING, "CAT:PAYEE", 24, 25, 0, 0),
     DF_FIELD(CatRecord, BANK, FT_STRING, "CAT:BANK", 49, 20, 0, 0),
@@ -89,18 +88,12 @@ const KeyDecl CAT_KEYS[] = {
     {"CAT:DEPT_KEY", DUPS, 2, {5, 4}},     {"CAT:DATE_KEY", DUPS, 2, {1, 2}},
     {"CAT:ACCT_KEY2", DUPS, 2, {4, 1}},
 };
-static_assert(df_layout_exact(CAT_FIELDS, 70));
-constexpr DfCodec CAT_CODEC = df_codec_of(CAT_FIELDS);
-const FileDecl CATEGORY_DECL = {"CATEGORY.DAT", "CAT", FILE_ATTRS, 70, CAT_FIELDS, (int)std::size(CAT_FIELDS),
-                               CAT_KEYS, (int)std::size(CAT_KEYS), &CAT_CODEC};
+FILE_DECL(CATEGORY_DECL, "CATEGORY.DAT", "CAT", 70, CAT_FIELDS, CAT_KEYS, std::size(CAT_KEYS));
 
 // ---- BANKS ----
 constexpr FieldDecl BAN_FIELDS[] = {DF_FIELD(BanRecord, NAME, FT_STRING, "BAN:NAME", 0, 20, 0, 0)};
 const KeyDecl BAN_KEYS[] = {{"BAN:NAME_KEY", DUPS, 1, {1}}};
-static_assert(df_layout_exact(BAN_FIELDS, 20));
-constexpr DfCodec BAN_CODEC = df_codec_of(BAN_FIELDS);
-const FileDecl BANKS_DECL = {"BANKS.DAT", "BAN", FILE_ATTRS, 20, BAN_FIELDS, (int)std::size(BAN_FIELDS),
-                               BAN_KEYS, (int)std::size(BAN_KEYS), &BAN_CODEC};
+FILE_DECL(BANKS_DECL, "BANKS.DAT", "BAN", 20, BAN_FIELDS, BAN_KEYS, std::size(BAN_KEYS));
 
 // ---- CONTROL ----
 constexpr FieldDecl CON_FIELDS[] = {
@@ -110,10 +103,7 @@ constexpr FieldDecl CON_FIELDS[] = {
     DF_FIELD(ConRecord, START_DATE, FT_LONG, "CON:START_DATE", 80, 4, 0, 0),
     DF_FIELD(ConRecord, END_DATE, FT_LONG, "CON:END_DATE", 84, 4, 0, 0),
 };
-static_assert(df_layout_exact(CON_FIELDS, 88));
-constexpr DfCodec CON_CODEC = df_codec_of(CON_FIELDS);
-const FileDecl CONTROL_DECL = {"CONTROL.DAT", "CON", FILE_ATTRS, 88, CON_FIELDS, (int)std::size(CON_FIELDS),
-                               nullptr, 0, &CON_CODEC};
+FILE_DECL(CONTROL_DECL, "CONTROL.DAT", "CON", 88, CON_FIELDS, nullptr, 0);
 
 constexpr Dec dec0(int places) { return Dec{0, places}; }
 

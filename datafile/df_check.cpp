@@ -443,57 +443,99 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
     return problems->size() == before;
 }
 
+namespace {
+
+// Slot n as the disk holds it: through a view, else read into scratch.
+const uint8_t* disk_slot(DfState& s, uint32_t r, std::vector<uint8_t>& scratch) {
+    if (const uint8_t* p = df_mapped_slot(s, r)) return p;
+    scratch.resize(df_slot_size(s));
+    size_t got = 0;
+    if (int e = plat_files().pread(s.fd, scratch.data(), scratch.size(), df_slot_offset(s, r), &got); e)
+        df_os_stop(s.path, e);
+    if (got != scratch.size()) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    return scratch.data();
+}
+
+bool live_slot(DfState& s, uint32_t r, std::vector<uint8_t>& scratch) {
+    return r >= 1 && r <= s.hdr.n_slots && !(disk_slot(s, r, scratch)[0] & DF_STATUS_DELETED);
+}
+
+// What the key file's header proves against the data file's without the
+// records' count: more entries than slots, a first or last record that is
+// not a live one.
+bool key_ends_stale(DfState& s, const KfState& k, std::vector<uint8_t>& scratch, std::string* why) {
+    const KeyFileHeader& h = k.hdr;
+    if (h.n_entries > s.hdr.n_slots) {
+        *why = k.path + ": holds " + std::to_string(h.n_entries) + " entries for at most " +
+               std::to_string(s.hdr.n_slots) + " records";
+        return true;
+    }
+    const bool ends_ok = h.n_entries == 0 ? h.first_recno == 0 && h.last_recno == 0
+                                          : live_slot(s, h.first_recno, scratch) && live_slot(s, h.last_recno, scratch);
+    if (!ends_ok) {
+        *why = k.path + ": names a first or last record that is not there";
+        return true;
+    }
+    return false;
+}
+
+bool root_leaf_stale(KfState& k, std::string* why) {
+    if (k.hdr.depth != 1) return false;
+    KfNode root;
+    kf_read_node(k, k.hdr.root, &root);
+    if ((uint32_t)node_count(root) == k.hdr.n_entries) return false;
+    *why = k.path + ": its root leaf disagrees with its count";
+    return true;
+}
+
+}  // namespace
+
 bool df_keys_stale(DataFile& f, std::string* why) {
     if (!f.st || !f.st->keys_open) return false;
     DfState& s = *f.st;
     const FileDecl& d = *f.decl;
-    std::vector<uint64_t> count(s.keys.size(), 0);
-    std::vector<uint8_t> v(KF_MAX_KEY_LENGTH);
-    std::vector<uint8_t> live(s.hdr.n_slots + 1, 0);
-    const size_t sz = df_slot_size(s);
-    const size_t per = std::max<size_t>(1, (1u << 20) / sz);
-    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> scratch;
+    // What the headers prove needs no pass over the records.
+    std::vector<size_t> open_keys;
+    for (size_t ki = 0; ki < s.keys.size(); ki++) {
+        if (!s.keys[ki].open) continue;
+        if (key_ends_stale(s, s.keys[ki], scratch, why)) return true;
+        open_keys.push_back(ki);
+    }
+    if (open_keys.empty()) return false;
+    struct Counted {
+        size_t key;
+        bool all;  // the key takes blank values too
+        std::vector<KfBlankPart> parts;
+        uint64_t entries = 0;
+    };
+    std::vector<Counted> counted;
+    for (size_t ki : open_keys)
+        counted.push_back({ki, (d.keys[ki].attributes & KEY_ATTR_BLANKS) != 0, kf_blank_parts(d, d.keys[ki])});
     for (uint32_t r = 1; r <= s.hdr.n_slots;) {
-        size_t k = std::min<size_t>(per, (size_t)(s.hdr.n_slots - r + 1));
-        chunk.resize(k * sz);
-        size_t got = 0;
-        if (int e = plat_files().pread(s.fd, chunk.data(), chunk.size(), df_slot_offset(s, r), &got); e) df_os_stop(s.path, e);
-        if (got != chunk.size()) df_stop(s.path, ERR_INVALID_DATA_FILE);
-        for (size_t i = 0; i < k; i++, r++) {
-            const uint8_t* slot = chunk.data() + i * sz;
+        uint32_t run = 0;
+        const uint8_t* slot = df_mapped_slots(s, r, &run);
+        if (!slot) {
+            slot = disk_slot(s, r, scratch);
+            run = 1;
+        }
+        const size_t size = df_slot_size(s);
+        for (uint32_t i = 0; i < run; i++, r++, slot += size) {
             if (slot[0] & DF_STATUS_DELETED) continue;
-            live[r] = 1;
-            for (size_t ki = 0; ki < s.keys.size(); ki++) {
-                const KeyDecl& kd = d.keys[ki];
-                kf_build_value(d, kd, slot + DF_SLOT_PREFIX, v.data());
-                if ((kd.attributes & KEY_ATTR_BLANKS) || !kf_value_is_blank(d, kd, v.data())) count[ki]++;
-            }
+            for (Counted& c : counted)
+                if (c.all || !kf_record_is_blank(c.parts, slot + DF_SLOT_PREFIX)) c.entries++;
         }
     }
-    for (size_t ki = 0; ki < s.keys.size(); ki++) {
+    std::vector<uint64_t> count(s.keys.size(), 0);
+    for (const Counted& c : counted) count[c.key] = c.entries;
+    for (size_t ki : open_keys) {
         KfState& k = s.keys[ki];
-        if (!k.open) continue;
-        const KeyFileHeader& h = k.hdr;
-        std::string name = k.path + ": ";
-        if (h.n_entries != count[ki]) {
-            *why = name + "holds " + std::to_string(h.n_entries) + " entries for " + std::to_string(count[ki]) + " records";
+        if (k.hdr.n_entries != count[ki]) {
+            *why = k.path + ": holds " + std::to_string(k.hdr.n_entries) + " entries for " + std::to_string(count[ki]) +
+                   " records";
             return true;
         }
-        bool ends_ok = h.n_entries == 0 ? h.first_recno == 0 && h.last_recno == 0
-                                        : h.first_recno >= 1 && h.first_recno <= s.hdr.n_slots && live[h.first_recno] &&
-                                              h.last_recno >= 1 && h.last_recno <= s.hdr.n_slots && live[h.last_recno];
-        if (!ends_ok) {
-            *why = name + "names a first or last record that is not there";
-            return true;
-        }
-        if (h.depth == 1) {
-            KfNode root;
-            kf_read_node(k, h.root, &root);
-            if ((uint32_t)node_count(root) != h.n_entries) {
-                *why = name + "its root leaf disagrees with its count";
-                return true;
-            }
-        }
+        if (root_leaf_stale(k, why)) return true;
     }
     return false;
 }

@@ -1,6 +1,6 @@
 // Byte codec: records and headers from their rows, descriptors and key
 // values.
-#include "df_int.h"
+#include "df_codec.h"
 
 #include <cstddef>
 #include <cstring>
@@ -245,3 +245,15 @@ bool kf_value_is_blank(const FileDecl& d, const KeyDecl& k, const uint8_t* v) {
     return true;
 }
 
+// The value built from a field is blank exactly when the field's own bytes
+// are: blanks for text (upper-casing leaves a blank a blank), zeros for
+// numbers (a packed decimal with its sign bit set is never blank once
+// built, and zero bytes build to the blank 0x80 0 ...).
+std::vector<KfBlankPart> kf_blank_parts(const FileDecl& d, const KeyDecl& k) {
+    std::vector<KfBlankPart> parts;
+    for (int c = 0; c < k.n_components; c++) {
+        const FieldDecl& f = d.fields[k.components[c] - 1];
+        parts.push_back({f.offset, f.length, (uint8_t)(f.type == FT_STRING || f.type == FT_GROUP ? ' ' : 0)});
+    }
+    return parts;
+}

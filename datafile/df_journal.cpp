@@ -168,7 +168,7 @@ void at_exit() {
     if (J.fd >= 0 && J.size == 0) close_journal();
 }
 
-int open_journal() {
+[[nodiscard]] int open_journal() {
     if (J.fd >= 0) return 0;
     static bool exit_hooked = false;
     if (!exit_hooked) {
@@ -223,7 +223,7 @@ void close_journal() {
 
 // Journal, then files. 0 or the failing system code (J.fail_path says
 // which file).
-int flush_pending() {
+[[nodiscard]] int flush_pending() {
     if (J.pending.empty()) return 0;
     const PlatFiles& pf = plat_files();
     // A file opened read-only is refused before anything is written.
@@ -316,7 +316,7 @@ int flush_pending() {
     return 0;
 }
 
-int finish_group() {
+[[nodiscard]] int finish_group() {
     const PlatFiles& pf = plat_files();
     if (J.sync != DF_SYNC_OFF) {
         for (int fd : J.touched) {
@@ -648,4 +648,30 @@ void df_journal_forget() {
     J.size = 0;
     J.depth = 0;
     J.failed = false;
+}
+
+void df_reload_state(DfState& s) {
+    uint8_t b[DF_HEADER_SIZE];
+    size_t got = 0;
+    if (int e = plat_files().pread(s.fd, b, sizeof b, 0, &got); e) df_os_stop(s.path, e);
+    if (got < sizeof b) df_stop(s.path, ERR_INVALID_DATA_FILE);
+    df_header_unpack(b, &s.hdr);
+    for (KfState& k : s.keys) {
+        if (!k.open) continue;
+        uint8_t kb[KF_HEADER_USED];
+        if (int e = plat_files().pread(k.fd, kb, sizeof kb, 0, &got); e) df_os_stop(k.path, e);
+        if (got < sizeof kb) df_stop(k.path, ERR_INVALID_KEY_FILE);
+        kf_header_unpack(kb, &k.hdr);
+        k.cache.clear();
+        k.cached = 0;
+        k.gen++;
+    }
+    s.ra.clear();
+    s.ra_count = 0;
+    s.cache.clear();
+    s.cache_count = 0;
+    df_unmap_all(s);
+    s.cur_valid = false;
+    s.held_by_us = false;
+    s.pos_gen = 0;
 }

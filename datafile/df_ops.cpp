@@ -2,6 +2,7 @@
 // clears the last error on entry and sets it once here; the layers below
 // return codes or stop.
 #include "df_int.h"
+#include "df_ops_int.h"
 
 #include <algorithm>
 
@@ -9,6 +10,8 @@
 #include "fatal.h"
 #include "files.h"
 #include "openfiles.h"
+
+using namespace dfo;
 
 namespace {
 
@@ -26,6 +29,10 @@ struct OpenGuard {
     }
 };
 
+}  // namespace
+
+namespace dfo {
+
 uint32_t live_count(const DfState& s) { return s.hdr.n_deleted >= s.hdr.n_slots ? 0 : s.hdr.n_slots - s.hdr.n_deleted; }
 
 void wait_pass() {
@@ -33,7 +40,7 @@ void wait_pass() {
     plat_sleep_ms(1000);
 }
 
-int check_name(const std::string& path) {
+[[nodiscard]] int check_name(const std::string& path) {
     std::string up;
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -62,7 +69,7 @@ void read_header(DfState& s) {
 constexpr uint16_t MATCHED_ATTRS = DF_ATTR_PROTECTED | DF_ATTR_ENCRYPTED | DF_ATTR_MEMO | DF_ATTR_RECLAIM;
 
 // OPEN itself. Returns the code; 67 leaves the file open.
-int open_file(DataFile& f, bool with_keys) {
+[[nodiscard]] int open_file(DataFile& f, bool with_keys) {
     if (f.st) return ERR_FILE_ALREADY_OPEN;
     const FileDecl& d = *f.decl;
     std::string path = df_file_path(d);
@@ -133,94 +140,10 @@ KfState& key_state(const Key& k, const char* text) {
     return ks;
 }
 
-// ---- Buffer and cache copies ----
-
-bool cached_slot(DfState& s, uint32_t recno, uint8_t** at) {
-    size_t sz = df_slot_size(s);
-    if (recno >= 1 && (int64_t)recno <= s.cache_count) {
-        *at = s.cache.data() + (recno - 1) * sz;
-        return true;
-    }
-    if (s.ra_count > 0 && (int64_t)recno >= s.ra_first && (int64_t)recno < (int64_t)s.ra_first + s.ra_count) {
-        *at = s.ra.data() + (size_t)((int64_t)recno - s.ra_first) * sz;
-        return true;
-    }
-    return false;
-}
-
-void refill_buffer(DfState& s, uint32_t recno, int dir) {
-    int32_t count = s.ra_size;
-    int32_t first = dir >= 0 ? (int32_t)recno : (int32_t)recno - count + 1;
-    if (first < 1) first = 1;
-    if (first + count - 1 > (int32_t)s.hdr.n_slots) count = (int32_t)s.hdr.n_slots - first + 1;
-    if (count <= 0) return;
-    size_t sz = df_slot_size(s);
-    s.ra.resize((size_t)count * sz);
-    size_t total = (size_t)count * sz;
-    size_t piece_slots = std::max<size_t>(1, 65520 / sz);
-    for (size_t done = 0; done < total;) {
-        size_t n = std::min(total - done, piece_slots * sz);
-        size_t got = 0;
-        int e = plat_files().pread(s.fd, s.ra.data() + done, n, df_slot_offset(s, (uint32_t)first) + done, &got);
-        if (e) df_os_stop(s.path, e);
-        if (got != n) df_stop(s.path, ERR_INVALID_DATA_FILE);
-        done += n;
-    }
-    s.ra_first = first;
-    s.ra_count = count;
-}
-
-// Slot n into s.slot: from the cache or buffer when they hold it; dir != 0
-// (reading in record order) refills a read-ahead buffer. Reading in record
-// or key order (in_order) goes through a view of the file rather than a
-// system call per record.
-void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order = false) {
-    uint8_t* at = nullptr;
-    if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
-    if (cached_slot(s, recno, &at)) {
-        std::memcpy(s.slot.data(), at, df_slot_size(s));
-        return;
-    }
-    if (in_order || dir != 0) {
-        if (const uint8_t* m = df_mapped_slot(s, recno)) {
-            std::memcpy(s.slot.data(), m, df_slot_size(s));
-            jn_overlay(s.fd, s.slot.data(), df_slot_size(s), df_slot_offset(s, recno));
-            return;
-        }
-    }
-    df_read_slot(s, recno, s.slot.data());
-}
-
-uint8_t fetch_status(DfState& s, uint32_t recno, int dir) {
-    uint8_t* at = nullptr;
-    if (!cached_slot(s, recno, &at) && dir != 0 && s.ra_size > 0) refill_buffer(s, recno, dir);
-    if (cached_slot(s, recno, &at)) return at[0];
-    if (dir != 0) {
-        if (const uint8_t* m = df_mapped_slot(s, recno)) {
-            uint8_t st = m[0];
-            jn_overlay(s.fd, &st, 1, df_slot_offset(s, recno));
-            return st;
-        }
-    }
-    return df_read_status(s, recno);
-}
-
-void update_copies(DfState& s, uint32_t recno, const uint8_t* slot) {
-    uint8_t* at = nullptr;
-    if (cached_slot(s, recno, &at)) std::memcpy(at, slot, df_slot_size(s));
-}
-
-void update_copy_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link) {
-    uint8_t* at = nullptr;
-    if (!cached_slot(s, recno, &at)) return;
-    at[0] = status;
-    put32(at + 1, link);
-}
-
 // ---- Holding ----
 
 // 0, or the code of a write that failed (and was undone).
-int release_held(DfState& s) {
+[[nodiscard]] int release_held(DfState& s) {
     if (!s.held_by_us) return 0;
     s.held_by_us = false;
     if (s.cur_recno < 1 || (uint32_t)s.cur_recno > s.hdr.n_slots) return 0;
@@ -234,7 +157,7 @@ int release_held(DfState& s) {
 
 // Reads slot n, waiting while it is held elsewhere and a hold was asked
 // for. Returns 0 or 43.
-int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order = false) {
+[[nodiscard]] int read_for_hold(DfState& s, uint32_t recno, int dir, bool hold, int32_t secs, bool in_order) {
     fetch_slot(s, recno, dir, in_order);
     for (int32_t waited = 0; hold && (s.slot[0] & DF_STATUS_HELD) && !(s.slot[0] & DF_STATUS_DELETED); waited++) {
         if (secs >= 0 && waited >= secs) return ERR_RECORD_HELD;
@@ -265,185 +188,6 @@ void take_record(DataFile& f, uint32_t recno, bool hold) {
     }
 }
 
-// ---- Sequences ----
-
-bool record_step(DfState& s, int dir, uint32_t* out) {
-    int64_t from;
-    bool inclusive = false;
-    switch (s.pos) {
-        case POS_EMPTY: return false;
-        case POS_START:
-            if (dir < 0) return false;
-            from = 1;
-            inclusive = true;
-            break;
-        case POS_BEFORE:
-            from = s.pos_recno;
-            inclusive = dir > 0;
-            break;
-        case POS_AT: from = s.pos_recno; break;
-        case POS_END:
-            if (dir > 0) return false;
-            from = (int64_t)s.hdr.n_slots + 1;
-            break;
-        default: return false;
-    }
-    int64_t r = inclusive ? from : from + dir;
-    for (; r >= 1 && r <= (int64_t)s.hdr.n_slots; r += dir) {
-        if (!(fetch_status(s, (uint32_t)r, dir) & DF_STATUS_DELETED)) {
-            *out = (uint32_t)r;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Moves the key position one entry; false at the end (position kept).
-// Every step must move strictly in its direction, so a damaged tree whose
-// links go round ends in a stop, not an endless walk.
-bool key_step(DfState& s, int dir, KfPos* out) {
-    KfState& k = s.keys[(size_t)s.seq_key];
-    KfPos p;
-    bool ok = false;
-    switch (s.pos) {
-        case POS_EMPTY: return false;
-        case POS_START:
-            if (dir < 0) return false;
-            ok = kf_first(k, &p);
-            break;
-        case POS_END:
-            if (dir > 0) return false;
-            ok = kf_last(k, &p);
-            break;
-        case POS_BEFORE:
-        case POS_AT: {
-            bool at = s.pos == POS_AT;
-            if (at && s.pos_gen == k.gen) {
-                p = s.pos_hint;
-                ok = dir > 0 ? kf_step_next(k, &p) : kf_step_prev(k, &p);
-                break;
-            }
-            uint32_t r = s.pos_recno;
-            p = kf_find(k, s.pos_value.data(), dir > 0 && at ? r + 1 : r, true);
-            if (dir > 0) {
-                ok = !p.past_end;
-            } else if (p.past_end) {
-                ok = kf_last(k, &p);
-            } else {
-                ok = kf_step_prev(k, &p);
-            }
-            break;
-        }
-    }
-    if (!ok) return false;
-    if (s.pos == POS_AT || s.pos == POS_BEFORE) {
-        const uint8_t* v = kf_pos_value(k, p);
-        int c = kf_cmp_entry(k, s.pos_value.data(), s.pos_recno, v - 4);
-        bool forward_ok = s.pos == POS_AT ? c < 0 : c <= 0;
-        if (dir > 0 ? !forward_ok : c <= 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    }
-    *out = p;
-    return true;
-}
-
-void key_set_at(DfState& s, const KfPos& p) {
-    KfState& k = s.keys[(size_t)s.seq_key];
-    const uint8_t* v = kf_pos_value(k, p);
-    s.pos_value.assign(v, v + k.key_len);
-    s.pos_recno = (int32_t)le32(v - 4);
-    s.pos_hint = p;
-    s.pos_gen = k.gen;
-    s.pos = POS_AT;
-}
-
-uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
-    if (recno < 1 || recno > s.hdr.n_slots) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    return recno;
-}
-
-// The record of the entry after p (in the walk's direction, same leaf):
-// it is likely to be read next, and in key order it lies anywhere in the
-// file.
-constexpr int PREFETCH_AHEAD = 1;
-void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
-    const KfNode& n = kf_node(k, p.leaf);
-    int i = p.idx + PREFETCH_AHEAD * dir;
-    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
-}
-
-void read_sequential(DataFile& f, int dir, const char* text) {
-    if (!f.st) {
-        err_set(ERR_RECORD_NOT_AVAILABLE);
-        return;
-    }
-    DfState& s = *f.st;
-    release_held(s);
-    bool hold = s.hold_req;
-    int32_t secs = s.hold_secs;
-    s.hold_req = false;
-    if (s.seq == SEQ_NONE) {
-        (dir > 0 ? s.eof : s.bof) = true;
-        err_set(ERR_RECORD_NOT_AVAILABLE);
-        return;
-    }
-    s.eof = s.bof = false;
-    s.cur_valid = false;
-    uint32_t recno = 0;
-    if (s.seq == SEQ_RECORD) {
-        if (!record_step(s, dir, &recno)) {
-            (dir > 0 ? s.eof : s.bof) = true;
-            err_set(ERR_RECORD_NOT_AVAILABLE);
-            return;
-        }
-        if (int c = read_for_hold(s, recno, dir, hold, secs); c) {
-            err_set(c);
-            return;
-        }
-        s.pos = POS_AT;
-        s.pos_recno = (int32_t)recno;
-        take_record(f, recno, hold);
-        if (dir > 0) s.eof = recno == s.hdr.last_live;
-        if (dir < 0) s.bof = recno == s.hdr.first_live;
-        return;
-    }
-    KfState& k = s.keys[(size_t)s.seq_key];
-    KfPos p;
-    if (!key_step(s, dir, &p)) {
-        (dir > 0 ? s.eof : s.bof) = true;
-        err_set(ERR_RECORD_NOT_AVAILABLE);
-        return;
-    }
-    recno = checked_recno(s, k, kf_pos_recno(k, p));
-    prefetch_following(s, k, p, dir);
-    if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
-        err_set(c);
-        return;
-    }
-    if (s.slot[0] & DF_STATUS_DELETED) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    key_set_at(s, p);
-    take_record(f, recno, hold);
-    if (dir > 0) s.eof = recno == k.hdr.last_recno;
-    if (dir < 0) s.bof = recno == k.hdr.first_recno;
-    (void)text;
-}
-
-void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
-    DfState& s = open_on_demand(f, text);
-    s.eof = s.bof = false;
-    s.cur_valid = false;
-    s.seq = kind;
-    s.seq_key = key_index;
-    s.pos_recno = 0;
-    s.pos_value.clear();
-    bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
-    if (empty) {
-        s.pos = POS_EMPTY;
-        s.eof = s.bof = true;
-    } else {
-        s.pos = POS_START;
-    }
-}
-
 void build_values(DataFile& f, const uint8_t* data, std::vector<std::vector<uint8_t>>* values,
                   std::vector<bool>* blank) {
     DfState& s = *f.st;
@@ -467,7 +211,7 @@ void ensure_saved(DataFile& f) {
 
 bool key_maintained(const DfState& s, size_t i) { return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX); }
 
-}  // namespace
+}  // namespace dfo
 
 // ---- Settings ----
 
@@ -581,7 +325,7 @@ void CLOSE(DataFile& f) {
     // A hold left on disk by a program that closed its file in good order
     // would make the next run's HOLD wait for ever; only a program that
     // ends without closing leaves one behind.
-    release_held(*f.st);
+    (void)release_held(*f.st);  // CLOSE closes even when the release could not be written
     df_close_all(f);
 }
 
@@ -593,126 +337,6 @@ void CLEAR(DataFile& f) {
         if (fd.type == FT_STRING || fd.type == FT_GROUP) std::memset(data.data() + fd.offset, ' ', fd.length);
     }
     df_unpack(*f.decl, data.data(), f.buffer);
-}
-
-// ---- Positioning ----
-
-void SET(DataFile& f) {
-    err_clear();
-    set_start(f, SEQ_RECORD, 0, "ERROR IN SET");
-}
-
-void SET(DataFile& f, int32_t n) {
-    err_clear();
-    set_start(f, SEQ_RECORD, 0, "ERROR IN SET");
-    DfState& s = *f.st;
-    if (s.pos == POS_EMPTY) return;
-    if (n <= 0) n = 1;
-    if ((uint32_t)n > s.hdr.n_slots) {
-        s.pos = POS_END;
-        s.eof = true;
-        return;
-    }
-    s.pos = POS_BEFORE;
-    s.pos_recno = n;
-}
-
-void SET(const Key& k) {
-    err_clear();
-    key_state(k, "ERROR IN SET");
-    set_start(*k.file, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
-}
-
-void SET(const Key& k, const Key& from) {
-    err_clear();
-    if (from.file != k.file || from.key_no != k.key_no) df_stop("ERROR IN SET", ERR_INVALID_RECORD_DECL);
-    KfState& ks = key_state(k, "ERROR IN SET");
-    DataFile& f = *k.file;
-    set_start(f, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
-    DfState& s = *f.st;
-    if (s.pos == POS_EMPTY) return;
-    std::vector<uint8_t> data(f.decl->data_length);
-    df_pack(*f.decl, f.buffer, data.data());
-    std::vector<uint8_t> v((size_t)ks.key_len);
-    kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
-    KfPos p = kf_find(ks, v.data(), 0, false);
-    if (p.past_end) {
-        s.pos = POS_END;
-        s.eof = true;
-        return;
-    }
-    s.pos = POS_BEFORE;
-    s.pos_value = v;
-    s.pos_recno = 0;
-}
-
-void SET(const Key& k, int32_t n) {
-    err_clear();
-    KfState& ks = key_state(k, "ERROR IN SET");
-    DataFile& f = *k.file;
-    set_start(f, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
-    DfState& s = *f.st;
-    if (s.pos == POS_EMPTY) return;
-    if (n <= 0) n = 1;
-    KfPos p;
-    if (!kf_nth(ks, (uint32_t)n, &p)) {
-        s.pos = POS_END;
-        s.eof = true;
-        return;
-    }
-    const uint8_t* v = kf_pos_value(ks, p);
-    s.pos_value.assign(v, v + ks.key_len);
-    s.pos_recno = (int32_t)le32(v - 4);
-    s.pos = POS_BEFORE;
-}
-
-// ---- Sequential reading ----
-
-void NEXT(DataFile& f) {
-    err_clear();
-    read_sequential(f, +1, "ERROR IN NEXT");
-}
-
-void PREVIOUS(DataFile& f) {
-    err_clear();
-    read_sequential(f, -1, "ERROR IN PREVIOUS");
-}
-
-void SKIP(DataFile& f, int32_t n) {
-    err_clear();
-    if (n == 0 || !f.st) return;
-    DfState& s = *f.st;
-    if (s.seq == SEQ_NONE) return;
-    int dir = n > 0 ? 1 : -1;
-    int64_t left = n > 0 ? (int64_t)n : -(int64_t)n;
-    s.eof = s.bof = false;
-    s.cur_valid = false;
-    for (; left > 0; left--) {
-        if (s.seq == SEQ_RECORD) {
-            uint32_t r;
-            if (!record_step(s, dir, &r)) break;
-            s.pos = POS_AT;
-            s.pos_recno = (int32_t)r;
-        } else {
-            KfPos p;
-            if (!key_step(s, dir, &p)) break;
-            key_set_at(s, p);
-        }
-    }
-    if (s.pos != POS_AT) {
-        (dir > 0 ? s.eof : s.bof) = true;
-        return;
-    }
-    uint32_t last, first;
-    if (s.seq == SEQ_RECORD) {
-        last = s.hdr.last_live;
-        first = s.hdr.first_live;
-    } else {
-        last = s.keys[(size_t)s.seq_key].hdr.last_recno;
-        first = s.keys[(size_t)s.seq_key].hdr.first_recno;
-    }
-    if (dir > 0) s.eof = (uint32_t)s.pos_recno == last || left > 0;
-    if (dir < 0) s.bof = (uint32_t)s.pos_recno == first || left > 0;
 }
 
 // ---- Direct reading ----
@@ -740,7 +364,7 @@ void get_record(DataFile& f, int64_t n, KfState* via) {
 }
 
 DfState& get_prologue(DataFile& f) {
-    if (f.st) release_held(*f.st);
+    if (f.st) (void)release_held(*f.st);  // as in NEXT: the read goes on
     DfState& s = open_on_demand(f, "ERROR FROM GET");
     s.cur_valid = false;
     return s;
@@ -763,7 +387,7 @@ void GET(DataFile& f, const Key& k) {
     std::vector<uint8_t> v((size_t)ks.key_len);
     kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
     KfPos p = kf_find(ks, v.data(), 0, false);
-    if (p.past_end || kf_cmp_value(ks, v.data(), kf_pos_value(ks, p) - 4) != 0) {
+    if (p.past_end || kf_cmp_value(ks, v.data(), kf_pos_entry(ks, p).at) != 0) {
         s.hold_req = false;
         err_set(ERR_RECORD_NOT_FOUND);
         return;
@@ -846,7 +470,7 @@ void ADD(DataFile& f) {
     s.cur_status = DF_STATUS_ADDED;
     s.cur_link = 0;
     s.held_by_us = false;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void PUT(DataFile& f) {
@@ -899,7 +523,7 @@ void PUT(DataFile& f) {
             s.bof = recno == k.hdr.first_recno;
         }
     }
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void DELETE(DataFile& f) {
@@ -939,7 +563,7 @@ void DELETE(DataFile& f) {
     s.cur_valid = false;
     s.cur_status = status;
     s.held_by_us = false;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 void HOLD(DataFile& f, int32_t seconds) {
@@ -964,7 +588,7 @@ void RELEASE(DataFile& f) {
     df_write_status(s, recno, st);
     update_copy_prefix(s, recno, st, s.cur_link);
     s.cur_status = st;
-    jn_end_unit();
+    (void)jn_end_unit();  // a failure leaves its message as the last error
 }
 
 // ---- Queries ----
@@ -991,60 +615,15 @@ int32_t RECORDS(const Key& k) {
     return (int32_t)key_state(k, "ERROR IN RECORDS").hdr.n_entries;
 }
 
-// ---- Buffer and cache ----
-
-namespace {
-int32_t sized_count(const DfState& s, double x) {
-    double m = (double)(df_memory_budget() / s.hdr.rec_length);
-    double w;
-    if (x <= 0)
-        w = 0;
-    else if (x <= 1)
-        w = x * m;
-    else if (x <= 1000)
-        w = x;
-    else
-        w = x / s.hdr.rec_length;
-    double c = std::min({m, w, (double)s.hdr.n_slots});
-    return c < 1 ? 0 : (int32_t)c;
-}
-}  // namespace
-
-void BUFFER(DataFile& f, double x) {
-    err_clear();
-    DfState& s = open_on_demand(f, "ERROR IN BUFFER");
-    s.ra.clear();
-    s.ra_count = 0;
-    s.ra_size = live_count(s) ? sized_count(s, x) : 0;
-}
-
-void CACHE(DataFile& f, double x) {
-    err_clear();
-    DfState& s = open_on_demand(f, "ERROR IN CACHE");
-    s.cache.clear();
-    s.cache_count = 0;
-    int32_t n = live_count(s) ? sized_count(s, x) : 0;
-    if (n == 0) return;
-    // Filled through the read-ahead path: pieces of at most 65520 bytes.
-    int32_t keep_size = s.ra_size;
-    std::vector<uint8_t> keep_ra;
-    keep_ra.swap(s.ra);
-    int32_t keep_first = s.ra_first, keep_count = s.ra_count;
-    s.ra_size = n;
-    s.ra_count = 0;
-    refill_buffer(s, 1, 1);
-    s.cache.swap(s.ra);
-    s.cache_count = s.ra_count;
-    s.ra.swap(keep_ra);
-    s.ra_size = keep_size;
-    s.ra_first = keep_first;
-    s.ra_count = keep_count;
-}
-
-void FLUSH(DataFile& f) {
-    err_clear();
+void df_close_all(DataFile& f) {
     if (!f.st) return;
-    std::vector<uint8_t>().swap(f.st->ra);
-    std::vector<uint8_t>().swap(f.st->cache);
-    f.st->ra_size = f.st->ra_count = f.st->cache_count = 0;
+    std::unique_ptr<DfState> s(f.st);
+    f.st = nullptr;
+    jn_state_closed(s.get());
+    for (auto& k : s->keys) kf_close(k);
+    df_unmap_all(*s);
+    if (s->fd >= 0) {
+        rt_open_remove(s->fd);
+        plat_files().close(s->fd);
+    }
 }

@@ -1,7 +1,9 @@
 // Views of the data file for reading records in order: windows of
 // DF_MAP_WINDOW bytes, a few for a walk that passes once, more for one that
 // sweeps the file again and again, never the whole of a large file.
-#include "df_int.h"
+#include "df_recfile.h"
+
+#include "df_journal.h"
 
 #include <algorithm>
 
@@ -100,4 +102,17 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     w.used = ++s.map_clock;
     s.maps.push_back(w);
     return w.at + (off - from);
+}
+
+const uint8_t* df_mapped_slots(DfState& s, uint32_t recno, uint32_t* n) {
+    *n = 0;
+    const uint8_t* p = df_mapped_slot(s, recno);
+    if (!p) return nullptr;
+    for (const DfMapWindow& w : s.maps)
+        if (w.used == s.map_clock) {
+            const uint64_t left = (w.off + w.len - df_slot_offset(s, recno)) / df_slot_size(s);
+            *n = (uint32_t)std::min<uint64_t>(left, (uint64_t)s.hdr.n_slots - recno + 1);
+            break;
+        }
+    return p;
 }

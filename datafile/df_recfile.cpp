@@ -1,5 +1,7 @@
 // Record file layer: names, the header, record slots, opening and closing.
-#include "df_int.h"
+#include "df_recfile.h"
+
+#include "df_journal.h"
 
 #include <cctype>
 #include <string>
@@ -9,50 +11,6 @@
 #include "fatal.h"
 #include "files.h"
 #include "openfiles.h"
-
-int df_os_code(int dos) { return dos >= 1 && dos <= 18 ? dos : ERR_UNKNOWN_DOS_ERROR; }
-
-void df_os_stop(const std::string& path, int dos) {
-    err_set_os(df_os_code(dos), dos);
-    rt_fatal(path + " :" + std::to_string(dos), df_os_code(dos));
-}
-
-void df_stop(const std::string& text, int code) {
-    err_set(code);
-    rt_fatal(text, code);
-}
-
-bool df_same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    PlatStat sa, sb;
-    if (plat_files().stat(a.c_str(), &sa) != 0 || plat_files().stat(b.c_str(), &sb) != 0) return false;
-    return sa.exists && sb.exists && sa.device == sb.device && sa.inode == sb.inode;
-}
-
-bool df_path_in_use(const std::string& path) {
-    if (rt_open_has_path(path)) return true;
-    for (const OpenFileEntry& e : G_OPEN_FILES)
-        if (df_same_file(e.path, path)) return true;
-    return false;
-}
-
-bool df_path_has_extension(const std::string& path, const char* ext) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string e = path.substr(dot);
-    if (e.size() != std::strlen(ext)) return false;
-    for (size_t i = 0; i < e.size(); i++)
-        if (std::toupper((unsigned char)e[i]) != std::toupper((unsigned char)ext[i])) return false;
-    return true;
-}
-
-std::string df_replace_extension(const std::string& path, const std::string& ext) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
-    return path.substr(0, dot) + ext;
-}
 
 size_t df_slot_size(const DfState& s) { return s.hdr.rec_length; }
 
@@ -154,43 +112,4 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     jn_state_opened(s);
     (void)f;
     return 0;
-}
-
-void df_close_all(DataFile& f) {
-    if (!f.st) return;
-    std::unique_ptr<DfState> s(f.st);
-    f.st = nullptr;
-    jn_state_closed(s.get());
-    for (auto& k : s->keys) kf_close(k);
-    df_unmap_all(*s);
-    if (s->fd >= 0) {
-        rt_open_remove(s->fd);
-        plat_files().close(s->fd);
-    }
-}
-
-void df_reload_state(DfState& s) {
-    uint8_t b[DF_HEADER_SIZE];
-    size_t got = 0;
-    if (int e = plat_files().pread(s.fd, b, sizeof b, 0, &got); e) df_os_stop(s.path, e);
-    if (got < sizeof b) df_stop(s.path, ERR_INVALID_DATA_FILE);
-    df_header_unpack(b, &s.hdr);
-    for (KfState& k : s.keys) {
-        if (!k.open) continue;
-        uint8_t kb[KF_HEADER_USED];
-        if (int e = plat_files().pread(k.fd, kb, sizeof kb, 0, &got); e) df_os_stop(k.path, e);
-        if (got < sizeof kb) df_stop(k.path, ERR_INVALID_KEY_FILE);
-        kf_header_unpack(kb, &k.hdr);
-        k.cache.clear();
-        k.cached = 0;
-        k.gen++;
-    }
-    s.ra.clear();
-    s.ra_count = 0;
-    s.cache.clear();
-    s.cache_count = 0;
-    df_unmap_all(s);
-    s.cur_valid = false;
-    s.held_by_us = false;
-    s.pos_gen = 0;
 }

@@ -57,7 +57,7 @@ void close_text(TextFile& t) {
     t.st = nullptr;
 }
 
-int open_text(TextFile& t) {
+[[nodiscard]] int open_text(TextFile& t) {
     if (t.st) return ERR_FILE_ALREADY_OPEN;
     if (!name_ok(t.name)) return ERR_INVALID_DATA;
     if (df_path_in_use(t.name)) return ERR_FILE_ALREADY_OPEN;

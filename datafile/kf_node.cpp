@@ -1,5 +1,7 @@
 // Key file layer, bottom: the header, nodes and the node cache.
-#include "df_int.h"
+#include "df_keyfile.h"
+
+#include "df_journal.h"
 
 #include "errors.h"
 #include "files.h"

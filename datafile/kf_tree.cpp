@@ -4,7 +4,9 @@
 // damaged tree can send a search to a wrong node but never round in
 // circles; walks along a level are bounded by the node count. Upward
 // changes follow the parent fields, bounded by the depth.
-#include "df_int.h"
+#include "df_keyfile.h"
+
+#include "df_journal.h"
 
 #include "errors.h"
 
@@ -389,7 +391,7 @@ KfPos kf_find(KfState& k, const uint8_t* v, uint32_t r, bool use_recno) {
 bool kf_contains(KfState& k, const uint8_t* v) {
     KfPos p = kf_find(k, v, 0, false);
     if (p.past_end) return false;
-    return kf_cmp_value(k, v, kf_pos_value(k, p) - 4) == 0;
+    return kf_cmp_value(k, v, kf_pos_entry(k, p).at) == 0;
 }
 
 void kf_insert(KfState& k, uint32_t r, const uint8_t* v) {
@@ -504,14 +506,10 @@ uint32_t kf_pos_recno(KfState& k, const KfPos& p) {
     return le32(node_entry(n, k, p.idx));
 }
 
-const uint8_t* kf_pos_value(KfState& k, const KfPos& p) {
-    // The value is copied into the key's scratch so that it outlives the
-    // node copy.
-    static thread_local std::vector<uint8_t> scratch;
+KfEntry kf_pos_entry(KfState& k, const KfPos& p) {
     const KfNode& n = kf_node(k, p.leaf);
     if (p.idx < 0 || p.idx >= node_count(n)) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    scratch.assign(node_entry(n, k, p.idx), node_entry(n, k, p.idx) + k.esize);
-    return scratch.data() + 4;
+    return KfEntry{node_entry(n, k, p.idx)};
 }
 
 bool kf_nth(KfState& k, uint32_t nth, KfPos* p) {

@@ -24,6 +24,44 @@ KeyFile load_key(const std::string& p) {
 
 class Keys : public DataDir {};
 
+// The stale-key check at start-up decides "blank" from the record's key
+// fields; it must agree with the built value for every key of every file,
+// one byte off blank at a time.
+TEST(KeyValue, ShouldTellABlankKeyFromTheRecordAsFromItsValue) {
+    const uint8_t probes[] = {0x00, ' ', 'a', 'A', 0x01, 0x7F, 0x80, 0xFF};
+    for (const DataFile* f : DATA_FILES) {
+        const FileDecl& d = *f->decl;
+        for (int ki = 0; ki < d.n_keys; ki++) {
+            const KeyDecl& kd = d.keys[ki];
+            Bytes rec(d.data_length, 0xEE);
+            for (int c = 0; c < kd.n_components; c++) {
+                const FieldDecl& fd = d.fields[kd.components[c] - 1];
+                const bool text = fd.type == FT_STRING || fd.type == FT_GROUP;
+                std::fill_n(rec.begin() + fd.offset, fd.length, text ? ' ' : 0);
+            }
+            auto agree = [&](const std::string& what) {
+                Bytes v((size_t)kf_key_length(d, kd));
+                kf_build_value(d, kd, rec.data(), v.data());
+                EXPECT_EQ(kf_record_is_blank(kf_blank_parts(d, kd), rec.data()), kf_value_is_blank(d, kd, v.data()))
+                    << kd.name << " " << what;
+            };
+            EXPECT_TRUE(kf_record_is_blank(kf_blank_parts(d, kd), rec.data())) << kd.name;
+            agree("blank");
+            for (int c = 0; c < kd.n_components; c++) {
+                const FieldDecl& fd = d.fields[kd.components[c] - 1];
+                for (int i = 0; i < fd.length; i++) {
+                    const uint8_t was = rec[fd.offset + i];
+                    for (uint8_t b : probes) {
+                        rec[fd.offset + i] = b;
+                        agree(std::string(fd.name) + " byte " + std::to_string(i) + " = " + std::to_string(b));
+                    }
+                    rec[fd.offset + i] = was;
+                }
+            }
+        }
+    }
+}
+
 TEST(KeyValue, ShouldOrderLongsDecimalsAndFoldedText) {
     // CATEGORY:ACCT_KEY2 is ACCT (DECIMAL 3,0) then ID_NO; DATE_KEY has a LONG.
     const FileDecl& d = *CATEGORY.decl;

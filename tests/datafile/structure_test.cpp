@@ -131,6 +131,54 @@ TEST_F(Structure, ShouldTellStaleKeysFromSoundOnes) {
     EXPECT_FALSE(df_keys_stale(REGISTER, &why)) << why;
 }
 
+// What the key headers prove is found without a pass over the records; a
+// record with a blank key field belongs in no entry of that key.
+TEST_F(Structure, ShouldFindStaleKeysFromTheHeadersAndCountBlankFieldsOut) {
+    struct Case {
+        const char* what;
+        bool empty;                           // no records at all
+        void (*patch)(std::vector<uint8_t>&);  // the payee key file's bytes
+        const char* finding;                  // nullptr: sound
+    };
+    const Case cases[] = {
+        {"sound", false, nullptr, nullptr},
+        {"sound and empty", true, nullptr, nullptr},
+        {"more entries than slots", false, [](std::vector<uint8_t>& k) { put32(k.data() + 4, 500); },
+         "REGISTER.K02: holds 500 entries for at most 10 records"},
+        {"entries in an empty file", true, [](std::vector<uint8_t>& k) { put32(k.data() + 4, 1); },
+         "REGISTER.K02: holds 1 entries for at most 0 records"},
+        {"last record past the slots", false, [](std::vector<uint8_t>& k) { put32(k.data() + 16, 99); },
+         "REGISTER.K02: names a first or last record that is not there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        if (c.empty) {
+            CREATE(REGISTER);
+            CLOSE(REGISTER);
+        } else {
+            make_register();
+            OPEN(REGISTER);
+            fill_reg(9100, "", 50);  // blank payee: no entry in the payee key
+            ADD(REGISTER);
+            CLOSE(REGISTER);
+        }
+        if (c.patch) {
+            std::vector<uint8_t> k = read_bytes(path("REGISTER.K02"));
+            c.patch(k);
+            write_bytes(path("REGISTER.K02"), k);
+        }
+        OPEN(REGISTER);
+        ASSERT_EQ(err_code(), 0);
+        std::string why;
+        EXPECT_EQ(df_keys_stale(REGISTER, &why), c.finding != nullptr) << why;
+        if (c.finding) {
+            EXPECT_NE(why.find(c.finding), std::string::npos) << why;
+        }
+        CLOSE(REGISTER);
+    }
+}
+
 struct Killed {};
 int g_writes = 0, g_kill_at = 0;
 PlatFiles g_table;

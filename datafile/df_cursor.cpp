@@ -1,0 +1,314 @@
+// Cursor movement: record and key order, SET, NEXT, PREVIOUS and SKIP.
+#include "df_int.h"
+#include "df_ops_int.h"
+
+#include <algorithm>
+
+#include "errors.h"
+#include "fatal.h"
+#include "files.h"
+
+using namespace dfo;
+
+namespace dfo {
+
+// ---- Sequences ----
+
+bool record_step(DfState& s, int dir, uint32_t* out) {
+    int64_t from;
+    bool inclusive = false;
+    switch (s.pos) {
+        case POS_EMPTY: return false;
+        case POS_START:
+            if (dir < 0) return false;
+            from = 1;
+            inclusive = true;
+            break;
+        case POS_BEFORE:
+            from = s.pos_recno;
+            inclusive = dir > 0;
+            break;
+        case POS_AT: from = s.pos_recno; break;
+        case POS_END:
+            if (dir > 0) return false;
+            from = (int64_t)s.hdr.n_slots + 1;
+            break;
+        default: return false;
+    }
+    int64_t r = inclusive ? from : from + dir;
+    for (; r >= 1 && r <= (int64_t)s.hdr.n_slots; r += dir) {
+        if (!(fetch_status(s, (uint32_t)r, dir) & DF_STATUS_DELETED)) {
+            *out = (uint32_t)r;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves the key position one entry; false at the end (position kept).
+// Every step must move strictly in its direction, so a damaged tree whose
+// links go round ends in a stop, not an endless walk.
+bool key_step(DfState& s, int dir, KfPos* out) {
+    KfState& k = s.keys[(size_t)s.seq_key];
+    KfPos p;
+    bool ok = false;
+    switch (s.pos) {
+        case POS_EMPTY: return false;
+        case POS_START:
+            if (dir < 0) return false;
+            ok = kf_first(k, &p);
+            break;
+        case POS_END:
+            if (dir > 0) return false;
+            ok = kf_last(k, &p);
+            break;
+        case POS_BEFORE:
+        case POS_AT: {
+            bool at = s.pos == POS_AT;
+            if (at && s.pos_gen == k.gen) {
+                p = s.pos_hint;
+                ok = dir > 0 ? kf_step_next(k, &p) : kf_step_prev(k, &p);
+                break;
+            }
+            uint32_t r = s.pos_recno;
+            p = kf_find(k, s.pos_value.data(), dir > 0 && at ? r + 1 : r, true);
+            if (dir > 0) {
+                ok = !p.past_end;
+            } else if (p.past_end) {
+                ok = kf_last(k, &p);
+            } else {
+                ok = kf_step_prev(k, &p);
+            }
+            break;
+        }
+    }
+    if (!ok) return false;
+    if (s.pos == POS_AT || s.pos == POS_BEFORE) {
+        int c = kf_cmp_entry(k, s.pos_value.data(), s.pos_recno, kf_pos_entry(k, p).at);
+        bool forward_ok = s.pos == POS_AT ? c < 0 : c <= 0;
+        if (dir > 0 ? !forward_ok : c <= 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    }
+    *out = p;
+    return true;
+}
+
+void key_set_at(DfState& s, const KfPos& p) {
+    KfState& k = s.keys[(size_t)s.seq_key];
+    const KfEntry e = kf_pos_entry(k, p);
+    s.pos_value.assign(e.value(), e.value() + k.key_len);
+    s.pos_recno = (int32_t)e.recno();
+    s.pos_hint = p;
+    s.pos_gen = k.gen;
+    s.pos = POS_AT;
+}
+
+uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
+    if (recno < 1 || recno > s.hdr.n_slots) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    return recno;
+}
+
+// The record of the entry after p (in the walk's direction, same leaf):
+// it is likely to be read next, and in key order it lies anywhere in the
+// file.
+constexpr int PREFETCH_AHEAD = 1;
+void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
+    const KfNode& n = kf_node(k, p.leaf);
+    int i = p.idx + PREFETCH_AHEAD * dir;
+    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+}
+
+void read_sequential(DataFile& f, int dir, const char* text) {
+    if (!f.st) {
+        err_set(ERR_RECORD_NOT_AVAILABLE);
+        return;
+    }
+    DfState& s = *f.st;
+    (void)release_held(s);  // a failed release was undone and reported; the read goes on
+    bool hold = s.hold_req;
+    int32_t secs = s.hold_secs;
+    s.hold_req = false;
+    if (s.seq == SEQ_NONE) {
+        (dir > 0 ? s.eof : s.bof) = true;
+        err_set(ERR_RECORD_NOT_AVAILABLE);
+        return;
+    }
+    s.eof = s.bof = false;
+    s.cur_valid = false;
+    uint32_t recno = 0;
+    if (s.seq == SEQ_RECORD) {
+        if (!record_step(s, dir, &recno)) {
+            (dir > 0 ? s.eof : s.bof) = true;
+            err_set(ERR_RECORD_NOT_AVAILABLE);
+            return;
+        }
+        if (int c = read_for_hold(s, recno, dir, hold, secs); c) {
+            err_set(c);
+            return;
+        }
+        s.pos = POS_AT;
+        s.pos_recno = (int32_t)recno;
+        take_record(f, recno, hold);
+        if (dir > 0) s.eof = recno == s.hdr.last_live;
+        if (dir < 0) s.bof = recno == s.hdr.first_live;
+        return;
+    }
+    KfState& k = s.keys[(size_t)s.seq_key];
+    KfPos p;
+    if (!key_step(s, dir, &p)) {
+        (dir > 0 ? s.eof : s.bof) = true;
+        err_set(ERR_RECORD_NOT_AVAILABLE);
+        return;
+    }
+    recno = checked_recno(s, k, kf_pos_recno(k, p));
+    prefetch_following(s, k, p, dir);
+    if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
+        err_set(c);
+        return;
+    }
+    if (s.slot[0] & DF_STATUS_DELETED) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    key_set_at(s, p);
+    take_record(f, recno, hold);
+    if (dir > 0) s.eof = recno == k.hdr.last_recno;
+    if (dir < 0) s.bof = recno == k.hdr.first_recno;
+    (void)text;
+}
+
+void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
+    DfState& s = open_on_demand(f, text);
+    s.eof = s.bof = false;
+    s.cur_valid = false;
+    s.seq = kind;
+    s.seq_key = key_index;
+    s.pos_recno = 0;
+    s.pos_value.clear();
+    bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
+    if (empty) {
+        s.pos = POS_EMPTY;
+        s.eof = s.bof = true;
+    } else {
+        s.pos = POS_START;
+    }
+}
+
+
+}  // namespace dfo
+
+// ---- Positioning ----
+
+void SET(DataFile& f) {
+    err_clear();
+    set_start(f, SEQ_RECORD, 0, "ERROR IN SET");
+}
+
+void SET(DataFile& f, int32_t n) {
+    err_clear();
+    set_start(f, SEQ_RECORD, 0, "ERROR IN SET");
+    DfState& s = *f.st;
+    if (s.pos == POS_EMPTY) return;
+    if (n <= 0) n = 1;
+    if ((uint32_t)n > s.hdr.n_slots) {
+        s.pos = POS_END;
+        s.eof = true;
+        return;
+    }
+    s.pos = POS_BEFORE;
+    s.pos_recno = n;
+}
+
+void SET(const Key& k) {
+    err_clear();
+    key_state(k, "ERROR IN SET");
+    set_start(*k.file, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
+}
+
+void SET(const Key& k, const Key& from) {
+    err_clear();
+    if (from.file != k.file || from.key_no != k.key_no) df_stop("ERROR IN SET", ERR_INVALID_RECORD_DECL);
+    KfState& ks = key_state(k, "ERROR IN SET");
+    DataFile& f = *k.file;
+    set_start(f, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
+    DfState& s = *f.st;
+    if (s.pos == POS_EMPTY) return;
+    std::vector<uint8_t> data(f.decl->data_length);
+    df_pack(*f.decl, f.buffer, data.data());
+    std::vector<uint8_t> v((size_t)ks.key_len);
+    kf_build_value(*f.decl, f.decl->keys[k.key_no - 1], data.data(), v.data());
+    KfPos p = kf_find(ks, v.data(), 0, false);
+    if (p.past_end) {
+        s.pos = POS_END;
+        s.eof = true;
+        return;
+    }
+    s.pos = POS_BEFORE;
+    s.pos_value = v;
+    s.pos_recno = 0;
+}
+
+void SET(const Key& k, int32_t n) {
+    err_clear();
+    KfState& ks = key_state(k, "ERROR IN SET");
+    DataFile& f = *k.file;
+    set_start(f, SEQ_KEY, k.key_no - 1, "ERROR IN SET");
+    DfState& s = *f.st;
+    if (s.pos == POS_EMPTY) return;
+    if (n <= 0) n = 1;
+    KfPos p;
+    if (!kf_nth(ks, (uint32_t)n, &p)) {
+        s.pos = POS_END;
+        s.eof = true;
+        return;
+    }
+    const KfEntry e = kf_pos_entry(ks, p);
+    s.pos_value.assign(e.value(), e.value() + ks.key_len);
+    s.pos_recno = (int32_t)e.recno();
+    s.pos = POS_BEFORE;
+}
+
+// ---- Sequential reading ----
+
+void NEXT(DataFile& f) {
+    err_clear();
+    read_sequential(f, +1, "ERROR IN NEXT");
+}
+
+void PREVIOUS(DataFile& f) {
+    err_clear();
+    read_sequential(f, -1, "ERROR IN PREVIOUS");
+}
+
+void SKIP(DataFile& f, int32_t n) {
+    err_clear();
+    if (n == 0 || !f.st) return;
+    DfState& s = *f.st;
+    if (s.seq == SEQ_NONE) return;
+    int dir = n > 0 ? 1 : -1;
+    int64_t left = n > 0 ? (int64_t)n : -(int64_t)n;
+    s.eof = s.bof = false;
+    s.cur_valid = false;
+    for (; left > 0; left--) {
+        if (s.seq == SEQ_RECORD) {
+            uint32_t r;
+            if (!record_step(s, dir, &r)) break;
+            s.pos = POS_AT;
+            s.pos_recno = (int32_t)r;
+        } else {
+            KfPos p;
+            if (!key_step(s, dir, &p)) break;
+            key_set_at(s, p);
+        }
+    }
+    if (s.pos != POS_AT) {
+        (dir > 0 ? s.eof : s.bof) = true;
+        return;
+    }
+    uint32_t last, first;
+    if (s.seq == SEQ_RECORD) {
+        last = s.hdr.last_live;
+        first = s.hdr.first_live;
+    } else {
+        last = s.keys[(size_t)s.seq_key].hdr.last_recno;
+        first = s.keys[(size_t)s.seq_key].hdr.first_recno;
+    }
+    if (dir > 0) s.eof = (uint32_t)s.pos_recno == last || left > 0;
+    if (dir < 0) s.bof = (uint32_t)s.pos_recno == first || left > 0;
+}
