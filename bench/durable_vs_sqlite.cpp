@@ -102,15 +102,18 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
     if (sqlite3_open((dir + "/bench.sqlite").c_str(), &d.db) != SQLITE_OK) die("cannot open sqlite");
     d.exec("PRAGMA journal_mode=WAL");
     d.exec((std::string("PRAGMA synchronous=") + sqlite_sync).c_str());
-    d.exec("CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, che_amount INTEGER,"
-           " id_no INTEGER, bank TEXT)");
+    d.exec(
+        "CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, che_amount INTEGER,"
+        " id_no INTEGER, bank TEXT)");
     d.exec("CREATE UNIQUE INDEX reg_id_no_key ON register(id_no)");
     d.exec("CREATE INDEX reg_payee_key ON register(payee COLLATE NOCASE)");
     d.exec("CREATE INDEX reg_date_key ON register(date, id_no)");
-    d.exec("CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER, dept TEXT, bank TEXT)");
-    for (const char* ix : {"CREATE INDEX cat_acct ON category(acct)", "CREATE INDEX cat_id ON category(id_no)",
-                           "CREATE INDEX cat_dept ON category(dept, acct)", "CREATE INDEX cat_date ON category(id_no, date)",
-                           "CREATE INDEX cat_acct2 ON category(acct, id_no)"})
+    d.exec(
+        "CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER, dept TEXT, bank TEXT)");
+    for (const char* ix :
+         {"CREATE INDEX cat_acct ON category(acct)", "CREATE INDEX cat_id ON category(id_no)",
+          "CREATE INDEX cat_dept ON category(dept, acct)", "CREATE INDEX cat_date ON category(id_no, date)",
+          "CREATE INDEX cat_acct2 ON category(acct, id_no)"})
         d.exec(ix);
     CREATE(REGISTER);
     check_engine("CREATE");

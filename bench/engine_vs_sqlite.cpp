@@ -32,9 +32,7 @@ constexpr int N_DEL = 10000;
 constexpr int32_t FIRST_DAY = 69000;  // about 1990
 constexpr int32_t TEN_YEARS = 3652;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void die(const char* what) {
     std::fprintf(stderr, "cw_bench: %s\n", what);
@@ -142,8 +140,9 @@ int main(int argc, char** argv) {
     if (sqlite3_open((dir + "/bench.sqlite").c_str(), &d.db) != SQLITE_OK) die("cannot open sqlite");
     d.exec("PRAGMA journal_mode=WAL");
     d.exec("PRAGMA synchronous=OFF");
-    d.exec("CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, reference TEXT,"
-           " che_amount INTEGER, dep_amount INTEGER, mark INTEGER, acct INTEGER, id_no INTEGER, bank TEXT)");
+    d.exec(
+        "CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, reference TEXT,"
+        " che_amount INTEGER, dep_amount INTEGER, mark INTEGER, acct INTEGER, id_no INTEGER, bank TEXT)");
     d.exec("CREATE UNIQUE INDEX reg_id_no_key ON register(id_no)");
     d.exec("CREATE INDEX reg_payee_key ON register(payee COLLATE NOCASE)");
     d.exec("CREATE INDEX reg_date_key ON register(date, id_no)");
@@ -250,8 +249,9 @@ int main(int argc, char** argv) {
     CREATE(CATEGORY);
     CLOSE(CATEGORY);
     if (df_open_file(CATEGORY, false) != 0) die("open CATEGORY without keys");
-    d.exec("CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
-           " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
+    d.exec(
+        "CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
+        " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
     sqlite3_stmt* cins = d.prepare("INSERT INTO category VALUES(?,?,?,?,?,?,?,?)");
     d.exec("BEGIN");
     for (int i = 0; i < N_CAT; i++) {

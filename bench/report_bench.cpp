@@ -51,9 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "cw_report_bench: %s\n", what.c_str());
@@ -95,10 +93,12 @@ void load_sqlite(const std::string& path, const BgBooks& b) {
     Db d(path);
     d.exec("PRAGMA journal_mode=WAL");
     d.exec("PRAGMA synchronous=OFF");
-    d.exec("CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, reference TEXT,"
-           " che_amount INTEGER, dep_amount INTEGER, mark INTEGER, acct INTEGER, id_no INTEGER, bank TEXT)");
-    d.exec("CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
-           " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
+    d.exec(
+        "CREATE TABLE register(date INTEGER, payee TEXT, street TEXT, csz TEXT, reference TEXT,"
+        " che_amount INTEGER, dep_amount INTEGER, mark INTEGER, acct INTEGER, id_no INTEGER, bank TEXT)");
+    d.exec(
+        "CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
+        " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
     d.exec("CREATE TABLE accounts(name TEXT, acct INTEGER)");
     d.exec("BEGIN");
     sqlite3_stmt* ins = d.prepare("INSERT INTO register VALUES(?,?,'12 Main Street','Springfield',?,?,?,0,?,?,?)");
@@ -198,13 +198,16 @@ double sqlite_cashflow(const std::string& db_path, const std::string& out_path, 
     Db d(db_path);
     const char* scope = consol ? "(?1 IS NULL OR 1)" : "bank = ?1";
     std::string div_sql = std::string("SELECT SUM(che_amount) FROM category WHERE dept = 'INCOME' AND ") + scope;
-    std::string grp_sql = std::string("SELECT c.dept, c.acct, a.name, SUM(c.che_amount) FROM category c"
-                                      " LEFT JOIN accounts a ON a.acct = c.acct WHERE ") +
+    std::string grp_sql = std::string(
+                              "SELECT c.dept, c.acct, a.name, SUM(c.che_amount) FROM category c"
+                              " LEFT JOIN accounts a ON a.acct = c.acct WHERE ") +
                           (consol ? "(?1 IS NULL OR 1)" : "c.bank = ?1") +
                           " AND c.date BETWEEN ?2 AND ?3 GROUP BY c.dept, c.acct ORDER BY c.dept, c.acct";
-    std::string exc_sql = std::string("SELECT SUM(CASE WHEN dept = 'INCOME' THEN che_amount ELSE 0 END) -"
-                                      " SUM(CASE WHEN dept = 'OUTFLOW' THEN che_amount ELSE 0 END)"
-                                      " FROM category WHERE ") + scope;
+    std::string exc_sql = std::string(
+                              "SELECT SUM(CASE WHEN dept = 'INCOME' THEN che_amount ELSE 0 END) -"
+                              " SUM(CASE WHEN dept = 'OUTFLOW' THEN che_amount ELSE 0 END)"
+                              " FROM category WHERE ") +
+                          scope;
     FILE* out = std::fopen(out_path.c_str(), "w");
     if (!out) die("cannot write " + out_path);
     sqlite3_stmt* st = d.prepare(div_sql.c_str());
@@ -232,8 +235,8 @@ double sqlite_cashflow(const std::string& db_path, const std::string& out_path, 
         int64_t sum = sqlite3_column_int64(st, 3);
         section_sum += sum;
         const unsigned char* name = sqlite3_column_text(st, 2);
-        std::fprintf(out, "        %3d   %-25.25s %28s %6.2f\n", sqlite3_column_int(st, 1), name ? (const char*)name : "",
-                     money(sum).c_str(), divisor ? sum * 100.0 / divisor : 0.0);
+        std::fprintf(out, "        %3d   %-25.25s %28s %6.2f\n", sqlite3_column_int(st, 1),
+                     name ? (const char*)name : "", money(sum).c_str(), divisor ? sum * 100.0 / divisor : 0.0);
     }
     close_section();
     sqlite3_finalize(st);

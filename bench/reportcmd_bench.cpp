@@ -95,8 +95,9 @@ void load_peer(const std::string& path, const BgBooks& b) {
     Db d(path);
     d.exec("PRAGMA journal_mode=WAL");
     d.exec("PRAGMA synchronous=OFF");
-    d.exec("CREATE TABLE register(id_no INTEGER, date INTEGER, payee TEXT, dep_amount INTEGER,"
-           " che_amount INTEGER, bank TEXT)");
+    d.exec(
+        "CREATE TABLE register(id_no INTEGER, date INTEGER, payee TEXT, dep_amount INTEGER,"
+        " che_amount INTEGER, bank TEXT)");
     d.exec("BEGIN");
     sqlite3_stmt* ins = d.prepare("INSERT INTO register VALUES(?,?,?,?,?,?)");
     for (const BgEntry& e : b.entries) {
@@ -145,15 +146,16 @@ double peer_run(const std::string& db_path, const std::string& out_path, const B
         date_to_ymd(sqlite3_column_int(st, 1), &y, &m, &dd);
         const char* payee = (const char*)sqlite3_column_text(st, 2);
         if (f == TEXT) {
-            std::snprintf(line, sizeof line, "%4d       %2d/%02d/%02d     %-25.25s         ", sqlite3_column_int(st, 0), m,
-                          dd, y % 100, payee);
+            std::snprintf(line, sizeof line, "%4d       %2d/%02d/%02d     %-25.25s         ", sqlite3_column_int(st, 0),
+                          m, dd, y % 100, payee);
             out += line;
             put_money(out, sqlite3_column_int64(st, 3), true);
             out += "   ";
             put_money(out, sqlite3_column_int64(st, 4), true);
             out += "\n\r\r";
         } else {
-            std::snprintf(line, sizeof line, f == CSV ? "%d,%04d-%02d-%02d,%s," : "<tr><td>%d</td><td>%04d-%02d-%02d</td><td>%s</td><td>",
+            std::snprintf(line, sizeof line,
+                          f == CSV ? "%d,%04d-%02d-%02d,%s," : "<tr><td>%d</td><td>%04d-%02d-%02d</td><td>%s</td><td>",
                           sqlite3_column_int(st, 0), y, m, dd, payee);
             out += line;
             put_money(out, sqlite3_column_int64(st, 3), f == HTML);
@@ -209,28 +211,32 @@ int main(int argc, char** argv) {
                      {"cmd_register_html_99k", "html", HTML}};
     std::vector<double> startup;
     for (int i = 0; i < runs; i++)
-        startup.push_back(child_cpu({CW_BINARY, "report", "register", "--data-dir", empty_dir, "-o", dir + "/empty.out"}));
+        startup.push_back(
+            child_cpu({CW_BINARY, "report", "register", "--data-dir", empty_dir, "-o", dir + "/empty.out"}));
     const double start = median(startup);
     size_t first_bank = 0;
     for (const BgEntry& e : books.entries) first_bank += e.bank == 0;
-    std::fprintf(stderr, "books: %zu entries, %d banks, %zu of the first; start-up %.4f s CPU\n",
-                 books.entries.size(), (int)books.banks.size(), first_bank, start);
+    std::fprintf(stderr, "books: %zu entries, %d banks, %zu of the first; start-up %.4f s CPU\n", books.entries.size(),
+                 (int)books.banks.size(), first_bank, start);
     double text_s = 0;
     for (const auto& w : workloads) {
         std::vector<double> eng, peer;
         const std::string out = dir + "/out." + w.format;
         for (int i = 0; i < runs; i++) {
-            eng.push_back(child_cpu({CW_BINARY, "report", "register", "--data-dir", books_dir, "--format", w.format,
-                                     "-o", out}) -
-                          start);
+            eng.push_back(
+                child_cpu({CW_BINARY, "report", "register", "--data-dir", books_dir, "--format", w.format, "-o", out}) -
+                start);
             peer.push_back(peer_run(db, dir + "/peer." + w.format, books, w.peer));
         }
         const double e = median(eng), p = median(peer);
-        if (fs::file_size(out) < fs::file_size(dir + "/peer." + w.format) / 2) die(std::string(w.format) + ": the command wrote too little");
+        if (fs::file_size(out) < fs::file_size(dir + "/peer." + w.format) / 2)
+            die(std::string(w.format) + ": the command wrote too little");
         std::printf("workload=%s engine_s=%.4f sqlite_s=%.4f ratio=%.3f\n", w.name, e, p, e / p);
         std::fflush(stdout);
-        if (w.peer == TEXT) text_s = e;
-        else std::fprintf(stderr, "%s: %.0f %% of the text report's CPU\n", w.format, 100 * e / text_s);
+        if (w.peer == TEXT)
+            text_s = e;
+        else
+            std::fprintf(stderr, "%s: %.0f %% of the text report's CPU\n", w.format, 100 * e / text_s);
     }
     if (!std::getenv("CW_BENCH_KEEP")) fs::remove_all(dir);
     return 0;

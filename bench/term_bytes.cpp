@@ -48,8 +48,8 @@ void seed(const fs::path& dir, int entries) {
     for (DataFile* f : DATA_FILES) CREATE(*f);
     // Entries as books hold them: payees of every length up to the field's
     // 25, checks and deposits, some returned by the bank.
-    const char* payees[] = {"Northwest Hardware Supply", "City Water Dept", "Acme Gas", "Payroll deposit",
-                            "Mercer Office Furniture", "Blue Ridge Insurance Co", "Rent", "Harbor Freight Lines"};
+    const char* payees[] = {"Northwest Hardware Supply", "City Water Dept",         "Acme Gas", "Payroll deposit",
+                            "Mercer Office Furniture",   "Blue Ridge Insurance Co", "Rent",     "Harbor Freight Lines"};
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(1000 + i, 0);
@@ -130,8 +130,7 @@ struct Term {
             allowance -= (double)n;
             seen.append(buf, (size_t)n);
             // The start-up query is answered as xterm answers it.
-            if (seen.find("\x1b[c", seen.size() - (size_t)n > 8 ? seen.size() - (size_t)n - 8 : 0) !=
-                std::string::npos)
+            if (seen.find("\x1b[c", seen.size() - (size_t)n > 8 ? seen.size() - (size_t)n - 8 : 0) != std::string::npos)
                 send("\x1b[?64;1;2c");
             total += (size_t)n;
             last = now_us();

@@ -82,15 +82,15 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
         const Dec id = e.reg.ID_NO;
         const auto [seen, fresh] = first_with_id.emplace(dec_to_text(id), e.recno);
         if (!fresh)
-            out->push_back(problem(REGISTER_FILE, e.recno, id,
-                                   "I.D. number also used by record " + std::to_string(seen->second)));
+            out->push_back(
+                problem(REGISTER_FILE, e.recno, id, "I.D. number also used by record " + std::to_string(seen->second)));
 
         const auto bank_known = std::any_of(b.banks.begin(), b.banks.end(), [&](const BanRecord& ban) {
             return str_upper(str_trim(fs_view(ban.NAME))) == str_upper(str_trim(fs_view(e.reg.BANK)));
         });
         if (!bank_known)
-            out->push_back(problem(REGISTER_FILE, e.recno, id, "bank " + quoted(fs_view(e.reg.BANK)) +
-                                                                   " is not in BANKS.DAT"));
+            out->push_back(
+                problem(REGISTER_FILE, e.recno, id, "bank " + quoted(fs_view(e.reg.BANK)) + " is not in BANKS.DAT"));
 
         const EntryKey k = key_of(id, e.reg.BANK);
         const auto found = lines_of.find(k);
@@ -102,9 +102,9 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
 
         if (positive(e.reg.DEP_AMOUNT)) {
             if (mine.size() != 1) {
-                out->push_back(problem(REGISTER_FILE, e.recno, id,
-                                       "deposit has " + std::to_string(mine.size()) +
-                                           " allocation lines, not exactly one income line"));
+                out->push_back(problem(
+                    REGISTER_FILE, e.recno, id,
+                    "deposit has " + std::to_string(mine.size()) + " allocation lines, not exactly one income line"));
             } else if (!same(total, e.reg.DEP_AMOUNT)) {
                 out->push_back(problem(REGISTER_FILE, e.recno, id,
                                        "deposit amount " + amount_text(e.reg.DEP_AMOUNT) +
@@ -114,9 +114,9 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
         }
         // A check with no lines is allowed.
         if (mine.empty() || same(total, e.reg.CHE_AMOUNT)) continue;
-        BkProblem p = problem(REGISTER_FILE, e.recno, id,
-                              "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " +
-                                  amount_text(total));
+        BkProblem p =
+            problem(REGISTER_FILE, e.recno, id,
+                    "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " + amount_text(total));
         if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) <= 0) {
             p.fix = BK_SET_AMOUNT;
             p.amount = dec_store(total, 7, 2);
@@ -150,8 +150,8 @@ void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& 
                 differs = "date " + date_text(l.cat.DATE) + " (its entry's is " + date_text(e.reg.DATE) + ")";
             if (!str_eq(fs_view(l.cat.PAYEE), fs_view(e.reg.PAYEE))) {
                 if (!differs.empty()) differs += ", ";
-                differs += "payee " + quoted(fs_view(l.cat.PAYEE)) + " (its entry's is " +
-                           quoted(fs_view(e.reg.PAYEE)) + ")";
+                differs +=
+                    "payee " + quoted(fs_view(l.cat.PAYEE)) + " (its entry's is " + quoted(fs_view(e.reg.PAYEE)) + ")";
             }
             if (!differs.empty()) {
                 BkProblem p = problem(CATEGORY_FILE, l.recno, id, "line disagrees with its entry: " + differs);
@@ -160,11 +160,11 @@ void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& 
                 out->push_back(p);
             }
         }
-        const bool known = std::any_of(b.accounts.begin(), b.accounts.end(),
-                                       [&](Dec acct) { return same(acct, l.cat.ACCT); });
+        const bool known =
+            std::any_of(b.accounts.begin(), b.accounts.end(), [&](Dec acct) { return same(acct, l.cat.ACCT); });
         if (!known)
-            out->push_back(problem(CATEGORY_FILE, l.recno, id,
-                                   "account " + dec_to_text(l.cat.ACCT) + " is not in ACCOUNTS.DAT"));
+            out->push_back(
+                problem(CATEGORY_FILE, l.recno, id, "account " + dec_to_text(l.cat.ACCT) + " is not in ACCOUNTS.DAT"));
     }
 }
 
@@ -176,11 +176,15 @@ void check_balances(const Books& b, std::vector<BkProblem>* out) {
     for (const BkBalance& bal : b.balances) {
         const int32_t kept = in_force[std::string(bal.beg.BANK, 20)];
         if (bal.recno == kept) continue;
-        BkProblem p{BEG_BAL_FILE, bal.recno, Dec{}, false,
+        BkProblem p{BEG_BAL_FILE,
+                    bal.recno,
+                    Dec{},
+                    false,
                     "another beginning balance of bank " + quoted(fs_view(bal.beg.BANK)) + " (" +
-                        amount_text(bal.beg.BEG_BAL) + "; the one in force is record " + std::to_string(kept) +
-                        ")",
-                    BK_REMOVE_BALANCE, 0, Dec{}};
+                        amount_text(bal.beg.BEG_BAL) + "; the one in force is record " + std::to_string(kept) + ")",
+                    BK_REMOVE_BALANCE,
+                    0,
+                    Dec{}};
         out->push_back(p);
     }
 }
@@ -188,32 +192,33 @@ void check_balances(const Books& b, std::vector<BkProblem>* out) {
 // One repair; false (with the reason) when the file operation failed.
 bool apply(const BkProblem& p, std::string* why) {
     switch (p.fix) {
-    case BK_REMOVE_LINE:
-        GET(CATEGORY, p.recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        break;
-    case BK_STAMP_LINE: {
-        GET(REGISTER, p.entry);
-        if (err_code() != ERR_NONE) break;
-        const RegRecord entry = REG;
-        GET(CATEGORY, p.recno);
-        if (err_code() != ERR_NONE) break;
-        CAT.DATE = entry.DATE;
-        fs_set(CAT.PAYEE, fs_view(entry.PAYEE));
-        PUT(CATEGORY);
-        break;
-    }
-    case BK_SET_AMOUNT:
-        GET(REGISTER, p.recno);
-        if (err_code() != ERR_NONE) break;
-        REG.CHE_AMOUNT = p.amount;
-        PUT(REGISTER);
-        break;
-    case BK_REMOVE_BALANCE:
-        GET(BEG_BAL, p.recno);
-        if (err_code() == ERR_NONE) DELETE(BEG_BAL);
-        break;
-    case BK_REPORT_ONLY: return true;
+        case BK_REMOVE_LINE:
+            GET(CATEGORY, p.recno);
+            if (err_code() == ERR_NONE) DELETE(CATEGORY);
+            break;
+        case BK_STAMP_LINE: {
+            GET(REGISTER, p.entry);
+            if (err_code() != ERR_NONE) break;
+            const RegRecord entry = REG;
+            GET(CATEGORY, p.recno);
+            if (err_code() != ERR_NONE) break;
+            CAT.DATE = entry.DATE;
+            fs_set(CAT.PAYEE, fs_view(entry.PAYEE));
+            PUT(CATEGORY);
+            break;
+        }
+        case BK_SET_AMOUNT:
+            GET(REGISTER, p.recno);
+            if (err_code() != ERR_NONE) break;
+            REG.CHE_AMOUNT = p.amount;
+            PUT(REGISTER);
+            break;
+        case BK_REMOVE_BALANCE:
+            GET(BEG_BAL, p.recno);
+            if (err_code() == ERR_NONE) DELETE(BEG_BAL);
+            break;
+        case BK_REPORT_ONLY:
+            return true;
     }
     if (err_code() == ERR_NONE) return true;
     *why = err_text();
@@ -223,11 +228,16 @@ bool apply(const BkProblem& p, std::string* why) {
 
 const char* fix_text(const BkProblem& p) {
     switch (p.fix) {
-    case BK_REMOVE_LINE: return "line removed";
-    case BK_STAMP_LINE: return "line given its entry's date and payee";
-    case BK_SET_AMOUNT: return "check amount set to the total of its lines";
-    case BK_REMOVE_BALANCE: return "balance removed";
-    default: return "";
+        case BK_REMOVE_LINE:
+            return "line removed";
+        case BK_STAMP_LINE:
+            return "line given its entry's date and payee";
+        case BK_SET_AMOUNT:
+            return "check amount set to the total of its lines";
+        case BK_REMOVE_BALANCE:
+            return "balance removed";
+        default:
+            return "";
     }
 }
 
@@ -274,7 +284,8 @@ std::vector<BkProblem> bk_find_problems(const Books& b) {
     std::map<EntryKey, std::vector<size_t>> entries_of, lines_of;
     for (size_t i = 0; i < b.entries.size(); i++)
         entries_of[key_of(b.entries[i].reg.ID_NO, b.entries[i].reg.BANK)].push_back(i);
-    for (size_t i = 0; i < b.lines.size(); i++) lines_of[key_of(b.lines[i].cat.ID_NO, b.lines[i].cat.BANK)].push_back(i);
+    for (size_t i = 0; i < b.lines.size(); i++)
+        lines_of[key_of(b.lines[i].cat.ID_NO, b.lines[i].cat.BANK)].push_back(i);
     std::vector<BkProblem> out;
     check_entries(b, lines_of, entries_of, &out);
     check_lines(b, entries_of, &out);
@@ -301,8 +312,8 @@ int bk_check_books(bool repair, FILE* out) {
         return 1;
     }
     std::vector<BkProblem> problems = bk_find_problems(books);
-    const bool fixable = std::any_of(problems.begin(), problems.end(),
-                                     [](const BkProblem& p) { return p.fix != BK_REPORT_ONLY; });
+    const bool fixable =
+        std::any_of(problems.begin(), problems.end(), [](const BkProblem& p) { return p.fix != BK_REPORT_ONLY; });
     if (!repair || !fixable) {
         close_all();
         return print_problems(problems, out);

@@ -48,7 +48,7 @@ enum BkFix {
 struct BkProblem {
     const char* file;  // "REGISTER.DAT", ...
     int32_t recno;
-    Dec id;            // the I.D. number (entries and lines)
+    Dec id;  // the I.D. number (entries and lines)
     bool has_id;
     std::string text;
     BkFix fix = BK_REPORT_ONLY;
@@ -69,4 +69,3 @@ std::string bk_problem_line(const BkProblem& p);
 // directory (unless this run has saved one already), then fixes what can be fixed without guessing, prints each
 // change, and checks again. Returns the number of problems left.
 int bk_check_books(bool repair, FILE* out);
-

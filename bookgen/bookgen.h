@@ -32,7 +32,7 @@ struct BgEntry {
     int payee;  // index into BgBooks::payees
     int64_t dep_cents;
     int64_t che_cents;
-    int acct;   // account of its first line
+    int acct;  // account of its first line
 };
 
 struct BgLine {

@@ -23,13 +23,13 @@ namespace {
 constexpr int TAPE_LINES = 11;
 constexpr int F_AMOUNT = 1, F_OPERATOR = 2;
 
-constexpr int16_t TAPE_COLOR = 0x70;      // black on light grey
+constexpr int16_t TAPE_COLOR = 0x70;       // black on light grey
 constexpr int16_t OPERATORS_COLOR = 0x20;  // black on green
 constexpr int16_t OPERATORS_TITLE = 0x2F;
-constexpr int16_t CALC_COLOR = 0x60;       // black on brown
+constexpr int16_t CALC_COLOR = 0x60;  // black on brown
 constexpr int16_t CALC_TITLE = 0x6F;
 constexpr int16_t FIELD_COLOR = 0x70;
-constexpr int16_t HIDDEN_COLOR = 0x11;     // blue on blue
+constexpr int16_t HIDDEN_COLOR = 0x11;  // blue on blue
 constexpr int16_t INSTRUCTIONS_COLOR = 0x07;
 
 enum { V_AMOUNT, V_OPERATOR, V_RESULT, V_TAPE_INDEX, V_TAPE_VALUE, V_TAPE_OP, V_COUNT };
@@ -47,7 +47,13 @@ constexpr CalcItems ITEMS = [] {
     auto& l = c.l;
     // The tape.
     scr_add_box(l, 1, 37, 13, 20, TAPE_COLOR, LO_FRAME_SINGLE);
-    l.add({.kind = IT_REPEAT, .row = 2, .col = 38, .rows = TAPE_LINES, .cols = 1, .row_step = 1, .members = 2,
+    l.add({.kind = IT_REPEAT,
+           .row = 2,
+           .col = 38,
+           .rows = TAPE_LINES,
+           .cols = 1,
+           .row_step = 1,
+           .members = 2,
            .var = V_TAPE_INDEX});
     c.tape_value = l.add({.kind = IT_DISPLAY, .row = 2, .col = 41, .pic = &PIC_TEXT, .width = 12, .var = V_TAPE_VALUE});
     c.tape_op = l.add({.kind = IT_DISPLAY, .row = 2, .col = 54, .pic = &PIC_TEXT, .width = 1, .var = V_TAPE_OP});
@@ -66,8 +72,14 @@ constexpr CalcItems ITEMS = [] {
     scr_add_text(l, 15, 42, "CALCULATOR", CALC_TITLE);
     l.add({.kind = IT_LITERAL, .row = 16, .col = 36, .opts = LO_FRAME_SINGLE, .rows = 3, .cols = 22});
     l.add({.kind = IT_ENTRY, .row = 17, .col = 40, .color = FIELD_COLOR, .pic = &PIC_CALCULATOR, .var = V_AMOUNT});
-    l.add({.kind = IT_ENTRY, .row = 17, .col = 54, .color = FIELD_COLOR, .opts = EO_IMMEDIATE, .pic = &PIC_TEXT,
-           .width = 1, .var = V_OPERATOR});
+    l.add({.kind = IT_ENTRY,
+           .row = 17,
+           .col = 54,
+           .color = FIELD_COLOR,
+           .opts = EO_IMMEDIATE,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = V_OPERATOR});
     // The instructions, and the copy of the result nobody sees.
     l.add({.kind = IT_BOX, .row = 21, .col = 1, .color = INSTRUCTIONS_COLOR, .rows = 4, .cols = 80});
     for (int row = 21; row <= 23; row++) {
@@ -77,12 +89,20 @@ constexpr CalcItems ITEMS = [] {
     scr_add_text(l, 24, 1, INSTRUCTIONS_BOTTOM.s);
     scr_add_text(l, 22, 4, "1.  Enter AMOUNT (Press ENTER)   2.  Enter OPERATOR and AMOUNT (Press ENTER)");
     scr_add_text(l, 23, 27, "3.  Press = Key for TOTAL");
-    c.result = l.add({.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = &PIC_CALCULATOR, .var = V_RESULT});
+    c.result = l.add(
+        {.kind = IT_DISPLAY, .row = 23, .col = 3, .color = HIDDEN_COLOR, .pic = &PIC_CALCULATOR, .var = V_RESULT});
     return c;
 }();
 
-constexpr ScrScreen SCREEN = {.rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07, .bg = BG_TRANSPARENT,
-                              .opts = SO_SAVE_UNDER, .items = ITEMS.l.items, .n_items = ITEMS.l.n};
+constexpr ScrScreen SCREEN = {.rows = 25,
+                              .cols = 80,
+                              .row = 1,
+                              .col = 1,
+                              .color = 0x07,
+                              .bg = BG_TRANSPARENT,
+                              .opts = SO_SAVE_UNDER,
+                              .items = ITEMS.l.items,
+                              .n_items = ITEMS.l.n};
 
 struct TapeLine {
     bool used = false;  // a blank line shows nothing, not 0.00
@@ -153,12 +173,23 @@ bool accept_field(Calc& c, int field) {
 
 void apply(Calc& c) {
     switch (c.op[0]) {
-    case ' ': c.total = c.amount; break;
-    case '+': c.total += c.amount; break;
-    case '-': c.total -= c.amount; break;
-    case '*': c.total *= c.amount; break;
-    case '/': c.total = c.amount == 0 ? 0 : c.total / c.amount; break;
-    default: break;
+        case ' ':
+            c.total = c.amount;
+            break;
+        case '+':
+            c.total += c.amount;
+            break;
+        case '-':
+            c.total -= c.amount;
+            break;
+        case '*':
+            c.total *= c.amount;
+            break;
+        case '/':
+            c.total = c.amount == 0 ? 0 : c.total / c.amount;
+            break;
+        default:
+            break;
     }
 }
 
@@ -185,45 +216,45 @@ void accept_operator(Calc& c) {
         const char typed = scr_keycode() == ENTER_KEY ? '=' : c.op[0];
         const char op = (char)std::tolower((unsigned char)typed);
         switch (op) {
-        case '+':
-        case '-':
-        case '*':
-        case '/':
-            c.amount = 0;
-            c.op[0] = op;
-            scr_display();
-            write_op(c, op);
-            return;
-        case '=':
-            c.amount = c.total;
-            show_fields(c);
-            write_op(c, '=');
-            scroll_tape(c);
-            write_value(c, c.total);
-            break;
-        case 'c':
-            c.amount = c.total = c.result = 0;
-            show_fields(c);
-            write_op(c, 'c');
-            scroll_tape(c);
-            write_value(c, c.total);
-            scr_display_item(ITEMS.result);
-            return;
-        case 's':
-            c.total = -c.total;
-            c.amount = c.total;
-            c.result = c.total;
-            show_fields(c);
-            write_op(c, 's');
-            scroll_tape(c);
-            write_value(c, c.total);
-            break;
-        default:
-            // Blanked, or the one-position field, still full, would refuse
-            // the operator typed next.
-            c.op[0] = ' ';
-            scr_display(F_OPERATOR, F_OPERATOR);
-            break;
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+                c.amount = 0;
+                c.op[0] = op;
+                scr_display();
+                write_op(c, op);
+                return;
+            case '=':
+                c.amount = c.total;
+                show_fields(c);
+                write_op(c, '=');
+                scroll_tape(c);
+                write_value(c, c.total);
+                break;
+            case 'c':
+                c.amount = c.total = c.result = 0;
+                show_fields(c);
+                write_op(c, 'c');
+                scroll_tape(c);
+                write_value(c, c.total);
+                scr_display_item(ITEMS.result);
+                return;
+            case 's':
+                c.total = -c.total;
+                c.amount = c.total;
+                c.result = c.total;
+                show_fields(c);
+                write_op(c, 's');
+                scroll_tape(c);
+                write_value(c, c.total);
+                break;
+            default:
+                // Blanked, or the one-position field, still full, would refuse
+                // the operator typed next.
+                c.op[0] = ' ';
+                scr_display(F_OPERATOR, F_OPERATOR);
+                break;
         }
     }
 }
@@ -241,8 +272,8 @@ double CALC(int row, int col, double value) {
     ScrScreen screen = SCREEN;
     if (row != -1) screen.row = (uint8_t)std::clamp(row, 1, 5);
     if (col != -1) screen.col = (uint8_t)std::clamp(col, 1, 40);
-    const BoundVar vars[V_COUNT] = {scr_var(c.amount),     scr_var(c.op),       scr_var(c.result),
-                                  scr_var(c.line_index), scr_var(c.line_value), scr_var(c.line_op)};
+    const BoundVar vars[V_COUNT] = {scr_var(c.amount),     scr_var(c.op),         scr_var(c.result),
+                                    scr_var(c.line_index), scr_var(c.line_value), scr_var(c.line_op)};
     scr_open(screen, vars);
     scr_alert(ESC_KEY);
     scr_alert(CTRL_ENTER_KEY);

@@ -42,8 +42,10 @@ int CHECK_FILES(const char* dir, bool repair) {
     close_all();
     // The books are read through the keys, so they are checked only on
     // sound files.
-    if (problems == 0) problems = bk_check_books(repair, stdout);
-    else if (repair) std::printf("repair: the books are not checked or repaired until the files are sound\n");
+    if (problems == 0)
+        problems = bk_check_books(repair, stdout);
+    else if (repair)
+        std::printf("repair: the books are not checked or repaired until the files are sound\n");
     return problems ? 1 : 0;
 }
 

@@ -123,6 +123,7 @@ bool fc_refuse_duplicates() {
         print_all(dups, "");
         any = true;
     }
-    if (any) std::printf("keys not rebuilt: a unique key cannot hold a value twice; change or delete one of each pair\n");
+    if (any)
+        std::printf("keys not rebuilt: a unique key cannot hold a value twice; change or delete one of each pair\n");
     return any;
 }

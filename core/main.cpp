@@ -28,8 +28,10 @@ struct OptionHelp {
 };
 constexpr OptionHelp OPTIONS[] = {
     {"--data-dir DIR", "keep the data files in DIR (default: the current directory)"},
-    {"--check", "verify every key file against its data file, each file's structure and the books' consistency, change nothing"},
-    {"--repair", "with --check: save a copy of the data directory, mend the files' structure, rebuild keys that disagree"},
+    {"--check",
+     "verify every key file against its data file, each file's structure and the books' consistency, change nothing"},
+    {"--repair",
+     "with --check: save a copy of the data directory, mend the files' structure, rebuild keys that disagree"},
     {"", "and fix the books' problems that need no guess, reporting each change"},
     {"--rebuild-keys", "rebuild every key file from its data file"},
     {"--sync MODE", "full, normal (the default) or off: how changes are flushed to disk"},

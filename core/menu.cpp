@@ -97,12 +97,8 @@ constexpr std::array<ScrItem, N_BAR_SCREEN_ITEMS> make_bar_items() {
                              .col = centered_col(TITLE_LINES[i]),
                              .text = TITLE_LINES[i]};
     items[n++] = ScrItem{.kind = IT_LITERAL, .row = 23, .col = 5, .text = "Help = F1"};
-    items[n++] = ScrItem{.kind = IT_MENU,
-                         .row = 2,
-                         .col = 4,
-                         .members = N_BAR_ITEMS,
-                         .width = HELP_LINE_WIDTH,
-                         .var = V_BAR_HELP};
+    items[n++] = ScrItem{
+        .kind = IT_MENU, .row = 2, .col = 4, .members = N_BAR_ITEMS, .width = HELP_LINE_WIDTH, .var = V_BAR_HELP};
     for (const BarEntry& e : BAR_ENTRIES)
         items[n++] = ScrItem{.kind = IT_MENU_ITEM,
                              .row = BAR_ROW,
@@ -142,11 +138,11 @@ constexpr int PULL_MAX_ITEMS = 9;
 
 // Everything a pull-down window shows, laid out from its bar item and items.
 struct PullLayout {
-    int bar;                 // BarItem
-    uint8_t left;            // box's left column: one left of the bar item
-    uint8_t right;           // box's right column: items plus the two sides
-    uint8_t double_right;    // right side of the double box round the bar item
-    uint8_t bottom;          // bottom row of the single box
+    int bar;               // BarItem
+    uint8_t left;          // box's left column: one left of the bar item
+    uint8_t right;         // box's right column: items plus the two sides
+    uint8_t double_right;  // right side of the double box round the bar item
+    uint8_t bottom;        // bottom row of the single box
     int n_items;
     ScrRule dbl_top, dbl_middle, side, single_bottom;
     JoinRow join;
@@ -249,8 +245,7 @@ constexpr PullItem REPORTS_ITEMS[] = {
     {" Register            ", "  Print Register (A Summary of all Activity in the Register)", PRT_REGISTER},
     {" Deposit Details     ", "  Print Deposit Details   ", DEPOSIT_DETA},
     {" Check Details       ", "  Print Check Details (Displays distribution of each Check)", CHECK_DETAIL},
-    {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)",
-     DISTRIBUTION},
+    {" Check Distribution  ", "  Print Check Distribution (Displays Checks by Expense Category)", DISTRIBUTION},
     {" Checks              ", "  Print Checks on your Printer", PRT_MYCHECKS},
     {" Cash Flow (Acct)    ", "  Print Cash Flow Statement (A Summary of Income and Disbursements)", CASH},
     {" Cash Flow (Consol)  ", "  Consolidated Cash Flow", CASH2},
@@ -368,10 +363,18 @@ void PULLDNTK() {
         if (chosen == BAR_QUIT) break;
         while (chosen != BAR_NONE) {
             switch (chosen) {
-            case BAR_ENTER: ENTER(); break;
-            case BAR_REPORTS: REPORTS(); break;
-            case BAR_MAINT: MAINT(); break;
-            case BAR_UTILITIES: UTILITIES(); break;
+                case BAR_ENTER:
+                    ENTER();
+                    break;
+                case BAR_REPORTS:
+                    REPORTS();
+                    break;
+                case BAR_MAINT:
+                    MAINT();
+                    break;
+                case BAR_UTILITIES:
+                    UTILITIES();
+                    break;
             }
             const int direction = MENU_LEVEL;
             MENU_LEVEL = 0;

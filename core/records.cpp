@@ -16,10 +16,10 @@ constexpr uint8_t DUPS = KEY_ATTR_NOCASE | KEY_ATTR_DUP;           // 0x30
 
 // A file's declaration from its rows and keys; the rows must lay out
 // exactly `length` bytes.
-#define FILE_DECL(var, file, prefix, length, fields, keys, n_keys)  \
-    static_assert(df_layout_exact(fields, length));                 \
-    constexpr DfCodec var##_CODEC = df_codec_of(fields);            \
-    const FileDecl var = {file, prefix, FILE_ATTRS, length, fields, (int)std::size(fields), \
+#define FILE_DECL(var, file, prefix, length, fields, keys, n_keys)                                  \
+    static_assert(df_layout_exact(fields, length));                                                 \
+    constexpr DfCodec var##_CODEC = df_codec_of(fields);                                            \
+    const FileDecl var = {file, prefix,        FILE_ATTRS,  length, fields, (int)std::size(fields), \
                           keys, (int)(n_keys), &var##_CODEC}
 
 // ---- REGISTER ----
@@ -84,9 +84,8 @@ constexpr FieldDecl CAT_FIELDS[] = {
     DF_FIELD(CatRecord, TAX, FT_STRING, "CAT:TAX", 69, 1, 0, 0),
 };
 const KeyDecl CAT_KEYS[] = {
-    {"CAT:ACCT_KEY", DUPS, 1, {4}},        {"CAT:ID_NO_KEY", DUPS, 1, {1}},
-    {"CAT:DEPT_KEY", DUPS, 2, {5, 4}},     {"CAT:DATE_KEY", DUPS, 2, {1, 2}},
-    {"CAT:ACCT_KEY2", DUPS, 2, {4, 1}},
+    {"CAT:ACCT_KEY", DUPS, 1, {4}},    {"CAT:ID_NO_KEY", DUPS, 1, {1}},    {"CAT:DEPT_KEY", DUPS, 2, {5, 4}},
+    {"CAT:DATE_KEY", DUPS, 2, {1, 2}}, {"CAT:ACCT_KEY2", DUPS, 2, {4, 1}},
 };
 FILE_DECL(CATEGORY_DECL, "CATEGORY.DAT", "CAT", 70, CAT_FIELDS, CAT_KEYS, std::size(CAT_KEYS));
 
@@ -233,7 +232,8 @@ const char* const DATA_FILE_NAMES[N_DATA_FILES] = {"REGISTER", "PAYEE", "ACCOUNT
 int16_t ACTION = 0;
 char MESSAGE[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char BANK_NAME[20] = {' ', ' ', ' ', 'S', 'e', 'l', 'e', 'c', 't', ' ', 'a', ' ', 'B', 'A', 'N', 'K', ' ', ' ', ' ', ' '};
+char BANK_NAME[20] = {' ', ' ', ' ', 'S', 'e', 'l', 'e', 'c', 't', ' ',
+                      'a', ' ', 'B', 'A', 'N', 'K', ' ', ' ', ' ', ' '};
 Dec BEGIN_BALANCE = {0, 2};
 Dec ENDING_BALANCE = {0, 2};
 Dec LAST_ID_NO = {0, 0};
@@ -255,30 +255,43 @@ constexpr Str30 INIT_MSG_MULTI_ADD = str30("Add Multiple Records");
 constexpr Str30 INIT_MSG_DUPLICATE = str30("Creates Duplicate");
 constexpr Str30 BLANK30 = str30("");
 }  // namespace
-char MSG_ADDED[30] = {'R', 'e', 'c', 'o', 'r', 'd', ' ', 'w', 'i', 'l', 'l', ' ', 'b', 'e', ' ', 'A', 'd', 'd', 'e', 'd', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char MSG_CHANGED[30] = {'R', 'e', 'c', 'o', 'r', 'd', ' ', 'w', 'i', 'l', 'l', ' ', 'b', 'e', ' ', 'C', 'h', 'a', 'n', 'g', 'e', 'd', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char MSG_DELETE[30] = {'P', 'r', 'e', 's', 's', ' ', 'E', 'n', 't', 'e', 'r', ' ', 't', 'o', ' ', 'D', 'e', 'l', 'e', 't', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_ADDED[30] = {'R', 'e', 'c', 'o', 'r', 'd', ' ', 'w', 'i', 'l', 'l', ' ', 'b', 'e', ' ',
+                      'A', 'd', 'd', 'e', 'd', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_CHANGED[30] = {'R', 'e', 'c', 'o', 'r', 'd', ' ', 'w', 'i', 'l', 'l', ' ', 'b', 'e', ' ',
+                        'C', 'h', 'a', 'n', 'g', 'e', 'd', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_DELETE[30] = {'P', 'r', 'e', 's', 's', ' ', 'E', 'n', 't', 'e', 'r', ' ', 't', 'o', ' ',
+                       'D', 'e', 'l', 'e', 't', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 char MSG_BLANK[1] = {' '};
-char MSG_VIEW_ONLY[30] = {'V', 'i', 'e', 'w', ' ', 'r', 'e', 'c', 'o', 'r', 'd', ' ', 'O', 'N', 'L', 'Y', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char MSG_MULTI_ADD[30] = {'A', 'd', 'd', ' ', 'M', 'u', 'l', 't', 'i', 'p', 'l', 'e', ' ', 'R', 'e', 'c', 'o', 'r', 'd', 's', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char MSG_DUPLICATE[30] = {'C', 'r', 'e', 'a', 't', 'e', 's', ' ', 'D', 'u', 'p', 'l', 'i', 'c', 'a', 't', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char REPORT_DEVICE[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_VIEW_ONLY[30] = {'V', 'i', 'e', 'w', ' ', 'r', 'e', 'c', 'o', 'r', 'd', ' ', 'O', 'N', 'L',
+                          'Y', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_MULTI_ADD[30] = {'A', 'd', 'd', ' ', 'M', 'u', 'l', 't', 'i', 'p', 'l', 'e', ' ', 'R', 'e',
+                          'c', 'o', 'r', 'd', 's', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char MSG_DUPLICATE[30] = {'C', 'r', 'e', 'a', 't', 'e', 's', ' ', 'D', 'u', 'p', 'l', 'i', 'c', 'a',
+                          't', 'e', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char REPORT_DEVICE[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                          ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 int16_t PAGE_NO = 71;
 int16_t LINE_NO = 0;
 int32_t PAGES_PRINTED = 0;
 char PRINTER_PORT[4] = {'L', 'P', 'T', '1'};
 int32_t PERIOD_START = 0;
 int32_t PERIOD_END = 0;
-char PERIOD_TEXT[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char HEADING_NAME[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char PERIOD_TEXT[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char HEADING_NAME[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 Dec FIRST_CHECK = {0, 0};
 Dec LAST_CHECK = {0, 0};
 int32_t AS_OF_DATE = 0;
 Dec BANK_BALANCE = {0, 2};
-char BANK_ADJ_TEXT1[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char BANK_ADJ_TEXT2[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char BOOK_ADJ_TEXT1[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-char BOOK_ADJ_TEXT2[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char BANK_ADJ_TEXT1[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char BANK_ADJ_TEXT2[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char BOOK_ADJ_TEXT1[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+char BOOK_ADJ_TEXT2[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 Dec BANK_ADJ_AMOUNT1 = {0, 2};
 Dec BANK_ADJ_AMOUNT2 = {0, 2};
 Dec BOOK_ADJ_AMOUNT1 = {0, 2};

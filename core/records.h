@@ -21,23 +21,23 @@
 
 // ---- REGISTER.DAT: one check or deposit of one bank account (139 bytes) ----
 struct RegRecord {
-    int32_t DATE;          // day number
-    char PAYEE[25];        // payee of a check; description of a deposit
+    int32_t DATE;    // day number
+    char PAYEE[25];  // payee of a check; description of a deposit
     char STREET[25];
     char CSZ[25];
-    char REFERENCE[25];    // memo text
-    Dec CHE_AMOUNT;        // DECIMAL(7,2): amount of a check, 0 for a deposit
-    Dec DEP_AMOUNT;        // DECIMAL(9,2): amount of a deposit, 0 for a check
-    uint8_t MARK;          // 1 cleared by the bank, 0 outstanding
-    Dec ACCT;              // DECIMAL(3,0): account of a deposit
-    Dec ID_NO;             // DECIMAL(5,0): I.D. number, unique over all banks
-    char BANK[20];         // BAN:NAME of the entry's bank account
+    char REFERENCE[25];  // memo text
+    Dec CHE_AMOUNT;      // DECIMAL(7,2): amount of a check, 0 for a deposit
+    Dec DEP_AMOUNT;      // DECIMAL(9,2): amount of a deposit, 0 for a check
+    uint8_t MARK;        // 1 cleared by the bank, 0 outstanding
+    Dec ACCT;            // DECIMAL(3,0): account of a deposit
+    Dec ID_NO;           // DECIMAL(5,0): I.D. number, unique over all banks
+    char BANK[20];       // BAN:NAME of the entry's bank account
 };
 extern RegRecord REG;
 extern DataFile REGISTER;
-extern Key REG_ID_NO_KEY;   // unique
-extern Key REG_PAYEE_KEY;   // duplicates
-extern Key REG_DATE_KEY;    // DATE then ID_NO, duplicates
+extern Key REG_ID_NO_KEY;  // unique
+extern Key REG_PAYEE_KEY;  // duplicates
+extern Key REG_DATE_KEY;   // DATE then ID_NO, duplicates
 
 // ---- PAYEE.DAT: payees with their addresses (75 bytes) ----
 // PAY:PAYEE is the group of the three fields, 75 bytes.
@@ -71,18 +71,18 @@ extern Key BEG_BANK_KEY;  // BANK then BEG_BAL, duplicates
 
 // ---- CATEGORY.DAT: allocation lines (70 bytes) ----
 struct CatRecord {
-    Dec ID_NO;        // DECIMAL(5,0): REG:ID_NO of the entry
+    Dec ID_NO;  // DECIMAL(5,0): REG:ID_NO of the entry
     int32_t DATE;
-    Dec CHE_AMOUNT;   // DECIMAL(9,2)
-    Dec ACCT;         // DECIMAL(3,0)
-    char DEPT[10];    // "OUTFLOW" or "INCOME"
+    Dec CHE_AMOUNT;  // DECIMAL(9,2)
+    Dec ACCT;        // DECIMAL(3,0)
+    char DEPT[10];   // "OUTFLOW" or "INCOME"
     char PAYEE[25];
     char BANK[20];
     char TAX[1];
 };
 extern CatRecord CAT;
 extern DataFile CATEGORY;
-extern Key CAT_ACCT_KEY;   // all five allow duplicates
+extern Key CAT_ACCT_KEY;  // all five allow duplicates
 extern Key CAT_ID_NO_KEY;
 extern Key CAT_DEPT_KEY;   // DEPT then ACCT
 extern Key CAT_DATE_KEY;   // ID_NO then DATE
@@ -134,9 +134,9 @@ struct FormFlags {
 extern int16_t ACTION;
 extern char MESSAGE[30];
 extern char BANK_NAME[20];
-extern Dec BEGIN_BALANCE;    // DECIMAL(9,2)
-extern Dec ENDING_BALANCE;   // DECIMAL(9,2)
-extern Dec LAST_ID_NO;       // DECIMAL(5,0)
+extern Dec BEGIN_BALANCE;   // DECIMAL(9,2)
+extern Dec ENDING_BALANCE;  // DECIMAL(9,2)
+extern Dec LAST_ID_NO;      // DECIMAL(5,0)
 extern MemTable<AddedEntry> ADDED_ENTRIES;
 extern FormFlags FORM_FLAGS;
 extern uint8_t RESTORE_FLAGS;

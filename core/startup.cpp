@@ -52,20 +52,20 @@ void open_one(DataFile& f, const char* name) {
     OPEN(f);
     if (df_take_rollback_notice()) g_rolled_back = true;
     switch (err_code()) {
-    case ERR_NONE:
-        // Keys a program left behind half changed (one that ended before
-        // changes were journaled) would be written through and spread the
-        // damage; they are made again like missing ones.
-        if (std::string why; df_keys_stale(f, &why)) rebuild_keys(f, name);
-        return;
-    case ERR_KEY_MUST_BE_REBUILT:
-        rebuild_keys(f, name);
-        break;
-    case ERR_FILE_NOT_FOUND:
-        CREATE(f);
-        break;
-    default:
-        stop_unopened(name);
+        case ERR_NONE:
+            // Keys a program left behind half changed (one that ended before
+            // changes were journaled) would be written through and spread the
+            // damage; they are made again like missing ones.
+            if (std::string why; df_keys_stale(f, &why)) rebuild_keys(f, name);
+            return;
+        case ERR_KEY_MUST_BE_REBUILT:
+            rebuild_keys(f, name);
+            break;
+        case ERR_FILE_NOT_FOUND:
+            CREATE(f);
+            break;
+        default:
+            stop_unopened(name);
     }
     // Creating can fail too (a directory the user may not write to); the
     // program must not go on with the file unopened either way.

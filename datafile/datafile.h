@@ -51,13 +51,13 @@ enum FieldType : uint8_t {
 };
 
 // File attribute bits (header offset 2).
-constexpr uint16_t DF_ATTR_LOCKED = 0x0001;     // another program has it locked
+constexpr uint16_t DF_ATTR_LOCKED = 0x0001;  // another program has it locked
 constexpr uint16_t DF_ATTR_PROTECTED = 0x0002;
 constexpr uint16_t DF_ATTR_ENCRYPTED = 0x0004;
 constexpr uint16_t DF_ATTR_MEMO = 0x0008;
-constexpr uint16_t DF_ATTR_FOREIGN = 0x0010;    // not for this program: 27
-constexpr uint16_t DF_ATTR_RECLAIM = 0x0020;    // ADD reuses deleted slots
-constexpr uint16_t DF_ATTR_CREATE = 0x0080;     // CREATE allowed
+constexpr uint16_t DF_ATTR_FOREIGN = 0x0010;  // not for this program: 27
+constexpr uint16_t DF_ATTR_RECLAIM = 0x0020;  // ADD reuses deleted slots
+constexpr uint16_t DF_ATTR_CREATE = 0x0080;   // CREATE allowed
 
 // Record status bits (first byte of a slot).
 constexpr uint8_t DF_STATUS_ADDED = 0x01;
@@ -67,9 +67,9 @@ constexpr uint8_t DF_STATUS_HELD = 0x40;
 
 struct FieldDecl {
     FieldType type;
-    const char* name;  // with its prefix, e.g. "REG:CHE_AMOUNT"
-    uint16_t offset;   // within the record data
-    uint16_t length;   // bytes
+    const char* name;    // with its prefix, e.g. "REG:CHE_AMOUNT"
+    uint16_t offset;     // within the record data
+    uint16_t length;     // bytes
     uint8_t int_digits;  // DECIMAL only
     uint8_t places;      // DECIMAL only
     // Where the field lives in the record buffer (DF_NO_MEMBER for a group,
@@ -151,12 +151,14 @@ constexpr DfCodec df_codec_of(const FieldDecl (&rows)[N]) {
     for (const FieldDecl& f : rows) {
         if (f.type == FT_GROUP) continue;
         DfCodecStep st{DC_COPY, 0, 0, f.offset, f.member, f.length};
-        if (f.type == FT_DECIMAL) st = {DC_DECIMAL, (uint8_t)(f.int_digits + f.places), f.places, f.offset, f.member, f.length};
+        if (f.type == FT_DECIMAL)
+            st = {DC_DECIMAL, (uint8_t)(f.int_digits + f.places), f.places, f.offset, f.member, f.length};
         if (f.type == FT_LONG && f.length == 4) st.kind = DC_INT32;
         if (f.type == FT_LONG && f.length == 2) st.kind = DC_INT16;
         if (c.n > 0 && st.kind == DC_COPY) {
             DfCodecStep& last = c.steps[c.n - 1];
-            if (last.kind == DC_COPY && last.offset + last.length == st.offset && last.member + last.length == st.member) {
+            if (last.kind == DC_COPY && last.offset + last.length == st.offset &&
+                last.member + last.length == st.member) {
                 last.length = (uint16_t)(last.length + st.length);
                 continue;
             }
@@ -288,11 +290,11 @@ void CLEAR(DataFile& f);
 // record, PREVIOUS the one before it. SET F and SET K leave the gap before
 // the first, so PREVIOUS reads nothing; a start beyond the end leaves it
 // after the last and sets end of file, so PREVIOUS reads the last.
-void SET(DataFile& f);               // record order from the first record
-void SET(DataFile& f, int32_t n);    // record order from record n
-void SET(const Key& k);              // key order from the first entry
+void SET(DataFile& f);                    // record order from the first record
+void SET(DataFile& f, int32_t n);         // record order from record n
+void SET(const Key& k);                   // key order from the first entry
 void SET(const Key& k, const Key& from);  // from the value in the buffer (from must be k)
-void SET(const Key& k, int32_t n);   // key order from the n-th entry
+void SET(const Key& k, int32_t n);        // key order from the n-th entry
 
 // 33 at the end (beginning) or with no sequence; 43 held elsewhere.
 void NEXT(DataFile& f);
@@ -384,10 +386,10 @@ void OPEN(TextFile& t);
 void CREATE(TextFile& t);
 // 33 not open or no position; 34 end of file.
 void NEXT(TextFile& t);
-void ADD(TextFile& t);              // trailing blanks removed, CR LF
+void ADD(TextFile& t);                 // trailing blanks removed, CR LF
 void ADD(TextFile& t, size_t length);  // exactly length bytes, CR LF; 0 writes nothing
-void SET(TextFile& t);               // from the start
-void SET(TextFile& t, int64_t p);    // from byte p (1-based); 34 when nothing follows
+void SET(TextFile& t);                 // from the start
+void SET(TextFile& t, int64_t p);      // from byte p (1-based); 34 when nothing follows
 bool END_OF_FILE(const TextFile& t);
 void CLOSE(TextFile& t);
 // 2 no name, 51 source or destination open, system codes. A destination

@@ -84,7 +84,8 @@ void sorted_entries(Collector& c, std::vector<uint8_t>* out) {
     for (size_t i = 0; i < c.count; i++) {
         const uint8_t* e = base + (size_t)order[i] * es;
         uint8_t* o = out->data() + i * es;
-        uint32_t r = ((uint32_t)e[klen] << 24) | ((uint32_t)e[klen + 1] << 16) | ((uint32_t)e[klen + 2] << 8) | e[klen + 3];
+        uint32_t r =
+            ((uint32_t)e[klen] << 24) | ((uint32_t)e[klen + 1] << 16) | ((uint32_t)e[klen + 2] << 8) | e[klen + 3];
         put32(o, r);
         std::memcpy(o + 4, e, klen);
     }
@@ -265,7 +266,9 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
             node_set_prev(n, i > 0 ? no - 1 : 0);
             node_set_parent(n, first[1] + i / P);
         }
-        if (cnt) last_values.insert(last_values.end(), node_entry(n, k, (int)cnt - 1) + 4, node_entry(n, k, (int)cnt - 1) + es);
+        if (cnt)
+            last_values.insert(last_values.end(), node_entry(n, k, (int)cnt - 1) + 4,
+                               node_entry(n, k, (int)cnt - 1) + es);
         w.put(no, n);
     }
     w.flush();
@@ -290,7 +293,8 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
                 node_set_prev(n, i > 0 ? no - 1 : 0);
                 node_set_parent(n, first[l + 1] + i / P);
             }
-            next_values.insert(next_values.end(), node_entry(n, k, (int)cnt - 1) + 4, node_entry(n, k, (int)cnt - 1) + es);
+            next_values.insert(next_values.end(), node_entry(n, k, (int)cnt - 1) + 4,
+                               node_entry(n, k, (int)cnt - 1) + es);
             w.put(no, n);
         }
         w.flush();

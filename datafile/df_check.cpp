@@ -109,16 +109,20 @@ bool check_key(DataFile& f, int key_index, KfProblems* problems) {
         expect_last.swap(next_expect);
     }
     uint32_t n_leaf = (uint32_t)(leaf_entries.size() / es);
-    if (n_leaf != k.hdr.n_entries) c.add("the header counts " + std::to_string(k.hdr.n_entries) + " entries, the tree holds " + std::to_string(n_leaf));
+    if (n_leaf != k.hdr.n_entries)
+        c.add("the header counts " + std::to_string(k.hdr.n_entries) + " entries, the tree holds " +
+              std::to_string(n_leaf));
     if (last_leaf != k.hdr.last_leaf) c.add("the header names the wrong last leaf");
     uint32_t first_r = n_leaf ? le32(leaf_entries.data()) : 0;
     uint32_t last_r = n_leaf ? le32(leaf_entries.data() + (n_leaf - 1) * es) : 0;
-    if (first_r != k.hdr.first_recno || last_r != k.hdr.last_recno) c.add("the header's first or last record number is wrong");
+    if (first_r != k.hdr.first_recno || last_r != k.hdr.last_recno)
+        c.add("the header's first or last record number is wrong");
     std::vector<uint8_t> want = expected_entries(f, key_index);
     if (want != leaf_entries) {
         size_t n_want = want.size() / es;
         size_t i = 0;
-        while (i < n_want && i < n_leaf && std::memcmp(want.data() + i * es, leaf_entries.data() + i * es, es) == 0) i++;
+        while (i < n_want && i < n_leaf && std::memcmp(want.data() + i * es, leaf_entries.data() + i * es, es) == 0)
+            i++;
         c.add("the entries differ from the records from entry " + std::to_string(i + 1) + " on (" +
               std::to_string(n_want) + " records, " + std::to_string(n_leaf) + " entries)");
     }
@@ -189,10 +193,10 @@ bool df_header_sound(const FileDecl& decl, std::string* problem) {
 namespace {
 
 struct SlotScan {
-    uint64_t size = 0;             // file length
-    uint64_t whole = 0;            // complete slots the file holds
-    uint64_t partial = 0;          // bytes of a slot cut short at the end
-    std::vector<uint8_t> status;   // slots 1..n_slots
+    uint64_t size = 0;            // file length
+    uint64_t whole = 0;           // complete slots the file holds
+    uint64_t partial = 0;         // bytes of a slot cut short at the end
+    std::vector<uint8_t> status;  // slots 1..n_slots
     std::vector<uint32_t> link;
 };
 
@@ -230,9 +234,9 @@ bool scan_slots(DfState& s, SlotScan* out, std::string* why) {
 }
 
 struct ChainFacts {
-    uint32_t deleted = 0;       // slots whose status says deleted
+    uint32_t deleted = 0;  // slots whose status says deleted
     uint32_t first_live = 0, last_live = 0;
-    std::string chain_fault;    // empty when the chain is sound
+    std::string chain_fault;  // empty when the chain is sound
     uint32_t in_chain = 0;
 };
 
@@ -288,12 +292,12 @@ bool df_check_structure(DataFile& f, KfProblems* problems) {
     if (sc.partial)
         problems->push_back(at + "a partial record slot of " + std::to_string(sc.partial) + " bytes ends the file");
     if (sc.whole > s.hdr.n_slots)
-        problems->push_back(at + std::to_string(sc.whole - s.hdr.n_slots) + " record slots lie past the header's count of " +
-                            std::to_string(s.hdr.n_slots));
+        problems->push_back(at + std::to_string(sc.whole - s.hdr.n_slots) +
+                            " record slots lie past the header's count of " + std::to_string(s.hdr.n_slots));
     ChainFacts c = chain_facts(s, sc);
     if (c.deleted != s.hdr.n_deleted)
-        problems->push_back(at + "the header counts " + std::to_string(s.hdr.n_deleted) + " deleted records, the slots hold " +
-                            std::to_string(c.deleted));
+        problems->push_back(at + "the header counts " + std::to_string(s.hdr.n_deleted) +
+                            " deleted records, the slots hold " + std::to_string(c.deleted));
     if (c.first_live != s.hdr.first_live || c.last_live != s.hdr.last_live)
         problems->push_back(at + "the header's first or last live record is wrong");
     if (!c.chain_fault.empty()) problems->push_back(at + c.chain_fault);
@@ -356,8 +360,10 @@ std::string field_text(const FieldDecl& fd, const uint8_t* rec) {
             for (int i = 0; i < fd.length; i++) out += (p[i] >= 0x20 && p[i] < 0x7F) ? (char)p[i] : '?';
             while (!out.empty() && out.back() == ' ') out.pop_back();
             return "\"" + out + "\"";
-        case FT_LONG: return std::to_string((int32_t)le32(p));
-        case FT_BYTE: return std::to_string(p[0]);
+        case FT_LONG:
+            return std::to_string((int32_t)le32(p));
+        case FT_BYTE:
+            return std::to_string(p[0]);
         case FT_DECIMAL: {
             int digits = fd.int_digits + fd.places;
             std::string d;
@@ -411,7 +417,8 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
         std::vector<uint8_t> slot(df_slot_size(s));
         for (uint32_t r = 1; r <= n; r++) {
             size_t got = 0;
-            if (plat_files().pread(s.fd, slot.data(), slot.size(), df_slot_offset(s, r), &got) || got != slot.size()) break;
+            if (plat_files().pread(s.fd, slot.data(), slot.size(), df_slot_offset(s, r), &got) || got != slot.size())
+                break;
             if (slot[0] & DF_STATUS_DELETED) continue;
             for (size_t u = 0; u < unique.size(); u++) {
                 const KeyDecl& kd = d.keys[unique[u]];
@@ -430,7 +437,8 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
                 while (j < list.size() && list[j].first == list[i].first) j++;
                 if (j - i > 1) {
                     std::string recs;
-                    for (size_t x = i; x < j; x++) recs += (x > i ? (x + 1 == j ? " and " : ", ") : "") + std::to_string(list[x].second);
+                    for (size_t x = i; x < j; x++)
+                        recs += (x > i ? (x + 1 == j ? " and " : ", ") : "") + std::to_string(list[x].second);
                     df_read_slot(s, list[i].second, slot.data());
                     problems->push_back(s.path + ": " + kd.name + " must hold each value once; records " + recs +
                                         " share " + key_value_text(d, kd, slot.data() + DF_SLOT_PREFIX));

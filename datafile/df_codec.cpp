@@ -84,14 +84,14 @@ void codec_unpack(const DfCodec& c, const uint8_t* in, void* buffer) {
 
 #define HDR(member, type, offset, length) DF_FIELD(DfHeader, member, type, "HDR:" #member, offset, length, 0, 0)
 constexpr FieldDecl DF_HEADER_ROWS[] = {
-    HDR(signature, FT_LONG, 0, 2),       HDR(attributes, FT_LONG, 2, 2),     HDR(n_keys, FT_BYTE, 4, 1),
-    HDR(n_slots, FT_LONG, 5, 4),         HDR(n_deleted, FT_LONG, 9, 4),      HDR(n_fields, FT_LONG, 13, 2),
-    HDR(n_pictures, FT_LONG, 15, 2),     HDR(n_arrays, FT_LONG, 17, 2),      HDR(rec_length, FT_LONG, 19, 2),
-    HDR(first_offset, FT_LONG, 21, 4),   HDR(last_live, FT_LONG, 25, 4),     HDR(first_live, FT_LONG, 29, 4),
-    HDR(chain_head, FT_LONG, 33, 4),     HDR(record_name, FT_STRING, 37, 12), HDR(memo_name, FT_STRING, 49, 12),
-    HDR(file_prefix, FT_STRING, 61, 3),  HDR(record_prefix, FT_STRING, 64, 3), HDR(memo_length, FT_LONG, 67, 2),
-    HDR(memo_width, FT_LONG, 69, 2),     HDR(transaction, FT_LONG, 71, 4),   HDR(time, FT_LONG, 75, 4),
-    HDR(date, FT_LONG, 79, 4),           HDR(checksum, FT_LONG, 83, 2),
+    HDR(signature, FT_LONG, 0, 2),      HDR(attributes, FT_LONG, 2, 2),       HDR(n_keys, FT_BYTE, 4, 1),
+    HDR(n_slots, FT_LONG, 5, 4),        HDR(n_deleted, FT_LONG, 9, 4),        HDR(n_fields, FT_LONG, 13, 2),
+    HDR(n_pictures, FT_LONG, 15, 2),    HDR(n_arrays, FT_LONG, 17, 2),        HDR(rec_length, FT_LONG, 19, 2),
+    HDR(first_offset, FT_LONG, 21, 4),  HDR(last_live, FT_LONG, 25, 4),       HDR(first_live, FT_LONG, 29, 4),
+    HDR(chain_head, FT_LONG, 33, 4),    HDR(record_name, FT_STRING, 37, 12),  HDR(memo_name, FT_STRING, 49, 12),
+    HDR(file_prefix, FT_STRING, 61, 3), HDR(record_prefix, FT_STRING, 64, 3), HDR(memo_length, FT_LONG, 67, 2),
+    HDR(memo_width, FT_LONG, 69, 2),    HDR(transaction, FT_LONG, 71, 4),     HDR(time, FT_LONG, 75, 4),
+    HDR(date, FT_LONG, 79, 4),          HDR(checksum, FT_LONG, 83, 2),
 };
 #undef HDR
 static_assert(df_layout_exact(DF_HEADER_ROWS, DF_HEADER_SIZE));
@@ -100,10 +100,10 @@ constexpr DfCodec DF_HEADER_CODEC = df_codec_of(DF_HEADER_ROWS);
 // Bytes 24..27 of the key file header are zero.
 #define KFH(member, type, offset, length) DF_FIELD(KeyFileHeader, member, type, "KFH:" #member, offset, length, 0, 0)
 constexpr FieldDecl KF_HEADER_ROWS[] = {
-    KFH(root, FT_LONG, 0, 4),         KFH(n_entries, FT_LONG, 4, 4),   KFH(n_nodes, FT_LONG, 8, 4),
-    KFH(last_leaf, FT_LONG, 12, 4),   KFH(last_recno, FT_LONG, 16, 4), KFH(first_recno, FT_LONG, 20, 4),
-    KFH(attributes, FT_BYTE, 28, 1),  KFH(per_node, FT_BYTE, 29, 1),   KFH(n_components, FT_BYTE, 30, 1),
-    KFH(entry_size, FT_LONG, 31, 2),  KFH(depth, FT_LONG, 33, 2),
+    KFH(root, FT_LONG, 0, 4),        KFH(n_entries, FT_LONG, 4, 4),   KFH(n_nodes, FT_LONG, 8, 4),
+    KFH(last_leaf, FT_LONG, 12, 4),  KFH(last_recno, FT_LONG, 16, 4), KFH(first_recno, FT_LONG, 20, 4),
+    KFH(attributes, FT_BYTE, 28, 1), KFH(per_node, FT_BYTE, 29, 1),   KFH(n_components, FT_BYTE, 30, 1),
+    KFH(entry_size, FT_LONG, 31, 2), KFH(depth, FT_LONG, 33, 2),
 };
 #undef KFH
 constexpr DfCodec KF_HEADER_CODEC = df_codec_of(KF_HEADER_ROWS);
@@ -181,9 +181,7 @@ void kf_header_pack(const KeyFileHeader& h, uint8_t out[KF_HEADER_USED]) {
     std::memset(out, 0, KF_HEADER_USED);
     codec_pack(KF_HEADER_CODEC, &h, out);
 }
-void kf_header_unpack(const uint8_t in[KF_HEADER_USED], KeyFileHeader* h) {
-    codec_unpack(KF_HEADER_CODEC, in, h);
-}
+void kf_header_unpack(const uint8_t in[KF_HEADER_USED], KeyFileHeader* h) { codec_unpack(KF_HEADER_CODEC, in, h); }
 
 int kf_key_length(const FileDecl& d, const KeyDecl& k) {
     int len = 0;

@@ -18,7 +18,8 @@ bool record_step(DfState& s, int dir, uint32_t* out) {
     int64_t from;
     bool inclusive = false;
     switch (s.pos) {
-        case POS_EMPTY: return false;
+        case POS_EMPTY:
+            return false;
         case POS_START:
             if (dir < 0) return false;
             from = 1;
@@ -28,12 +29,15 @@ bool record_step(DfState& s, int dir, uint32_t* out) {
             from = s.pos_recno;
             inclusive = dir > 0;
             break;
-        case POS_AT: from = s.pos_recno; break;
+        case POS_AT:
+            from = s.pos_recno;
+            break;
         case POS_END:
             if (dir > 0) return false;
             from = (int64_t)s.hdr.n_slots + 1;
             break;
-        default: return false;
+        default:
+            return false;
     }
     int64_t r = inclusive ? from : from + dir;
     for (; r >= 1 && r <= (int64_t)s.hdr.n_slots; r += dir) {
@@ -53,7 +57,8 @@ bool key_step(DfState& s, int dir, KfPos* out) {
     KfPos p;
     bool ok = false;
     switch (s.pos) {
-        case POS_EMPTY: return false;
+        case POS_EMPTY:
+            return false;
         case POS_START:
             if (dir < 0) return false;
             ok = kf_first(k, &p);
@@ -189,7 +194,6 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
         s.pos = POS_START;
     }
 }
-
 
 }  // namespace dfo
 

@@ -65,7 +65,7 @@ struct Journal {
     std::string failed_text;
     uint64_t group = 1;
     int fd = -1;
-    std::string path;  // of the open journal
+    std::string path;   // of the open journal
     uint64_t size = 0;  // bytes of the current group in the journal
     std::vector<Pending> pending;
     std::vector<Before> befores;
@@ -97,8 +97,8 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void append_record(std::vector<uint8_t>& out, uint8_t kind, const std::string& path, uint64_t off,
-                   const uint8_t* bytes, size_t n) {
+void append_record(std::vector<uint8_t>& out, uint8_t kind, const std::string& path, uint64_t off, const uint8_t* bytes,
+                   size_t n) {
     std::string name = base_name(path);
     size_t at = out.size();
     out.resize(at + REC_FIXED + name.size() + n + 4);
@@ -277,7 +277,7 @@ void close_journal() {
         size_t got = 0;
         if (int e = pf.pread(w.fd, before.data(), before.size(), off, &got); e) {
             J.fail_path = w.path;
-                J.fail_fd = w.fd;
+            J.fail_fd = w.fd;
             return e;
         }
         before.resize(got);
@@ -308,7 +308,7 @@ void close_journal() {
         int e = w.truncate ? pf.ftruncate(w.fd, w.off) : pf.pwrite(w.fd, w.bytes.data(), w.bytes.size(), w.off);
         if (e) {
             J.fail_path = w.path;
-                J.fail_fd = w.fd;
+            J.fail_fd = w.fd;
             return e;
         }
     }
@@ -599,10 +599,14 @@ DfSync df_sync() { return J.sync; }
 
 bool df_sync_from_name(const char* name, DfSync* out) {
     if (!name) return false;
-    if (std::strcmp(name, "full") == 0) *out = DF_SYNC_FULL;
-    else if (std::strcmp(name, "normal") == 0) *out = DF_SYNC_NORMAL;
-    else if (std::strcmp(name, "off") == 0) *out = DF_SYNC_OFF;
-    else return false;
+    if (std::strcmp(name, "full") == 0)
+        *out = DF_SYNC_FULL;
+    else if (std::strcmp(name, "normal") == 0)
+        *out = DF_SYNC_NORMAL;
+    else if (std::strcmp(name, "off") == 0)
+        *out = DF_SYNC_OFF;
+    else
+        return false;
     return true;
 }
 

@@ -53,7 +53,8 @@ struct KfState {
 
 // ---- Key file layer -----------------------------------------------------------------
 
-[[nodiscard]] int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path, bool read_only);
+[[nodiscard]] int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path,
+                          bool read_only);
 void kf_close(KfState& k);
 void kf_init_state(KfState& k, const FileDecl& decl, const KeyDecl& key);
 // Creates (truncates) an empty key file: header and an empty root leaf.

@@ -209,7 +209,9 @@ void ensure_saved(DataFile& f) {
     df_save_key_values(f, s.cur_data.data());
 }
 
-bool key_maintained(const DfState& s, size_t i) { return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX); }
+bool key_maintained(const DfState& s, size_t i) {
+    return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX);
+}
 
 }  // namespace dfo
 

@@ -14,7 +14,9 @@ namespace {
 size_t g_window = DF_MAP_WINDOW;
 size_t g_windows = DF_MAP_WINDOWS;
 
-uint64_t records_end(const DfState& s) { return (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length; }
+uint64_t records_end(const DfState& s) {
+    return (uint64_t)s.hdr.first_offset + (uint64_t)s.hdr.n_slots * s.hdr.rec_length;
+}
 
 constexpr size_t GIVEN_UP_KEPT = 64;
 

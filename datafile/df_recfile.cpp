@@ -45,9 +45,7 @@ void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot) {
     write_at(s, slot, df_slot_size(s), df_slot_offset(s, recno));
 }
 
-void df_write_status(DfState& s, uint32_t recno, uint8_t status) {
-    write_at(s, &status, 1, df_slot_offset(s, recno));
-}
+void df_write_status(DfState& s, uint32_t recno, uint8_t status) { write_at(s, &status, 1, df_slot_offset(s, recno)); }
 
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link) {
     uint8_t b[DF_SLOT_PREFIX];

@@ -55,9 +55,9 @@ struct DfState {
     SeqKind seq = SEQ_NONE;
     int seq_key = 0;  // 0-based key index in key order
     PosKind pos = POS_EMPTY;
-    int32_t pos_recno = 0;            // record order, and the entry's record in key order
-    std::vector<uint8_t> pos_value;   // key order: the entry's value
-    KfPos pos_hint;                   // key order: where that entry was
+    int32_t pos_recno = 0;           // record order, and the entry's record in key order
+    std::vector<uint8_t> pos_value;  // key order: the entry's value
+    KfPos pos_hint;                  // key order: where that entry was
     uint64_t pos_gen = 0;
     bool eof = false;
     bool bof = false;

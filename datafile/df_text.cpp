@@ -236,7 +236,8 @@ void COPY(TextFile& t, const std::string& name) {
     PlatStat st;
     if (pf.stat(dest.c_str(), &st) == 0 && st.is_dir) {
         size_t slash = t.name.find_last_of('/');
-        dest = (dest.back() == '/' ? dest : dest + "/") + (slash == std::string::npos ? t.name : t.name.substr(slash + 1));
+        dest =
+            (dest.back() == '/' ? dest : dest + "/") + (slash == std::string::npos ? t.name : t.name.substr(slash + 1));
     }
     if (t.st || df_path_in_use(t.name) || df_path_in_use(dest)) {
         err_set(ERR_FILE_ALREADY_OPEN);

@@ -19,8 +19,8 @@
 #include <vector>
 
 constexpr int KF_NODE_SIZE = 512;
-constexpr int KF_NODE_HEADER = 13;   // count, next, previous, parent
-constexpr int KF_HEADER_USED = 35;   // bytes of block 0 that carry fields
+constexpr int KF_NODE_HEADER = 13;  // count, next, previous, parent
+constexpr int KF_HEADER_USED = 35;  // bytes of block 0 that carry fields
 constexpr int KF_MAX_COMPONENTS = 8;
 constexpr int KF_MAX_KEY_LENGTH = 245;  // so that a node holds two entries
 
@@ -56,9 +56,9 @@ struct KeyFileHeader {
     uint32_t last_recno = 0;
     uint32_t first_recno = 0;
     uint8_t attributes = 0;
-    uint8_t per_node = 0;      // 499 / entry size
+    uint8_t per_node = 0;  // 499 / entry size
     uint8_t n_components = 0;
-    uint16_t entry_size = 0;   // key length + 4
+    uint16_t entry_size = 0;  // key length + 4
     uint16_t depth = 1;
 };
 

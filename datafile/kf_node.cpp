@@ -79,9 +79,9 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
     // Beyond the entry size, a header that would send the engine outside
     // the file or past a node's bytes is refused here rather than at the
     // first read.
-    bool bad = got < sizeof b || h.entry_size != k.esize || h.per_node != k.per_node || h.n_nodes == 0 ||
-               h.root == 0 || h.root > h.n_nodes || h.last_leaf == 0 || h.last_leaf > h.n_nodes ||
-               h.depth == 0 || h.depth > KF_MAX_DEPTH ||
+    bool bad = got < sizeof b || h.entry_size != k.esize || h.per_node != k.per_node || h.n_nodes == 0 || h.root == 0 ||
+               h.root > h.n_nodes || h.last_leaf == 0 || h.last_leaf > h.n_nodes || h.depth == 0 ||
+               h.depth > KF_MAX_DEPTH ||
                (uint64_t)(h.n_nodes) + 1 > size / KF_NODE_SIZE + (size % KF_NODE_SIZE ? 1 : 0);
     if (bad) {
         pf.close(fd);
@@ -119,7 +119,8 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
     int e = plat_files().pread(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
     if (e) df_os_stop(k.path, e);
     jn_overlay(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
-    if (got != KF_NODE_SIZE && jn_covers(k.fd, (uint64_t)node_no * KF_NODE_SIZE + got, KF_NODE_SIZE - got)) got = KF_NODE_SIZE;
+    if (got != KF_NODE_SIZE && jn_covers(k.fd, (uint64_t)node_no * KF_NODE_SIZE + got, KF_NODE_SIZE - got))
+        got = KF_NODE_SIZE;
     if (got != KF_NODE_SIZE || node_count(*n) > k.per_node) df_stop(k.path, ERR_INVALID_KEY_FILE);
     if (k.cached >= cache_limit()) {
         k.cache.clear();

@@ -85,8 +85,7 @@ void insert_at(KfState& k, uint32_t node_no, int idx, const uint8_t* e, bool lea
 
 // A separator (child, its last value) goes in front of the separator of
 // right_child in parent.
-void insert_separator(KfState& k, uint32_t parent, uint32_t right_child, uint32_t child, const uint8_t* v,
-                      int level) {
+void insert_separator(KfState& k, uint32_t parent, uint32_t right_child, uint32_t child, const uint8_t* v, int level) {
     KfNode p;
     kf_read_node(k, parent, &p);
     int j = find_child(k, p, right_child);
@@ -188,8 +187,7 @@ void insert_at(KfState& k, uint32_t node_no, int idx, const uint8_t* e, bool lea
 
 // Appends child (with value v) after left_child in parent, growing the
 // right edge of the tree upwards.
-void append_separator(KfState& k, uint32_t parent, uint32_t left_child, uint32_t child, const uint8_t* v,
-                      int level) {
+void append_separator(KfState& k, uint32_t parent, uint32_t left_child, uint32_t child, const uint8_t* v, int level) {
     if (level > k.hdr.depth + 1) df_stop(k.path, ERR_INVALID_KEY_FILE);
     if (parent == 0) {
         KfNode old;

@@ -46,7 +46,8 @@ std::map<int, std::vector<LineOf>> read_lines() {
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != ERR_NONE) break;
-        lines[dec_to_long(CAT.ID_NO)].push_back({dec_to_long(CAT.ACCT), CAT.CHE_AMOUNT, std::string(fs_view(CAT.BANK))});
+        lines[dec_to_long(CAT.ID_NO)].push_back(
+            {dec_to_long(CAT.ACCT), CAT.CHE_AMOUNT, std::string(fs_view(CAT.BANK))});
     }
     err_clear();
     return lines;

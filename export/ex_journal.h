@@ -14,8 +14,8 @@ enum ExSyntax { EX_LEDGER, EX_BEANCOUNT };
 enum ExKind { EX_BANK, EX_INCOME, EX_EXPENSE, EX_OPENING, EX_UNALLOCATED_INCOME, EX_UNALLOCATED_EXPENSE };
 struct ExAccount {
     ExKind kind;
-    int number = 0;       // chart account number (income, expense)
-    std::string name;     // UTF-8: the chart's or the bank's name
+    int number = 0;    // chart account number (income, expense)
+    std::string name;  // UTF-8: the chart's or the bank's name
     bool operator<(const ExAccount& o) const {
         return kind != o.kind ? kind < o.kind : number != o.number ? number < o.number : name < o.name;
     }

@@ -30,8 +30,8 @@ std::string one_line(const std::string& s) {
 std::string ledger_component(const std::string& name) {
     std::string s = one_line(name);
     for (char& c : s)
-        if (c == ':' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' || c == '|' || c == '@' ||
-            c == '=' || c == '*' || c == '!' || c == '#' || c == '%')
+        if (c == ':' || c == '(' || c == ')' || c == '[' || c == ']' || c == ';' || c == '|' || c == '@' || c == '=' ||
+            c == '*' || c == '!' || c == '#' || c == '%')
             c = '-';
     return s.empty() ? "Unnamed" : s;
 }
@@ -55,12 +55,16 @@ std::string beancount_component(const std::string& name) {
 
 const char* root_of(ExKind k) {
     switch (k) {
-        case EX_BANK: return "Assets:Bank";
+        case EX_BANK:
+            return "Assets:Bank";
         case EX_INCOME:
-        case EX_UNALLOCATED_INCOME: return "Income";
+        case EX_UNALLOCATED_INCOME:
+            return "Income";
         case EX_EXPENSE:
-        case EX_UNALLOCATED_EXPENSE: return "Expenses";
-        case EX_OPENING: return "Equity";
+        case EX_UNALLOCATED_EXPENSE:
+            return "Expenses";
+        case EX_OPENING:
+            return "Equity";
     }
     return "Equity";
 }
@@ -76,7 +80,9 @@ struct Namer {
     const std::string& operator()(const ExAccount& a) {
         auto it = names.find(a);
         if (it != names.end()) return it->second;
-        auto comp = [&](const std::string& s) { return syntax == EX_LEDGER ? ledger_component(s) : beancount_component(s); };
+        auto comp = [&](const std::string& s) {
+            return syntax == EX_LEDGER ? ledger_component(s) : beancount_component(s);
+        };
         const std::string base = std::string(root_of(a.kind)) + ":" + comp(a.name);
         std::string n = base;
         for (int i = 2; taken.count(n); i++)
@@ -125,7 +131,8 @@ std::string ledger_journal(const std::vector<ExTransaction>& txns) {
         }
         out += "\n";
     }
-    std::string head = "; Cashwright books, exported for ledger and hledger\n\ncommodity " + std::string(CURRENCY) + "\n";
+    std::string head =
+        "; Cashwright books, exported for ledger and hledger\n\ncommodity " + std::string(CURRENCY) + "\n";
     for (const std::string& a : accounts) head += "account " + a + "\n";
     return head + "\n" + out;
 }

@@ -54,7 +54,8 @@ void read_all() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_dir = (std::filesystem::temp_directory_path() / ("cw_fuzz_datafile_" + std::to_string(std::random_device{}()))).string();
+    g_dir = (std::filesystem::temp_directory_path() / ("cw_fuzz_datafile_" + std::to_string(std::random_device{}())))
+                .string();
     std::filesystem::create_directories(g_dir);
     df_set_data_dir(g_dir);
     df_set_memory_budget(1 << 20);

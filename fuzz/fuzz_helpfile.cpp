@@ -14,7 +14,9 @@ std::string g_path;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_path = (std::filesystem::temp_directory_path() / ("cw_fuzz_help_" + std::to_string(std::random_device{}()) + ".HLP")).string();
+    g_path =
+        (std::filesystem::temp_directory_path() / ("cw_fuzz_help_" + std::to_string(std::random_device{}()) + ".HLP"))
+            .string();
     return 0;
 }
 

@@ -22,8 +22,9 @@ void expect_sound(const ImpStatement& st) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_path = (std::filesystem::temp_directory_path() / ("cw_fuzz_stmt_" + std::to_string(std::random_device{}()) + ".ofx"))
-                 .string();
+    g_path =
+        (std::filesystem::temp_directory_path() / ("cw_fuzz_stmt_" + std::to_string(std::random_device{}()) + ".ofx"))
+            .string();
     return 0;
 }
 

@@ -70,16 +70,39 @@ void run_ops(const Target& t, Reader& in) {
         uint8_t op = in.byte();
         Key k{&f, 1 + in.byte() % t.n_keys};
         switch (op % 16) {
-            case 0: fill_record(f, in); ADD(f); break;
-            case 1: fill_record(f, in); PUT(f); break;
-            case 2: DELETE(f); break;
-            case 3: GET(f, (int32_t)(in.byte() % 40)); break;
-            case 4: SET(f); break;
-            case 5: SET(k); break;
-            case 6: NEXT(f); break;
-            case 7: PREVIOUS(f); break;
-            case 8: fill_record(f, in); GET(f, k); break;
-            case 9: BUILD(f); break;
+            case 0:
+                fill_record(f, in);
+                ADD(f);
+                break;
+            case 1:
+                fill_record(f, in);
+                PUT(f);
+                break;
+            case 2:
+                DELETE(f);
+                break;
+            case 3:
+                GET(f, (int32_t)(in.byte() % 40));
+                break;
+            case 4:
+                SET(f);
+                break;
+            case 5:
+                SET(k);
+                break;
+            case 6:
+                NEXT(f);
+                break;
+            case 7:
+                PREVIOUS(f);
+                break;
+            case 8:
+                fill_record(f, in);
+                GET(f, k);
+                break;
+            case 9:
+                BUILD(f);
+                break;
             case 10: {
                 KfProblems p;
                 df_check_keys(f, &p);
@@ -88,13 +111,23 @@ void run_ops(const Target& t, Reader& in) {
                 df_keys_stale(f, &why);
                 break;
             }
-            case 11: HOLD(f, 0); break;
-            case 12: RELEASE(f); break;
-            case 13: BUFFER(f, in.byte() % 30); break;
-            case 14: CACHE(f, in.byte() % 30); break;
+            case 11:
+                HOLD(f, 0);
+                break;
+            case 12:
+                RELEASE(f);
+                break;
+            case 13:
+                BUFFER(f, in.byte() % 30);
+                break;
+            case 14:
+                CACHE(f, in.byte() % 30);
+                break;
             case 15:
-                if (df_in_group()) df_commit();
-                else df_begin();
+                if (df_in_group())
+                    df_commit();
+                else
+                    df_begin();
                 break;
         }
     }
@@ -112,7 +145,8 @@ void forget_all() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_dir = (std::filesystem::temp_directory_path() / ("cw_fuzz_writes_" + std::to_string(std::random_device{}()))).string();
+    g_dir = (std::filesystem::temp_directory_path() / ("cw_fuzz_writes_" + std::to_string(std::random_device{}())))
+                .string();
     std::filesystem::create_directories(g_dir);
     df_set_data_dir(g_dir);
     df_set_memory_budget(1 << 20);
@@ -147,8 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         records_reset();
         OPEN(*t.file);
-        if (err_code() == ERR_KEY_MUST_BE_REBUILT) BUILD(*t.file);
-        else if (err_code() == ERR_FILE_NOT_FOUND) CREATE(*t.file);
+        if (err_code() == ERR_KEY_MUST_BE_REBUILT)
+            BUILD(*t.file);
+        else if (err_code() == ERR_FILE_NOT_FOUND)
+            CREATE(*t.file);
         if (t.file->st) run_ops(t, in);
         if (t.file->st) CLOSE(*t.file);
     } catch (const Stop&) {

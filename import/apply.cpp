@@ -15,8 +15,8 @@
 namespace {
 
 constexpr int MATCH_DAYS = 7;
-constexpr int64_t MAX_CHECK_CENTS = 9999999;     // REG:CHE_AMOUNT, DECIMAL(7,2)
-constexpr int64_t MAX_DEPOSIT_CENTS = 999999999; // REG:DEP_AMOUNT, DECIMAL(9,2)
+constexpr int64_t MAX_CHECK_CENTS = 9999999;      // REG:CHE_AMOUNT, DECIMAL(7,2)
+constexpr int64_t MAX_DEPOSIT_CENTS = 999999999;  // REG:DEP_AMOUNT, DECIMAL(9,2)
 constexpr int32_t MAX_ID_NO = 99999;
 
 struct Entry {
@@ -390,9 +390,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
         plan->lines[line].recno = open[entry].recno;
         plan->lines[line].id_no = open[entry].id_no;
     };
-    auto waiting = [&](size_t i) {
-        return candidate[i] && plan->lines[i].outcome == IMP_UNMATCHED;
-    };
+    auto waiting = [&](size_t i) { return candidate[i] && plan->lines[i].outcome == IMP_UNMATCHED; };
     // A check whose I.D. number is the line's check number and whose amount
     // is the line's comes first, for every line, so that a line matched by
     // date alone never takes the check another line names by number.
@@ -581,16 +579,20 @@ std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
     s += who.substr(0, 32) + ": ";
     const char* kind = p.check ? "check" : "deposit";
     switch (p.outcome) {
-    case IMP_MATCHED: s += std::string("matched ") + kind + " " + std::to_string(p.id_no); break;
-    case IMP_ADD:
-        s += std::string("added ") + kind + " " + std::to_string(p.id_no) + " (account " + std::to_string(p.account) +
-             ")";
-        break;
-    case IMP_UNMATCHED: s += "unmatched (" + p.why + ")"; break;
-    case IMP_ALREADY:
-        s += std::string(p.marked_before ? "already marked (" : "already imported (") + kind + " " +
-             std::to_string(p.id_no) + ")";
-        break;
+        case IMP_MATCHED:
+            s += std::string("matched ") + kind + " " + std::to_string(p.id_no);
+            break;
+        case IMP_ADD:
+            s += std::string("added ") + kind + " " + std::to_string(p.id_no) + " (account " +
+                 std::to_string(p.account) + ")";
+            break;
+        case IMP_UNMATCHED:
+            s += "unmatched (" + p.why + ")";
+            break;
+        case IMP_ALREADY:
+            s += std::string(p.marked_before ? "already marked (" : "already imported (") + kind + " " +
+                 std::to_string(p.id_no) + ")";
+            break;
     }
     return s;
 }

@@ -217,7 +217,8 @@ int IMPORT_COMMAND(int argc, char** argv) {
         imp_books_close();
         return EXIT_UNREADABLE;
     }
-    for (size_t i = 0; i < st.lines.size(); i++) std::printf("%s\n", imp_report_line(st.lines[i], plan.lines[i]).c_str());
+    for (size_t i = 0; i < st.lines.size(); i++)
+        std::printf("%s\n", imp_report_line(st.lines[i], plan.lines[i]).c_str());
     std::printf("%s\n", imp_report_summary(plan).c_str());
     if (plan.has_balance)
         std::printf("closing balance %s on %s offered to the reconciliation of %s\n",

@@ -24,23 +24,23 @@ enum ImpOutcome {
 
 struct ImpPlanLine {
     ImpOutcome outcome = IMP_UNMATCHED;
-    bool check = false;    // money out: a check; otherwise a deposit
-    int32_t recno = 0;     // the entry matched (IMP_MATCHED)
-    int32_t id_no = 0;     // its I.D. number, or the new entry's, or the one imported before
-    int account = 0;       // allocation or income account of a new entry
-    std::string payee;     // of a new entry, as it will be written
+    bool check = false;  // money out: a check; otherwise a deposit
+    int32_t recno = 0;   // the entry matched (IMP_MATCHED)
+    int32_t id_no = 0;   // its I.D. number, or the new entry's, or the one imported before
+    int account = 0;     // allocation or income account of a new entry
+    std::string payee;   // of a new entry, as it will be written
     std::string memo;
-    std::string why;       // why a line stays unmatched
+    std::string why;             // why a line stays unmatched
     bool marked_before = false;  // IMP_ALREADY: the entry was marked, not by an import of this line
 };
 
 struct ImpOptions {
-    std::string bank;            // the bank account whose entries are matched
+    std::string bank;  // the bank account whose entries are matched
     bool add_missing = false;
-    int check_account = 0;       // account for new checks of unknown payees (0: the chart's first expense account)
-    int income_account = 0;      // the same for deposits (0: the chart's first income account)
-    bool accept_account = false; // an OFX account number other than the one this bank imported before
-    bool have_balance = false;   // closing balance typed by the user (QIF, CSV)
+    int check_account = 0;        // account for new checks of unknown payees (0: the chart's first expense account)
+    int income_account = 0;       // the same for deposits (0: the chart's first income account)
+    bool accept_account = false;  // an OFX account number other than the one this bank imported before
+    bool have_balance = false;    // closing balance typed by the user (QIF, CSV)
     int64_t balance_cents = 0;
     int32_t balance_date = 0;
 };

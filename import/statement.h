@@ -17,14 +17,14 @@ enum ImpFormat { IMP_FMT_UNKNOWN, IMP_FMT_OFX, IMP_FMT_QIF, IMP_FMT_CSV };
 // One line of the statement. Amounts are signed cents: below zero money
 // left the account (a check), above zero it came in (a deposit).
 struct ImpLine {
-    int line_no = 0;      // line of the file where the transaction starts
-    int32_t date = 0;     // day number
+    int line_no = 0;   // line of the file where the transaction starts
+    int32_t date = 0;  // day number
     int64_t cents = 0;
-    std::string number;   // check number as written ("" for none)
+    std::string number;  // check number as written ("" for none)
     std::string payee;
     std::string memo;
-    std::string fitid;    // the bank's transaction identity (OFX only)
-    std::string ident;    // identity remembered against re-import
+    std::string fitid;  // the bank's transaction identity (OFX only)
+    std::string ident;  // identity remembered against re-import
 };
 
 struct ImpStatement {
@@ -47,9 +47,9 @@ struct ImpCsvMap {
     int number = 0;
     int memo = 0;
     std::string date_format = "%m/%d/%Y";
-    int skip = 0;          // heading lines before the first transaction
+    int skip = 0;  // heading lines before the first transaction
     char decimal = '.';
-    char thousands = 0;    // 0: an amount with a group separator is refused
+    char thousands = 0;  // 0: an amount with a group separator is refused
     char delimiter = ',';
 };
 

@@ -37,9 +37,8 @@ void on_row_end(int, void* data) {
 }
 
 bool blank_row(const CsvRow& row) {
-    return std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) {
-        return f.find_first_not_of(" \t\r") == std::string::npos;
-    });
+    return std::all_of(row.fields.begin(), row.fields.end(),
+                       [](const std::string& f) { return f.find_first_not_of(" \t\r") == std::string::npos; });
 }
 
 }  // namespace
@@ -81,15 +80,16 @@ bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* ou
     for (const CsvRow& row : r.rows) {
         if (row.line_no <= map.skip || blank_row(row)) continue;
         if ((int)row.fields.size() < needed)
-            return fail(row.line_no, "the row has " + std::to_string(row.fields.size()) + " columns, the map reads column " +
-                                         std::to_string(needed));
+            return fail(row.line_no, "the row has " + std::to_string(row.fields.size()) +
+                                         " columns, the map reads column " + std::to_string(needed));
         auto col = [&](int n) -> std::string { return n ? row.fields[n - 1] : std::string(); };
         ImpLine l;
         l.line_no = row.line_no;
         const std::string date = col(map.date);
         l.date = imp_parse_date(date, map.date_format);
         if (l.date == 0)
-            return fail(row.line_no, "date \"" + imp_clean_text(date) + "\" does not fit the date format " + map.date_format);
+            return fail(row.line_no,
+                        "date \"" + imp_clean_text(date) + "\" does not fit the date format " + map.date_format);
         std::string why;
         if (map.amount) {
             if (!imp_parse_amount(col(map.amount), map.decimal, map.thousands, &l.cents, &why))

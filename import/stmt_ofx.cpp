@@ -34,7 +34,7 @@ std::string decode_entities(std::string_view v) {
     std::string out;
     for (size_t i = 0; i < v.size(); i++) {
         if (v[i] == '&') {
-            static const std::pair<const char*, char> ents[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+            static const std::pair<const char*, char> ents[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
                                                                 {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
             bool done = false;
             for (auto& e : ents) {
@@ -104,7 +104,8 @@ bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
         if (name == "OFX") s->saw_ofx = true;
         if (name == "STMTTRN") {
             if (in_trn) {
-                *err = "line " + std::to_string(s->trns.back().line_no) + ": the transaction is not closed by </STMTTRN>";
+                *err =
+                    "line " + std::to_string(s->trns.back().line_no) + ": the transaction is not closed by </STMTTRN>";
                 return false;
             }
             in_trn = true;
@@ -260,8 +261,10 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     }
 
     ImpStatement st;
-    if (!scan.accounts.empty()) st.account = imp_clean_text(scan.accounts.front());
-    else if (!r.accounts.empty()) st.account = imp_clean_text(r.accounts.front());
+    if (!scan.accounts.empty())
+        st.account = imp_clean_text(scan.accounts.front());
+    else if (!r.accounts.empty())
+        st.account = imp_clean_text(r.accounts.front());
     for (size_t k = 0; k < r.trns.size(); k++) {
         const OfxTransactionData& d = r.trns[k];
         const ScanTrn& t = scan.trns[k];

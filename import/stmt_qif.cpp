@@ -127,21 +127,39 @@ bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err) {
             rec.first_line = line_no;
         }
         switch (code) {
-        case 'D': rec.date = std::string(value); rec.date_line = line_no; break;
-        case 'T':
-        case 'U':
-            if (rec.amount.empty() || code == 'T') {
-                rec.amount = std::string(value);
-                rec.amount_line = line_no;
-            }
-            break;
-        case 'N': rec.number = std::string(value); break;
-        case 'P': rec.payee = std::string(value); break;
-        case 'M': rec.memo = std::string(value); break;
-        case 'C': case 'A': case 'L': case 'S': case 'E': case '$': case '%': case 'F': case 'X': case 'B':
-            break;
-        default:
-            return fail(line_no, std::string("unknown line code \"") + imp_clean_text(std::string(1, code)) + "\"");
+            case 'D':
+                rec.date = std::string(value);
+                rec.date_line = line_no;
+                break;
+            case 'T':
+            case 'U':
+                if (rec.amount.empty() || code == 'T') {
+                    rec.amount = std::string(value);
+                    rec.amount_line = line_no;
+                }
+                break;
+            case 'N':
+                rec.number = std::string(value);
+                break;
+            case 'P':
+                rec.payee = std::string(value);
+                break;
+            case 'M':
+                rec.memo = std::string(value);
+                break;
+            case 'C':
+            case 'A':
+            case 'L':
+            case 'S':
+            case 'E':
+            case '$':
+            case '%':
+            case 'F':
+            case 'X':
+            case 'B':
+                break;
+            default:
+                return fail(line_no, std::string("unknown line code \"") + imp_clean_text(std::string(1, code)) + "\"");
         }
     }
     if (rec.any) return fail(rec.first_line, "the transaction is not ended by a ^ line (the file is cut short)");

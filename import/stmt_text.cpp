@@ -78,8 +78,7 @@ std::string imp_clean_text(std::string_view s) {
 std::string imp_cents_text(int64_t cents) {
     char buf[40];
     const int64_t a = cents < 0 ? -cents : cents;
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", (long long)(a / 100),
-                  (long long)(a % 100));
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", (long long)(a / 100), (long long)(a % 100));
     return buf;
 }
 
@@ -151,13 +150,22 @@ bool imp_date_format_ok(std::string_view f, std::string* why) {
             return false;
         }
         switch (f[i]) {
-        case 'd': d = true; break;
-        case 'm': case 'b': m = true; break;
-        case 'Y': case 'y': y = true; break;
-        case '%': break;
-        default:
-            *why = std::string("unknown date format %") + f[i] + " (use %d %m %b %Y %y)";
-            return false;
+            case 'd':
+                d = true;
+                break;
+            case 'm':
+            case 'b':
+                m = true;
+                break;
+            case 'Y':
+            case 'y':
+                y = true;
+                break;
+            case '%':
+                break;
+            default:
+                *why = std::string("unknown date format %") + f[i] + " (use %d %m %b %Y %y)";
+                return false;
         }
     }
     if (!d || !m || !y) {
@@ -179,36 +187,41 @@ int32_t imp_parse_date(std::string_view text, std::string_view f) {
         }
         const char c = f[++k];
         switch (c) {
-        case 'd': day = read_number(t, &i, 2); break;
-        case 'm': month = read_number(t, &i, 2); break;
-        case 'Y': {
-            const size_t at = i;
-            year = read_number(t, &i, 4);
-            if (i - at != 4) return 0;
-            break;
-        }
-        case 'y': {
-            const size_t at = i;
-            year = read_number(t, &i, 2);
-            if (i - at != 2) return 0;
-            year = imp_full_year(year);
-            break;
-        }
-        case 'b': {
-            if (i + 3 > t.size()) return 0;
-            std::string name;
-            for (int n = 0; n < 3; n++) name.push_back((char)std::toupper((unsigned char)t[i + n]));
-            month = -1;
-            for (int n = 0; n < 12; n++)
-                if (name == MONTHS[n]) month = n + 1;
-            i += 3;
-            break;
-        }
-        case '%':
-            if (i >= t.size() || t[i] != '%') return 0;
-            i++;
-            break;
-        default: return 0;
+            case 'd':
+                day = read_number(t, &i, 2);
+                break;
+            case 'm':
+                month = read_number(t, &i, 2);
+                break;
+            case 'Y': {
+                const size_t at = i;
+                year = read_number(t, &i, 4);
+                if (i - at != 4) return 0;
+                break;
+            }
+            case 'y': {
+                const size_t at = i;
+                year = read_number(t, &i, 2);
+                if (i - at != 2) return 0;
+                year = imp_full_year(year);
+                break;
+            }
+            case 'b': {
+                if (i + 3 > t.size()) return 0;
+                std::string name;
+                for (int n = 0; n < 3; n++) name.push_back((char)std::toupper((unsigned char)t[i + n]));
+                month = -1;
+                for (int n = 0; n < 12; n++)
+                    if (name == MONTHS[n]) month = n + 1;
+                i += 3;
+                break;
+            }
+            case '%':
+                if (i >= t.size() || t[i] != '%') return 0;
+                i++;
+                break;
+            default:
+                return 0;
         }
         if ((c == 'd' && day < 0) || ((c == 'm' || c == 'b') && month < 0) || ((c == 'Y' || c == 'y') && year < 0))
             return 0;
@@ -221,7 +234,7 @@ int32_t imp_parse_date(std::string_view text, std::string_view f) {
 
 bool imp_parse_map(std::string_view text, ImpCsvMap* map, std::string* err) {
     ImpCsvMap m;
-    std::map<std::string, int*> columns = {{"date", &m.date},   {"amount", &m.amount}, {"debit", &m.debit},
+    std::map<std::string, int*> columns = {{"date", &m.date},     {"amount", &m.amount}, {"debit", &m.debit},
                                            {"credit", &m.credit}, {"payee", &m.payee},   {"number", &m.number},
                                            {"memo", &m.memo}};
     int line_no = 0;
@@ -336,7 +349,8 @@ std::string imp_map_text(const ImpCsvMap& m) {
     o << "date_format = " << m.date_format << "\n";
     o << "skip = " << m.skip << "\n";
     o << "decimal = " << m.decimal << "\n";
-    if (m.thousands) o << "thousands = " << (m.thousands == ' ' ? std::string("space") : std::string(1, m.thousands)) << "\n";
+    if (m.thousands)
+        o << "thousands = " << (m.thousands == ' ' ? std::string("space") : std::string(1, m.thousands)) << "\n";
     o << "delimiter = " << (m.delimiter == '\t' ? std::string("tab") : std::string(1, m.delimiter)) << "\n";
     return o.str();
 }
@@ -356,10 +370,14 @@ ImpFormat imp_detect_format(std::string_view text) {
 
 const char* imp_format_name(ImpFormat f) {
     switch (f) {
-    case IMP_FMT_OFX: return "OFX";
-    case IMP_FMT_QIF: return "QIF";
-    case IMP_FMT_CSV: return "CSV";
-    default: return "unknown";
+        case IMP_FMT_OFX:
+            return "OFX";
+        case IMP_FMT_QIF:
+            return "QIF";
+        case IMP_FMT_CSV:
+            return "CSV";
+        default:
+            return "unknown";
     }
 }
 
@@ -388,16 +406,21 @@ bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap*
     ImpStatement st;
     bool ok = false;
     switch (fmt) {
-    case IMP_FMT_OFX: ok = imp_parse_ofx(path, text, &st, err); break;
-    case IMP_FMT_QIF: ok = imp_parse_qif(text, &st, err); break;
-    case IMP_FMT_CSV:
-        if (map == nullptr) {
-            *err = "a CSV statement needs a column map (--map)";
-            return false;
-        }
-        ok = imp_parse_csv(text, *map, &st, err);
-        break;
-    default: break;
+        case IMP_FMT_OFX:
+            ok = imp_parse_ofx(path, text, &st, err);
+            break;
+        case IMP_FMT_QIF:
+            ok = imp_parse_qif(text, &st, err);
+            break;
+        case IMP_FMT_CSV:
+            if (map == nullptr) {
+                *err = "a CSV statement needs a column map (--map)";
+                return false;
+            }
+            ok = imp_parse_csv(text, *map, &st, err);
+            break;
+        default:
+            break;
     }
     if (!ok) return false;
     st.format = fmt;
@@ -415,8 +438,7 @@ void imp_assign_identities(ImpStatement* st) {
         }
         std::string upper;
         for (char c : l.payee) upper.push_back((char)std::toupper((unsigned char)c));
-        const std::string basis =
-            std::to_string(l.date) + "|" + std::to_string(l.cents) + "|" + l.number + "|" + upper;
+        const std::string basis = std::to_string(l.date) + "|" + std::to_string(l.cents) + "|" + l.number + "|" + upper;
         char hex[20];
         std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)fnv1a(basis));
         const int count = ++seen[hex];

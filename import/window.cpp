@@ -51,25 +51,66 @@ constexpr ItemList<32> FORM = [] {
     l.add({.kind = IT_DISPLAY, .row = 13, .col = 3, .pic = &PIC_TEXT, .width = ERR_WIDTH, .var = V_ERR2});
     scr_add_text(l, 14, 3, "Ctrl+Enter = Review   F1 = Help   ESC = Exit");
     scr_add_entry_point(l, 2, 64);
-    l.add({.kind = IT_ENTRY, .row = 5, .col = 19, .pic = &PIC_TEXT, .width = 46, .var = V_FILE, .help = "IMP_FILE",
+    l.add({.kind = IT_ENTRY,
+           .row = 5,
+           .col = 19,
+           .pic = &PIC_TEXT,
+           .width = 46,
+           .var = V_FILE,
+           .help = "IMP_FILE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 19, .pic = &PIC_TEXT, .width = 20, .var = V_BANK, .help = "IMP_BANK",
+    l.add({.kind = IT_ENTRY,
+           .row = 6,
+           .col = 19,
+           .pic = &PIC_TEXT,
+           .width = 20,
+           .var = V_BANK,
+           .help = "IMP_BANK",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 19, .pic = &PIC_TEXT, .width = 12, .var = V_MAP, .help = "IMP_MAP",
+    l.add({.kind = IT_ENTRY,
+           .row = 7,
+           .col = 19,
+           .pic = &PIC_TEXT,
+           .width = 12,
+           .var = V_MAP,
+           .help = "IMP_MAP",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 19, .pic = &PIC_DATE, .var = V_DATE, .help = "IMP_DATE",
+    l.add({.kind = IT_ENTRY,
+           .row = 8,
+           .col = 19,
+           .pic = &PIC_DATE,
+           .var = V_DATE,
+           .help = "IMP_DATE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 8, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BALANCE, .help = "IMP_BAL",
+    l.add({.kind = IT_ENTRY,
+           .row = 8,
+           .col = 38,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = V_BALANCE,
+           .help = "IMP_BAL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 42, .opts = EO_UPPER | EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = V_ADD,
-           .help = "IMP_ADD", .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 10,
+           .col = 42,
+           .opts = EO_UPPER | EO_OVERWRITE,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = V_ADD,
+           .help = "IMP_ADD",
+           .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 14, .col = 64});  // the review step
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS, .cols = FORM_COLS, .row = FORM_ROW, .col = FORM_COL,
-                                   .color = FORM_COLOR, .bg = BG_TRANSPARENT, .help = "IMPORT",
-                                   .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = FORM_ROWS,
+                                   .cols = FORM_COLS,
+                                   .row = FORM_ROW,
+                                   .col = FORM_COL,
+                                   .color = FORM_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "IMPORT",
+                                   .items = FORM.items,
+                                   .n_items = FORM.n};
 
 struct FormValues {
     char file[46];
@@ -99,41 +140,104 @@ bool plain_file_name(const std::string& s) {
 // ---------------------------------------------------------------- the column map form
 
 constexpr int MAP_ROWS = 16, MAP_COLS = 46;
-enum { M_ENTRY_POINT = 1, M_DATE, M_AMOUNT, M_DEBIT, M_CREDIT, M_PAYEE, M_NUMBER, M_MEMO, M_FORMAT, M_SKIP,
-       M_DECIMAL, M_DELIM, M_WRITE };
-enum { MV_NAME, MV_DATE, MV_AMOUNT, MV_DEBIT, MV_CREDIT, MV_PAYEE, MV_NUMBER, MV_MEMO, MV_FORMAT, MV_SKIP,
-       MV_DECIMAL, MV_DELIM, MV_ERR, MV_COUNT };
+enum {
+    M_ENTRY_POINT = 1,
+    M_DATE,
+    M_AMOUNT,
+    M_DEBIT,
+    M_CREDIT,
+    M_PAYEE,
+    M_NUMBER,
+    M_MEMO,
+    M_FORMAT,
+    M_SKIP,
+    M_DECIMAL,
+    M_DELIM,
+    M_WRITE
+};
+enum {
+    MV_NAME,
+    MV_DATE,
+    MV_AMOUNT,
+    MV_DEBIT,
+    MV_CREDIT,
+    MV_PAYEE,
+    MV_NUMBER,
+    MV_MEMO,
+    MV_FORMAT,
+    MV_SKIP,
+    MV_DECIMAL,
+    MV_DELIM,
+    MV_ERR,
+    MV_COUNT
+};
 
 constexpr ItemList<48> MAP_FORM = [] {
     ItemList<48> l;
     scr_add_frame<MAP_COLS>(l, 1, 1, MAP_ROWS, FORM_COLOR);
     scr_add_text(l, 2, 9, "CSV Column Map:", BRIGHT);
     l.add({.kind = IT_DISPLAY, .row = 2, .col = 25, .color = BRIGHT, .pic = &PIC_TEXT, .width = 12, .var = MV_NAME});
-    const char* labels[] = {"Date column", "Amount column", "  or Debit column", "     Credit column",
-                            "Payee column", "Check number column", "Memo column", "Date format",
-                            "Heading lines", "Decimal mark", "Separator (T = tab)"};
+    const char* labels[] = {"Date column",   "Amount column",       "  or Debit column",  "     Credit column",
+                            "Payee column",  "Check number column", "Memo column",        "Date format",
+                            "Heading lines", "Decimal mark",        "Separator (T = tab)"};
     for (int i = 0; i < 11; i++) scr_add_text(l, 3 + i, 3, labels[i]);
     l.add({.kind = IT_DISPLAY, .row = 14, .col = 3, .pic = &PIC_TEXT, .width = 42, .var = MV_ERR});
     scr_add_text(l, 15, 3, "Ctrl+Enter = Save   ESC = Back");
     scr_add_entry_point(l, 2, 44);
     const char* helps[] = {"MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL", "MAP_COL"};
     for (int i = 0; i < 7; i++)
-        l.add({.kind = IT_ENTRY, .row = (uint8_t)(3 + i), .col = 25, .pic = &PIC_ACCOUNT_NUMBER, .var = (int8_t)(MV_DATE + i),
-               .help = helps[i], .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 10, .col = 25, .pic = &PIC_TEXT, .width = 12, .var = MV_FORMAT, .help = "MAP_FMT",
+        l.add({.kind = IT_ENTRY,
+               .row = (uint8_t)(3 + i),
+               .col = 25,
+               .pic = &PIC_ACCOUNT_NUMBER,
+               .var = (int8_t)(MV_DATE + i),
+               .help = helps[i],
+               .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 10,
+           .col = 25,
+           .pic = &PIC_TEXT,
+           .width = 12,
+           .var = MV_FORMAT,
+           .help = "MAP_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 11, .col = 25, .pic = &PIC_ACCOUNT_NUMBER, .var = MV_SKIP, .help = "MAP_COL",
+    l.add({.kind = IT_ENTRY,
+           .row = 11,
+           .col = 25,
+           .pic = &PIC_ACCOUNT_NUMBER,
+           .var = MV_SKIP,
+           .help = "MAP_COL",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 25, .opts = EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = MV_DECIMAL, .help = "MAP_FMT",
+    l.add({.kind = IT_ENTRY,
+           .row = 12,
+           .col = 25,
+           .opts = EO_OVERWRITE,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = MV_DECIMAL,
+           .help = "MAP_FMT",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 13, .col = 25, .opts = EO_UPPER | EO_OVERWRITE, .pic = &PIC_TEXT, .width = 1, .var = MV_DELIM,
-           .help = "MAP_FMT", .hilite = FIELD_HILITE});
+    l.add({.kind = IT_ENTRY,
+           .row = 13,
+           .col = 25,
+           .opts = EO_UPPER | EO_OVERWRITE,
+           .pic = &PIC_TEXT,
+           .width = 1,
+           .var = MV_DELIM,
+           .help = "MAP_FMT",
+           .hilite = FIELD_HILITE});
     l.add({.kind = IT_ENTRY, .row = 15, .col = 44});  // the save step
     return l;
 }();
 
-constexpr ScrScreen MAP_SCREEN = {.rows = MAP_ROWS, .cols = MAP_COLS, .row = 6, .col = 18, .color = FORM_COLOR,
-                                  .bg = BG_TRANSPARENT, .help = "IMP_MAP", .items = MAP_FORM.items,
+constexpr ScrScreen MAP_SCREEN = {.rows = MAP_ROWS,
+                                  .cols = MAP_COLS,
+                                  .row = 6,
+                                  .col = 18,
+                                  .color = FORM_COLOR,
+                                  .bg = BG_TRANSPARENT,
+                                  .help = "IMP_MAP",
+                                  .items = MAP_FORM.items,
                                   .n_items = MAP_FORM.n};
 
 // Asks for the columns of a bank's CSV and keeps them under the name the
@@ -152,10 +256,10 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
     fs_set(decimal, ".");
     fs_set(delim, ",");
     const BoundVar vars[MV_COUNT] = {scr_var(shown),         scr_var(cols[0], 3, 0), scr_var(cols[1], 3, 0),
-                                   scr_var(cols[2], 3, 0), scr_var(cols[3], 3, 0), scr_var(cols[4], 3, 0),
-                                   scr_var(cols[5], 3, 0), scr_var(cols[6], 3, 0), scr_var(format),
-                                   scr_var(skip, 3, 0),    scr_var(decimal),       scr_var(delim),
-                                   scr_var(error)};
+                                     scr_var(cols[2], 3, 0), scr_var(cols[3], 3, 0), scr_var(cols[4], 3, 0),
+                                     scr_var(cols[5], 3, 0), scr_var(cols[6], 3, 0), scr_var(format),
+                                     scr_var(skip, 3, 0),    scr_var(decimal),       scr_var(delim),
+                                     scr_var(error)};
     scr_open(MAP_SCREEN, vars);
     bool saved = false;
     for (;;) {
@@ -178,7 +282,8 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
         std::string text;
         const char* names[] = {"date", "amount", "debit", "credit", "payee", "number", "memo"};
         for (int i = 0; i < 7; i++)
-            if (dec_to_long(cols[i]) > 0) text += std::string(names[i]) + " = " + std::to_string(dec_to_long(cols[i])) + "\n";
+            if (dec_to_long(cols[i]) > 0)
+                text += std::string(names[i]) + " = " + std::to_string(dec_to_long(cols[i])) + "\n";
         text += "date_format = " + fs_get(format) + "\n";
         text += "skip = " + std::to_string(dec_to_long(skip)) + "\n";
         text += "decimal = " + fs_get(decimal) + "\n";
@@ -189,8 +294,8 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
         if (!imp_parse_map(text, &map, &err)) {
             // The map's own line numbers mean nothing on this form.
             const size_t colon = err.find(": ");
-            fs_set(error, imp_clean_text(err.rfind("line ", 0) == 0 && colon != std::string::npos ? err.substr(colon + 2)
-                                                                                                : err));
+            fs_set(error, imp_clean_text(
+                              err.rfind("line ", 0) == 0 && colon != std::string::npos ? err.substr(colon + 2) : err));
             scr_beep();
             scr_select(M_DATE);
             continue;
@@ -219,8 +324,15 @@ constexpr ItemList<8> ASK = [] {
     scr_add_text(l, 5, 20, "Y = Yes    N = No", BRIGHT);
     return l;
 }();
-constexpr ScrScreen ASK_SCREEN = {.rows = 6, .cols = 60, .row = 9, .col = 11, .color = FORM_COLOR,
-                                  .bg = BG_TRANSPARENT, .help = "IMP_ACCT", .items = ASK.items, .n_items = ASK.n};
+constexpr ScrScreen ASK_SCREEN = {.rows = 6,
+                                  .cols = 60,
+                                  .row = 9,
+                                  .col = 11,
+                                  .color = FORM_COLOR,
+                                  .bg = BG_TRANSPARENT,
+                                  .help = "IMP_ACCT",
+                                  .items = ASK.items,
+                                  .n_items = ASK.n};
 
 // Two lines of question; true for Y. Other keys sound the error tone.
 bool ask_yes(const std::string& line1, const std::string& line2) {
@@ -245,8 +357,8 @@ bool ask_yes(const std::string& line1, const std::string& line2) {
 
 // ---------------------------------------------------------------- the review list
 
-constexpr int REVIEW_TOP = 6;     // first list row on the screen
-constexpr int REVIEW_ROWS = 14;   // rows shown at once
+constexpr int REVIEW_TOP = 6;    // first list row on the screen
+constexpr int REVIEW_ROWS = 14;  // rows shown at once
 constexpr int REVIEW_COL = 3;
 constexpr int REVIEW_WIDTH = 76;
 
@@ -260,8 +372,14 @@ constexpr ItemList<16> REVIEW = [] {
     scr_add_text(l, 23, 3, "Ctrl+Enter = Import   Enter = Account of a new entry   F1 = Help   ESC = Back");
     return l;
 }();
-constexpr ScrScreen REVIEW_SCREEN = {.rows = 24, .cols = 80, .row = 1, .col = 1, .color = FORM_COLOR,
-                                     .bg = BG_TRANSPARENT, .help = "IMP_REVW", .items = REVIEW.items,
+constexpr ScrScreen REVIEW_SCREEN = {.rows = 24,
+                                     .cols = 80,
+                                     .row = 1,
+                                     .col = 1,
+                                     .color = FORM_COLOR,
+                                     .bg = BG_TRANSPARENT,
+                                     .help = "IMP_REVW",
+                                     .items = REVIEW.items,
                                      .n_items = REVIEW.n};
 
 std::string review_text(const ImpLine& l, const ImpPlanLine& p) {
@@ -270,14 +388,18 @@ std::string review_text(const ImpLine& l, const ImpPlanLine& p) {
     const char* kind = p.check ? "check" : "deposit";
     std::string result;
     switch (p.outcome) {
-    case IMP_MATCHED: result = std::string("marks ") + kind + " " + std::to_string(p.id_no); break;
-    case IMP_ADD:
-        result = std::string("new ") + kind + " " + std::to_string(p.id_no) + ", acct " + std::to_string(p.account);
-        break;
-    case IMP_UNMATCHED: result = "unmatched"; break;
-    case IMP_ALREADY:
-        result = p.marked_before ? "already marked " + std::to_string(p.id_no) : std::string("already imported");
-        break;
+        case IMP_MATCHED:
+            result = std::string("marks ") + kind + " " + std::to_string(p.id_no);
+            break;
+        case IMP_ADD:
+            result = std::string("new ") + kind + " " + std::to_string(p.id_no) + ", acct " + std::to_string(p.account);
+            break;
+        case IMP_UNMATCHED:
+            result = "unmatched";
+            break;
+        case IMP_ALREADY:
+            result = p.marked_before ? "already marked " + std::to_string(p.id_no) : std::string("already imported");
+            break;
     }
     char buf[160];
     std::snprintf(buf, sizeof buf, "%5d %s %11s  %-20.20s  %s", l.line_no, imp_date_text(l.date).c_str(),
@@ -348,19 +470,40 @@ bool review(const ImpStatement& st, ImpPlan& plan, const std::string& bank) {
         if (k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
         const int last = n > 0 ? n - 1 : 0;
         switch (k) {
-        case DOWN_KEY: if (sel < last) sel++; else scr_beep(); break;
-        case UP_KEY: if (sel > 0) sel--; else scr_beep(); break;
-        case PGDN_KEY: sel = std::min(last, sel + REVIEW_ROWS); break;
-        case PGUP_KEY: sel = std::max(0, sel - REVIEW_ROWS); break;
-        case CTRL_PGDN_KEY: case END_KEY: sel = last; break;
-        case CTRL_PGUP_KEY: case HOME_KEY: sel = 0; break;
-        case ENTER_KEY:
-            if (n > 0 && plan.lines[sel].outcome == IMP_ADD)
-                pick_account(plan.lines[sel]);
-            else
+            case DOWN_KEY:
+                if (sel < last)
+                    sel++;
+                else
+                    scr_beep();
+                break;
+            case UP_KEY:
+                if (sel > 0)
+                    sel--;
+                else
+                    scr_beep();
+                break;
+            case PGDN_KEY:
+                sel = std::min(last, sel + REVIEW_ROWS);
+                break;
+            case PGUP_KEY:
+                sel = std::max(0, sel - REVIEW_ROWS);
+                break;
+            case CTRL_PGDN_KEY:
+            case END_KEY:
+                sel = last;
+                break;
+            case CTRL_PGUP_KEY:
+            case HOME_KEY:
+                sel = 0;
+                break;
+            case ENTER_KEY:
+                if (n > 0 && plan.lines[sel].outcome == IMP_ADD)
+                    pick_account(plan.lines[sel]);
+                else
+                    scr_beep();
+                break;
+            default:
                 scr_beep();
-            break;
-        default: scr_beep();
         }
         if (lst_input_ended()) break;
     }
@@ -449,9 +592,8 @@ int run_import(FormValues& v) {
     ImpPlan plan;
     if (!imp_make_plan(st, opt, &plan, &err)) {
         const bool other_account = err.find("imports account") != std::string::npos;
-        if (!other_account ||
-            !ask_yes("The statement is of account " + st.account + ",", "not the account " + bank +
-                                                                           " imported before. Import it into " + bank + "?")) {
+        if (!other_account || !ask_yes("The statement is of account " + st.account + ",",
+                                       "not the account " + bank + " imported before. Import it into " + bank + "?")) {
             show_error(v, other_account ? "Not imported: the statement is of account " + st.account + "." : err);
             return other_account ? F_BANK : F_FILE;
         }
@@ -495,9 +637,9 @@ void IMPORT_STATEMENT() {
     fs_set(v.err1, "");
     fs_set(v.err2, "");
     fs_set(MESSAGE, "");
-    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),  scr_var(v.file),       scr_var(v.bank),
-                                  scr_var(v.map),    scr_var(v.date),       scr_var(v.balance, 9, 2),
-                                  scr_var(v.add),    scr_var(v.err1),       scr_var(v.err2)};
+    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE), scr_var(v.file), scr_var(v.bank),
+                                    scr_var(v.map),   scr_var(v.date), scr_var(v.balance, 9, 2),
+                                    scr_var(v.add),   scr_var(v.err1), scr_var(v.err2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     for (;;) {

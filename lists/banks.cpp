@@ -31,15 +31,20 @@ constexpr ListItems LIST = [] {
     scr_add_text(l, 13, 3, "Ins=Add Enter=Edit");
     scr_add_text(l, 14, 3, "Del=Delete F1=Help");
     scr_add_entry_point(l, 4, 3);
-    l.add({.kind = IT_REPEAT, .row = 4, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 2,
-           .var = V_INDEX});
+    l.add(
+        {.kind = IT_REPEAT, .row = 4, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 2, .var = V_INDEX});
     r.name = l.add({.kind = IT_DISPLAY, .row = 4, .col = 4, .pic = &PIC_TEXT, .width = 20, .var = V_NAME});
     l.add({.kind = IT_BAR, .row = 4, .col = 3, .rows = 1, .cols = 22});
     return r;
 }();
 
-constexpr ScrScreen LIST_SCREEN = {.rows = 15, .cols = 26, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
-                                   .help = "BANK", .items = LIST.l.items, .n_items = LIST.l.n};
+constexpr ScrScreen LIST_SCREEN = {.rows = 15,
+                                   .cols = 26,
+                                   .color = POPUP_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "BANK",
+                                   .items = LIST.l.items,
+                                   .n_items = LIST.l.n};
 constexpr int ROW_ITEMS[] = {LIST.name};
 
 char row_name[20];
@@ -47,10 +52,14 @@ int16_t row_index = 1;
 
 void load_row(bool blank) { fs_set(row_name, blank ? "" : fs_view(BAN.NAME)); }
 
-constexpr PageListDef LIST_DEF = {
-    .file = &BANKS, .key = &BAN_NAME_KEY, .page_size = PAGE, .screen = &LIST_SCREEN,
-    .row_items = ROW_ITEMS, .n_row_items = (int)std::size(ROW_ITEMS), .load_row = load_row,
-    .update_form = UPD_BANKS};
+constexpr PageListDef LIST_DEF = {.file = &BANKS,
+                                  .key = &BAN_NAME_KEY,
+                                  .page_size = PAGE,
+                                  .screen = &LIST_SCREEN,
+                                  .row_items = ROW_ITEMS,
+                                  .n_row_items = (int)std::size(ROW_ITEMS),
+                                  .load_row = load_row,
+                                  .update_form = UPD_BANKS};
 
 // ---- form: 7 x 36, placed by the engine ----
 enum { F_DESC = 2 };
@@ -75,8 +84,13 @@ constexpr FormItems FORM = [] {
     return r;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 7, .cols = 36, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
-                                   .help = "UPD_BANK", .items = FORM.l.items, .n_items = FORM.l.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = 7,
+                                   .cols = 36,
+                                   .color = POPUP_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "UPD_BANK",
+                                   .items = FORM.l.items,
+                                   .n_items = FORM.l.n};
 
 // The description is the bank's key: a blank one would never be listed,
 // picked or deleted.
@@ -106,8 +120,13 @@ constexpr ItemList<24> SELECT = [] {
     return l;
 }();
 
-constexpr ScrScreen SELECT_SCREEN = {.rows = 8, .cols = 26, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
-                                     .help = "ENTER_BA", .items = SELECT.items, .n_items = SELECT.n};
+constexpr ScrScreen SELECT_SCREEN = {.rows = 8,
+                                     .cols = 26,
+                                     .color = POPUP_COLOR,
+                                     .bg = BG_TRANSPARENT,
+                                     .help = "ENTER_BA",
+                                     .items = SELECT.items,
+                                     .n_items = SELECT.n};
 
 // F2 on the description: the bank list as a picker, positioned at what was
 // typed. True when a bank was picked into BANK_NAME.
@@ -144,12 +163,15 @@ void keep_default_bank(void*) { fs_set(BANK_NAME, fs_view(CON.BANK)); }
 
 FormOutcome select_check(void*, int field, KeyCode key) {
     switch (field) {
-    case S_ENTRY_POINT:
-        if (key != ESC_KEY) return {FORM_NEXT};
-        keep_default_bank(nullptr);
-        return {FORM_LEAVE};
-    case S_DESC: return check_description(key) ? FormOutcome{FORM_NEXT} : FormOutcome{FORM_STOP};
-    default: ACTION = 0; return {FORM_LEAVE};
+        case S_ENTRY_POINT:
+            if (key != ESC_KEY) return {FORM_NEXT};
+            keep_default_bank(nullptr);
+            return {FORM_LEAVE};
+        case S_DESC:
+            return check_description(key) ? FormOutcome{FORM_NEXT} : FormOutcome{FORM_STOP};
+        default:
+            ACTION = 0;
+            return {FORM_LEAVE};
     }
 }
 

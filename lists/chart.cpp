@@ -29,18 +29,24 @@ constexpr ListItems LIST = [] {
     scr_add_text(l, 15, 5, "Del= Delete");
     scr_add_text(l, 15, 22, "ESC = Exit");
     scr_add_entry_point(l, 5, 3);
-    l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 3,
-           .var = V_INDEX});
-    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 4, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
-                    .var = V_NAME});
-    r.acct = l.add({.kind = IT_DISPLAY, .row = 5, .col = 31, .color = LIST_BRIGHT, .pic = &PIC_ACCOUNT_NUMBER,
-                    .var = V_ACCT});
+    l.add(
+        {.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 3, .var = V_INDEX});
+    r.name = l.add(
+        {.kind = IT_DISPLAY, .row = 5, .col = 4, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25, .var = V_NAME});
+    r.acct = l.add(
+        {.kind = IT_DISPLAY, .row = 5, .col = 31, .color = LIST_BRIGHT, .pic = &PIC_ACCOUNT_NUMBER, .var = V_ACCT});
     l.add({.kind = IT_BAR, .row = 5, .col = 3, .rows = 1, .cols = 32});
     return r;
 }();
 
-constexpr ScrScreen LIST_SCREEN = {.rows = 16, .cols = 37, .row = 8, .col = 3, .color = LIST_COLOR,
-                                   .bg = BG_TRANSPARENT, .help = "CHART", .items = LIST.l.items,
+constexpr ScrScreen LIST_SCREEN = {.rows = 16,
+                                   .cols = 37,
+                                   .row = 8,
+                                   .col = 3,
+                                   .color = LIST_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "CHART",
+                                   .items = LIST.l.items,
                                    .n_items = LIST.l.n};
 constexpr int ROW_ITEMS[] = {LIST.name, LIST.acct};
 
@@ -57,10 +63,14 @@ void load_row(bool blank) {
     row.ACCT = blank ? Dec{} : ACC.ACCT;
 }
 
-constexpr PageListDef LIST_DEF = {
-    .file = &ACCOUNTS, .key = &ACC_NAME_KEY, .page_size = PAGE, .screen = &LIST_SCREEN,
-    .row_items = ROW_ITEMS, .n_row_items = (int)std::size(ROW_ITEMS), .load_row = load_row,
-    .update_form = UPD_CHART};
+constexpr PageListDef LIST_DEF = {.file = &ACCOUNTS,
+                                  .key = &ACC_NAME_KEY,
+                                  .page_size = PAGE,
+                                  .screen = &LIST_SCREEN,
+                                  .row_items = ROW_ITEMS,
+                                  .n_row_items = (int)std::size(ROW_ITEMS),
+                                  .load_row = load_row,
+                                  .update_form = UPD_CHART};
 
 // ---- form: 8 x 36, placed by the engine ----
 enum { F_NAME = 2, F_ACCT };
@@ -86,26 +96,34 @@ constexpr FormItems FORM = [] {
     return r;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 8, .cols = 36, .color = 0x70, .bg = BG_TRANSPARENT,
-                                   .help = "UPD_CHAR", .items = FORM.l.items, .n_items = FORM.l.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = 8,
+                                   .cols = 36,
+                                   .color = 0x70,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "UPD_CHAR",
+                                   .items = FORM.l.items,
+                                   .n_items = FORM.l.n};
 
 bool check_field(int field, int32_t edited) {
     switch (field) {
-    case F_NAME:
-        if (str_trim(fs_view(ACC.NAME)).empty()) return lst_refuse(F_NAME);
-        if (lst_is_duplicate(ACCOUNTS, ACC_NAME_KEY, edited)) return lst_refuse(F_NAME);
-        return true;
-    case F_ACCT:
-        if (dec_is_zero(ACC.ACCT)) return lst_refuse(F_ACCT);
-        if (lst_is_duplicate(ACCOUNTS, ACC_ACCT_KEY, edited)) return lst_refuse(F_ACCT);
-        return true;
-    default:
-        return true;
+        case F_NAME:
+            if (str_trim(fs_view(ACC.NAME)).empty()) return lst_refuse(F_NAME);
+            if (lst_is_duplicate(ACCOUNTS, ACC_NAME_KEY, edited)) return lst_refuse(F_NAME);
+            return true;
+        case F_ACCT:
+            if (dec_is_zero(ACC.ACCT)) return lst_refuse(F_ACCT);
+            if (lst_is_duplicate(ACCOUNTS, ACC_ACCT_KEY, edited)) return lst_refuse(F_ACCT);
+            return true;
+        default:
+            return true;
     }
 }
 
-constexpr SimpleFormDef FORM_DEF = {.file = &ACCOUNTS, .screen = &FORM_SCREEN, .message_item = FORM.message,
-                                    .last_entry = F_ACCT, .check = check_field};
+constexpr SimpleFormDef FORM_DEF = {.file = &ACCOUNTS,
+                                    .screen = &FORM_SCREEN,
+                                    .message_item = FORM.message,
+                                    .last_entry = F_ACCT,
+                                    .check = check_field};
 
 }  // namespace
 

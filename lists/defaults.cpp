@@ -32,16 +32,23 @@ constexpr ItemList<32> FORM = [] {
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 9, .cols = 48, .color = POPUP_COLOR, .bg = BG_TRANSPARENT,
-                                   .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {
+    .rows = 9, .cols = 48, .color = POPUP_COLOR, .bg = BG_TRANSPARENT, .items = FORM.items, .n_items = FORM.n};
 
 // The text fields are kept centred, as the report headings show them.
 bool check_field(int field, int32_t) {
     switch (field) {
-    case F_BANK: lst_center(CON.BANK); break;
-    case F_NAME: lst_center(CON.NAME); break;
-    case F_PERIOD: lst_center(CON.PERIOD); break;
-    default: return true;
+        case F_BANK:
+            lst_center(CON.BANK);
+            break;
+        case F_NAME:
+            lst_center(CON.NAME);
+            break;
+        case F_PERIOD:
+            lst_center(CON.PERIOD);
+            break;
+        default:
+            return true;
     }
     scr_display(field, field);
     return true;
@@ -69,8 +76,8 @@ void DEFAULT() {
     const int16_t entry_action = ACTION;
     GET(CONTROL, 1);
     ACTION = err_code() == ERR_RECORD_NOT_FOUND ? 1 : 2;
-    const BoundVar vars[V_COUNT] = {scr_var(CON.BANK), scr_var(CON.NAME), scr_var(CON.PERIOD),
-                                  scr_var(CON.START_DATE), scr_var(CON.END_DATE)};
+    const BoundVar vars[V_COUNT] = {scr_var(CON.BANK), scr_var(CON.NAME), scr_var(CON.PERIOD), scr_var(CON.START_DATE),
+                                    scr_var(CON.END_DATE)};
     lst_simple_form(FORM_DEF, vars);
     if (ACTION != 0) ACTION = entry_action;
 }

@@ -61,16 +61,20 @@ FormResult lst_run_form(const FormDef& d, void* ctx) {
         if (d.take_key != nullptr && d.take_key(ctx, key, field)) continue;
         if (d.request_message != nullptr) d.request_message(ctx);
         int ended_on = field;
-        const FormOutcome o = key == CTRL_ENTER_KEY && field != d.entry ? walk(d, ctx, field, key, &ended_on)
-                                                                        : check(d, ctx, field, key);
+        const FormOutcome o =
+            key == CTRL_ENTER_KEY && field != d.entry ? walk(d, ctx, field, key, &ended_on) : check(d, ctx, field, key);
         switch (o.step) {
-        case FORM_LEAVE: return {ended_on == d.write ? FORM_DONE : FORM_ABANDONED, key};
-        case FORM_GOTO: scr_select(o.field); break;
-        case FORM_RESTART:
-            scr_select(d.entry);
-            if (d.restart == nullptr || !d.restart(ctx)) return {FORM_DONE, key};
-            break;
-        default: break;
+            case FORM_LEAVE:
+                return {ended_on == d.write ? FORM_DONE : FORM_ABANDONED, key};
+            case FORM_GOTO:
+                scr_select(o.field);
+                break;
+            case FORM_RESTART:
+                scr_select(d.entry);
+                if (d.restart == nullptr || !d.restart(ctx)) return {FORM_DONE, key};
+                break;
+            default:
+                break;
         }
     }
 }

@@ -16,11 +16,11 @@
 namespace {
 
 struct PageState {
-    int32_t top = 1;                      // key place of row 1
-    int filled = 0;                       // rows holding an entry
-    int16_t bar = 1;                      // row under the bar
+    int32_t top = 1;                       // key place of row 1
+    int filled = 0;                        // rows holding an entry
+    int16_t bar = 1;                       // row under the bar
     int32_t recno[LST_MAX_PAGE + 1] = {};  // record of each row, 1-based
-    int32_t find = 0;                     // record the next fill selects
+    int32_t find = 0;                      // record the next fill selects
 };
 
 int32_t entries(const PageListDef& d) { return RECORDS(*d.key); }
@@ -161,26 +161,26 @@ void lst_page_list(const PageListDef& d, const BoundVar* vars, int16_t* index) {
         if (scr_field() != LST_LIST_BAR_FIELD || key == ESC_KEY || key == REJECT_KEY || lst_input_ended()) break;
         st.bar = (int16_t)std::clamp<int>(*index, 1, std::max(st.filled, 1));
         switch (key) {
-        case ENTER_KEY:
-            if (saved_action == 4) {
-                read_selected(d, st);
-                ACTION = 0;
-                scr_close(*d.screen);
-                return;
-            }
-            [[fallthrough]];
-        case CTRL_ENTER_KEY:
-            if (run_form(d, st, 2)) show_written(d, st, index);
-            break;
-        case INS_KEY:
-            if (run_form(d, st, 1)) show_written(d, st, index);
-            break;
-        case DEL_KEY:
-            if (run_form(d, st, 3)) fill_page(d, st, index, st.top);
-            break;
-        default:
-            move(d, st, index, key);
-            break;
+            case ENTER_KEY:
+                if (saved_action == 4) {
+                    read_selected(d, st);
+                    ACTION = 0;
+                    scr_close(*d.screen);
+                    return;
+                }
+                [[fallthrough]];
+            case CTRL_ENTER_KEY:
+                if (run_form(d, st, 2)) show_written(d, st, index);
+                break;
+            case INS_KEY:
+                if (run_form(d, st, 1)) show_written(d, st, index);
+                break;
+            case DEL_KEY:
+                if (run_form(d, st, 3)) fill_page(d, st, index, st.top);
+                break;
+            default:
+                move(d, st, index, key);
+                break;
         }
     }
     // A picker closed on an empty file reports the add form's request (not

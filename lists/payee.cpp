@@ -30,20 +30,37 @@ constexpr ListItems LIST = [] {
     scr_add_text(l, 16, 5, "Del = Delete   ESC = E");
     scr_add_text(l, 16, 27, "xit");
     scr_add_entry_point(l, 5, 4);
-    l.add({.kind = IT_REPEAT, .row = 5, .col = 4, .rows = PAGE, .cols = 1, .row_step = ROWS_PER_ENTRY,
-           .members = 4, .var = V_INDEX});
-    r.name = l.add({.kind = IT_DISPLAY, .row = 5, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
-                    .var = V_NAME});
-    r.address = l.add({.kind = IT_DISPLAY, .row = 6, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT,
-                       .width = 25, .var = V_ADDRESS});
-    r.csz = l.add({.kind = IT_DISPLAY, .row = 7, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25,
-                   .var = V_CSZ});
+    l.add({.kind = IT_REPEAT,
+           .row = 5,
+           .col = 4,
+           .rows = PAGE,
+           .cols = 1,
+           .row_step = ROWS_PER_ENTRY,
+           .members = 4,
+           .var = V_INDEX});
+    r.name = l.add(
+        {.kind = IT_DISPLAY, .row = 5, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25, .var = V_NAME});
+    r.address = l.add({.kind = IT_DISPLAY,
+                       .row = 6,
+                       .col = 5,
+                       .color = LIST_BRIGHT,
+                       .pic = &PIC_TEXT,
+                       .width = 25,
+                       .var = V_ADDRESS});
+    r.csz = l.add(
+        {.kind = IT_DISPLAY, .row = 7, .col = 5, .color = LIST_BRIGHT, .pic = &PIC_TEXT, .width = 25, .var = V_CSZ});
     l.add({.kind = IT_BAR, .row = 5, .col = 4, .rows = ROWS_PER_ENTRY, .cols = 27});
     return r;
 }();
 
-constexpr ScrScreen LIST_SCREEN = {.rows = 17, .cols = 35, .row = 8, .col = 4, .color = LIST_COLOR,
-                                   .bg = BG_TRANSPARENT, .help = "PAY_LIST", .items = LIST.l.items,
+constexpr ScrScreen LIST_SCREEN = {.rows = 17,
+                                   .cols = 35,
+                                   .row = 8,
+                                   .col = 4,
+                                   .color = LIST_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "PAY_LIST",
+                                   .items = LIST.l.items,
                                    .n_items = LIST.l.n};
 constexpr int ROW_ITEMS[] = {LIST.name, LIST.address, LIST.csz};
 
@@ -59,10 +76,14 @@ void load_row(bool blank) {
     fs_set(row.CSZ, blank ? "" : fs_view(PAY.CSZ));
 }
 
-constexpr PageListDef LIST_DEF = {
-    .file = &PAYEE, .key = &PAY_COMBO_KEY, .page_size = PAGE, .screen = &LIST_SCREEN,
-    .row_items = ROW_ITEMS, .n_row_items = (int)std::size(ROW_ITEMS), .load_row = load_row,
-    .update_form = UPD_PAYEE};
+constexpr PageListDef LIST_DEF = {.file = &PAYEE,
+                                  .key = &PAY_COMBO_KEY,
+                                  .page_size = PAGE,
+                                  .screen = &LIST_SCREEN,
+                                  .row_items = ROW_ITEMS,
+                                  .n_row_items = (int)std::size(ROW_ITEMS),
+                                  .load_row = load_row,
+                                  .update_form = UPD_PAYEE};
 
 // ---- form: 9 x 39, placed by the engine ----
 enum { F_NAME = 2, F_ADDRESS, F_CSZ };
@@ -84,15 +105,19 @@ constexpr FormItems FORM = [] {
     scr_add_text(l, 7, 4, "CSZ    :");
     scr_add_entry_point(l, 5, 37);
     l.add({.kind = IT_ENTRY, .row = 5, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_NAME, .help = "PAY_NAME"});
-    l.add({.kind = IT_ENTRY, .row = 6, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_ADDRESS,
-           .help = "PAY_ADD"});
+    l.add({.kind = IT_ENTRY, .row = 6, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_ADDRESS, .help = "PAY_ADD"});
     l.add({.kind = IT_ENTRY, .row = 7, .col = 12, .pic = &PIC_TEXT, .width = 25, .var = FV_CSZ, .help = "PAY_CSZ"});
     lst_add_write_and_confirm(l, 8, 37);
     return r;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 9, .cols = 39, .color = 0x70, .bg = BG_TRANSPARENT,
-                                   .help = "UPD_PAYE", .items = FORM.l.items, .n_items = FORM.l.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = 9,
+                                   .cols = 39,
+                                   .color = 0x70,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "UPD_PAYE",
+                                   .items = FORM.l.items,
+                                   .n_items = FORM.l.n};
 
 // A payee without a name has no place in the list's order: it would never
 // be listed, picked or deleted.
@@ -101,11 +126,8 @@ bool check_field(int field, int32_t) {
     return true;
 }
 
-constexpr SimpleFormDef FORM_DEF = {.file = &PAYEE,
-                                    .screen = &FORM_SCREEN,
-                                    .message_item = FORM.message,
-                                    .last_entry = F_CSZ,
-                                    .check = check_field};
+constexpr SimpleFormDef FORM_DEF = {
+    .file = &PAYEE, .screen = &FORM_SCREEN, .message_item = FORM.message, .last_entry = F_CSZ, .check = check_field};
 
 }  // namespace
 

@@ -38,8 +38,8 @@ constexpr ItemList<32> FORM = [] {
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 9, .cols = 36, .color = SETUP_COLOR, .bg = BG_TRANSPARENT,
-                                   .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {
+    .rows = 9, .cols = 36, .color = SETUP_COLOR, .bg = BG_TRANSPARENT, .items = FORM.items, .n_items = FORM.n};
 
 bool same_bank(const char* a, const char* b) { return str_eq(fs_view(a, 20), fs_view(b, 20)); }
 
@@ -157,18 +157,20 @@ FormOutcome write_balance(SetupRun& run) {
 FormOutcome setup_check(void* ctx, int field, KeyCode key) {
     SetupRun& run = *static_cast<SetupRun*>(ctx);
     switch (field) {
-    case F_ENTRY_POINT:
-        if (key == ESC_KEY) {
-            // After balances were added the buffer keeps the last one.
-            if (run.added == 0) read_back_start(run);
-            return {FORM_LEAVE};
-        }
-        // After a save the form restarts on the balance just saved, the
-        // one in force, so that an Enter there changes nothing.
-        if (FORM_FLAGS.BLANK_NEW == 1 && run.added == 0) clear_for_new();
-        return {FORM_NEXT};
-    case F_WRITE: return write_balance(run);
-    default: return {FORM_NEXT};  // the new balance has no check
+        case F_ENTRY_POINT:
+            if (key == ESC_KEY) {
+                // After balances were added the buffer keeps the last one.
+                if (run.added == 0) read_back_start(run);
+                return {FORM_LEAVE};
+            }
+            // After a save the form restarts on the balance just saved, the
+            // one in force, so that an Enter there changes nothing.
+            if (FORM_FLAGS.BLANK_NEW == 1 && run.added == 0) clear_for_new();
+            return {FORM_NEXT};
+        case F_WRITE:
+            return write_balance(run);
+        default:
+            return {FORM_NEXT};  // the new balance has no check
     }
 }
 

@@ -29,10 +29,17 @@ void lst_center_message() { lst_center(MESSAGE); }
 
 void lst_message_for_action() {
     switch (ACTION) {
-    case 1: fs_set(MESSAGE, fs_view(MSG_ADDED)); break;
-    case 2: fs_set(MESSAGE, fs_view(MSG_CHANGED)); break;
-    case 3: fs_set(MESSAGE, fs_view(MSG_DELETE)); break;
-    default: break;
+        case 1:
+            fs_set(MESSAGE, fs_view(MSG_ADDED));
+            break;
+        case 2:
+            fs_set(MESSAGE, fs_view(MSG_CHANGED));
+            break;
+        case 3:
+            fs_set(MESSAGE, fs_view(MSG_DELETE));
+            break;
+        default:
+            break;
     }
 }
 
@@ -84,19 +91,19 @@ int confirm_field(const SimpleFormDef& d) { return d.last_entry + 2; }
 // True when the record was written.
 bool write_record(const SimpleFormDef& d, int32_t edited) {
     switch (ACTION) {
-    case 1:
-        ADD(*d.file);
-        break;
-    case 2:
-        lst_keep_buffer_on_edited(*d.file, edited);
-        if (err_code() == ERR_NONE) PUT(*d.file);
-        break;
-    case 3:
-        lst_keep_buffer_on_edited(*d.file, edited);
-        if (err_code() == ERR_NONE) DELETE(*d.file);
-        break;
-    default:
-        return true;
+        case 1:
+            ADD(*d.file);
+            break;
+        case 2:
+            lst_keep_buffer_on_edited(*d.file, edited);
+            if (err_code() == ERR_NONE) PUT(*d.file);
+            break;
+        case 3:
+            lst_keep_buffer_on_edited(*d.file, edited);
+            if (err_code() == ERR_NONE) DELETE(*d.file);
+            break;
+        default:
+            return true;
     }
     if (err_code() == ERR_NONE) return true;
     lst_stop_on_error();

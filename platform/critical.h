@@ -19,12 +19,12 @@ enum CritKind {
 };
 
 struct CritError {
-    bool is_disk = false;       // a disk (drive letter) or a character device
-    char drive = 'A';           // disk: the drive letter
-    bool is_write = false;      // disk: during write (else read)
-    bool fat_image = false;     // disk: the memory image of the FAT is corrupt
+    bool is_disk = false;         // a disk (drive letter) or a character device
+    char drive = 'A';             // disk: the drive letter
+    bool is_write = false;        // disk: during write (else read)
+    bool fat_image = false;       // disk: the memory image of the FAT is corrupt
     char device[9] = "PRN     ";  // character device: 8-character name
-    int kind = CRIT_GENERAL;    // CritKind
+    int kind = CRIT_GENERAL;      // CritKind
 };
 
 using CriticalHandler = CritAnswer (*)(const CritError& e);

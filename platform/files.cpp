@@ -13,24 +13,37 @@
 
 int plat_dos_error(int e) {
     switch (e) {
-        case 0: return 0;
-        case ENOENT: return 2;
-        case ENOTDIR: return 3;
+        case 0:
+            return 0;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
-        case EROFS: return 5;
-        case EBADF: return 6;
-        case ENOMEM: return 8;
+        case EROFS:
+            return 5;
+        case EBADF:
+            return 6;
+        case ENOMEM:
+            return 8;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return 39;
-        case EEXIST: return 80;
-        case EINVAL: return 87;
-        case EWOULDBLOCK: return 33;
-        case ENAMETOOLONG: return 206;
-        default: return 31;
+        case EFBIG:
+            return 39;
+        case EEXIST:
+            return 80;
+        case EINVAL:
+            return 87;
+        case EWOULDBLOCK:
+            return 33;
+        case ENAMETOOLONG:
+            return 206;
+        default:
+            return 31;
     }
 }
 
@@ -144,9 +157,7 @@ int posix_map(int fd, uint64_t off, size_t len, const uint8_t** at) {
     return 0;
 }
 
-int posix_unmap(const uint8_t* at, size_t len) {
-    return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos();
-}
+int posix_unmap(const uint8_t* at, size_t len) { return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos(); }
 
 int posix_open_printer(const char* path, int* fd) {
     int r = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -174,7 +185,9 @@ int posix_write(int fd, const void* buf, size_t n, int wait_ms, size_t* written)
         if (errno != EAGAIN && errno != EWOULDBLOCK) return last_dos();
         // The time runs from the last byte taken: a slow printer is no
         // stopped one.
-        struct pollfd p {fd, POLLOUT, 0};
+        struct pollfd p {
+            fd, POLLOUT, 0
+        };
         int ready = ::poll(&p, 1, wait_ms);
         if (ready == 0) return PLAT_NOT_READY;
         if (ready < 0 && errno != EINTR) return last_dos();
@@ -194,9 +207,9 @@ const PlatFiles* g_files = &PLAT_POSIX_FILES;
 }  // namespace
 
 const PlatFiles PLAT_POSIX_FILES = {
-    posix_open,  posix_create, posix_pread,  posix_pwrite, posix_fsync, posix_ftruncate, posix_fsize,
-    posix_close, posix_unlink, posix_rename, posix_stat,   posix_lock,   posix_map,   posix_unmap,
-    posix_open_printer, posix_write, posix_create_new,
+    posix_open,  posix_create, posix_pread,        posix_pwrite, posix_fsync,      posix_ftruncate,
+    posix_fsize, posix_close,  posix_unlink,       posix_rename, posix_stat,       posix_lock,
+    posix_map,   posix_unmap,  posix_open_printer, posix_write,  posix_create_new,
 };
 
 int plat_last_errno() { return g_last_errno; }

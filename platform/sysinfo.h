@@ -4,8 +4,8 @@
 #include <string>
 
 struct HostInfo {
-    bool x86 = false;          // an x86 processor (so 80386 or later)
-    unsigned os_major = 0;     // the kernel's release, major.minor
+    bool x86 = false;       // an x86 processor (so 80386 or later)
+    unsigned os_major = 0;  // the kernel's release, major.minor
     unsigned os_minor = 0;
 };
 

@@ -48,10 +48,11 @@ constexpr uint16_t UNI[256] = {
 constexpr char LOW_ASCII[33] = " oo*`**~#o#*****><|!PS_|^v><L-^v";
 constexpr char LOW_DEC[33] = "    D  D                        ";
 constexpr char HIGH_ASCII[130] =
-    "^"                  // 7F
-    "CueaaaaceeeiiiAA"   // 80
-    "EaAooouuyOUc}YPf"   // 90
-    "aiounNao?--?" "?!<>"  // A0
+    "^"                 // 7F
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUc}YPf"  // 90
+    "aiounNao?--?"
+    "?!<>"               // A0
     "aaaxuuukkuxkjjjk"   // B0
     "mvwtqnttmlvwtqnv"   // C0
     "vwwmmllnnjlaaaaa"   // D0

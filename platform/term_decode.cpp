@@ -106,13 +106,23 @@ PcKey encode_ascii(unsigned c, unsigned mods) {
     if (mods & PK_CTRL) {
         if (is_lower(c) || is_upper(c)) return pk(scan, (uint8_t)(c & 0x1F), mods);
         switch (c) {
-            case '[': return pk(0x1A, 0x1B, mods);
-            case ']': return pk(0x1B, 0x1D, mods);
-            case '\\': return pk(0x2B, 0x1C, mods);
-            case '-': case '_': return pk(0x0C, 0x1F, mods);
-            case '2': case '@': return pk(0x03, 0x00, mods);
-            case '6': case '^': return pk(0x07, 0x1E, mods);
-            default: return pk(scan, 0, mods);
+            case '[':
+                return pk(0x1A, 0x1B, mods);
+            case ']':
+                return pk(0x1B, 0x1D, mods);
+            case '\\':
+                return pk(0x2B, 0x1C, mods);
+            case '-':
+            case '_':
+                return pk(0x0C, 0x1F, mods);
+            case '2':
+            case '@':
+                return pk(0x03, 0x00, mods);
+            case '6':
+            case '^':
+                return pk(0x07, 0x1E, mods);
+            default:
+                return pk(scan, 0, mods);
         }
     }
     if ((mods & PK_SHIFT) && is_lower(c)) c -= 32;
@@ -160,24 +170,35 @@ PcKey bios_encode(Stroke s) {
         return pk(KP_DIGIT_SCANS[d], (alt || ctrl) ? 0 : (uint8_t)('0' + d), m);
     }
     switch (s.key) {
-        case K_ESC: return pk(0x01, alt ? 0x00 : 0x1B, m);
-        case K_ENTER: return pk(0x1C, alt ? 0x00 : ctrl ? 0x0A : 0x0D, m);
-        case K_BS: return pk(0x0E, alt ? 0x00 : ctrl ? 0x7F : 0x08, m);
+        case K_ESC:
+            return pk(0x01, alt ? 0x00 : 0x1B, m);
+        case K_ENTER:
+            return pk(0x1C, alt ? 0x00 : ctrl ? 0x0A : 0x0D, m);
+        case K_BS:
+            return pk(0x0E, alt ? 0x00 : ctrl ? 0x7F : 0x08, m);
         case K_TAB:
             if (alt) return pk(0xA5, 0, m);
             if (ctrl) return pk(0x94, 0, m);
             return pk(0x0F, (m & PK_SHIFT) ? 0x00 : 0x09, m);
-        case K_KP5: return pk(ctrl ? 0x8F : 0x4C, 0, m);
-        case K_KP_DOT: return pk(0x53, (alt || ctrl) ? 0 : '.', m);
-        case K_KP_SLASH: return encode_pad(0xE0, '/', 0x95, 0xA4, m);
-        case K_KP_STAR: return encode_pad(0x37, '*', 0x96, 0x37, m);
-        case K_KP_MINUS: return encode_pad(0x4A, '-', 0x8E, 0x4A, m);
-        case K_KP_PLUS: return encode_pad(0x4E, '+', 0x90, 0x4E, m);
+        case K_KP5:
+            return pk(ctrl ? 0x8F : 0x4C, 0, m);
+        case K_KP_DOT:
+            return pk(0x53, (alt || ctrl) ? 0 : '.', m);
+        case K_KP_SLASH:
+            return encode_pad(0xE0, '/', 0x95, 0xA4, m);
+        case K_KP_STAR:
+            return encode_pad(0x37, '*', 0x96, 0x37, m);
+        case K_KP_MINUS:
+            return encode_pad(0x4A, '-', 0x8E, 0x4A, m);
+        case K_KP_PLUS:
+            return encode_pad(0x4E, '+', 0x90, 0x4E, m);
         case K_KP_ENTER:
             if (alt) return pk(0xA6, 0, m);
             return pk(0xE0, ctrl ? 0x0A : 0x0D, m);
-        case K_PRTSC: return pk(0x72, 0, m);
-        default: return pk(0, 0, m);
+        case K_PRTSC:
+            return pk(0x72, 0, m);
+        default:
+            return pk(0, 0, m);
     }
 }
 
@@ -185,8 +206,18 @@ PcKey bios_encode(Stroke s) {
 
 bool is_cursor_move(uint16_t k) {
     switch (k) {
-        case K_HOME: case K_END: case K_PGUP: case K_PGDN: case K_LEFT: case K_RIGHT:
-        case K_KP_HOME: case K_KP_END: case K_KP_PGUP: case K_KP_PGDN: case K_KP_LEFT: case K_KP_RIGHT:
+        case K_HOME:
+        case K_END:
+        case K_PGUP:
+        case K_PGDN:
+        case K_LEFT:
+        case K_RIGHT:
+        case K_KP_HOME:
+        case K_KP_END:
+        case K_KP_PGUP:
+        case K_KP_PGDN:
+        case K_KP_LEFT:
+        case K_KP_RIGHT:
             return true;
         default:
             return false;
@@ -245,11 +276,17 @@ DecodeKind finish(Stroke s, DecodeEvent* ev) {
 // A key named by a Unicode code point (kitty CSI u, modifyOtherKeys).
 Stroke stroke_of_codepoint(uint32_t cp, unsigned mods) {
     switch (cp) {
-        case 8: case 127: return Stroke{K_BS, mods};
-        case 9: return Stroke{K_TAB, mods};
-        case 13: return Stroke{K_ENTER, mods};
-        case 27: return Stroke{K_ESC, mods};
-        default: break;
+        case 8:
+        case 127:
+            return Stroke{K_BS, mods};
+        case 9:
+            return Stroke{K_TAB, mods};
+        case 13:
+            return Stroke{K_ENTER, mods};
+        case 27:
+            return Stroke{K_ESC, mods};
+        default:
+            break;
     }
     if (cp >= 0x20 && cp < 0x7F) {
         if (is_upper(cp) && (mods & (PK_CTRL | PK_ALT))) return Stroke{(uint16_t)(cp + 32), mods | PK_SHIFT};
@@ -263,18 +300,30 @@ Stroke stroke_of_codepoint(uint32_t cp, unsigned mods) {
         return Stroke{order[cp - 57417], mods};
     }
     switch (cp) {
-        case 57409: return Stroke{K_KP_DOT, mods};
-        case 57410: return Stroke{K_KP_SLASH, mods};
-        case 57411: return Stroke{K_KP_STAR, mods};
-        case 57412: return Stroke{K_KP_MINUS, mods};
-        case 57413: return Stroke{K_KP_PLUS, mods};
-        case 57414: return Stroke{K_KP_ENTER, mods};
-        case 57415: return Stroke{'=', mods};
-        case 57416: return Stroke{',', mods};
-        case 57427: return Stroke{K_KP5, mods};
-        case 57361: return Stroke{K_PRTSC, mods};
-        case 57362: return Stroke{K_PAUSE, mods};
-        default: break;
+        case 57409:
+            return Stroke{K_KP_DOT, mods};
+        case 57410:
+            return Stroke{K_KP_SLASH, mods};
+        case 57411:
+            return Stroke{K_KP_STAR, mods};
+        case 57412:
+            return Stroke{K_KP_MINUS, mods};
+        case 57413:
+            return Stroke{K_KP_PLUS, mods};
+        case 57414:
+            return Stroke{K_KP_ENTER, mods};
+        case 57415:
+            return Stroke{'=', mods};
+        case 57416:
+            return Stroke{',', mods};
+        case 57427:
+            return Stroke{K_KP5, mods};
+        case 57361:
+            return Stroke{K_PRTSC, mods};
+        case 57362:
+            return Stroke{K_PAUSE, mods};
+        default:
+            break;
     }
     if (cp >= 0xA0 && cp < 0xE000) {
         int c = plat_unicode_to_cp437(cp);
@@ -299,16 +348,27 @@ unsigned mods_of_param(int p) {
 // The legacy byte of a key typed alone (C0 controls, DEL, printable ASCII).
 Stroke stroke_of_byte(uint8_t b) {
     switch (b) {
-        case 0x00: return Stroke{' ', PK_CTRL};
-        case 0x08: case 0x7F: return Stroke{K_BS, 0};
-        case 0x09: return Stroke{K_TAB, 0};
-        case 0x0D: return Stroke{K_ENTER, 0};
-        case 0x1B: return Stroke{K_ESC, 0};
-        case 0x1C: return Stroke{'\\', PK_CTRL};
-        case 0x1D: return Stroke{']', PK_CTRL};
-        case 0x1E: return Stroke{'6', PK_CTRL};
-        case 0x1F: return Stroke{'-', PK_CTRL};
-        default: break;
+        case 0x00:
+            return Stroke{' ', PK_CTRL};
+        case 0x08:
+        case 0x7F:
+            return Stroke{K_BS, 0};
+        case 0x09:
+            return Stroke{K_TAB, 0};
+        case 0x0D:
+            return Stroke{K_ENTER, 0};
+        case 0x1B:
+            return Stroke{K_ESC, 0};
+        case 0x1C:
+            return Stroke{'\\', PK_CTRL};
+        case 0x1D:
+            return Stroke{']', PK_CTRL};
+        case 0x1E:
+            return Stroke{'6', PK_CTRL};
+        case 0x1F:
+            return Stroke{'-', PK_CTRL};
+        default:
+            break;
     }
     if (b < 0x20) return Stroke{(uint16_t)('a' + b - 1), PK_CTRL};
     return Stroke{b, 0};
@@ -348,8 +408,8 @@ size_t utf8_decode(const uint8_t* p, size_t len, uint32_t* cp) {
 struct Csi {
     uint8_t marker = 0;  // '?', '>', '<', '=' or 0
     uint8_t final = 0;
-    int n = 0;           // parameters given
-    int p[8] = {};       // first sub-parameter of each; 0 when empty
+    int n = 0;      // parameters given
+    int p[8] = {};  // first sub-parameter of each; 0 when empty
     // The sub-parameters of the first three parameters (kitty: key, shifted
     // key, base key; modifiers, event type; the text the key typed).
     int sub[3][4] = {};
@@ -406,39 +466,81 @@ size_t scan_csi(const uint8_t* buf, size_t len, Csi* c) {
 // The CSI number~ keys.
 Stroke stroke_of_tilde(int n, unsigned mods) {
     switch (n) {
-        case 1: case 7: return Stroke{K_HOME, mods};
-        case 2: return Stroke{K_INS, mods};
-        case 3: return Stroke{K_DEL, mods};
-        case 4: case 8: return Stroke{K_END, mods};
-        case 5: return Stroke{K_PGUP, mods};
-        case 6: return Stroke{K_PGDN, mods};
-        case 11: case 12: case 13: case 14: case 15: return Stroke{(uint16_t)(K_F1 + n - 11), mods};
-        case 17: case 18: case 19: case 20: case 21: return Stroke{(uint16_t)(K_F1 + 5 + n - 17), mods};
-        case 23: case 24: return Stroke{(uint16_t)(K_F1 + 10 + n - 23), mods};
+        case 1:
+        case 7:
+            return Stroke{K_HOME, mods};
+        case 2:
+            return Stroke{K_INS, mods};
+        case 3:
+            return Stroke{K_DEL, mods};
+        case 4:
+        case 8:
+            return Stroke{K_END, mods};
+        case 5:
+            return Stroke{K_PGUP, mods};
+        case 6:
+            return Stroke{K_PGDN, mods};
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return Stroke{(uint16_t)(K_F1 + n - 11), mods};
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return Stroke{(uint16_t)(K_F1 + 5 + n - 17), mods};
+        case 23:
+        case 24:
+            return Stroke{(uint16_t)(K_F1 + 10 + n - 23), mods};
         // Shift+F1..F8 where the terminal has no modifier parameter.
-        case 25: case 26: return Stroke{(uint16_t)(K_F1 + n - 25), mods | PK_SHIFT};
-        case 28: case 29: return Stroke{(uint16_t)(K_F1 + 2 + n - 28), mods | PK_SHIFT};
-        case 31: case 32: case 33: case 34: return Stroke{(uint16_t)(K_F1 + 4 + n - 31), mods | PK_SHIFT};
-        default: return Stroke{K_NONE, mods};
+        case 25:
+        case 26:
+            return Stroke{(uint16_t)(K_F1 + n - 25), mods | PK_SHIFT};
+        case 28:
+        case 29:
+            return Stroke{(uint16_t)(K_F1 + 2 + n - 28), mods | PK_SHIFT};
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+            return Stroke{(uint16_t)(K_F1 + 4 + n - 31), mods | PK_SHIFT};
+        default:
+            return Stroke{K_NONE, mods};
     }
 }
 
 // CSI or SS3 with a letter final: cursor keys, Home/End, F1-F4.
 Stroke stroke_of_letter(uint8_t f, unsigned mods) {
     switch (f) {
-        case 'A': return Stroke{K_UP, mods};
-        case 'B': return Stroke{K_DOWN, mods};
-        case 'C': return Stroke{K_RIGHT, mods};
-        case 'D': return Stroke{K_LEFT, mods};
-        case 'H': return Stroke{K_HOME, mods};
-        case 'F': return Stroke{K_END, mods};
-        case 'E': return Stroke{K_KP5, mods};
-        case 'P': return Stroke{K_F1, mods};
-        case 'Q': return Stroke{K_F1 + 1, mods};
-        case 'R': return Stroke{K_F1 + 2, mods};
-        case 'S': return Stroke{K_F1 + 3, mods};
-        case 'Z': return Stroke{K_TAB, mods | PK_SHIFT};
-        default: return Stroke{K_NONE, mods};
+        case 'A':
+            return Stroke{K_UP, mods};
+        case 'B':
+            return Stroke{K_DOWN, mods};
+        case 'C':
+            return Stroke{K_RIGHT, mods};
+        case 'D':
+            return Stroke{K_LEFT, mods};
+        case 'H':
+            return Stroke{K_HOME, mods};
+        case 'F':
+            return Stroke{K_END, mods};
+        case 'E':
+            return Stroke{K_KP5, mods};
+        case 'P':
+            return Stroke{K_F1, mods};
+        case 'Q':
+            return Stroke{K_F1 + 1, mods};
+        case 'R':
+            return Stroke{K_F1 + 2, mods};
+        case 'S':
+            return Stroke{K_F1 + 3, mods};
+        case 'Z':
+            return Stroke{K_TAB, mods | PK_SHIFT};
+        default:
+            return Stroke{K_NONE, mods};
     }
 }
 
@@ -446,28 +548,46 @@ Stroke stroke_of_letter(uint8_t f, unsigned mods) {
 Stroke stroke_of_ss3(uint8_t f, unsigned mods, const DecodeConfig& cfg) {
     if (f >= 'p' && f <= 'y') return Stroke{(uint16_t)(K_KP_0 + (f - 'p')), mods};
     switch (f) {
-        case 'j': return Stroke{K_KP_STAR, mods};
-        case 'k': case 'l': return Stroke{K_KP_PLUS, mods};  // the console sends l for keypad +
-        case 'm': return Stroke{K_KP_MINUS, mods};
-        case 'n': return Stroke{K_KP_DOT, mods};
-        case 'o': return Stroke{K_KP_SLASH, mods};
-        case 'M': return Stroke{K_KP_ENTER, mods};
-        case 'X': return Stroke{'=', mods};
+        case 'j':
+            return Stroke{K_KP_STAR, mods};
+        case 'k':
+        case 'l':
+            return Stroke{K_KP_PLUS, mods};  // the console sends l for keypad +
+        case 'm':
+            return Stroke{K_KP_MINUS, mods};
+        case 'n':
+            return Stroke{K_KP_DOT, mods};
+        case 'o':
+            return Stroke{K_KP_SLASH, mods};
+        case 'M':
+            return Stroke{K_KP_ENTER, mods};
+        case 'X':
+            return Stroke{'=', mods};
         // rxvt: Ctrl with the arrows.
-        case 'a': return Stroke{K_UP, mods | PK_CTRL};
-        case 'b': return Stroke{K_DOWN, mods | PK_CTRL};
-        case 'c': return Stroke{K_RIGHT, mods | PK_CTRL};
-        case 'd': return Stroke{K_LEFT, mods | PK_CTRL};
-        default: break;
+        case 'a':
+            return Stroke{K_UP, mods | PK_CTRL};
+        case 'b':
+            return Stroke{K_DOWN, mods | PK_CTRL};
+        case 'c':
+            return Stroke{K_RIGHT, mods | PK_CTRL};
+        case 'd':
+            return Stroke{K_LEFT, mods | PK_CTRL};
+        default:
+            break;
     }
     if (cfg.table == KT_LINUX) {
         // The console's keypad: P..S are NumLock, /, *, - rather than F1-F4.
         switch (f) {
-            case 'P': return Stroke{K_NONE, mods};
-            case 'Q': return Stroke{K_KP_SLASH, mods};
-            case 'R': return Stroke{K_KP_STAR, mods};
-            case 'S': return Stroke{K_KP_MINUS, mods};
-            default: break;
+            case 'P':
+                return Stroke{K_NONE, mods};
+            case 'Q':
+                return Stroke{K_KP_SLASH, mods};
+            case 'R':
+                return Stroke{K_KP_STAR, mods};
+            case 'S':
+                return Stroke{K_KP_MINUS, mods};
+            default:
+                break;
         }
     }
     return stroke_of_letter(f, mods);
@@ -540,7 +660,8 @@ DecodeKind dispatch_csi(const Csi& c, unsigned extra, DecodeState& st, DecodeEve
     if (c.marker != 0 || c.intermediate) return report(ev, DK_NONE, 0);
     unsigned mods = extra;
     switch (c.final) {
-        case 'u': return finish(stroke_of_kitty(c, mods), ev);
+        case 'u':
+            return finish(stroke_of_kitty(c, mods), ev);
         case '~':
             if (c.n >= 3 && c.p[0] == 27)  // modifyOtherKeys: CSI 27 ; m ; code ~
                 return finish(stroke_of_codepoint((uint32_t)c.p[2], mods | mods_of_param(c.p[1])), ev);
@@ -552,17 +673,20 @@ DecodeKind dispatch_csi(const Csi& c, unsigned extra, DecodeState& st, DecodeEve
             if (c.p[0] == 201) return report(ev, DK_NONE, 0);
             return finish(stroke_of_tilde(c.p[0], mods | mods_of_param(param(c, 1, 1))), ev);
         // rxvt: Ctrl, Shift and both with the tilde keys.
-        case '^': return finish(stroke_of_tilde(c.p[0], mods | PK_CTRL), ev);
-        case '$': return finish(stroke_of_tilde(c.p[0], mods | PK_SHIFT), ev);
-        case '@': return finish(stroke_of_tilde(c.p[0], mods | PK_CTRL | PK_SHIFT), ev);
+        case '^':
+            return finish(stroke_of_tilde(c.p[0], mods | PK_CTRL), ev);
+        case '$':
+            return finish(stroke_of_tilde(c.p[0], mods | PK_SHIFT), ev);
+        case '@':
+            return finish(stroke_of_tilde(c.p[0], mods | PK_CTRL | PK_SHIFT), ev);
         default:
             mods |= mods_of_param(param(c, 1, 1));
             return finish(stroke_of_letter(c.final, mods), ev);
     }
 }
 
-size_t decode_at(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
-                 unsigned extra, DecodeEvent* ev);
+size_t decode_at(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end, unsigned extra,
+                 DecodeEvent* ev);
 
 // A character from the UTF-8 or Latin-1 input.
 size_t decode_high(const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end, unsigned extra,
@@ -590,8 +714,8 @@ size_t decode_high(const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool
     return n;
 }
 
-size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
-                  unsigned extra, DecodeEvent* ev) {
+size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end, unsigned extra,
+                  DecodeEvent* ev) {
     if (len < 2) {
         if (!at_end) return 0;
         finish(Stroke{K_ESC, extra}, ev);
@@ -665,8 +789,9 @@ size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, 
     if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
         if (len == 2) {
             if (!at_end) return 0;
-            finish(Stroke{(uint16_t)(is_upper(b) ? b + 32 : b), extra | PK_ALT | (is_upper(b) ? (unsigned)PK_SHIFT : 0u)},
-                   ev);
+            finish(
+                Stroke{(uint16_t)(is_upper(b) ? b + 32 : b), extra | PK_ALT | (is_upper(b) ? (unsigned)PK_SHIFT : 0u)},
+                ev);
             return 2;
         }
         st.in_string = true;
@@ -761,8 +886,8 @@ size_t decode_paste_char(DecodeState& st, const DecodeConfig& cfg, const uint8_t
     return decode_high(cfg, buf, len, at_end, 0, ev);
 }
 
-size_t decode_at(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end,
-                 unsigned extra, DecodeEvent* ev) {
+size_t decode_at(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, size_t len, bool at_end, unsigned extra,
+                 DecodeEvent* ev) {
     uint8_t b = buf[0];
     if (b == ESC) return decode_esc(st, cfg, buf, len, at_end, extra, ev);
     if (b >= 0x80) return decode_high(cfg, buf, len, at_end, extra, ev);

@@ -54,7 +54,7 @@ constexpr int SKIP_FRAMES_MAX_MS = 150;
 // each key types (16), so that typed text stays text in any layout.
 constexpr const char* KITTY_PUSH = "\x1b[>29u";
 constexpr const char* MOK_PUSH = "\x1b[>4;2m";
-constexpr int DRAIN_TIMEOUT_MS = 100;   // for the DSR reply when closing
+constexpr int DRAIN_TIMEOUT_MS = 100;  // for the DSR reply when closing
 constexpr size_t IN_CAP = 4096;
 constexpr int PENDING_CAP = 64;
 
@@ -74,14 +74,14 @@ struct Session {
     CellBuffer* last = nullptr;
     uint8_t in[IN_CAP] = {};
     size_t in_len = 0;
-    bool esc_armed = false;     // in[] starts with an incomplete sequence
-    long long esc_deadline = 0; // when it is taken as typed alone
+    bool esc_armed = false;           // in[] starts with an incomplete sequence
+    long long esc_deadline = 0;       // when it is taken as typed alone
     PcKey pending[PENDING_CAP] = {};  // typed while we waited for replies
     int n_pending = 0;
     int pending_head = 0;
-    bool replies_due = false;        // DA1 not seen yet
-    long long replies_until = 0;     // ... and no longer waited for after this
-    long long skipping_since = -1;   // first frame not drawn; -1 none
+    bool replies_due = false;       // DA1 not seen yet
+    long long replies_until = 0;    // ... and no longer waited for after this
+    long long skipping_since = -1;  // first frame not drawn; -1 none
 };
 
 constinit Session g;
@@ -160,7 +160,8 @@ void on_cont(int) {
 void on_tstp(int sig) {
     int saved_errno = errno;
     restore_async();
-    struct sigaction dfl{}, mine{};
+    struct sigaction dfl {
+    }, mine{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(sig, &dfl, &mine);
@@ -185,7 +186,7 @@ void on_fatal(int sig) {
 }
 
 void install(int sig, void (*fn)(int), struct sigaction* old) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = fn;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -320,8 +321,7 @@ bool replies_due() {
 
 // The start of a reply (ESC [, ESC [ ?...) while replies are still due.
 bool looks_like_reply_start() {
-    return g.in_len >= 2 && g.in[0] == 0x1B && g.in[1] == '[' && (g.in_len == 2 || g.in[2] == '?') &&
-           replies_due();
+    return g.in_len >= 2 && g.in[0] == 0x1B && g.in[1] == '[' && (g.in_len == 2 || g.in[2] == '?') && replies_due();
 }
 
 void consume(size_t n) {
@@ -445,10 +445,14 @@ void swallow_replies() {
         if (n <= 0) return;
         for (ssize_t i = 0; i < n; i++) {
             uint8_t b = buf[i];
-            if (b == 0x1B) state = 1;
-            else if (state == 1) state = b == '[' ? 2 : 0;
-            else if (state == 2 && b == 'R') return;
-            else if (state == 2 && !((b >= '0' && b <= '9') || b == ';')) state = 0;
+            if (b == 0x1B)
+                state = 1;
+            else if (state == 1)
+                state = b == '[' ? 2 : 0;
+            else if (state == 2 && b == 'R')
+                return;
+            else if (state == 2 && !((b >= '0' && b <= '9') || b == ';'))
+                state = 0;
         }
     }
 }

@@ -114,19 +114,19 @@ struct DecodeConfig {
 
 // What the decoder carries from one call to the next.
 struct DecodeState {
-    bool in_paste = false;    // between CSI 200~ and CSI 201~
-    bool paste_fresh = false; // no key of the paste reported yet
-    bool in_string = false;   // skipping an OSC/DCS/APC string
-    size_t string_len = 0;    // bytes of it skipped so far
+    bool in_paste = false;     // between CSI 200~ and CSI 201~
+    bool paste_fresh = false;  // no key of the paste reported yet
+    bool in_string = false;    // skipping an OSC/DCS/APC string
+    size_t string_len = 0;     // bytes of it skipped so far
 };
 
 enum DecodeKind : uint8_t {
-    DK_NONE = 0,          // bytes consumed, nothing to report
-    DK_KEY = 1,           // ev.key is a keystroke
-    DK_BREAK = 2,         // Ctrl-Break
-    DK_REPLY_KITTY = 3,   // CSI ? flags u: the kitty protocol is there
-    DK_REPLY_DA1 = 4,     // CSI ? ... c: the end of our start-up queries
-    DK_REPLY_MODKEYS = 5, // CSI > 4 ; n m: modifyOtherKeys level n
+    DK_NONE = 0,           // bytes consumed, nothing to report
+    DK_KEY = 1,            // ev.key is a keystroke
+    DK_BREAK = 2,          // Ctrl-Break
+    DK_REPLY_KITTY = 3,    // CSI ? flags u: the kitty protocol is there
+    DK_REPLY_DA1 = 4,      // CSI ? ... c: the end of our start-up queries
+    DK_REPLY_MODKEYS = 5,  // CSI > 4 ; n m: modifyOtherKeys level n
 };
 
 struct DecodeEvent {
@@ -155,17 +155,17 @@ struct TermCaps {
 struct RenderState {
     Cell shown[SCR_ROWS][SCR_COLS];
     bool row_known[SCR_ROWS] = {};  // false: a row scrolled in, contents unknown
-    bool valid = false;         // false: the next frame clears and redraws all
-    int view_skip = -1;         // on a 24-row terminal the buffer row left out
-    int term_rows = SCR_ROWS;   // the terminal's size
+    bool valid = false;             // false: the next frame clears and redraws all
+    int view_skip = -1;             // on a 24-row terminal the buffer row left out
+    int term_rows = SCR_ROWS;       // the terminal's size
     int term_cols = SCR_COLS;
-    bool small_shown = false;   // the resize message is on the screen
+    bool small_shown = false;  // the resize message is on the screen
     int small_rows = 0, small_cols = 0;
-    int attr = -1;              // SGR in force; -1 unknown
-    bool dec_graphics = false;  // ESC ( 0 in force
+    int attr = -1;                         // SGR in force; -1 unknown
+    bool dec_graphics = false;             // ESC ( 0 in force
     int cursor_row = -1, cursor_col = -1;  // where output left the cursor; -1 unknown
-    int shape = -1;             // CursorShape last sent; -1 unknown
-    int cursor_colour = -1;     // CursorColour last sent; -1 none
+    int shape = -1;                        // CursorShape last sent; -1 unknown
+    int cursor_colour = -1;                // CursorColour last sent; -1 none
 };
 
 // The smallest terminal the screens are drawn on. On 24 rows one row of
@@ -197,9 +197,9 @@ void plat_render(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::st
 // ------------------------------------------------------------------ session
 
 enum TermProtocol : uint8_t {
-    TP_LEGACY = 0,            // no extended keys (Linux console, or no answer)
-    TP_MODIFY_OTHER_KEYS = 1, // CSI > 4 ; 2 m was sent (xterm, tmux, WezTerm)
-    TP_KITTY = 2,             // CSI > 1 u was pushed
+    TP_LEGACY = 0,             // no extended keys (Linux console, or no answer)
+    TP_MODIFY_OTHER_KEYS = 1,  // CSI > 4 ; 2 m was sent (xterm, tmux, WezTerm)
+    TP_KITTY = 2,              // CSI > 1 u was pushed
 };
 
 enum TermRead : uint8_t {

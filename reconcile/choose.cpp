@@ -30,14 +30,19 @@ constexpr ItemList<12> MENU = [] {
     scr_add_text(l, 2, 10, "Print");
     l.add({.kind = IT_MENU, .row = 4, .col = 2, .members = 3});
     for (int i = 0; i < 3; i++)
-        l.add({.kind = IT_MENU_ITEM, .row = (uint8_t)(4 + i), .col = 2, .color = MENU_COLOR, .width = 21,
-               .text = CHOICES[i].text, .hilite = MENU_HILITE});
+        l.add({.kind = IT_MENU_ITEM,
+               .row = (uint8_t)(4 + i),
+               .col = 2,
+               .color = MENU_COLOR,
+               .width = 21,
+               .text = CHOICES[i].text,
+               .hilite = MENU_HILITE});
     return l;
 }();
 
 // No position: the engine opens it next to the field that was current.
-constexpr ScrScreen MENU_SCREEN = {.rows = 8, .cols = 23, .color = MENU_COLOR, .bg = BG_CLEAR,
-                                   .items = MENU.items, .n_items = MENU.n};
+constexpr ScrScreen MENU_SCREEN = {
+    .rows = 8, .cols = 23, .color = MENU_COLOR, .bg = BG_CLEAR, .items = MENU.items, .n_items = MENU.n};
 
 }  // namespace
 

@@ -38,9 +38,10 @@ struct Layout {
     bool deposits;  // REG:DEP_AMOUNT; else REG:CHE_AMOUNT
 };
 
-constexpr Layout DIT_LAYOUT = {"Deposits in Transit", 56, 9, 11, 58, 67, &PIC_SIGNED_AMOUNT, "Total  $", 66, true, true};
-constexpr Layout OS_LAYOUT = {"Outstanding Checks", 57, 8, 12, 59, 69, &PIC_UNSIGNED_AMOUNT, "Total    $", 68, false,
-                              false};
+constexpr Layout DIT_LAYOUT = {"Deposits in Transit", 56,         9,  11,   58,  67,
+                               &PIC_SIGNED_AMOUNT,    "Total  $", 66, true, true};
+constexpr Layout OS_LAYOUT = {"Outstanding Checks", 57,           8,  12,    59,   69,
+                              &PIC_UNSIGNED_AMOUNT, "Total    $", 68, false, false};
 
 constexpr char DASHES_25[] = {'\xFF', '-', ROW_WIDTH, 0};
 
@@ -59,14 +60,23 @@ constexpr ListItems make_items(const Layout& d) {
     scr_add_text(l, 21, 57, d.total_text);
     r.total = l.add({.kind = IT_DISPLAY, .row = 21, .col = (uint8_t)d.total_col, .pic = d.amount_pic, .var = V_TOTAL});
     scr_add_entry_point(l, d.first_row, ROW_COL);
-    l.add({.kind = IT_REPEAT, .row = (uint8_t)d.first_row, .col = ROW_COL, .rows = (uint8_t)d.page, .cols = 1,
-           .row_step = 1, .members = 4, .var = V_INDEX});
-    r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = &PIC_ID_NUMBER,
-                            .var = V_ID});
-    r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.date_col,
-                            .pic = &PIC_DATE, .var = V_DATE});
-    r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.amount_col,
-                            .pic = d.amount_pic, .var = V_AMOUNT});
+    l.add({.kind = IT_REPEAT,
+           .row = (uint8_t)d.first_row,
+           .col = ROW_COL,
+           .rows = (uint8_t)d.page,
+           .cols = 1,
+           .row_step = 1,
+           .members = 4,
+           .var = V_INDEX});
+    r.row_items[0] =
+        l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = &PIC_ID_NUMBER, .var = V_ID});
+    r.row_items[1] = l.add(
+        {.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.date_col, .pic = &PIC_DATE, .var = V_DATE});
+    r.row_items[2] = l.add({.kind = IT_DISPLAY,
+                            .row = (uint8_t)d.first_row,
+                            .col = (uint8_t)d.amount_col,
+                            .pic = d.amount_pic,
+                            .var = V_AMOUNT});
     l.add({.kind = IT_BAR, .row = (uint8_t)d.first_row, .col = ROW_COL, .rows = 1, .cols = ROW_WIDTH});
     return r;
 }
@@ -76,10 +86,10 @@ constexpr ListItems OS_ITEMS = make_items(OS_LAYOUT);
 
 // The screen is the whole display, transparent, so that item positions
 // are the screen's own and the worksheet shows around the box.
-constexpr ScrScreen DIT_SCREEN = {.color = LIST_COLOR, .bg = BG_TRANSPARENT, .help = "DIT",
-                                  .items = DIT_ITEMS.l.items, .n_items = DIT_ITEMS.l.n};
-constexpr ScrScreen OS_SCREEN = {.color = LIST_COLOR, .bg = BG_TRANSPARENT, .help = "OS",
-                                 .items = OS_ITEMS.l.items, .n_items = OS_ITEMS.l.n};
+constexpr ScrScreen DIT_SCREEN = {
+    .color = LIST_COLOR, .bg = BG_TRANSPARENT, .help = "DIT", .items = DIT_ITEMS.l.items, .n_items = DIT_ITEMS.l.n};
+constexpr ScrScreen OS_SCREEN = {
+    .color = LIST_COLOR, .bg = BG_TRANSPARENT, .help = "OS", .items = OS_ITEMS.l.items, .n_items = OS_ITEMS.l.n};
 constexpr int BAR_FIELD = 2;
 
 struct Entry {
@@ -146,8 +156,7 @@ void redraw(OpenList& o) {
         o.filled = (int)std::clamp<int32_t>(n - o.top + 1, 0, o.d->page);
         bool all_read = true;
         for (int r = 1; r <= o.d->page; r++)
-            all_read = draw_row(o, r, r <= o.filled ? mt_get(o.table, (size_t)(o.top + r - 1)) : nullptr) &&
-                       all_read;
+            all_read = draw_row(o, r, r <= o.filled ? mt_get(o.table, (size_t)(o.top + r - 1)) : nullptr) && all_read;
         if (all_read) break;
         build(o);
     }
@@ -176,7 +185,7 @@ void run_list(const Layout& d, const ListItems& items, const ScrScreen& screen) 
     o.d = &d;
     o.items = &items;
     const BoundVar vars[V_COUNT] = {scr_var(o.index), scr_var(o.id, 5, 0), scr_var(o.date), scr_var(o.amount, 9, 2),
-                                  scr_var(o.total, 9, 2)};
+                                    scr_var(o.total, 9, 2)};
     build(o);
     if (mt_count(o.table) == 0) return;
     scr_open(screen, vars);

@@ -130,10 +130,17 @@ struct ListLayout {
     const char* total_caption;  // nullptr: none
 };
 
-const ListLayout CHECK_LAYOUT = {"Outstanding Check List", 30, OPEN_CHECK, &REG_DATE_KEY, 10,
-                                 &PIC_UNSIGNED_AMOUNT, "---------", "=========", " TOTAL            $"};
-const ListLayout DEPOSIT_LAYOUT = {"LIST OF DEPOSITS IN TRANSIT", 28, OPEN_DEPOSIT, &REG_ID_NO_KEY, 9,
-                                   &PIC_SIGNED_AMOUNT, "-----------", "===========", nullptr};
+const ListLayout CHECK_LAYOUT = {"Outstanding Check List", 30,          OPEN_CHECK,  &REG_DATE_KEY,        10,
+                                 &PIC_UNSIGNED_AMOUNT,     "---------", "=========", " TOTAL            $"};
+const ListLayout DEPOSIT_LAYOUT = {"LIST OF DEPOSITS IN TRANSIT",
+                                   28,
+                                   OPEN_DEPOSIT,
+                                   &REG_ID_NO_KEY,
+                                   9,
+                                   &PIC_SIGNED_AMOUNT,
+                                   "-----------",
+                                   "===========",
+                                   nullptr};
 
 PrintBlock list_header(const ListLayout& d) {
     PrintBlock b;

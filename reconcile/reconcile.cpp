@@ -22,8 +22,7 @@
 // ---------------------------------------------------------------- helpers
 
 bool rcn_is_open() {
-    return AS_OF_DATE != 0 && REG.MARK == 0 && REG.DATE <= AS_OF_DATE &&
-           str_eq(fs_view(REG.BANK), fs_view(BANK_NAME));
+    return AS_OF_DATE != 0 && REG.MARK == 0 && REG.DATE <= AS_OF_DATE && str_eq(fs_view(REG.BANK), fs_view(BANK_NAME));
 }
 
 RcnTotals rcn_open_totals() {
@@ -114,12 +113,10 @@ constexpr int text_length(const char* s) {
     return n;
 }
 
-constexpr uint8_t panel_col(const char* s) {
-    return (uint8_t)(PANEL_LEFT + (PANEL_WIDTH - text_length(s) + 1) / 2);
-}
+constexpr uint8_t panel_col(const char* s) { return (uint8_t)(PANEL_LEFT + (PANEL_WIDTH - text_length(s) + 1) / 2); }
 
 constexpr const char* PANEL_TEXT[] = {"Deposits in transit", "(F2 Key)", "and",
-                                      "Outstanding checks", "(F4 Key)", "are displayed here"};
+                                      "Outstanding checks",  "(F4 Key)", "are displayed here"};
 
 // The right-hand panel meets the outer frame at its top right and bottom
 // left corners.
@@ -135,9 +132,18 @@ struct ScreenItems {
 template <int N>
 constexpr void add_adjustment(ItemList<N>& l, int row, int text_var, const char* text_help, int amount_var,
                               const char* amount_help) {
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 5, .pic = &PIC_TEXT, .width = 30, .var = (int8_t)text_var,
+    l.add({.kind = IT_ENTRY,
+           .row = (uint8_t)row,
+           .col = 5,
+           .pic = &PIC_TEXT,
+           .width = 30,
+           .var = (int8_t)text_var,
            .help = text_help});
-    l.add({.kind = IT_ENTRY, .row = (uint8_t)row, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = (int8_t)amount_var,
+    l.add({.kind = IT_ENTRY,
+           .row = (uint8_t)row,
+           .col = 38,
+           .pic = &PIC_SIGNED_AMOUNT,
+           .var = (int8_t)amount_var,
            .help = amount_help});
 }
 
@@ -179,7 +185,8 @@ constexpr ScreenItems ITEMS = [] {
     r.results[4] = l.add({.kind = IT_DISPLAY, .row = 22, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_ADJ_BOOK});
     scr_add_entry_point(l, 3, 79);
     l.add({.kind = IT_ENTRY, .row = 3, .col = 70, .pic = &PIC_DATE, .var = V_AS_OF, .help = "REC_DATE"});
-    l.add({.kind = IT_ENTRY, .row = 7, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BANK_BALANCE, .help = "BANK_BAL"});
+    l.add(
+        {.kind = IT_ENTRY, .row = 7, .col = 38, .pic = &PIC_SIGNED_AMOUNT, .var = V_BANK_BALANCE, .help = "BANK_BAL"});
     add_adjustment(l, 11, V_BANK_TEXT1, "ADJ", V_BANK_AMOUNT1, "BANK_AMT");
     add_adjustment(l, 12, V_BANK_TEXT2, "ADJ2", V_BANK_AMOUNT2, "BANK_AM2");
     add_adjustment(l, 19, V_BOOK_TEXT1, "BK_ADJ", V_BOOK_AMOUNT1, "BK_AMT");
@@ -187,8 +194,8 @@ constexpr ScreenItems ITEMS = [] {
     return r;
 }();
 
-constexpr ScrScreen SCREEN = {.color = SCREEN_COLOR, .bg = BG_CLEAR, .help = "RECON", .items = ITEMS.l.items,
-                              .n_items = ITEMS.l.n};
+constexpr ScrScreen SCREEN = {
+    .color = SCREEN_COLOR, .bg = BG_CLEAR, .help = "RECON", .items = ITEMS.l.items, .n_items = ITEMS.l.n};
 
 struct Results {
     Dec transit, outstanding, adj_bank, adj_book;
@@ -243,12 +250,14 @@ void RECONCILE() {
     const SavedRegister saved = save_register();
     const int16_t entry_action = ACTION;
     Results res{};
-    const BoundVar vars[V_COUNT] = {
-        scr_var(AS_OF_DATE),           scr_var(BANK_BALANCE, 9, 2),     scr_var(BANK_ADJ_TEXT1),
-        scr_var(BANK_ADJ_AMOUNT1, 9, 2), scr_var(BANK_ADJ_TEXT2),         scr_var(BANK_ADJ_AMOUNT2, 9, 2),
-        scr_var(BOOK_ADJ_TEXT1),       scr_var(BOOK_ADJ_AMOUNT1, 9, 2), scr_var(BOOK_ADJ_TEXT2),
-        scr_var(BOOK_ADJ_AMOUNT2, 9, 2), scr_var(res.transit, 9, 2),      scr_var(res.outstanding, 9, 2),
-        scr_var(res.adj_bank, 9, 2),   scr_var(ENDING_BALANCE, 9, 2),   scr_var(res.adj_book, 9, 2)};
+    const BoundVar vars[V_COUNT] = {scr_var(AS_OF_DATE),         scr_var(BANK_BALANCE, 9, 2),
+                                    scr_var(BANK_ADJ_TEXT1),     scr_var(BANK_ADJ_AMOUNT1, 9, 2),
+                                    scr_var(BANK_ADJ_TEXT2),     scr_var(BANK_ADJ_AMOUNT2, 9, 2),
+                                    scr_var(BOOK_ADJ_TEXT1),     scr_var(BOOK_ADJ_AMOUNT1, 9, 2),
+                                    scr_var(BOOK_ADJ_TEXT2),     scr_var(BOOK_ADJ_AMOUNT2, 9, 2),
+                                    scr_var(res.transit, 9, 2),  scr_var(res.outstanding, 9, 2),
+                                    scr_var(res.adj_bank, 9, 2), scr_var(ENDING_BALANCE, 9, 2),
+                                    scr_var(res.adj_book, 9, 2)};
     scr_open(SCREEN, vars);
     scr_set_cursor();
     scr_display();

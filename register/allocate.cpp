@@ -65,7 +65,12 @@ constexpr WinItems WIN = [] {
     scr_add_frame<65>(l, 1, 1, 11, WIN_COLOR);
     l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>.s});
     scr_add_text(l, 2, 19, "      Check Allocation Form     ");
-    r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 20, .color = WIN_BRIGHT, .pic = &PIC_TEXT, .width = 30,
+    r.message = l.add({.kind = IT_DISPLAY,
+                       .row = 3,
+                       .col = 20,
+                       .color = WIN_BRIGHT,
+                       .pic = &PIC_TEXT,
+                       .width = 30,
                        .var = AV_MESSAGE});
     add_heads(l, 4);
     scr_add_text(l, 9, 38, "  Check Total:");
@@ -73,8 +78,8 @@ constexpr WinItems WIN = [] {
     scr_add_text(l, 10, 2, " Ins=Add  Enter=Edit  T=Tax Item  ESC=Done");
     r.form_amount = l.add({.kind = IT_DISPLAY, .row = 12, .col = 54, .pic = &PIC_UNSIGNED_AMOUNT, .var = AV_TOTAL});
     scr_add_entry_point(l, 5, 3);
-    l.add({.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7,
-           .var = AV_INDEX});
+    l.add(
+        {.kind = IT_REPEAT, .row = 5, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 7, .var = AV_INDEX});
     r.row_items[0] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = &PIC_ID_NUMBER_5, .var = AV_ID});
     r.row_items[1] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 9, .pic = &PIC_DATE, .var = AV_DATE});
     r.row_items[2] = l.add({.kind = IT_DISPLAY, .row = 5, .col = 19, .pic = &PIC_ACCOUNT_NUMBER, .var = AV_ACCT});
@@ -85,8 +90,8 @@ constexpr WinItems WIN = [] {
     return r;
 }();
 
-constexpr ScrScreen WIN_SCREEN = {.color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "ALLOCATE",
-                                  .items = WIN.l.items, .n_items = WIN.l.n};
+constexpr ScrScreen WIN_SCREEN = {
+    .color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "ALLOCATE", .items = WIN.l.items, .n_items = WIN.l.n};
 constexpr int BAR_FIELD = 2;
 
 // ---- line form: the same 65 columns over rows 1 to 8 ----
@@ -97,7 +102,12 @@ constexpr ItemList<32> LINE = [] {
     ItemList<32> l;
     scr_add_frame<65>(l, 1, 1, 8, WIN_COLOR);
     l.add({.kind = IT_LITERAL, .row = 8, .col = 1, .text = FRAME_SEPARATOR<65>.s});
-    l.add({.kind = IT_DISPLAY, .row = 3, .col = 19, .color = WIN_BRIGHT, .pic = &PIC_TEXT, .width = 30,
+    l.add({.kind = IT_DISPLAY,
+           .row = 3,
+           .col = 19,
+           .color = WIN_BRIGHT,
+           .pic = &PIC_TEXT,
+           .width = 30,
            .var = LV_MESSAGE});
     add_heads(l, 4);
     l.add({.kind = IT_DISPLAY, .row = 5, .col = 2, .pic = &PIC_ID_NUMBER_5, .var = LV_ID});
@@ -114,8 +124,8 @@ constexpr ItemList<32> LINE = [] {
     return l;
 }();
 
-constexpr ScrScreen LINE_SCREEN = {.color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_ALLO",
-                                   .items = LINE.items, .n_items = LINE.n};
+constexpr ScrScreen LINE_SCREEN = {
+    .color = WIN_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_ALLO", .items = LINE.items, .n_items = LINE.n};
 
 // ---- helpers ----
 
@@ -180,10 +190,17 @@ void stamp_line() {
 
 void line_message(void*) {
     switch (ACTION) {
-    case 1: fs_set(MESSAGE, "   Enter a Check Allocation  "); break;
-    case 2: fs_set(MESSAGE, "  Changing a Check Allocation"); break;
-    case 3: fs_set(MESSAGE, "    Press Enter to Delete    "); break;
-    default: break;
+        case 1:
+            fs_set(MESSAGE, "   Enter a Check Allocation  ");
+            break;
+        case 2:
+            fs_set(MESSAGE, "  Changing a Check Allocation");
+            break;
+        case 3:
+            fs_set(MESSAGE, "    Press Enter to Delete    ");
+            break;
+        default:
+            break;
     }
     lst_center_message();
 }
@@ -240,21 +257,22 @@ FormOutcome check_amount(const LineRun& run) {
 FormOutcome write_line(LineRun& run) {
     stamp_line();
     switch (ACTION) {
-    case 1:
-        g_unit.lines.push_back({0, CAT});
-        g_written_slot = (int)g_unit.lines.size() - 1;
-        break;
-    case 2:
-        g_unit.lines[(size_t)run.slot].line = CAT;
-        g_written_slot = run.slot;
-        break;
-    case 3: {
-        UnitLine& l = g_unit.lines[(size_t)run.slot];
-        l.gone = true;
-        if (l.recno != 0) g_unit.removed.push_back(l.recno);
-        break;
-    }
-    default: break;
+        case 1:
+            g_unit.lines.push_back({0, CAT});
+            g_written_slot = (int)g_unit.lines.size() - 1;
+            break;
+        case 2:
+            g_unit.lines[(size_t)run.slot].line = CAT;
+            g_written_slot = run.slot;
+            break;
+        case 3: {
+            UnitLine& l = g_unit.lines[(size_t)run.slot];
+            l.gone = true;
+            if (l.recno != 0) g_unit.removed.push_back(l.recno);
+            break;
+        }
+        default:
+            break;
     }
     g_unit.touched = true;
     ACTION = 0;
@@ -264,14 +282,18 @@ FormOutcome write_line(LineRun& run) {
 FormOutcome line_check(void* ctx, int field, KeyCode key) {
     LineRun& run = *static_cast<LineRun*>(ctx);
     switch (field) {
-    case LF_ENTRY:
-        if (key == ESC_KEY) return leave_line();
-        if (ACTION == 3) return {FORM_GOTO, LF_CONFIRM};
-        return {FORM_NEXT};
-    case LF_ACCT: return check_account();
-    case LF_TAX: return {FORM_NEXT};
-    case LF_AMOUNT: return check_amount(run);
-    default: return write_line(run);
+        case LF_ENTRY:
+            if (key == ESC_KEY) return leave_line();
+            if (ACTION == 3) return {FORM_GOTO, LF_CONFIRM};
+            return {FORM_NEXT};
+        case LF_ACCT:
+            return check_account();
+        case LF_TAX:
+            return {FORM_NEXT};
+        case LF_AMOUNT:
+            return check_amount(run);
+        default:
+            return write_line(run);
     }
 }
 
@@ -438,9 +460,10 @@ void ALLOCATE() {
     if (own_unit) reg_unit_begin(REG.ID_NO, BANK_NAME);
     AllocList a;
     a.id = REG.ID_NO;
-    const BoundVar vars[AV_COUNT] = {scr_var(MESSAGE),          scr_var(a.index),         scr_var(a.row.id, 5, 0),
-                                   scr_var(a.row.date),       scr_var(a.row.acct, 3, 0), scr_var(a.row.desc),
-                                   scr_var(a.row.tax),        scr_var(a.row.amount, 9, 2), scr_var(a.total, 9, 2)};
+    const BoundVar vars[AV_COUNT] = {
+        scr_var(MESSAGE),          scr_var(a.index),    scr_var(a.row.id, 5, 0), scr_var(a.row.date),
+        scr_var(a.row.acct, 3, 0), scr_var(a.row.desc), scr_var(a.row.tax),      scr_var(a.row.amount, 9, 2),
+        scr_var(a.total, 9, 2)};
     scr_open(WIN_SCREEN, vars);
     scr_set_cursor();
     build_list(a);
@@ -465,21 +488,23 @@ void ALLOCATE() {
         if (scr_field() != BAR_FIELD || key == ESC_KEY || key == REJECT_KEY || lst_input_ended()) break;
         a.bar = (int16_t)std::clamp<int>(a.index, 1, std::max(a.filled, 1));
         switch (key) {
-        case INS_KEY:
-            CLEAR(CATEGORY);
-            if (run_line_form(1)) insert_written(a, 0);
-            break;
-        case ENTER_KEY:
-        case CTRL_ENTER_KEY:
-            if (read_selected(a) && run_line_form(2)) insert_written(a, selected(a));
-            break;
-        case DEL_KEY:
-            if (read_selected(a) && run_line_form(3)) {
-                mt_delete(a.table, selected(a));
-                redraw(a);
-            }
-            break;
-        default: move(a, key); break;
+            case INS_KEY:
+                CLEAR(CATEGORY);
+                if (run_line_form(1)) insert_written(a, 0);
+                break;
+            case ENTER_KEY:
+            case CTRL_ENTER_KEY:
+                if (read_selected(a) && run_line_form(2)) insert_written(a, selected(a));
+                break;
+            case DEL_KEY:
+                if (read_selected(a) && run_line_form(3)) {
+                    mt_delete(a.table, selected(a));
+                    redraw(a);
+                }
+                break;
+            default:
+                move(a, key);
+                break;
         }
     }
     mt_free(a.table);
@@ -497,9 +522,9 @@ void UPD_ALLOCATE() {
     // Only a line of the check's unit can be changed or deleted.
     if (ACTION != 1 && (run.slot < 0 || (size_t)run.slot >= g_unit.lines.size())) return;
     fs_set(run.desc, "");
-    const BoundVar vars[LV_COUNT] = {scr_var(MESSAGE),          scr_var(LAST_ID_NO, 5, 0), scr_var(REG.DATE),
-                                   scr_var(CAT.ACCT, 3, 0),   scr_var(run.desc),         scr_var(CAT.TAX),
-                                   scr_var(CAT.CHE_AMOUNT, 9, 2), scr_var(BANK_NAME)};
+    const BoundVar vars[LV_COUNT] = {
+        scr_var(MESSAGE), scr_var(LAST_ID_NO, 5, 0),     scr_var(REG.DATE), scr_var(CAT.ACCT, 3, 0), scr_var(run.desc),
+        scr_var(CAT.TAX), scr_var(CAT.CHE_AMOUNT, 9, 2), scr_var(BANK_NAME)};
     scr_open(LINE_SCREEN, vars);
     scr_set_cursor();
     scr_display();

@@ -36,8 +36,21 @@ constexpr int16_t BRIGHT = 0x0F;  // the titles
 constexpr int F_ENTRY_POINT = 1, F_LIST = 2;
 
 enum {
-    V_MODE, V_BANK, V_TODAY, V_BEG, V_DEP, V_CHE, V_END,
-    V_INDEX, V_ID, V_SEP, V_DATE, V_PAYEE, V_RETD, V_DEP_AMT, V_CHE_AMT,
+    V_MODE,
+    V_BANK,
+    V_TODAY,
+    V_BEG,
+    V_DEP,
+    V_CHE,
+    V_END,
+    V_INDEX,
+    V_ID,
+    V_SEP,
+    V_DATE,
+    V_PAYEE,
+    V_RETD,
+    V_DEP_AMT,
+    V_CHE_AMT,
     V_COUNT
 };
 
@@ -73,8 +86,14 @@ constexpr BrowseItems ITEMS = [] {
     r.totals[2] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 48, .pic = &PIC_UNSIGNED_AMOUNT, .var = V_CHE});
     r.totals[3] = l.add({.kind = IT_DISPLAY, .row = 23, .col = 67, .pic = &PIC_SIGNED_AMOUNT, .var = V_END});
     scr_add_entry_point(l, 23, 78);
-    l.add({.kind = IT_REPEAT, .row = u8(BRW_FIRST_ROW), .col = u8(BRW_LIST_COL), .rows = u8(BRW_PAGE), .cols = 1,
-           .row_step = 1, .members = 12, .var = V_INDEX});
+    l.add({.kind = IT_REPEAT,
+           .row = u8(BRW_FIRST_ROW),
+           .col = u8(BRW_LIST_COL),
+           .rows = u8(BRW_PAGE),
+           .cols = 1,
+           .row_step = 1,
+           .members = 12,
+           .var = V_INDEX});
     const int R = BRW_FIRST_ROW;
     int n = 0;
     r.row[n++] = l.add({.kind = IT_DISPLAY, .row = u8(R), .col = 2, .pic = &PIC_ID_NUMBER_5, .var = V_ID});
@@ -92,8 +111,12 @@ constexpr BrowseItems ITEMS = [] {
     return r;
 }();
 
-constexpr ScrScreen SCREEN = {.color = NORMAL, .bg = BG_CLEAR, .opts = SO_SAVE_UNDER, .help = "CHECKS",
-                              .items = ITEMS.l.items, .n_items = ITEMS.l.n};
+constexpr ScrScreen SCREEN = {.color = NORMAL,
+                              .bg = BG_CLEAR,
+                              .opts = SO_SAVE_UNDER,
+                              .help = "CHECKS",
+                              .items = ITEMS.l.items,
+                              .n_items = ITEMS.l.n};
 
 // ---------------------------------------------------------------- state
 
@@ -355,23 +378,23 @@ void move(Run& r, KeyCode key) {
     const PageMove m = page_move(key, r.top, r.bar, count(r), BRW_PAGE);
     r.bar = m.bar;
     switch (m.redraw) {
-    case PAGE_NOT_A_MOVE:
-    case PAGE_BAR:
-        return;
-    case PAGE_SCROLL_DOWN:
-        scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, 1);
-        r.top = m.top;
-        draw_row(r, BRW_PAGE);
-        return;
-    case PAGE_SCROLL_UP:
-        r.top = m.top;
-        scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, -1);
-        draw_row(r, 1);
-        return;
-    case PAGE_NEW:
-        r.top = m.top;
-        redraw(r);
-        return;
+        case PAGE_NOT_A_MOVE:
+        case PAGE_BAR:
+            return;
+        case PAGE_SCROLL_DOWN:
+            scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, 1);
+            r.top = m.top;
+            draw_row(r, BRW_PAGE);
+            return;
+        case PAGE_SCROLL_UP:
+            r.top = m.top;
+            scr_scroll(BRW_FIRST_ROW, BRW_LIST_COL, BRW_PAGE, BRW_LIST_WIDTH, -1);
+            draw_row(r, 1);
+            return;
+        case PAGE_NEW:
+            r.top = m.top;
+            redraw(r);
+            return;
     }
 }
 
@@ -429,10 +452,9 @@ void reg_browse(const BrowseDef& d) {
     Shown& s = r.shown;
     fs_set(s.mode, d.mode_text);
     const BoundVar vars[V_COUNT] = {
-        scr_var(s.mode),  scr_var(s.bank),        scr_var(s.today),       scr_var(s.beg),
-        scr_var(s.dep),   scr_var(s.che),         scr_var(s.end),         scr_var(s.index),
-        scr_var(s.id, 5, 0), scr_var(s.sep),      scr_var(s.date),        scr_var(s.payee),
-        scr_var(s.retd),  scr_var(s.dep_amt, 9, 2), scr_var(s.che_amt, 7, 2)};
+        scr_var(s.mode), scr_var(s.bank),  scr_var(s.today), scr_var(s.beg),           scr_var(s.dep),
+        scr_var(s.che),  scr_var(s.end),   scr_var(s.index), scr_var(s.id, 5, 0),      scr_var(s.sep),
+        scr_var(s.date), scr_var(s.payee), scr_var(s.retd),  scr_var(s.dep_amt, 9, 2), scr_var(s.che_amt, 7, 2)};
     scr_open(SCREEN, vars);
     scr_set_cursor();
     FORM_FLAGS.MULTI_ADD = 0;

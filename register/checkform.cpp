@@ -55,7 +55,7 @@ enum Field {
 };
 enum { V_MESSAGE, V_BANK, V_ID, V_DATE, V_AMOUNT, V_PAYEE, V_STREET, V_CSZ, V_MEMO, V_COUNT };
 
-constexpr char SHADOW_SIDE[] = "\xFF\xB1\x16";   // 2 x 11 cells
+constexpr char SHADOW_SIDE[] = "\xFF\xB1\x16";    // 2 x 11 cells
 constexpr char SHADOW_BOTTOM[] = "\xFF\xB1\x38";  // 56 cells
 constexpr char PAYEE_TOP[] = "\xDA\xC4\xFF\x00\x19\xC4\xBF";
 constexpr char PAYEE_BOTTOM[] = "\xC0\xC4\xFF\x00\x19\xC4\xD9";
@@ -71,14 +71,18 @@ constexpr FormItems FORM = [] {
     auto& l = r.l;
     l.add({.kind = IT_BOX, .row = 8, .col = 11, .color = FORM_COLOR, .rows = 12, .cols = 57});
     l.add({.kind = IT_LITERAL, .row = 8, .col = 12, .opts = LO_FRAME_SINGLE, .rows = 12, .cols = 55});
-    l.add({.kind = IT_LITERAL, .row = 9, .col = 68, .color = SHADOW_COLOR, .rows = 11, .cols = 2,
-           .text = SHADOW_SIDE});
-    l.add({.kind = IT_LITERAL, .row = 20, .col = 14, .color = SHADOW_COLOR, .rows = 1, .cols = 56,
+    l.add({.kind = IT_LITERAL, .row = 9, .col = 68, .color = SHADOW_COLOR, .rows = 11, .cols = 2, .text = SHADOW_SIDE});
+    l.add({.kind = IT_LITERAL,
+           .row = 20,
+           .col = 14,
+           .color = SHADOW_COLOR,
+           .rows = 1,
+           .cols = 56,
            .text = SHADOW_BOTTOM});
     scr_add_text(l, 9, 36, "C H E C K", FORM_BRIGHT);
     r.message = l.add({.kind = IT_DISPLAY, .row = 10, .col = 25, .pic = &PIC_TEXT, .width = 30, .var = V_MESSAGE});
-    r.bank = l.add({.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20,
-                    .var = V_BANK});
+    r.bank = l.add(
+        {.kind = IT_DISPLAY, .row = 11, .col = 30, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20, .var = V_BANK});
     scr_add_text(l, 12, 13, "   I.D. No: ");
     scr_add_text(l, 12, 29, "     Date: ");
     scr_add_text(l, 12, 48, "    $ ");
@@ -91,24 +95,58 @@ constexpr FormItems FORM = [] {
     scr_add_text(l, 15, 13, "   Order of:  ");
     scr_add_text(l, 18, 13, "   Memo:");
     scr_add_entry_point(l, 12, 63);
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 24, .pic = &PIC_ID_NUMBER_5, .var = V_ID, .help = "ID_NO",
+    l.add({.kind = IT_ENTRY,
+           .row = 12,
+           .col = 24,
+           .pic = &PIC_ID_NUMBER_5,
+           .var = V_ID,
+           .help = "ID_NO",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 12, .col = 40, .pic = &PIC_DATE, .var = V_DATE, .help = "DATE",
+    l.add({.kind = IT_ENTRY,
+           .row = 12,
+           .col = 40,
+           .pic = &PIC_DATE,
+           .var = V_DATE,
+           .help = "DATE",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 14, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_PAYEE, .help = "PAY_NAME",
+    l.add({.kind = IT_ENTRY,
+           .row = 14,
+           .col = 29,
+           .pic = &PIC_TEXT,
+           .width = 25,
+           .var = V_PAYEE,
+           .help = "PAY_NAME",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 15, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_STREET, .help = "PAY_ADD",
+    l.add({.kind = IT_ENTRY,
+           .row = 15,
+           .col = 29,
+           .pic = &PIC_TEXT,
+           .width = 25,
+           .var = V_STREET,
+           .help = "PAY_ADD",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 16, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = V_CSZ, .help = "PAY_CSZ",
+    l.add({.kind = IT_ENTRY,
+           .row = 16,
+           .col = 29,
+           .pic = &PIC_TEXT,
+           .width = 25,
+           .var = V_CSZ,
+           .help = "PAY_CSZ",
            .hilite = FIELD_HILITE});
-    l.add({.kind = IT_ENTRY, .row = 18, .col = 21, .pic = &PIC_TEXT, .width = 25, .var = V_MEMO, .help = "MEMO",
+    l.add({.kind = IT_ENTRY,
+           .row = 18,
+           .col = 21,
+           .pic = &PIC_TEXT,
+           .width = 25,
+           .var = V_MEMO,
+           .help = "MEMO",
            .hilite = FIELD_HILITE});
     lst_add_write_and_confirm(l, 18, 46);
     return r;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.color = FORM_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_CHEC",
-                                   .items = FORM.l.items, .n_items = FORM.l.n};
+constexpr ScrScreen FORM_SCREEN = {
+    .color = FORM_COLOR, .bg = BG_TRANSPARENT, .help = "UPD_CHEC", .items = FORM.l.items, .n_items = FORM.l.n};
 
 // ---- the notice: 4 x 32, placed by the engine ----
 constexpr ItemList<8> NOTICE = [] {
@@ -119,8 +157,8 @@ constexpr ItemList<8> NOTICE = [] {
     return l;
 }();
 
-constexpr ScrScreen NOTICE_SCREEN = {.rows = 4, .cols = 32, .color = 0x70, .help = "WARNING",
-                                     .items = NOTICE.items, .n_items = NOTICE.n};
+constexpr ScrScreen NOTICE_SCREEN = {
+    .rows = 4, .cols = 32, .color = 0x70, .help = "WARNING", .items = NOTICE.items, .n_items = NOTICE.n};
 
 // ---- one run of the form ----
 
@@ -190,9 +228,12 @@ struct PayeePart {
 
 PayeePart payee_part(int field) {
     switch (field) {
-    case F_PAYEE: return {REG.PAYEE, PAY.NAME};
-    case F_STREET: return {REG.STREET, PAY.ADDRESS};
-    default: return {REG.CSZ, PAY.CSZ};
+        case F_PAYEE:
+            return {REG.PAYEE, PAY.NAME};
+        case F_STREET:
+            return {REG.STREET, PAY.ADDRESS};
+        default:
+            return {REG.CSZ, PAY.CSZ};
     }
 }
 
@@ -250,14 +291,20 @@ FormOutcome write_step(RegFormRun& run) {
 FormOutcome check_field(void* ctx, int field, KeyCode key) {
     RegFormRun& run = *static_cast<RegFormRun*>(ctx);
     switch (field) {
-    case F_ENTRY: return reg_entry_point(run, key, F_CONFIRM, blank_check);
-    case F_ID: return check_id(run, run.request);
-    case F_DATE: return check_date();
-    case F_PAYEE:
-    case F_STREET:
-    case F_CSZ: return check_payee_field(field, key);
-    case F_MEMO: return check_memo();
-    default: return write_step(run);
+        case F_ENTRY:
+            return reg_entry_point(run, key, F_CONFIRM, blank_check);
+        case F_ID:
+            return check_id(run, run.request);
+        case F_DATE:
+            return check_date();
+        case F_PAYEE:
+        case F_STREET:
+        case F_CSZ:
+            return check_payee_field(field, key);
+        case F_MEMO:
+            return check_memo();
+        default:
+            return write_step(run);
     }
 }
 
@@ -312,9 +359,15 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
     }
     RegFormRun run;
     reg_form_begin(run, id_no);
-    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),        scr_var(BANK_NAME),     scr_var(REG.ID_NO, 5, 0),
-                                  scr_var(REG.DATE),       scr_var(REG.CHE_AMOUNT, 7, 2), scr_var(REG.PAYEE),
-                                  scr_var(REG.STREET),     scr_var(REG.CSZ),       scr_var(REG.REFERENCE)};
+    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),
+                                    scr_var(BANK_NAME),
+                                    scr_var(REG.ID_NO, 5, 0),
+                                    scr_var(REG.DATE),
+                                    scr_var(REG.CHE_AMOUNT, 7, 2),
+                                    scr_var(REG.PAYEE),
+                                    scr_var(REG.STREET),
+                                    scr_var(REG.CSZ),
+                                    scr_var(REG.REFERENCE)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     if (start_entry(run)) lst_run_form(form_def(), &run);

@@ -53,8 +53,15 @@ struct FormItems {
 };
 
 constexpr ScrItem entry(int row, int col, const Picture* pic, int var, const char* help, int width = 0) {
-    return {.kind = IT_ENTRY, .row = (uint8_t)row, .col = (uint8_t)col, .color = FORM_COLOR, .pic = pic,
-            .width = (uint8_t)width, .var = (int8_t)var, .help = help, .hilite = FIELD_HILITE};
+    return {.kind = IT_ENTRY,
+            .row = (uint8_t)row,
+            .col = (uint8_t)col,
+            .color = FORM_COLOR,
+            .pic = pic,
+            .width = (uint8_t)width,
+            .var = (int8_t)var,
+            .help = help,
+            .hilite = FIELD_HILITE};
 }
 
 constexpr FormItems FORM = [] {
@@ -62,14 +69,19 @@ constexpr FormItems FORM = [] {
     auto& l = r.l;
     l.add({.kind = IT_BOX, .row = 1, .col = 2, .color = FORM_COLOR, .rows = 10, .cols = 40});
     l.add({.kind = IT_LITERAL, .row = 1, .col = 2, .opts = LO_FRAME_SINGLE, .rows = 10, .cols = 40});
-    l.add({.kind = IT_LITERAL, .row = 2, .col = 43, .color = SHADOW_COLOR, .rows = 9, .cols = 2,
-           .text = "\xFF\xB1\x12"});
-    l.add({.kind = IT_LITERAL, .row = 11, .col = 3, .color = SHADOW_COLOR, .rows = 1, .cols = 42,
+    l.add(
+        {.kind = IT_LITERAL, .row = 2, .col = 43, .color = SHADOW_COLOR, .rows = 9, .cols = 2, .text = "\xFF\xB1\x12"});
+    l.add({.kind = IT_LITERAL,
+           .row = 11,
+           .col = 3,
+           .color = SHADOW_COLOR,
+           .rows = 1,
+           .cols = 42,
            .text = "\xFF\xB1\x2A"});
     scr_add_text(l, 2, 15, "Other Cash Form", FORM_BRIGHT);
     r.message = l.add({.kind = IT_DISPLAY, .row = 3, .col = 8, .pic = &PIC_TEXT, .width = 30, .var = V_MESSAGE});
-    r.bank = l.add({.kind = IT_DISPLAY, .row = 4, .col = 13, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20,
-                    .var = V_BANK});
+    r.bank = l.add(
+        {.kind = IT_DISPLAY, .row = 4, .col = 13, .color = FORM_BRIGHT, .pic = &PIC_TEXT, .width = 20, .var = V_BANK});
     scr_add_text(l, 5, 4, "I.D No.   :");
     scr_add_text(l, 6, 4, "Date      :");
     scr_add_text(l, 7, 4, "Recv From :");
@@ -86,8 +98,14 @@ constexpr FormItems FORM = [] {
     return r;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {.rows = 11, .cols = 44, .row = 6, .col = 20, .color = FORM_COLOR,
-                                   .bg = BG_TRANSPARENT, .help = "UPD_DEPO", .items = FORM.l.items,
+constexpr ScrScreen FORM_SCREEN = {.rows = 11,
+                                   .cols = 44,
+                                   .row = 6,
+                                   .col = 20,
+                                   .color = FORM_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "UPD_DEPO",
+                                   .items = FORM.l.items,
                                    .n_items = FORM.l.n};
 
 bool is_check() { return dec_cmp(REG.CHE_AMOUNT, Dec{}) > 0; }
@@ -224,19 +242,23 @@ FormOutcome write_step(RegFormRun& run) {
 FormOutcome check_field(void* ctx, int field, KeyCode key) {
     RegFormRun& run = *static_cast<RegFormRun*>(ctx);
     switch (field) {
-    case F_ENTRY: return reg_entry_point(run, key, F_CONFIRM, blank_deposit);
-    case F_ID: return check_id(run);
-    case F_DATE:
-        if (REG.DATE == 0) return refuse(F_DATE);
-        return {FORM_NEXT};
-    case F_PAYEE:
-        if (str_trim(fs_view(REG.PAYEE)).empty()) return refuse(F_PAYEE);
-        return {FORM_NEXT};
-    case F_AMOUNT:
-        if (dec_cmp(REG.DEP_AMOUNT, Dec{}) <= 0) return refuse(F_AMOUNT);
-        return {FORM_NEXT};
-    case F_ACCT: return check_account();
-    default: return write_step(run);
+        case F_ENTRY:
+            return reg_entry_point(run, key, F_CONFIRM, blank_deposit);
+        case F_ID:
+            return check_id(run);
+        case F_DATE:
+            if (REG.DATE == 0) return refuse(F_DATE);
+            return {FORM_NEXT};
+        case F_PAYEE:
+            if (str_trim(fs_view(REG.PAYEE)).empty()) return refuse(F_PAYEE);
+            return {FORM_NEXT};
+        case F_AMOUNT:
+            if (dec_cmp(REG.DEP_AMOUNT, Dec{}) <= 0) return refuse(F_AMOUNT);
+            return {FORM_NEXT};
+        case F_ACCT:
+            return check_account();
+        default:
+            return write_step(run);
     }
 }
 
@@ -265,9 +287,9 @@ void UPD_DEPOSITS(uint8_t command, uint8_t& mark, Dec* id_no) {
     }
     RegFormRun run;
     reg_form_begin(run, id_no);
-    const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),       scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),
-                                  scr_var(REG.ID_NO, 5, 0), scr_var(REG.DATE),  scr_var(REG.PAYEE),
-                                  scr_var(REG.DEP_AMOUNT, 9, 2)};
+    const BoundVar vars[V_COUNT] = {
+        scr_var(MESSAGE),  scr_var(BANK_NAME), scr_var(REG.ACCT, 3, 0),      scr_var(REG.ID_NO, 5, 0),
+        scr_var(REG.DATE), scr_var(REG.PAYEE), scr_var(REG.DEP_AMOUNT, 9, 2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     if (begin_request(run)) lst_run_form(form_def(), &run);

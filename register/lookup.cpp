@@ -62,8 +62,8 @@ constexpr LookItems LOOK = [] {
     scr_add_text(l, 13, 5, "ESC=");
     scr_add_text(l, 13, 9, "Exit");
     scr_add_entry_point(l, 6, 3);
-    l.add({.kind = IT_REPEAT, .row = 6, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 5,
-           .var = V_INDEX});
+    l.add(
+        {.kind = IT_REPEAT, .row = 6, .col = 3, .rows = PAGE, .cols = 1, .row_step = 1, .members = 5, .var = V_INDEX});
     r.id = l.add({.kind = IT_DISPLAY, .row = 6, .col = 3, .pic = &PIC_ID_NUMBER_5, .var = V_ID});
     r.date = l.add({.kind = IT_DISPLAY, .row = 6, .col = 15, .pic = &PIC_DATE, .var = V_DATE});
     r.payee = l.add({.kind = IT_DISPLAY, .row = 6, .col = 27, .pic = &PIC_TEXT, .width = 25, .var = V_PAYEE});
@@ -72,8 +72,8 @@ constexpr LookItems LOOK = [] {
     return r;
 }();
 
-constexpr ScrScreen LOOK_SCREEN = {.rows = 14, .cols = 64, .color = LOOK_COLOR, .bg = BG_CLEAR,
-                                   .items = LOOK.l.items, .n_items = LOOK.l.n};
+constexpr ScrScreen LOOK_SCREEN = {
+    .rows = 14, .cols = 64, .color = LOOK_COLOR, .bg = BG_CLEAR, .items = LOOK.l.items, .n_items = LOOK.l.n};
 constexpr int ROW_ITEMS[] = {LOOK.id, LOOK.date, LOOK.payee, LOOK.amount};
 
 // Where the entry point and the list rows start in the window, and the
@@ -222,8 +222,8 @@ void move(LookState& st, KeyCode key) {
 void LOOK_THEMUP() {
     const int16_t saved_action = ACTION;
     LookState st;
-    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.ID_NO, 5, 0), scr_var(row.DATE),
-                                  scr_var(row.PAYEE), scr_var(row.CHE_AMOUNT, 7, 2)};
+    const BoundVar vars[V_COUNT] = {scr_var(row_index), scr_var(row.ID_NO, 5, 0), scr_var(row.DATE), scr_var(row.PAYEE),
+                                    scr_var(row.CHE_AMOUNT, 7, 2)};
     scr_open(LOOK_SCREEN, vars);
     scr_set_cursor();
     rebuild(st);
@@ -239,11 +239,17 @@ void LOOK_THEMUP() {
         fs_set(MESSAGE, "");
         st.bar = (int16_t)std::clamp<int>(row_index, 1, std::max(st.filled, 1));
         switch (key) {
-        case ENTER_KEY:
-        case CTRL_ENTER_KEY:
-        case DEL_KEY: read_selected(st); break;
-        case INS_KEY: CLEAR(REGISTER); break;
-        default: move(st, key); break;
+            case ENTER_KEY:
+            case CTRL_ENTER_KEY:
+            case DEL_KEY:
+                read_selected(st);
+                break;
+            case INS_KEY:
+                CLEAR(REGISTER);
+                break;
+            default:
+                move(st, key);
+                break;
         }
     }
     ACTION = saved_action;

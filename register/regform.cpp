@@ -16,10 +16,17 @@ void propose_saved_id(const RegFormRun& run) {
 
 bool reg_mark_service(uint8_t command, uint8_t& mark) {
     switch (command) {
-    case 1: mark = mark == 1 ? 0 : 1; return true;
-    case 2: mark = 0; return true;
-    case 3: mark = 1; return true;
-    default: return false;
+        case 1:
+            mark = mark == 1 ? 0 : 1;
+            return true;
+        case 2:
+            mark = 0;
+            return true;
+        case 3:
+            mark = 1;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -94,17 +101,20 @@ bool reg_bank_chosen(int field) {
 
 bool reg_write_entry(const RegFormRun& run) {
     switch (ACTION) {
-    case 1: ADD(REGISTER); break;
-    case 2:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) PUT(REGISTER);
-        break;
-    case 3:
-        lst_keep_buffer_on_edited(REGISTER, run.edited);
-        if (err_code() == ERR_NONE) DELETE(REGISTER);
-        if (err_code() == ERR_NONE) DCHECK();
-        break;
-    default: return true;
+        case 1:
+            ADD(REGISTER);
+            break;
+        case 2:
+            lst_keep_buffer_on_edited(REGISTER, run.edited);
+            if (err_code() == ERR_NONE) PUT(REGISTER);
+            break;
+        case 3:
+            lst_keep_buffer_on_edited(REGISTER, run.edited);
+            if (err_code() == ERR_NONE) DELETE(REGISTER);
+            if (err_code() == ERR_NONE) DCHECK();
+            break;
+        default:
+            return true;
     }
     if (err_code() == ERR_NONE) return true;
     lst_stop_on_error();

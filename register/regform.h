@@ -16,17 +16,16 @@
 #include "records.h"
 #include "screen.h"
 
-
 struct RegFormRun {
-    FormFlags saved_flags;  // FORM_FLAGS at the call, put back on the way out
-    Dec* id_no = nullptr;   // the I.D. number parameter, nullptr when omitted
-    Dec saved_id;           // what it held at the call, plus the entries added
-    int added = 0;          // entries added by multiple add in this run
-    int32_t start = 0;      // record Esc goes back to
-    int32_t edited = 0;     // entry being changed or deleted, 0 when adding
-    int32_t last_added = 0; // record of the last entry added
-    int16_t request = 0;    // the request the entry on screen began with
-    Dec stored_id;          // I.D. number of the edited entry as it is on disk
+    FormFlags saved_flags;   // FORM_FLAGS at the call, put back on the way out
+    Dec* id_no = nullptr;    // the I.D. number parameter, nullptr when omitted
+    Dec saved_id;            // what it held at the call, plus the entries added
+    int added = 0;           // entries added by multiple add in this run
+    int32_t start = 0;       // record Esc goes back to
+    int32_t edited = 0;      // entry being changed or deleted, 0 when adding
+    int32_t last_added = 0;  // record of the last entry added
+    int16_t request = 0;     // the request the entry on screen began with
+    Dec stored_id;           // I.D. number of the edited entry as it is on disk
 };
 
 // The run begins: flags and the I.D. number kept, a blank entry for an add

@@ -52,9 +52,8 @@ int ro_write(int, const void*, size_t, int, size_t* written) {
 int ro_create_new(const char*, int*) { return 5; }
 
 const PlatFiles READ_ONLY_FILES = {
-    ro_open,  ro_create, ro_pread,  ro_pwrite,  ro_fsync, ro_ftruncate,
-    ro_fsize, ro_close,  ro_unlink, ro_rename,  ro_stat,  ro_lock, ro_map, ro_unmap,
-    ro_open_printer, ro_write, ro_create_new,
+    ro_open,   ro_create, ro_pread, ro_pwrite, ro_fsync, ro_ftruncate,    ro_fsize, ro_close,      ro_unlink,
+    ro_rename, ro_stat,   ro_lock,  ro_map,    ro_unmap, ro_open_printer, ro_write, ro_create_new,
 };
 
 std::string held_message(const std::string& path) {
@@ -69,8 +68,7 @@ std::string rc_lock_holder(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "";
     char dev[64];
-    std::snprintf(dev, sizeof dev, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  (unsigned long long)st.st_ino);
+    std::snprintf(dev, sizeof dev, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev), (unsigned long long)st.st_ino);
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
@@ -146,4 +144,3 @@ bool rc_output_is_books_file(const std::string& out, const std::string& dir) {
     }
     return false;
 }
-

@@ -111,7 +111,8 @@ bool parse_option_value(int argc, char** argv, int* i, const char* name, std::st
 
 bool parse_date_option(const std::string& text, const char* name, int32_t* out, std::string* why) {
     *out = rc_parse_date(text);
-    if (*out == 0) return fail(why, std::string(name) + ": '" + text + "' is not a date (YYYY-MM-DD, m/d/yy or m/d/yyyy)");
+    if (*out == 0)
+        return fail(why, std::string(name) + ": '" + text + "' is not a date (YYYY-MM-DD, m/d/yy or m/d/yyyy)");
     return true;
 }
 
@@ -150,14 +151,20 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
             o->period = v;
             o->has_period = true;
         } else if (take("--format")) {
-            if (v == "text") o->format = RC_TEXT;
-            else if (v == "csv") o->format = RC_CSV;
-            else if (v == "html") o->format = RC_HTML;
-            else if (v == "pdf") o->format = RC_PDF;
-            else if (why->empty()) return fail(why, "--format: '" + v + "' is not text, csv, html or pdf");
+            if (v == "text")
+                o->format = RC_TEXT;
+            else if (v == "csv")
+                o->format = RC_CSV;
+            else if (v == "html")
+                o->format = RC_HTML;
+            else if (v == "pdf")
+                o->format = RC_PDF;
+            else if (why->empty())
+                return fail(why, "--format: '" + v + "' is not text, csv, html or pdf");
         } else if (take("--paper")) {
             PdfPaper p;
-            if (why->empty() && !pdf_paper_from_name(v, &p)) return fail(why, "--paper: '" + v + "' is not letter or a4");
+            if (why->empty() && !pdf_paper_from_name(v, &p))
+                return fail(why, "--paper: '" + v + "' is not letter or a4");
             o->paper = v;
         } else if (take("-o") || take("--output")) {
             o->output = v;

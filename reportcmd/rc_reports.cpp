@@ -109,8 +109,7 @@ const RcReportDef DEFS[] = {
      RC_PERIOD | RC_ALL_BANKS, "TAX RETURN INFORMATION"},
     {"reconcile", "the bank reconciliation (--statement-date, --statement-balance)", PRT_RECON, reconcile_shape,
      RC_STATEMENT, nullptr},
-    {"outstanding", "outstanding checks at the statement date", CHECK_LIST, outstanding_shape, RC_STATEMENT,
-     nullptr},
+    {"outstanding", "outstanding checks at the statement date", CHECK_LIST, outstanding_shape, RC_STATEMENT, nullptr},
     {"in-transit", "deposits in transit at the statement date", DIT_LIST, in_transit_shape, RC_STATEMENT, nullptr},
 };
 

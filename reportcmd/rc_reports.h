@@ -6,9 +6,9 @@
 struct RcShape;  // the columns of a report, known to the command's own writers
 
 enum : int {
-    RC_PERIOD = 1,      // asks for the heading and the period ("Print Report")
-    RC_STATEMENT = 2,   // a reconciliation document ("As of" heading)
-    RC_ALL_BANKS = 4,   // covers every bank account
+    RC_PERIOD = 1,     // asks for the heading and the period ("Print Report")
+    RC_STATEMENT = 2,  // a reconciliation document ("As of" heading)
+    RC_ALL_BANKS = 4,  // covers every bank account
 };
 
 struct RcReportDef {

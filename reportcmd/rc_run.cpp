@@ -93,10 +93,17 @@ void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, R
 bool render(const RcReportDef& d, RcFormat format, const std::string& paper, const RcShape& shape, RunSink& sink,
             std::string* out, std::string* why) {
     switch (format) {
-        case RC_TEXT: *out = std::move(sink.bytes); return true;
-        case RC_CSV: *out = rc_render_csv(shape, sink.collector.table); return true;
-        case RC_HTML: *out = rc_render_html(shape, sink.collector.table, heading_of(d)); return true;
-        case RC_PDF: return rc_pdf_of_text(sink.bytes, paper, out, why);
+        case RC_TEXT:
+            *out = std::move(sink.bytes);
+            return true;
+        case RC_CSV:
+            *out = rc_render_csv(shape, sink.collector.table);
+            return true;
+        case RC_HTML:
+            *out = rc_render_html(shape, sink.collector.table, heading_of(d));
+            return true;
+        case RC_PDF:
+            return rc_pdf_of_text(sink.bytes, paper, out, why);
     }
     return false;
 }

@@ -101,7 +101,8 @@ void header_rows(RcCollector& c, const PrintBlock& b) {
 
 std::string first_text(const PrintBlock& b) {
     for (const RptField& f : b.fields)
-        if (f.kind == RPT_LITERAL && f.row < b.rows.size()) return str_trim(b.rows[f.row].chars.substr(f.col - 1, f.width));
+        if (f.kind == RPT_LITERAL && f.row < b.rows.size())
+            return str_trim(b.rows[f.row].chars.substr(f.col - 1, f.width));
     return "";
 }
 
@@ -198,7 +199,8 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
         case RPT_ROLE_TOTAL:
             for (RcLine& l : lines_of(s, b)) c.table.totals.push_back(l);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -226,11 +228,13 @@ namespace {
 Dec figure(const RcCell& c) {
     const int places = c.pic ? c.pic->places : 2;
     switch (c.v.type) {
-        case VAR_DEC: return c.v.dec;
+        case VAR_DEC:
+            return c.v.dec;
         case VAR_REAL:
             if (c.pic == &PIC_HUNDREDTHS) return dec_make((int64_t)std::trunc(c.v.real), 2);
             return dec_store_double(c.v.real, 18, places);
-        default: return dec_from_long(c.v.num);
+        default:
+            return dec_from_long(c.v.num);
     }
 }
 
@@ -267,9 +271,16 @@ void append_date(std::string& out, int32_t day) {
     }
     int y = 0, m = 0, d = 0;
     if (!date_to_ymd(day, &y, &m, &d)) return;
-    const char s[] = {(char)('0' + y / 1000), (char)('0' + y / 100 % 10), (char)('0' + y / 10 % 10),
-                      (char)('0' + y % 10),   '-',  (char)('0' + m / 10), (char)('0' + m % 10), '-',
-                      (char)('0' + d / 10),   (char)('0' + d % 10)};
+    const char s[] = {(char)('0' + y / 1000),
+                      (char)('0' + y / 100 % 10),
+                      (char)('0' + y / 10 % 10),
+                      (char)('0' + y % 10),
+                      '-',
+                      (char)('0' + m / 10),
+                      (char)('0' + m % 10),
+                      '-',
+                      (char)('0' + d / 10),
+                      (char)('0' + d % 10)};
     static_assert(sizeof s == sizeof last);
     std::memcpy(last, s, sizeof s);
     last_day = day;
@@ -318,12 +329,23 @@ void append_text_csv(std::string& out, std::string_view s) {
 void append_escaped(std::string& out, std::string_view s) {
     for (char ch : s) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += ch;
         }
     }
 }

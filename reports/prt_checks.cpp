@@ -47,8 +47,8 @@ constexpr ItemList<16> RANGE = [] {
     return l;
 }();
 
-constexpr ScrScreen RANGE_SCREEN = {.rows = 8, .cols = 24, .color = RANGE_COLOR, .bg = BG_TRANSPARENT,
-                                    .items = RANGE.items, .n_items = RANGE.n};
+constexpr ScrScreen RANGE_SCREEN = {
+    .rows = 8, .cols = 24, .color = RANGE_COLOR, .bg = BG_TRANSPARENT, .items = RANGE.items, .n_items = RANGE.n};
 
 // Neither end of the range may be 0.
 bool check_range_field(int field, KeyCode) {
@@ -186,8 +186,8 @@ void THOSE_CHECKS() {
     scr_open(RANGE_SCREEN, vars);
     scr_set_cursor();
     scr_display();
-    const SmallForm form = {.completion = F_DONE, .check = check_range_field, .extra_key = F2_KEY,
-                            .on_extra = LOOK_THEMUP};
+    const SmallForm form = {
+        .completion = F_DONE, .check = check_range_field, .extra_key = F2_KEY, .on_extra = LOOK_THEMUP};
     KeyCode ending = 0;
     rpt_run_form(form, &ending);
     scr_close(RANGE_SCREEN);

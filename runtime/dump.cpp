@@ -11,13 +11,20 @@ std::string g_dir;
 
 const char* kind_name(OpenKind k) {
     switch (k) {
-        case OPEN_FILE: return "FILE";
-        case OPEN_KEY: return "KEY";
-        case OPEN_INDX: return "INDX";
-        case OPEN_MEMO: return "MEMO";
-        case OPEN_DOS: return "DOS";
-        case OPEN_RPT: return "RPT";
-        default: return "OTHR";
+        case OPEN_FILE:
+            return "FILE";
+        case OPEN_KEY:
+            return "KEY";
+        case OPEN_INDX:
+            return "INDX";
+        case OPEN_MEMO:
+            return "MEMO";
+        case OPEN_DOS:
+            return "DOS";
+        case OPEN_RPT:
+            return "RPT";
+        default:
+            return "OTHR";
     }
 }
 
@@ -59,11 +66,16 @@ std::string rt_dump_path() {
 
 const char* rt_machine_type(unsigned model_byte) {
     switch (model_byte & 0xFF) {
-        case 0xFC: return "PC-AT";
-        case 0xFD: return "PC-JR";
-        case 0xFE: return "PC-XT";
-        case 0xFF: return "PC";
-        default: return "IBM comp(?)";
+        case 0xFC:
+            return "PC-AT";
+        case 0xFD:
+            return "PC-JR";
+        case 0xFE:
+            return "PC-XT";
+        case 0xFF:
+            return "PC";
+        default:
+            return "IBM comp(?)";
     }
 }
 

@@ -39,7 +39,7 @@ enum Err : int {
     ERR_FILE_LOCKED = 32,
     ERR_RECORD_NOT_AVAILABLE = 33,  // sequential read past the end: the list stops
     ERR_END_OF_FILE = 34,
-    ERR_RECORD_NOT_FOUND = 35,      // direct read found nothing
+    ERR_RECORD_NOT_FOUND = 35,  // direct read found nothing
     ERR_INVALID_DATA_FILE = 36,
     ERR_FILE_NOT_OPEN = 37,
     ERR_INVALID_KEY_FILE = 38,
@@ -48,7 +48,7 @@ enum Err : int {
     ERR_INVALID_KEY_DECL = 42,
     ERR_RECORD_HELD = 43,
     ERR_INVALID_FILENAME = 45,
-    ERR_KEY_MUST_BE_REBUILT = 46,   // after OPEN: run BUILD
+    ERR_KEY_MUST_BE_REBUILT = 46,  // after OPEN: run BUILD
     ERR_INVALID_RECORD_DECL = 47,
     ERR_FILE_ALREADY_OPEN = 51,
     ERR_NO_CREATE_ATTRIBUTE = 54,
@@ -61,8 +61,8 @@ enum Err : int {
     ERR_INVALID_EXTENSION = 66,
     ERR_READ_ONLY = 67,
     ERR_LAST_TABLE = 67,
-    ERR_PROGRAM = 999,              // a message supplied by the program
-    ERR_INTERNAL = 1000,            // internal errors are 1000 and up
+    ERR_PROGRAM = 999,    // a message supplied by the program
+    ERR_INTERNAL = 1000,  // internal errors are 1000 and up
 };
 
 // The operating system's extended error for a file another program has
@@ -71,8 +71,8 @@ constexpr int OS_SHARING_VIOLATION = 32;
 
 struct LastError {
     int code = 0;
-    int os_errno = 0;           // the last failing system call's error number
-    std::string program_text;   // the message of code 999
+    int os_errno = 0;          // the last failing system call's error number
+    std::string program_text;  // the message of code 999
     bool fatal_in_progress = false;
 };
 

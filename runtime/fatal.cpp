@@ -25,8 +25,8 @@ void rt_flush_output() {
     if (g_output_flush) g_output_flush();
 }
 
-std::string rt_format_report(const std::string& text, int code, int os_errno, int year, int month, int day,
-                             int hour24, int minute) {
+std::string rt_format_report(const std::string& text, int code, int os_errno, int year, int month, int day, int hour24,
+                             int minute) {
     std::string message;
     if (code == ERR_PROGRAM)
         message = G_LASTERROR.program_text;

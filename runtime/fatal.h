@@ -14,8 +14,8 @@ constexpr int FATAL_EXIT_CODE = 255;
 
 // The four-line report, lines ending in CR LF. month/day/year is the date,
 // hour24/minute the time of day.
-std::string rt_format_report(const std::string& text, int code, int os_errno, int year, int month, int day,
-                             int hour24, int minute);
+std::string rt_format_report(const std::string& text, int code, int os_errno, int year, int month, int day, int hour24,
+                             int minute);
 
 using FatalIntercept = void (*)(const std::string& text, int code);
 // Shows the report and waits as the halt window does; returns when done.

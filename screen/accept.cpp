@@ -44,9 +44,12 @@ Outcome edit_field(OpenScreen& s, int f, KeyCode came_by) {
     const ScrItem& it = eng_item(s, item);
     G_ENG.current_topic = topic_for(s, it);
     switch (it.kind) {
-        case IT_BAR: return eng_edit_bar(s, item);
-        case IT_MENU: return eng_edit_menu(s, f, item);
-        default: break;
+        case IT_BAR:
+            return eng_edit_bar(s, item);
+        case IT_MENU:
+            return eng_edit_menu(s, f, item);
+        default:
+            break;
     }
     if (it.opts & EO_PAUSE) return eng_edit_pause(s, item);
     int g = eng_group_of(s, item);

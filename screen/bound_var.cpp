@@ -11,7 +11,9 @@ void pic_format_var_to(const Picture& p, const BoundVar& v, char* out) {
         return;
     }
     switch (v.kind) {
-        case VAR_DEC: pic_format_dec_to(p, *(const Dec*)v.ptr, out); return;
+        case VAR_DEC:
+            pic_format_dec_to(p, *(const Dec*)v.ptr, out);
+            return;
         case VAR_LONG:
             if (p.kind == PIC_KIND_DATE) {
                 pic_format_date_to(*(const int32_t*)v.ptr, out);
@@ -19,10 +21,13 @@ void pic_format_var_to(const Picture& p, const BoundVar& v, char* out) {
             }
             break;
         case VAR_STRING:
-        case VAR_NONE: pic_format_dec_to(p, var_get_dec(v), out); return;
-        default: break;
+        case VAR_NONE:
+            pic_format_dec_to(p, var_get_dec(v), out);
+            return;
+        default:
+            break;
     }
-    std::string t = v.kind == VAR_REAL  ? pic_format_double(p, *(const double*)v.ptr)
+    std::string t = v.kind == VAR_REAL    ? pic_format_double(p, *(const double*)v.ptr)
                     : v.kind == VAR_LONG  ? pic_format_long(p, *(const int32_t*)v.ptr)
                     : v.kind == VAR_SHORT ? pic_format_long(p, *(const int16_t*)v.ptr)
                                           : pic_format_long(p, *(const uint8_t*)v.ptr);
@@ -39,25 +44,45 @@ bool var_is_numeric(const BoundVar& v) { return v.kind != VAR_STRING && v.kind !
 
 Dec var_get_dec(const BoundVar& v) {
     switch (v.kind) {
-        case VAR_DEC: return *(const Dec*)v.ptr;
-        case VAR_LONG: return dec_from_long(*(const int32_t*)v.ptr);
-        case VAR_SHORT: return dec_from_long(*(const int16_t*)v.ptr);
-        case VAR_BYTE: return dec_from_long(*(const uint8_t*)v.ptr);
-        case VAR_REAL: return dec_from_double(*(const double*)v.ptr);
-        case VAR_STRING: return dec_from_text(fs_get((const char*)v.ptr, v.size));
-        default: return Dec{};
+        case VAR_DEC:
+            return *(const Dec*)v.ptr;
+        case VAR_LONG:
+            return dec_from_long(*(const int32_t*)v.ptr);
+        case VAR_SHORT:
+            return dec_from_long(*(const int16_t*)v.ptr);
+        case VAR_BYTE:
+            return dec_from_long(*(const uint8_t*)v.ptr);
+        case VAR_REAL:
+            return dec_from_double(*(const double*)v.ptr);
+        case VAR_STRING:
+            return dec_from_text(fs_get((const char*)v.ptr, v.size));
+        default:
+            return Dec{};
     }
 }
 
 void var_set_dec(const BoundVar& v, Dec d) {
     switch (v.kind) {
-        case VAR_DEC: *(Dec*)v.ptr = dec_store(d, v.digits, v.places); break;
-        case VAR_LONG: *(int32_t*)v.ptr = store_long(dec_to_double(d)); break;
-        case VAR_SHORT: *(int16_t*)v.ptr = store_short(dec_to_double(d)); break;
-        case VAR_BYTE: *(uint8_t*)v.ptr = store_byte(dec_to_double(d)); break;
-        case VAR_REAL: *(double*)v.ptr = dec_to_double(d); break;
-        case VAR_STRING: fs_set((char*)v.ptr, v.size, dec_to_text(d)); break;
-        default: break;
+        case VAR_DEC:
+            *(Dec*)v.ptr = dec_store(d, v.digits, v.places);
+            break;
+        case VAR_LONG:
+            *(int32_t*)v.ptr = store_long(dec_to_double(d));
+            break;
+        case VAR_SHORT:
+            *(int16_t*)v.ptr = store_short(dec_to_double(d));
+            break;
+        case VAR_BYTE:
+            *(uint8_t*)v.ptr = store_byte(dec_to_double(d));
+            break;
+        case VAR_REAL:
+            *(double*)v.ptr = dec_to_double(d);
+            break;
+        case VAR_STRING:
+            fs_set((char*)v.ptr, v.size, dec_to_text(d));
+            break;
+        default:
+            break;
     }
 }
 

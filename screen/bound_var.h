@@ -28,9 +28,9 @@ enum VarKind : uint8_t {
 struct BoundVar {
     VarKind kind = VAR_NONE;
     void* ptr = nullptr;
-    uint16_t size = 0;    // VAR_STRING: characters
-    uint8_t digits = 0;   // VAR_DEC
-    uint8_t places = 0;   // VAR_DEC
+    uint16_t size = 0;   // VAR_STRING: characters
+    uint8_t digits = 0;  // VAR_DEC
+    uint8_t places = 0;  // VAR_DEC
 };
 
 // A variable a report reads and never stores into.

@@ -65,7 +65,8 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
         }
         if (kind == OUT_FORWARD && v) fp_read(it.pic, e.text, *v);
         if (kind == OUT_ALERTED)
-            eng_draw_field_text(s, item, rep, str_pad(e.text.substr(0, (size_t)e.w), (size_t)e.w), eng_item_attr(s, item));
+            eng_draw_field_text(s, item, rep, str_pad(e.text.substr(0, (size_t)e.w), (size_t)e.w),
+                                eng_item_attr(s, item));
         else
             eng_draw_item_value(s, item);
         return Outcome{kind, k};
@@ -255,8 +256,8 @@ struct NumEd {
     std::vector<int> dpos;  // text positions of the digits, left to right
     std::vector<int> d;     // digits
     bool neg = false;
-    bool calc = true;       // calculator style, else position by position
-    int ci = 0;             // position by position: digit under the cursor
+    bool calc = true;  // calculator style, else position by position
+    int ci = 0;        // position by position: digit under the cursor
     bool typed = false;
     bool cleared = false;
     bool sign_typed = false;  // a sign typed before the first digit survives the clear
@@ -335,8 +336,8 @@ Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
         eng_draw_field_text(s, item, rep, text(), eng_hilite_attr(s, item));
         int row, col;
         eng_item_pos(s, item, rep, &row, &col);
-        int cpos = e.calc ? e.dpos[(size_t)num_units(e)]
-                          : (e.ci < nd ? e.dpos[(size_t)e.ci] : e.dpos[(size_t)nd - 1] + 1);
+        int cpos =
+            e.calc ? e.dpos[(size_t)num_units(e)] : (e.ci < nd ? e.dpos[(size_t)e.ci] : e.dpos[(size_t)nd - 1] + 1);
         scr_set_cursor(row, col + std::min(cpos, (int)e.L->width - 1));
         bool alerted;
         KeyCode k = edit_key(s, topic, &alerted);
@@ -611,15 +612,27 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
         }
         switch (k) {
             case LEFT_KEY:
-                if (ci == 0) BEEP(); else ci--;
+                if (ci == 0)
+                    BEEP();
+                else
+                    ci--;
                 moved = true;
                 break;
             case RIGHT_KEY:
-                if (ci == 5) BEEP(); else ci++;
+                if (ci == 5)
+                    BEEP();
+                else
+                    ci++;
                 moved = true;
                 break;
-            case HOME_KEY: ci = 0; moved = true; break;
-            case END_KEY: ci = 5; moved = true; break;
+            case HOME_KEY:
+                ci = 0;
+                moved = true;
+                break;
+            case END_KEY:
+                ci = 5;
+                moved = true;
+                break;
             case BS_KEY:
                 if (ci > 0) {
                     ci--;
@@ -761,13 +774,23 @@ Outcome eng_edit_bar(OpenScreen& s, int item) {
                 else
                     return finish(OUT_FORWARD, k);
                 break;
-            case HOME_KEY: moved = 1; break;
-            case END_KEY: moved = reps; break;
+            case HOME_KEY:
+                moved = 1;
+                break;
+            case END_KEY:
+                moved = reps;
+                break;
             case LEFT_KEY:
-                if (idx - down < 1) BEEP(); else moved = idx - down;
+                if (idx - down < 1)
+                    BEEP();
+                else
+                    moved = idx - down;
                 break;
             case RIGHT_KEY:
-                if (idx + down > reps) BEEP(); else moved = idx + down;
+                if (idx + down > reps)
+                    BEEP();
+                else
+                    moved = idx + down;
                 break;
             case ENTER_KEY:
             case BS_KEY:
@@ -879,8 +902,12 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                 return choose(k);
             }
         switch (k) {
-            case LEFT_KEY: to = menu_neighbour(s, menu, hl, 0, -1); break;
-            case RIGHT_KEY: to = menu_neighbour(s, menu, hl, 0, 1); break;
+            case LEFT_KEY:
+                to = menu_neighbour(s, menu, hl, 0, -1);
+                break;
+            case RIGHT_KEY:
+                to = menu_neighbour(s, menu, hl, 0, 1);
+                break;
             case UP_KEY:
                 to = menu_neighbour(s, menu, hl, -1, 0);
                 if (!to) return Outcome{OUT_BACK, k};
@@ -890,10 +917,16 @@ Outcome eng_edit_menu(OpenScreen& s, int f, int menu) {
                 // Every menu of the program chooses at its lower edge.
                 if (!to) return choose(k);
                 break;
-            case HOME_KEY: to = 1; break;
-            case END_KEY: to = n; break;
-            case ENTER_KEY: return choose(k);
-            case ESC_KEY: return Outcome{OUT_BACK, k};
+            case HOME_KEY:
+                to = 1;
+                break;
+            case END_KEY:
+                to = n;
+                break;
+            case ENTER_KEY:
+                return choose(k);
+            case ESC_KEY:
+                return Outcome{OUT_BACK, k};
             default: {
                 if (k > ' ' && k <= 255) {
                     char want = (k >= 'a' && k <= 'z') ? (char)(k - 'a' + 'A') : (char)k;

@@ -191,9 +191,17 @@ void help_show(const std::string& topic) {
     std::vector<std::string> lines;
     HelpResult r = help_lookup(G_ENG.help_file, topic, &lines);
     switch (r) {
-        case HELP_FOUND: show_lines(lines, "Help"); break;
-        case HELP_NO_FILE: show_lines({HELP_MSG_NO_FILE}, "Help"); break;
-        case HELP_NO_TOPIC: show_lines({HELP_MSG_NO_TOPIC}, "Help"); break;
-        case HELP_NONE: show_lines({HELP_MSG_NONE}, "Help"); break;
+        case HELP_FOUND:
+            show_lines(lines, "Help");
+            break;
+        case HELP_NO_FILE:
+            show_lines({HELP_MSG_NO_FILE}, "Help");
+            break;
+        case HELP_NO_TOPIC:
+            show_lines({HELP_MSG_NO_TOPIC}, "Help");
+            break;
+        case HELP_NONE:
+            show_lines({HELP_MSG_NONE}, "Help");
+            break;
     }
 }

@@ -15,9 +15,15 @@ struct NamedKey {
 // Spellings a script may use besides the names of the key table
 // (key_from_name); matched without regard to case.
 constexpr NamedKey ALIASES[] = {
-    {"BS", BS_KEY},           {"Keypad*", GREY_STAR_KEY}, {"Keypad-", GREY_MINUS_KEY},
-    {"Keypad+", GREY_PLUS_KEY}, {"Insert", INS_KEY},      {"Delete", DEL_KEY},
-    {"Lt", '<'},              {"Gt", '>'},                {"Shift+BS", SHIFT_BS_KEY},
+    {"BS", BS_KEY},
+    {"Keypad*", GREY_STAR_KEY},
+    {"Keypad-", GREY_MINUS_KEY},
+    {"Keypad+", GREY_PLUS_KEY},
+    {"Insert", INS_KEY},
+    {"Delete", DEL_KEY},
+    {"Lt", '<'},
+    {"Gt", '>'},
+    {"Shift+BS", SHIFT_BS_KEY},
     {"Ctrl+BS", CTRL_BS_KEY},
 };
 

@@ -10,11 +10,11 @@
 #include "keys.h"
 
 enum PageRedraw {
-    PAGE_NOT_A_MOVE,     // not a list key: nothing changed
-    PAGE_BAR,            // the same page; only the bar may have moved
-    PAGE_SCROLL_DOWN,    // the page moved on by one entry (a new bottom row)
-    PAGE_SCROLL_UP,      // the page moved back by one entry (a new top row)
-    PAGE_NEW,            // another page: draw every row
+    PAGE_NOT_A_MOVE,   // not a list key: nothing changed
+    PAGE_BAR,          // the same page; only the bar may have moved
+    PAGE_SCROLL_DOWN,  // the page moved on by one entry (a new bottom row)
+    PAGE_SCROLL_UP,    // the page moved back by one entry (a new top row)
+    PAGE_NEW,          // another page: draw every row
 };
 
 struct PageMove {

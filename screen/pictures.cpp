@@ -198,10 +198,14 @@ int32_t day_of(const DecimalText& t) {
 
 std::string format_any(const Picture& p, const DecimalText& t) {
     switch (p.kind) {
-    case PIC_KIND_NUMERIC: return format_numeric(p, t);
-    case PIC_KIND_PATTERN: return format_pattern(p, t);
-    case PIC_KIND_DATE: return pic_format_date(day_of(t));
-    case PIC_KIND_STRING: return pic_format_text(p, t.not_a_number ? "" : plain_text(t));
+        case PIC_KIND_NUMERIC:
+            return format_numeric(p, t);
+        case PIC_KIND_PATTERN:
+            return format_pattern(p, t);
+        case PIC_KIND_DATE:
+            return pic_format_date(day_of(t));
+        case PIC_KIND_STRING:
+            return pic_format_text(p, t.not_a_number ? "" : plain_text(t));
     }
     return blanks(p);
 }
@@ -426,6 +430,4 @@ int32_t pic_read_date(std::string_view text, int32_t previous) {
 
 void pic_set_this_year(int year) { g_this_year = year; }
 
-std::string pic_read_text(const Picture& p, std::string_view text) {
-    return std::string(text.substr(0, p.width));
-}
+std::string pic_read_text(const Picture& p, std::string_view text) { return std::string(text.substr(0, p.width)); }

@@ -39,12 +39,12 @@ enum PicPos : uint8_t { POS_DIGIT, POS_COMMA, POS_POINT, POS_SIGN, POS_LITERAL, 
 struct Picture {
     const char* label;  // the name the screens and reports use
     PicKind kind;
-    uint8_t width;      // 1 .. 80
-    const char* row;    // position row; nullptr for string pictures
+    uint8_t width;    // 1 .. 80
+    const char* row;  // position row; nullptr for string pictures
     uint8_t int_digits;
     uint8_t places;
     PicSign sign;
-    char fill;          // fill for leading blanks left of the first digit; 0 for none
+    char fill;  // fill for leading blanks left of the first digit; 0 for none
     bool blank_when_zero;
 };
 
@@ -77,7 +77,8 @@ inline constexpr Picture PIC_TEXT_75         = {"text 75",         PIC_KIND_STRI
 
 // The I.D. number with the fifth digit REG:ID_NO holds, where a screen or a
 // printed check has room for it. Not one of the pictures the reports name.
-inline constexpr Picture PIC_ID_NUMBER_5 = {"I.D. number 5", PIC_KIND_NUMERIC, 5, "#####", 5, 0, PIC_SIGN_NONE, 0, false};
+inline constexpr Picture PIC_ID_NUMBER_5 = {
+    "I.D. number 5", PIC_KIND_NUMERIC, 5, "#####", 5, 0, PIC_SIGN_NONE, 0, false};
 
 // A screen's text field: a string picture as wide as its item says.
 // Not a picture a report names, and no width of its own.
@@ -85,10 +86,13 @@ inline constexpr Picture PIC_TEXT = {"text", PIC_KIND_STRING, 0, nullptr, 0, 0, 
 
 // Every picture above, for tables and tests that walk them all.
 inline constexpr const Picture* PIC_ALL[] = {
-    &PIC_SIGNED_AMOUNT, &PIC_UNSIGNED_AMOUNT, &PIC_CHECK_AMOUNT, &PIC_PERCENTAGE, &PIC_ID_NUMBER,
-    &PIC_ACCOUNT_NUMBER, &PIC_COPIES, &PIC_CALCULATOR, &PIC_CALCULATOR_LONG, &PIC_DATE,
-    &PIC_HUNDREDTHS, &PIC_MARK, &PIC_BAR, &PIC_TEXT_1, &PIC_TEXT_3, &PIC_TEXT_20,
-    &PIC_TEXT_25, &PIC_TEXT_28, &PIC_TEXT_30, &PIC_TEXT_35, &PIC_TEXT_75,
+    &PIC_SIGNED_AMOUNT, &PIC_UNSIGNED_AMOUNT, &PIC_CHECK_AMOUNT,
+    &PIC_PERCENTAGE,    &PIC_ID_NUMBER,       &PIC_ACCOUNT_NUMBER,
+    &PIC_COPIES,        &PIC_CALCULATOR,      &PIC_CALCULATOR_LONG,
+    &PIC_DATE,          &PIC_HUNDREDTHS,      &PIC_MARK,
+    &PIC_BAR,           &PIC_TEXT_1,          &PIC_TEXT_3,
+    &PIC_TEXT_20,       &PIC_TEXT_25,         &PIC_TEXT_28,
+    &PIC_TEXT_30,       &PIC_TEXT_35,         &PIC_TEXT_75,
 };
 
 // A string picture of any width (clamped to 1 .. PIC_MAX_WIDTH).
@@ -131,8 +135,7 @@ constexpr bool pic_is_well_formed(const Picture& p) {
     int point = pic_point_column(p);
     int right = 0;
     for (int i = point + 1; point >= 0 && i < p.width; i++) right += pic_position(p, i) == POS_DIGIT;
-    return pic_digit_columns(p) == p.int_digits + p.places && right == p.places &&
-           (p.places == 0) == (point < 0);
+    return pic_digit_columns(p) == p.int_digits + p.places && right == p.places && (p.places == 0) == (point < 0);
 }
 
 // Formatting. Each dispatches on the picture's kind: a numeric picture shows

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint8_t WIN_ATTR = 0x70;   // black on light grey, as the pop-ups
-constexpr uint8_t KEY_ATTR = 0x7F;   // the highlighted letter of a choice
+constexpr uint8_t WIN_ATTR = 0x70;  // black on light grey, as the pop-ups
+constexpr uint8_t KEY_ATTR = 0x7F;  // the highlighted letter of a choice
 constexpr const char* VERSION_TEXT = "Version 2.0 Release 2009";
 constexpr const char* PRESS_ANY_KEY = "Press any key to continue";
 
@@ -174,12 +174,18 @@ void scr_stop(const char* message) {
 namespace {
 const char* crit_reason(const CritError& e, bool printer) {
     switch (e.kind) {
-        case CRIT_WRITE_PROTECT: return "Write to write-protected disk";
-        case CRIT_NOT_READY: return printer ? "Printer off-line" : "Device not ready";
-        case CRIT_CRC: return "CRC data error";
-        case CRIT_SECTOR_NOT_FOUND: return "Sector not found";
-        case CRIT_OUT_OF_PAPER: return "Printer out of paper";
-        default: return printer ? "Printer off-line" : "General failure";
+        case CRIT_WRITE_PROTECT:
+            return "Write to write-protected disk";
+        case CRIT_NOT_READY:
+            return printer ? "Printer off-line" : "Device not ready";
+        case CRIT_CRC:
+            return "CRC data error";
+        case CRIT_SECTOR_NOT_FOUND:
+            return "Sector not found";
+        case CRIT_OUT_OF_PAPER:
+            return "Printer out of paper";
+        default:
+            return printer ? "Printer off-line" : "General failure";
     }
 }
 
@@ -196,8 +202,7 @@ CritAnswer scr_critical_prompt(const CritError& e) {
     static const char* IGNORE = "(I)gnore - Error is not Important";
     SavedRect under = save(TOP, LEFT, ROWS, COLS);
     window(TOP, LEFT, ROWS, COLS, "");
-    bool printer = !e.is_disk && std::strncmp(e.device, "PRN", 3) == 0 &&
-                   (e.device[3] == ' ' || e.device[3] == '\0');
+    bool printer = !e.is_disk && std::strncmp(e.device, "PRN", 3) == 0 && (e.device[3] == ' ' || e.device[3] == '\0');
     if (e.is_disk && e.fat_image) {
         eng_put_text(9, 14, "File allocation table", WIN_ATTR);
         eng_put_text(10, 14, "Memory image corrupt", WIN_ATTR);

@@ -108,8 +108,8 @@ void draw_literal(const OpenScreen& s, int item, int rep) {
         return;
     }
     if (!it.text) return;
-    std::string text = it.cols ? scr_unpack_cells(it.text, std::max(1, (int)it.rows) * it.cols)
-                               : scr_unpack_text(it.text);
+    std::string text =
+        it.cols ? scr_unpack_cells(it.text, std::max(1, (int)it.rows) * it.cols) : scr_unpack_text(it.text);
     int width = it.cols ? it.cols : (int)text.size();
     for (size_t i = 0; i < text.size(); i++) {
         int r = row + (int)i / width, c = col + (int)i % width;
@@ -181,7 +181,8 @@ void draw_items(OpenScreen& s) {
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }

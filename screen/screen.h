@@ -127,19 +127,19 @@ enum : uint8_t { LOOK_BLINK = 1, LOOK_INTENSE = 2, LOOK_SWAP = 4 };
 // ScrItem.opts, by kind.
 enum : uint8_t {
     // IT_ENTRY
-    EO_REQUIRED = 1,   // cannot be completed blank (or 0 for a number)
-    EO_INSERT = 2,     // typing starts in insert mode
-    EO_OVERWRITE = 4,  // typing starts in overwrite mode (neither: mode last used)
-    EO_UPPER = 8,      // a..z typed become A..Z
-    EO_IMMEDIATE = 16, // completes as soon as it is full
-    EO_PAUSE = 32,     // zero width: shows its text, waits for one key
+    EO_REQUIRED = 1,    // cannot be completed blank (or 0 for a number)
+    EO_INSERT = 2,      // typing starts in insert mode
+    EO_OVERWRITE = 4,   // typing starts in overwrite mode (neither: mode last used)
+    EO_UPPER = 8,       // a..z typed become A..Z
+    EO_IMMEDIATE = 16,  // completes as soon as it is full
+    EO_PAUSE = 32,      // zero width: shows its text, waits for one key
     // IT_BOX
-    BO_KEEP = 1,       // keep the characters beneath (no colour: a hole)
+    BO_KEEP = 1,  // keep the characters beneath (no colour: a hole)
     // IT_LITERAL: a frame of rows x cols instead of text (inside left as is)
     LO_FRAME_SINGLE = 1,
     LO_FRAME_DOUBLE = 2,
     // IT_REPEAT
-    RO_WRAP = 1,       // the bar wraps from one end to the other
+    RO_WRAP = 1,  // the bar wraps from one end to the other
     // IT_MENU: none; every menu chooses at once on a letter and on Down
     // with nothing below.
 };
@@ -148,23 +148,23 @@ enum : uint8_t {
 // order; everything left out is zero / unset.
 struct ScrItem {
     ItemKind kind = IT_LITERAL;
-    uint8_t row = 0, col = 0;  // relative to the window, 1-based
-    int16_t color = COLOR_UNSET;  // PC attribute, or unset
-    uint8_t look = 0;          // LOOK_*
-    uint8_t opts = 0;          // EO_*, BO_*, RO_*, MO_*
-    uint8_t rows = 0, cols = 0;  // box: size; repeat: repetitions down, across;
-                                 // bar: height (rows per entry), width (cols)
+    uint8_t row = 0, col = 0;            // relative to the window, 1-based
+    int16_t color = COLOR_UNSET;         // PC attribute, or unset
+    uint8_t look = 0;                    // LOOK_*
+    uint8_t opts = 0;                    // EO_*, BO_*, RO_*, MO_*
+    uint8_t rows = 0, cols = 0;          // box: size; repeat: repetitions down, across;
+                                         // bar: height (rows per entry), width (cols)
     uint8_t row_step = 0, col_step = 0;  // repeat: distance between repetitions
-    uint8_t members = 0;       // repeat: items that belong to it; menu: its items
-    const Picture* pic = nullptr;  // display, entry
-    uint8_t width = 0;         // display/entry width (PIC_TEXT; 0 = the picture's);
-                               // menu: help line width; menu item: highlight width
-    int8_t var = -1;           // slot: display/entry variable, repeat index,
-                               // menu help line (STRING)
-    const char* text = nullptr;  // literal (run-length), menu item, pause prompt
-    const char* help = nullptr;  // entry: help topic; menu item: help text
-    int16_t hilite = COLOR_UNSET;  // entry, menu item: highlight attribute
-    KeyCode hot = 0;           // menu item: a key that chooses it
+    uint8_t members = 0;                 // repeat: items that belong to it; menu: its items
+    const Picture* pic = nullptr;        // display, entry
+    uint8_t width = 0;                   // display/entry width (PIC_TEXT; 0 = the picture's);
+                                         // menu: help line width; menu item: highlight width
+    int8_t var = -1;                     // slot: display/entry variable, repeat index,
+                                         // menu help line (STRING)
+    const char* text = nullptr;          // literal (run-length), menu item, pause prompt
+    const char* help = nullptr;          // entry: help topic; menu item: help text
+    int16_t hilite = COLOR_UNSET;        // entry, menu item: highlight attribute
+    KeyCode hot = 0;                     // menu item: a key that chooses it
 };
 
 enum ScrBackground : uint8_t {

@@ -31,8 +31,10 @@ int term_next_key(int timeout_ms) {
         }
         // The terminal went away, or SIGTERM/SIGHUP: no key will come, so
         // the run ends as at the end of a script.
-        case TR_HANGUP: return BE_INPUT_END;
-        default: return BE_NO_KEY;  // timeout; a break is taken by take_break
+        case TR_HANGUP:
+            return BE_INPUT_END;
+        default:
+            return BE_NO_KEY;  // timeout; a break is taken by take_break
     }
 }
 

@@ -55,9 +55,17 @@ struct ItemList {
 // window, covered by a frame (LO_FRAME_SINGLE or LO_FRAME_DOUBLE).
 template <int N>
 constexpr void scr_add_box(ItemList<N>& l, int row, int col, int rows, int cols, int16_t color, uint8_t frame) {
-    l.add({.kind = IT_BOX, .row = (uint8_t)row, .col = (uint8_t)col, .color = color, .rows = (uint8_t)rows,
+    l.add({.kind = IT_BOX,
+           .row = (uint8_t)row,
+           .col = (uint8_t)col,
+           .color = color,
+           .rows = (uint8_t)rows,
            .cols = (uint8_t)cols});
-    l.add({.kind = IT_LITERAL, .row = (uint8_t)row, .col = (uint8_t)col, .opts = frame, .rows = (uint8_t)rows,
+    l.add({.kind = IT_LITERAL,
+           .row = (uint8_t)row,
+           .col = (uint8_t)col,
+           .opts = frame,
+           .rows = (uint8_t)rows,
            .cols = (uint8_t)cols});
 }
 

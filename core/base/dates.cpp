@@ -28,8 +28,7 @@ const int64_t EPOCH = days_from_civil(1801, 1, 1) - DATE_FIRST_DAY;
 }  // namespace
 
 int32_t date_from_ymd_unchecked(int year, int month, int day) {
-    if (year < DATE_FIRST_YEAR || month < 1 || month > 12 || day < 1 || day > date_month_length(year, month))
-        return 0;
+    if (year < DATE_FIRST_YEAR || month < 1 || month > 12 || day < 1 || day > date_month_length(year, month)) return 0;
     return (int32_t)(days_from_civil(year, month, day) - EPOCH);
 }
 

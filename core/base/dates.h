@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-constexpr int32_t DATE_FIRST_DAY = 4;          // 1 January 1801
-constexpr int32_t DATE_DISPLAY_MAX = 174747;   // last day number shown
+constexpr int32_t DATE_FIRST_DAY = 4;         // 1 January 1801
+constexpr int32_t DATE_DISPLAY_MAX = 174747;  // last day number shown
 constexpr int DATE_FIRST_YEAR = 1801;
 constexpr int DATE_LAST_YEAR = 2099;
 
@@ -24,6 +24,6 @@ int32_t date_from_ymd_unchecked(int year, int month, int day);
 bool date_to_ymd(int32_t day_no, int* year, int* month, int* day);
 int date_weekday(int32_t day_no);  // 0 Sunday .. 6 Saturday
 
-int32_t date_today();        // from the platform clock, local time
-int32_t time_now();          // hundredths since midnight + 1
+int32_t date_today();  // from the platform clock, local time
+int32_t time_now();    // hundredths since midnight + 1
 int32_t time_from_hms(int hour, int minute, int second, int hundredths);

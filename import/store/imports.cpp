@@ -25,8 +25,8 @@ static_assert(df_layout_exact(IMP_FIELDS, 127));
 // case are two transactions, so this key keeps case.
 const KeyDecl IMP_KEYS[] = {{"IMP:IDENT_KEY", 0, 2, {1, 2}}};
 constexpr DfCodec IMP_CODEC = df_codec_of(IMP_FIELDS);
-const FileDecl IMPORTS_DECL = {"IMPORTS.DAT", "IMP", DF_ATTR_RECLAIM | DF_ATTR_CREATE, 127, IMP_FIELDS, 9,
-                               IMP_KEYS, 1, &IMP_CODEC};
+const FileDecl IMPORTS_DECL = {"IMPORTS.DAT", "IMP", DF_ATTR_RECLAIM | DF_ATTR_CREATE, 127, IMP_FIELDS, 9, IMP_KEYS, 1,
+                               &IMP_CODEC};
 
 }  // namespace
 

@@ -22,14 +22,14 @@
 
 struct ImpRecord {
     char BANK[20];
-    char IDENT[64];   // identity of the line, "S:<date>" or "N:" for the others
-    char KIND[1];     // "M", "A", "S", "N"
-    uint8_t STATE;    // 0 being written, 1 done
-    Dec ID_NO;        // DECIMAL(5,0): the register entry marked or added
-    int32_t DATE;     // the line's date, the statement's date
-    Dec AMOUNT;       // DECIMAL(9,2), signed: the line's amount, the balance
-    int32_t FILED;    // the day the record was written
-    char TEXT[25];    // the bank's account number (KIND "N")
+    char IDENT[64];  // identity of the line, "S:<date>" or "N:" for the others
+    char KIND[1];    // "M", "A", "S", "N"
+    uint8_t STATE;   // 0 being written, 1 done
+    Dec ID_NO;       // DECIMAL(5,0): the register entry marked or added
+    int32_t DATE;    // the line's date, the statement's date
+    Dec AMOUNT;      // DECIMAL(9,2), signed: the line's amount, the balance
+    int32_t FILED;   // the day the record was written
+    char TEXT[25];   // the bank's account number (KIND "N")
 };
 extern ImpRecord IMP;
 extern DataFile IMPORTS;

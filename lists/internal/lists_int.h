@@ -16,8 +16,8 @@ constexpr int LST_LIST_BAR_FIELD = 2;  // field 1 is the entry point
 
 struct PageListDef {
     DataFile* file;
-    const Key* key;        // the order of the list
-    int page_size;         // entries shown at once
+    const Key* key;  // the order of the list
+    int page_size;   // entries shown at once
     const ScrScreen* screen;
     const int* row_items;  // item indexes of the display fields of one entry
     int n_row_items;

@@ -278,8 +278,8 @@ void PRINT_SETUP() {
     SetupRun r;
     fill(r);
     const BoundVar vars[V_COUNT] = {scr_var(r.dest),  scr_var(r.queues),      scr_var(r.paper),       scr_var(r.format),
-                                  scr_var(r.stock), scr_var(r.off_x, 9, 2), scr_var(r.off_y, 9, 2), scr_var(r.align),
-                                  scr_var(r.err1),  scr_var(r.err2)};
+                                    scr_var(r.stock), scr_var(r.off_x, 9, 2), scr_var(r.off_y, 9, 2), scr_var(r.align),
+                                    scr_var(r.err1),  scr_var(r.err2)};
     scr_open(FORM_SCREEN, vars);
     scr_set_cursor();
     scr_display();

@@ -12,7 +12,7 @@
 using RegForm = void (*)(uint8_t command, uint8_t& mark, Dec* id_no);
 
 struct BrowseDef {
-    const char* mode_text;    // "Edit Mode: Check", "Edit Mode: Deposit"
+    const char* mode_text;  // "Edit Mode: Check", "Edit Mode: Deposit"
     RegForm form;
     bool publishes_balances;  // BEGIN_BALANCE and ENDING_BALANCE
     // True when the entry in the REGISTER buffer is of the other kind: the

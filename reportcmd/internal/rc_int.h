@@ -46,7 +46,7 @@ struct RcCell {
 // A caption and values placed under the table's columns (totals,
 // sub-totals, the balance in a heading).
 struct RcLine {
-    std::string caption;       // code page 437 text
+    std::string caption;        // code page 437 text
     std::vector<RcCell> cells;  // one per column
 };
 

@@ -59,8 +59,8 @@ struct RptValue {
 
 struct RptField {
     RptFieldKind kind = RPT_LITERAL;
-    uint16_t row = 0;        // index of the row in the block
-    uint8_t col = 1;         // 1-based column
+    uint16_t row = 0;  // index of the row in the block
+    uint8_t col = 1;   // 1-based column
     uint8_t width = 0;
     const Picture* pic = nullptr;  // numbers and dates; nullptr: text copied left-aligned
     BoundVar var;                  // bound fields: the variable (read only)
@@ -68,15 +68,21 @@ struct RptField {
 };
 
 struct RptRow {
-    std::string chars;     // the row's characters (blank-padded to its furthest column)
-    uint8_t advance = 1;   // lines this row advances: 0 overprints
+    std::string chars;    // the row's characters (blank-padded to its furthest column)
+    uint8_t advance = 1;  // lines this row advances: 0 overprints
 };
 
 // What a detail block stands for, for readers of the rows (the command
 // line's CSV and HTML): nothing, a line of the report, the heading of a
 // section or of a group inside it, a group's sub-total, a total.
-enum RptRole : uint8_t { RPT_ROLE_NONE, RPT_ROLE_DETAIL, RPT_ROLE_SECTION, RPT_ROLE_GROUP, RPT_ROLE_SUBTOTAL,
-                         RPT_ROLE_TOTAL };
+enum RptRole : uint8_t {
+    RPT_ROLE_NONE,
+    RPT_ROLE_DETAIL,
+    RPT_ROLE_SECTION,
+    RPT_ROLE_GROUP,
+    RPT_ROLE_SUBTOTAL,
+    RPT_ROLE_TOTAL
+};
 
 struct PrintBlock {
     RptRole role = RPT_ROLE_NONE;
@@ -165,16 +171,16 @@ struct Report {
     // as REPORT_DEVICE (trailing blanks are not part of the name).
     const char* output_name = nullptr;
     size_t output_name_len = 0;
-    uint8_t page_length = 0;       // body lines per page; 0 = no page breaks
+    uint8_t page_length = 0;  // body lines per page; 0 = no page breaks
     PrintBlock* header = nullptr;
     PrintBlock* footer = nullptr;
-    int16_t* page_no = nullptr;    // usually &PAGE_NO
-    int16_t* line_no = nullptr;    // usually &LINE_NO: next line on the page, from 1
+    int16_t* page_no = nullptr;  // usually &PAGE_NO
+    int16_t* line_no = nullptr;  // usually &LINE_NO: next line on the page, from 1
     // Writer state.
     bool is_open = false;
-    bool to_printer = false;       // the output fell back to, or is, the printer
-    int fd = -1;                   // -1: printer answered Ignore, bytes are dropped
-    bool attached = false;         // holds a place in the printer's job
+    bool to_printer = false;  // the output fell back to, or is, the printer
+    int fd = -1;              // -1: printer answered Ignore, bytes are dropped
+    bool attached = false;    // holds a place in the printer's job
     uint16_t body_lines = 0;
     std::unique_ptr<RptOutput> out;  // while open
 };

@@ -15,7 +15,7 @@ struct SmallForm {
     // The check of a field left with `key`: false when it refused (it has
     // beeped and selected the field). nullptr: no checks.
     bool (*check)(int field, KeyCode key) = nullptr;
-    KeyCode extra_key = 0;             // ends a field edit and runs on_extra
+    KeyCode extra_key = 0;  // ends a field edit and runs on_extra
     void (*on_extra)() = nullptr;
 };
 

@@ -41,8 +41,8 @@ constexpr ItemList<16> SC_ITEMS = [] {
     scr_add_entry_point(l, 5, 53);
     return l;
 }();
-constexpr ScrScreen SC_SCREEN = {.rows = 8, .cols = 55, .color = WIN_COLOR, .help = "SEL_CHEC",
-                                 .items = SC_ITEMS.items, .n_items = SC_ITEMS.n};
+constexpr ScrScreen SC_SCREEN = {
+    .rows = 8, .cols = 55, .color = WIN_COLOR, .help = "SEL_CHEC", .items = SC_ITEMS.items, .n_items = SC_ITEMS.n};
 
 bool sc_check(int field, KeyCode) {
     if (field == SC_NAME) rpt_center_field(HEADING_NAME);
@@ -74,8 +74,8 @@ constexpr ItemList<12> HD_ITEMS = [] {
     scr_add_entry_point(l, 5, 48);
     return l;
 }();
-constexpr ScrScreen HD_SCREEN = {.rows = 6, .cols = 56, .color = WIN_COLOR, .items = HD_ITEMS.items,
-                                 .n_items = HD_ITEMS.n};
+constexpr ScrScreen HD_SCREEN = {
+    .rows = 6, .cols = 56, .color = WIN_COLOR, .items = HD_ITEMS.items, .n_items = HD_ITEMS.n};
 
 bool hd_check(int field, KeyCode) {
     if (field == HD_NAME) rpt_center_field(HEADING_NAME);
@@ -108,9 +108,9 @@ void SEL_CHECKS() {
     PERIOD_END = CON.END_DATE;
     scr_display();
     KeyCode ending = 0;
-    rpt_run_form(SmallForm{.completion = SC_DONE, .check = sc_check, .extra_key = F2_KEY,
-                           .on_extra = change_beginning_balance},
-                 &ending);
+    rpt_run_form(
+        SmallForm{.completion = SC_DONE, .check = sc_check, .extra_key = F2_KEY, .on_extra = change_beginning_balance},
+        &ending);
     scr_close(SC_SCREEN);
 }
 

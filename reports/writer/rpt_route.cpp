@@ -22,7 +22,6 @@ KeyCode g_last_key = 0;
 const RptUnattended* g_unattended = nullptr;
 RptDiskWriter g_disk_writer = nullptr;
 
-
 // ---- PRINT_MESS: 4 x 43
 enum { PM_ENTRY = 1, PM_PAUSE, PM_DONE };
 constexpr ItemList<8> PM_ITEMS = [] {
@@ -34,8 +33,8 @@ constexpr ItemList<8> PM_ITEMS = [] {
     scr_add_entry_point(l, 2, 41);
     return l;
 }();
-constexpr ScrScreen PM_SCREEN = {.rows = 4, .cols = 43, .color = WIN_COLOR, .items = PM_ITEMS.items,
-                                 .n_items = PM_ITEMS.n};
+constexpr ScrScreen PM_SCREEN = {
+    .rows = 4, .cols = 43, .color = WIN_COLOR, .items = PM_ITEMS.items, .n_items = PM_ITEMS.n};
 
 bool enter_only(KeyCode key, int field) {
     if (key == ENTER_KEY || key == CTRL_ENTER_KEY) return true;
@@ -54,8 +53,8 @@ constexpr ItemList<6> BUILD_ITEMS = [] {
     scr_add_text(l, 5, 10, "(Press ESC to Cancel)");
     return l;
 }();
-constexpr ScrScreen BUILD_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = BUILD_ITEMS.items,
-                                    .n_items = BUILD_ITEMS.n};
+constexpr ScrScreen BUILD_SCREEN = {
+    .rows = 6, .cols = 38, .color = WIN_COLOR, .items = BUILD_ITEMS.items, .n_items = BUILD_ITEMS.n};
 
 // ---- ROUTE_FILE: 7 x 47
 enum { RF_ENTRY = 1, RF_MENU };
@@ -69,16 +68,31 @@ constexpr ItemList<12> RF_ITEMS = [] {
     scr_add_text(l, 6, 19, "ESC = Exit");
     scr_add_entry_point(l, 3, 45);
     l.add({.kind = IT_MENU, .row = 4, .col = 8, .members = 3, .width = 35, .var = RV_MESSAGE});
-    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 23, .width = 6, .text = "Screen",
-           .help = "Send Report to Screen for Viewing", .hilite = HILITE});
-    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 31, .width = 7, .text = "Printer",
-           .help = " Print the Report on the Printer", .hilite = HILITE});
-    l.add({.kind = IT_MENU_ITEM, .row = 3, .col = 40, .width = 4, .text = "Disk",
-           .help = "   Print the report to a file", .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM,
+           .row = 3,
+           .col = 23,
+           .width = 6,
+           .text = "Screen",
+           .help = "Send Report to Screen for Viewing",
+           .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM,
+           .row = 3,
+           .col = 31,
+           .width = 7,
+           .text = "Printer",
+           .help = " Print the Report on the Printer",
+           .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM,
+           .row = 3,
+           .col = 40,
+           .width = 4,
+           .text = "Disk",
+           .help = "   Print the report to a file",
+           .hilite = HILITE});
     return l;
 }();
-constexpr ScrScreen RF_SCREEN_DEF = {.rows = 7, .cols = 47, .color = WIN_COLOR, .help = "ROUTE",
-                                     .items = RF_ITEMS.items, .n_items = RF_ITEMS.n};
+constexpr ScrScreen RF_SCREEN_DEF = {
+    .rows = 7, .cols = 47, .color = WIN_COLOR, .help = "ROUTE", .items = RF_ITEMS.items, .n_items = RF_ITEMS.n};
 
 // ---- printing window: 6 x 38; disk copy window: 5 x 38
 constexpr ItemList<6> PRINTING_ITEMS = [] {
@@ -88,16 +102,16 @@ constexpr ItemList<6> PRINTING_ITEMS = [] {
     scr_add_text(l, 4, 10, "(Press ESC to Cancel)");
     return l;
 }();
-constexpr ScrScreen PRINTING_SCREEN = {.rows = 6, .cols = 38, .color = WIN_COLOR, .items = PRINTING_ITEMS.items,
-                                       .n_items = PRINTING_ITEMS.n};
+constexpr ScrScreen PRINTING_SCREEN = {
+    .rows = 6, .cols = 38, .color = WIN_COLOR, .items = PRINTING_ITEMS.items, .n_items = PRINTING_ITEMS.n};
 constexpr ItemList<4> COPYING_ITEMS = [] {
     ItemList<4> l;
     scr_add_frame<38>(l, 1, 1, 5, WIN_COLOR);
     scr_add_text(l, 3, 12, "Printing report ....");
     return l;
 }();
-constexpr ScrScreen COPYING_SCREEN = {.rows = 5, .cols = 38, .color = WIN_COLOR, .items = COPYING_ITEMS.items,
-                                      .n_items = COPYING_ITEMS.n};
+constexpr ScrScreen COPYING_SCREEN = {
+    .rows = 5, .cols = 38, .color = WIN_COLOR, .items = COPYING_ITEMS.items, .n_items = COPYING_ITEMS.n};
 
 // ---- GET_CPY: 5 x 34
 enum { GC_ENTRY = 1, GC_NUMBER, GC_DONE };
@@ -111,8 +125,8 @@ constexpr ItemList<8> GC_ITEMS = [] {
     scr_add_entry_point(l, 3, 22);
     return l;
 }();
-constexpr ScrScreen GC_SCREEN = {.rows = 5, .cols = 34, .color = WIN_COLOR, .items = GC_ITEMS.items,
-                                 .n_items = GC_ITEMS.n};
+constexpr ScrScreen GC_SCREEN = {
+    .rows = 5, .cols = 34, .color = WIN_COLOR, .items = GC_ITEMS.items, .n_items = GC_ITEMS.n};
 uint8_t g_copies = 1;
 
 bool gc_check(int field, KeyCode) {
@@ -136,8 +150,8 @@ constexpr ItemList<12> GF_ITEMS = [] {
     scr_add_entry_point(l, 5, 37);
     return l;
 }();
-constexpr ScrScreen GF_SCREEN = {.rows = 6, .cols = 49, .color = WIN_COLOR, .help = "QUARTZEL",
-                                 .items = GF_ITEMS.items, .n_items = GF_ITEMS.n};
+constexpr ScrScreen GF_SCREEN = {
+    .rows = 6, .cols = 49, .color = WIN_COLOR, .help = "QUARTZEL", .items = GF_ITEMS.items, .n_items = GF_ITEMS.n};
 char g_file_name[78];
 
 bool gf_check(int field, KeyCode key) {
@@ -177,14 +191,30 @@ constexpr ItemList<16> PR_ITEMS = [] {
     scr_add_text(l, 8, 26, "ESC");
     scr_add_text(l, 8, 30, "Cancel");
     l.add({.kind = IT_MENU, .row = 6, .col = 7, .members = 2, .width = 28, .var = PV_MESSAGE});
-    l.add({.kind = IT_MENU_ITEM, .row = 4, .col = 20, .width = 5, .text = "Retry",
-           .help = "Attempt to print the report", .hilite = HILITE});
-    l.add({.kind = IT_MENU_ITEM, .row = 4, .col = 29, .width = 6, .text = "Cancel",
-           .help = "Cancel the report and quit", .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM,
+           .row = 4,
+           .col = 20,
+           .width = 5,
+           .text = "Retry",
+           .help = "Attempt to print the report",
+           .hilite = HILITE});
+    l.add({.kind = IT_MENU_ITEM,
+           .row = 4,
+           .col = 29,
+           .width = 6,
+           .text = "Cancel",
+           .help = "Cancel the report and quit",
+           .hilite = HILITE});
     return l;
 }();
-constexpr ScrScreen PR_SCREEN = {.rows = 9, .cols = 37, .row = 9, .col = 23, .color = WIN_COLOR,
-                                 .help = "PRNT_ERR", .items = PR_ITEMS.items, .n_items = PR_ITEMS.n};
+constexpr ScrScreen PR_SCREEN = {.rows = 9,
+                                 .cols = 37,
+                                 .row = 9,
+                                 .col = 23,
+                                 .color = WIN_COLOR,
+                                 .help = "PRNT_ERR",
+                                 .items = PR_ITEMS.items,
+                                 .n_items = PR_ITEMS.n};
 
 // The printer's status as the real destination gives it; why it is not
 // ready goes on row 25 while the not-ready window asks.
@@ -368,7 +398,8 @@ std::string GET_FILENAME() {
 
 uint8_t PRINTR_READY() {
     if (const std::string refusal = rpt_printer_refusal(); !refusal.empty()) {
-        rpt_print_failed(refusal, "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
+        rpt_print_failed(refusal,
+                         "Not printed: the printer " + rpt_printer_file() + " names an open file of the books");
         return 0;
     }
     if (printer_ready()) return 1;

@@ -56,7 +56,8 @@ bool load(const std::string& path, View& v) {
 }
 
 void draw(const View& v, int top, int left, int rows, int cols) {
-    const std::string end_text = v.premature ? " PREMATURE END -- File is to large to show on screen " : " End of File ";
+    const std::string end_text =
+        v.premature ? " PREMATURE END -- File is to large to show on screen " : " End of File ";
     for (int r = 0; r < rows; r++) {
         const size_t i = (size_t)(v.top + r);
         std::string text;
@@ -84,8 +85,8 @@ constexpr ItemList<8> SF_ITEMS = [] {
     scr_add_text(l, 10, 32, "Reading File...");
     return l;
 }();
-constexpr ScrScreen SF_SCREEN = {.rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07,
-                                 .items = SF_ITEMS.items, .n_items = SF_ITEMS.n};
+constexpr ScrScreen SF_SCREEN = {
+    .rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07, .items = SF_ITEMS.items, .n_items = SF_ITEMS.n};
 
 enum { EV_TEXT, EV_COUNT };
 constexpr ItemList<8> ERR_ITEMS = [] {
@@ -97,8 +98,8 @@ constexpr ItemList<8> ERR_ITEMS = [] {
     scr_add_text(l, 7, 9, "Press any key to continue...");
     return l;
 }();
-constexpr ScrScreen ERR_SCREEN = {.rows = 9, .cols = 45, .color = WIN_COLOR, .items = ERR_ITEMS.items,
-                                  .n_items = ERR_ITEMS.n};
+constexpr ScrScreen ERR_SCREEN = {
+    .rows = 9, .cols = 45, .color = WIN_COLOR, .items = ERR_ITEMS.items, .n_items = ERR_ITEMS.n};
 
 }  // namespace
 
@@ -115,15 +116,33 @@ void SHOWTEXT(std::string_view name, int top, int left, int rows, int cols, int 
         const KeyCode k = scr_get_key();
         if (k == ESC_KEY || k == KEY_INPUT_END) break;
         switch (k) {
-            case UP_KEY: v.top--; break;
-            case DOWN_KEY: v.top++; break;
-            case PGUP_KEY: v.top -= rows; break;
-            case PGDN_KEY: v.top += rows; break;
-            case HOME_KEY: v.top = 0; break;
-            case END_KEY: v.top = last_top; break;
-            case LEFT_KEY: v.left--; break;
-            case RIGHT_KEY: v.left++; break;
-            default: scr_beep(); break;
+            case UP_KEY:
+                v.top--;
+                break;
+            case DOWN_KEY:
+                v.top++;
+                break;
+            case PGUP_KEY:
+                v.top -= rows;
+                break;
+            case PGDN_KEY:
+                v.top += rows;
+                break;
+            case HOME_KEY:
+                v.top = 0;
+                break;
+            case END_KEY:
+                v.top = last_top;
+                break;
+            case LEFT_KEY:
+                v.left--;
+                break;
+            case RIGHT_KEY:
+                v.left++;
+                break;
+            default:
+                scr_beep();
+                break;
         }
         v.top = std::clamp(v.top, 0, last_top);
         v.left = std::clamp(v.left, 0, std::max(0, widest(v) - cols));

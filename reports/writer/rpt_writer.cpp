@@ -251,7 +251,9 @@ std::string rpt_visible(std::string_view text) {
     return out;
 }
 
-void rpt_block_leading(PrintBlock& b, int blank_lines) { b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255); }
+void rpt_block_leading(PrintBlock& b, int blank_lines) {
+    b.leading_blank_lines = (uint8_t)std::clamp(blank_lines, 0, 255);
+}
 
 int rpt_row(PrintBlock& b, int advance) {
     RptRow r;
@@ -356,13 +358,26 @@ void rpt_field_value(const RptField& f, RptValue* out) {
     v.type = f.var.kind;
     const void* p = f.var.ptr;
     switch (f.var.kind) {
-        case VAR_STRING: v.text.assign(static_cast<const char*>(p), f.var.size); break;
-        case VAR_DEC: v.dec = *static_cast<const Dec*>(p); break;
-        case VAR_LONG: v.num = *static_cast<const int32_t*>(p); break;
-        case VAR_SHORT: v.num = *static_cast<const int16_t*>(p); break;
-        case VAR_BYTE: v.num = *static_cast<const uint8_t*>(p); break;
-        case VAR_REAL: v.real = *static_cast<const double*>(p); break;
-        default: break;
+        case VAR_STRING:
+            v.text.assign(static_cast<const char*>(p), f.var.size);
+            break;
+        case VAR_DEC:
+            v.dec = *static_cast<const Dec*>(p);
+            break;
+        case VAR_LONG:
+            v.num = *static_cast<const int32_t*>(p);
+            break;
+        case VAR_SHORT:
+            v.num = *static_cast<const int16_t*>(p);
+            break;
+        case VAR_BYTE:
+            v.num = *static_cast<const uint8_t*>(p);
+            break;
+        case VAR_REAL:
+            v.real = *static_cast<const double*>(p);
+            break;
+        default:
+            break;
     }
 }
 
@@ -402,7 +417,8 @@ void put_padded(char* to, size_t n, const char* from, size_t len) {
 void refresh_field(PrintBlock& b, const RptField& f) {
     size_t n = 0;
     if (f.var.kind == VAR_STRING) {
-        if (char* to = field_place(b, f, &n)) put_visible_padded(to, n, static_cast<const char*>(f.var.ptr), f.var.size);
+        if (char* to = field_place(b, f, &n))
+            put_visible_padded(to, n, static_cast<const char*>(f.var.ptr), f.var.size);
         return;
     }
     if (!f.pic) return;

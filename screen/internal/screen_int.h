@@ -17,12 +17,12 @@ struct OpenScreen {
     const BoundVar* vars = nullptr;
     int top = 1, left = 1, rows = 25, cols = 80;  // absolute, 1-based
     uint8_t color = 0x07;
-    std::vector<Cell> saved;             // save-under, rows x cols
-    std::vector<uint8_t> cmap;           // colour map, rows x cols
-    std::vector<int> field_item;         // field number - 1 -> item index
-    std::vector<int16_t> item_color;     // computed colour of every item
-    std::vector<std::string> pending;    // per field: text left by an alerted key
-    std::vector<int> menu_hilite;        // per field: highlighted menu item (1-based)
+    std::vector<Cell> saved;           // save-under, rows x cols
+    std::vector<uint8_t> cmap;         // colour map, rows x cols
+    std::vector<int> field_item;       // field number - 1 -> item index
+    std::vector<int16_t> item_color;   // computed colour of every item
+    std::vector<std::string> pending;  // per field: text left by an alerted key
+    std::vector<int> menu_hilite;      // per field: highlighted menu item (1-based)
     std::vector<std::pair<int, int>> alerts;
     int next_field = 1;
     int last_field = 0;
@@ -48,7 +48,7 @@ struct Engine {
     // Keys read by scr_poll_break outside a key wait, for the next wait.
     std::deque<KeyCode> typeahead;
     std::string help_file;
-    std::string help_topic;   // the default topic
+    std::string help_topic;  // the default topic
     std::string current_topic;
     // Keyboard translations in force for the rest of the run (scr_translate_key).
     std::vector<std::pair<KeyCode, KeyCode>> key_map;

@@ -55,8 +55,8 @@ protected:
         return POINTER(REGISTER);
     }
 
-    static int32_t add_line(int id, int64_t cents, int acct = 200, const char* bank = FIRST,
-                            const char* payee = "Acme", int32_t date = date_from_ymd(2024, 3, 1)) {
+    static int32_t add_line(int id, int64_t cents, int acct = 200, const char* bank = FIRST, const char* payee = "Acme",
+                            int32_t date = date_from_ymd(2024, 3, 1)) {
         CLEAR(CATEGORY);
         CAT.ID_NO = dec_make(id, 0);
         CAT.DATE = date;
@@ -92,9 +92,8 @@ protected:
         for (DataFile* f : DATA_FILES)
             if (f->st) CLOSE(*f);
         const std::string file = dir.string() + ".out";
-        const int rc = std::system((std::string(CW_BINARY) + " --data-dir " + dir.string() + " " + args + " >" +
-                                    file + " 2>&1")
-                                       .c_str());
+        const int rc = std::system(
+            (std::string(CW_BINARY) + " --data-dir " + dir.string() + " " + args + " >" + file + " 2>&1").c_str());
         *out = bytes_of(file);
         std::filesystem::remove(file);
         return WEXITSTATUS(rc);
@@ -116,18 +115,18 @@ TEST_F(BookCheck, ShouldFindNothingInSoundBooks) {
 }
 
 TEST_F(BookCheck, ShouldReportEveryKindOfInconsistencyWithItsFileRecordAndIdNumber) {
-    add_entry(101, 0);                     // 1: renumbered, saved with 0.00
-    add_line(101, 1000);                   // 1: ... its lines
-    add_line(101, 250, 210);               // 2
-    add_entry(7, 0, 5000);                 // 2: a deposit without its income line
-    add_entry(8, 0, 4000);                 // 3: a deposit whose line says another amount
-    add_line(8, 3000, 100);                // 3
-    add_line(103, 2500);                   // 4: the line of an abandoned check
-    add_entry(104, 900, 0, "   Closed Bank      ");  // 4: a bank that is not in the bank list
-    add_entry(105, 500);                   // 5
+    add_entry(101, 0);                                                  // 1: renumbered, saved with 0.00
+    add_line(101, 1000);                                                // 1: ... its lines
+    add_line(101, 250, 210);                                            // 2
+    add_entry(7, 0, 5000);                                              // 2: a deposit without its income line
+    add_entry(8, 0, 4000);                                              // 3: a deposit whose line says another amount
+    add_line(8, 3000, 100);                                             // 3
+    add_line(103, 2500);                                                // 4: the line of an abandoned check
+    add_entry(104, 900, 0, "   Closed Bank      ");                     // 4: a bank that is not in the bank list
+    add_entry(105, 500);                                                // 5
     add_line(105, 500, 300, FIRST, "Acme", date_from_ymd(2024, 3, 9));  // 5: unknown account, old date
-    add_entry(0, 100);                     // 6: entries numbered 0 have no key entry,
-    add_entry(0, 0, 0, SAVINGS);           // 7: so nothing kept them apart
+    add_entry(0, 100);                                                  // 6: entries numbered 0 have no key entry,
+    add_entry(0, 0, 0, SAVINGS);                                        // 7: so nothing kept them apart
     add_balance(FIRST, 900);
     add_balance(FIRST, 100);
     const std::vector<std::string> want = {
@@ -189,8 +188,7 @@ TEST_F(BookCheck, ShouldReportBytesPastTheLastRecordSlot) {
     }
     std::string out;
     EXPECT_EQ(run_program("--check", &out), 1) << out;
-    EXPECT_NE(out.find("REGISTER.DAT: the file is longer than the record slots its header counts"),
-              std::string::npos)
+    EXPECT_NE(out.find("REGISTER.DAT: the file is longer than the record slots its header counts"), std::string::npos)
         << out;
 }
 
@@ -198,7 +196,7 @@ TEST_F(BookCheck, ShouldRepairWhatNeedsNoGuessAfterSavingACopy) {
     const int32_t check = add_entry(101, 0);
     add_line(101, 1000, 200, FIRST, "Old Payee");
     add_line(101, 250, 210);
-    add_line(103, 2500);  // the line of a deleted or abandoned check
+    add_line(103, 2500);    // the line of a deleted or abandoned check
     add_entry(7, 0, 5000);  // a deposit without its line: no repair guesses one
     add_balance(FIRST, 900);
     add_balance(FIRST, 100);

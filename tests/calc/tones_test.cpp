@@ -71,14 +71,12 @@ TEST_F(Tones, ShouldSoundWaitOrSwitchByFrequency) {
         int ticks;  // how long the call waited
         bool sound_after;
     } cases[] = {
-        {true, 100, 16, {100}, 2, true},  // the lowest tone
-        {true, 99, 16, {}, 2, true},      // the highest silent wait
-        {true, 0, 9, {}, 1, true},
-        {false, 99, 100, {}, 18, false},  // waits whatever the switch
-        {false, 150, 16, {}, 0, false},   // switched off: returns at once
-        {true, 1000, 5, {}, 0, true},     // 5 hundredths make no tick
-        {true, 1000, 6, {1000}, 1, true},
-        {true, -1, 0, {}, 0, false},
+        {true, 100, 16, {100}, 2, true},                                    // the lowest tone
+        {true, 99, 16, {}, 2, true},                                        // the highest silent wait
+        {true, 0, 9, {}, 1, true},        {false, 99, 100, {}, 18, false},  // waits whatever the switch
+        {false, 150, 16, {}, 0, false},                                     // switched off: returns at once
+        {true, 1000, 5, {}, 0, true},                                       // 5 hundredths make no tick
+        {true, 1000, 6, {1000}, 1, true}, {true, -1, 0, {}, 0, false},
         {false, -7, 3, {}, 0, true},  // any negative frequency sets the switch
         {true, -1, 1, {}, 0, true},
     };

@@ -57,7 +57,7 @@ TEST(Dates, ShouldGiveTimesInHundredthsPlusOne) {
 }
 
 TEST(Dates, ShouldKnowTheWeekday) {
-    EXPECT_EQ(date_weekday(date_from_ymd(1801, 1, 1)), 4);  // Thursday
+    EXPECT_EQ(date_weekday(date_from_ymd(1801, 1, 1)), 4);    // Thursday
     EXPECT_EQ(date_weekday(date_from_ymd(2026, 12, 20)), 0);  // Sunday
 }
 

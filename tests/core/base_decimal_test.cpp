@@ -15,15 +15,15 @@ struct StoreCase {
 
 TEST(Decimal, ShouldStoreByTheFieldRules) {
     const StoreCase cases[] = {
-        {"1.005", 7, 2, "1.01"},        // half away from zero
+        {"1.005", 7, 2, "1.01"},  // half away from zero
         {"-1.005", 7, 2, "-1.01"},
         {"1.004", 7, 2, "1.00"},
-        {"-0.004", 7, 2, "0.00"},       // below one unit: positive zero
+        {"-0.004", 7, 2, "0.00"},  // below one unit: positive zero
         {"0.005", 7, 2, "0.01"},
         {"123456.78", 7, 2, "23456.78"},  // keeps the low-order integer digits
         {"-123456.78", 7, 2, "-23456.78"},
         {"100000", 7, 2, "0.00"},
-        {"99999.995", 7, 2, "0.00"},      // rounds to 100000.00, then loses the 1
+        {"99999.995", 7, 2, "0.00"},  // rounds to 100000.00, then loses the 1
         {"12.5", 3, 0, "13"},
         {"-12.5", 3, 0, "-13"},
         {"1234", 3, 0, "234"},

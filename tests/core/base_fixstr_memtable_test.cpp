@@ -7,7 +7,7 @@ namespace {
 
 TEST(FixedStrings, ShouldCompareWithBlankPadding) {
     EXPECT_EQ(str_cmp("ABC", "ABC   "), 0);
-    EXPECT_EQ(str_cmp("AB", "ABC"), -1);  // blank sorts before C
+    EXPECT_EQ(str_cmp("AB", "ABC"), -1);     // blank sorts before C
     EXPECT_EQ(str_cmp("AB\x01", "AB"), -1);  // below blank
     EXPECT_EQ(str_cmp("b", "B"), 1);
     EXPECT_TRUE(str_eq("", "    "));

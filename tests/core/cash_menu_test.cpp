@@ -29,7 +29,8 @@ TEST(CashMenu, ShouldPrintEachStatementFromTheReportsPullDown) {
         EXPECT_NE(printed.find("CASH FLOW STATEMENT"), std::string::npos) << "keys " << c.keys << "\n" << printed;
         EXPECT_NE(printed.find(c.only_in), std::string::npos) << "keys " << c.keys << "\n" << printed;
         EXPECT_NE(printed.find("Note - Totals may not add due to rounding."), std::string::npos)
-            << "keys " << c.keys << "\n" << printed;
+            << "keys " << c.keys << "\n"
+            << printed;
         if (c.not_in) {
             EXPECT_EQ(printed.find(c.not_in), std::string::npos) << "keys " << c.keys << "\n" << printed;
         }

@@ -2,7 +2,6 @@
 #include "golden.h"
 #include "tempdir.h"
 
-
 #ifndef CW_BINARY
 #error "CW_BINARY names the program under test"
 #endif
@@ -12,11 +11,10 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> DATA_FILE_SET = {"REGISTER.DAT", "PAYEE.DAT", "ACCOUNTS.DAT", "BEG_BAL.DAT",
-                                                 "CATEGORY.DAT", "BANKS.DAT",  "CONTROL.DAT"};
-const std::vector<std::string> KEY_FILE_SET = {"REGISTER.K01", "REGISTER.K02", "REGISTER.K03", "PAYEE.K01",
-                                                "ACCOUNTS.K01", "ACCOUNTS.K02", "BEG_BAL.K01",  "CATEGORY.K01",
-                                                "CATEGORY.K02", "CATEGORY.K03", "CATEGORY.K04", "CATEGORY.K05",
-                                                "BANKS.K01"};
+                                                "CATEGORY.DAT", "BANKS.DAT", "CONTROL.DAT"};
+const std::vector<std::string> KEY_FILE_SET = {
+    "REGISTER.K01", "REGISTER.K02", "REGISTER.K03", "PAYEE.K01",    "ACCOUNTS.K01", "ACCOUNTS.K02", "BEG_BAL.K01",
+    "CATEGORY.K01", "CATEGORY.K02", "CATEGORY.K03", "CATEGORY.K04", "CATEGORY.K05", "BANKS.K01"};
 
 RunResult run_headless(const ScratchDir& dir, const std::string& script) {
     const std::string keys = dir.file("test.keys");
@@ -25,10 +23,9 @@ RunResult run_headless(const ScratchDir& dir, const std::string& script) {
     write_file(keys, script);
     std::error_code ec;
     fs::remove(screen, ec);
-    const std::string cmd = "cd " + shell_quote(dir.path.string()) + " && " + shell_quote(CW_BINARY) +
-                            " --data-dir " + shell_quote(dir.path.string()) + " --headless --keys " +
-                            shell_quote(keys) + " --screen " + shell_quote(screen) + " </dev/null >/dev/null 2>" +
-                            shell_quote(err);
+    const std::string cmd = "cd " + shell_quote(dir.path.string()) + " && " + shell_quote(CW_BINARY) + " --data-dir " +
+                            shell_quote(dir.path.string()) + " --headless --keys " + shell_quote(keys) + " --screen " +
+                            shell_quote(screen) + " </dev/null >/dev/null 2>" + shell_quote(err);
     RunResult r;
     r.exit_code = shell(cmd);
     r.screen = read_file(screen);

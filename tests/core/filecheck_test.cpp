@@ -31,8 +31,8 @@ struct Ran {
 Ran run_tool(const ScratchDir& dir, const std::string& args) {
     const std::string out = dir.path.string() + "/../" + dir.path.filename().string() + ".out";
     // The options after the command words (import FILE takes its own first).
-    int rc = e2e::shell(e2e::shell_quote(CW_BINARY) + " " + args + " --data-dir " + e2e::shell_quote(dir.path.string()) +
-                        " </dev/null >" + e2e::shell_quote(out) + " 2>&1");
+    int rc = e2e::shell(e2e::shell_quote(CW_BINARY) + " " + args + " --data-dir " +
+                        e2e::shell_quote(dir.path.string()) + " </dev/null >" + e2e::shell_quote(out) + " 2>&1");
     Ran r{rc, e2e::read_file(out)};
     fs::remove(out);
     return r;
@@ -185,7 +185,8 @@ TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
     for (const char* args : {" --dry-run", ""}) {
         const Ran r = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")) + args);
         EXPECT_EQ(r.rc, 1) << args;
-        EXPECT_EQ(r.out, "cashwright import: the books in " + dir.path.string() + " are open in another copy of Cashwright\n")
+        EXPECT_EQ(r.out,
+                  "cashwright import: the books in " + dir.path.string() + " are open in another copy of Cashwright\n")
             << args;
     }
     CLOSE(CATEGORY);

@@ -22,7 +22,8 @@ using e2e::TmuxServer;
 
 namespace {
 
-#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+#define WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
 #define WAIT_GONE(tm, text, pane) \
     ASSERT_TRUE((tm).wait_gone(text, &(pane))) << "waiting for '" << (text) << "' to go:\n" << (pane)
 

@@ -21,7 +21,8 @@ using e2e::TmuxServer;
 
 namespace {
 
-#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+#define WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
 
 void make_books(const ScratchDir& dir, int32_t date) {
     records_reset();

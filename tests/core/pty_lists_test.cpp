@@ -82,7 +82,8 @@ std::string centred(const std::string& text, int width) { return "[" + str_pad(s
 // ---- Driving the program ----
 
 // Waits for the next screen; on time-out the test stops with the pane.
-#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+#define WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
 #define WAIT_GONE(tm, text, pane) \
     ASSERT_TRUE((tm).wait_gone(text, &(pane))) << "waiting for '" << (text) << "' to go:\n" << (pane)
 #define WAIT_UNTIL(tm, what, cond, pane) \
@@ -161,8 +162,7 @@ constexpr int CHART_ROW1 = 8 + 5 - 1;
 
 std::string chart_entry(const std::string& pane, int n) {
     const int row = CHART_ROW1 + n - 1;
-    return str_trim_right(pane_cells(pane, row, 3 + 4 - 1, 25)) + "|" +
-           str_trim(pane_cells(pane, row, 3 + 31 - 1, 3));
+    return str_trim_right(pane_cells(pane, row, 3 + 4 - 1, 25)) + "|" + str_trim(pane_cells(pane, row, 3 + 31 - 1, 3));
 }
 
 bool chart_shows(const std::string& pane, const std::vector<std::string>& entries) {
@@ -261,8 +261,8 @@ TEST(PtyPayeeList, ShouldAddChangeAndDeletePayeesAndKeepThemInPayeeDat) {
     WAIT_FOR(tm, PAYEE_FORM, pane);
     fill(tm, {"Beta Phone", "2 Oak Ave", "Capital City"});
     WAIT_UNTIL(tm, "three payees",
-               payee_list_shows(p, {"Acme Gas|1 Main St|", "Beta Phone|2 Oak Ave|Capital City",
-                                    "Zeta Water|9 Elm St|Shelbyville"}),
+               payee_list_shows(
+                   p, {"Acme Gas|1 Main St|", "Beta Phone|2 Oak Ave|Capital City", "Zeta Water|9 Elm St|Shelbyville"}),
                pane);
 
     // The bar is on the entry just added: Enter opens it for a change.
@@ -273,8 +273,8 @@ TEST(PtyPayeeList, ShouldAddChangeAndDeletePayeesAndKeepThemInPayeeDat) {
     tm.type("22 Oak Ave");
     tm.keys("C-j");
     WAIT_UNTIL(tm, "the changed address",
-               payee_list_shows(p, {"Acme Gas|1 Main St|", "Beta Phone|22 Oak Ave|Capital City",
-                                    "Zeta Water|9 Elm St|Shelbyville"}),
+               payee_list_shows(
+                   p, {"Acme Gas|1 Main St|", "Beta Phone|22 Oak Ave|Capital City", "Zeta Water|9 Elm St|Shelbyville"}),
                pane);
 
     // Del on the entry below asks for Enter before it deletes.
@@ -290,8 +290,8 @@ TEST(PtyPayeeList, ShouldAddChangeAndDeletePayeesAndKeepThemInPayeeDat) {
     WAIT_FOR(tm, PAYEE_FORM, pane);
     fill(tm, {"acme gas", "0 First St", "Springfield"});
     WAIT_UNTIL(tm, "both payees of the same name",
-               payee_list_shows(p, {"acme gas|0 First St|Springfield", "Acme Gas|1 Main St|",
-                                    "Beta Phone|22 Oak Ave|Capital City"}),
+               payee_list_shows(
+                   p, {"acme gas|0 First St|Springfield", "Acme Gas|1 Main St|", "Beta Phone|22 Oak Ave|Capital City"}),
                pane);
     quit_from_maint_list(tm, PAYEE_FOOTER, pane);
 
@@ -381,8 +381,7 @@ TEST(PtyBankList, ShouldAddChangeAndDeleteBanksAndKeepThemInBanksDat) {
         tm.keys("IC");
         WAIT_FOR(tm, BANK_FORM, pane);
         fill(tm, {"First Bank"});
-        WAIT_UNTIL(tm, "the added bank", !pane_has(p, BANK_FORM) && bank_list_entries(p).size() == (size_t)i + 2,
-                   pane);
+        WAIT_UNTIL(tm, "the added bank", !pane_has(p, BANK_FORM) && bank_list_entries(p).size() == (size_t)i + 2, pane);
     }
     EXPECT_EQ(bank_list_entries(pane), (std::vector<std::string>{"First Bank", "First Bank", "Second Bank"}));
 
@@ -507,8 +506,8 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     tm.keys("q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
 
-    EXPECT_EQ(balances(dir), (std::vector<std::string>{centred("Savings", 20) + "|-75.00",
-                                                       centred("Main Checking", 20) + "|250.00"}));
+    EXPECT_EQ(balances(dir),
+              (std::vector<std::string>{centred("Savings", 20) + "|-75.00", centred("Main Checking", 20) + "|250.00"}));
     ASSERT_TRUE(open_checked(dir, CONTROL));
     EXPECT_EQ(RECORDS(CONTROL), 1);
     GET(CONTROL, 1);

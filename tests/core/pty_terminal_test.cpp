@@ -201,4 +201,3 @@ TEST(PtyTerminal, ShouldRefuseADumbTerminalWithOneLineAndExitTwo) {
         EXPECT_EQ(e2e::read_file(out), "") << term << ": something was sent to the terminal";
     }
 }
-

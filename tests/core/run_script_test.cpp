@@ -43,7 +43,8 @@ TEST(RunScript, ShouldSayWhatItDoesAndShowTheBuildsProgress) {
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("run.sh: checking the packages"), std::string::npos) << text;
     EXPECT_NE(text.find("run.sh: building cashwright"), std::string::npos) << text;
-    EXPECT_NE(text.find("[ 50%] Building CXX object"), std::string::npos) << "the build's progress is hidden:\n" << text;
+    EXPECT_NE(text.find("[ 50%] Building CXX object"), std::string::npos) << "the build's progress is hidden:\n"
+                                                                          << text;
     EXPECT_NE(text.find("run.sh: starting cashwright on the data in " + data), std::string::npos) << text;
     EXPECT_NE(text.find("program: --data-dir " + data), std::string::npos) << text;
     EXPECT_TRUE(fs::is_directory(data));

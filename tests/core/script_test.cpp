@@ -143,7 +143,8 @@ TEST(CommandLine, ShouldPrintUsageAndVersionOnStandardOutput) {
 
 namespace {
 
-#define WAIT_FOR(tm, text, pane) ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
+#define WAIT_FOR(tm, text, pane) \
+    ASSERT_TRUE((tm).wait_for(text, &(pane))) << "waiting for '" << (text) << "':\n" << (pane)
 
 // Enough entries that building the register report, and printing it,
 // takes far longer than a key takes through tmux.
@@ -223,9 +224,11 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
     tm.keys("Escape");
     ASSERT_TRUE(tm.wait_gone("Printing report ....", &pane)) << pane;
     const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
-    ASSERT_TRUE(printed.ends_with("((Cancelled))\x12\x0C\r\n")) << printed.substr(printed.size() > 200 ? printed.size() - 200 : 0);
+    ASSERT_TRUE(printed.ends_with("((Cancelled))\x12\x0C\r\n"))
+        << printed.substr(printed.size() > 200 ? printed.size() - 200 : 0);
     size_t copies = 0;
-    for (size_t at = printed.find("CHECK REGISTER"); at != std::string::npos; at = printed.find("CHECK REGISTER", at + 1))
+    for (size_t at = printed.find("CHECK REGISTER"); at != std::string::npos;
+         at = printed.find("CHECK REGISTER", at + 1))
         copies++;
     const size_t pages_per_copy = (LARGE_BOOKS + 43) / 44;
     EXPECT_LT(copies, 9 * pages_per_copy) << "all nine copies were printed";

@@ -30,7 +30,8 @@ constexpr ScrScreen FORM = {.items = ITEMS, .n_items = 2};
 }  // namespace
 
 TEST(Session, ShouldTakeItsOwnOptionsOnly) {
-    const char* args[] = {"cashwright", "--keys", "k.txt", "--data-dir", "d", "--headless", "--screen", "s.txt", "--keys"};
+    const char* args[] = {"cashwright", "--keys",   "k.txt", "--data-dir", "d",
+                          "--headless", "--screen", "s.txt", "--keys"};
     char** argv = const_cast<char**>(args);
     int argc = 9;
     G_SESSION = SessionOptions{};

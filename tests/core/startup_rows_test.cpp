@@ -59,7 +59,8 @@ TEST(Startup, ShouldShowEachFileAndTheRebuildOnRow25WhileItWorks) {
 
     const uint8_t GREY_ON_BLACK = 0x07, BLACK_ON_GREY = 0x70;
     std::vector<StatusRow> want;
-    for (const char* name : {"REGISTER", "PAYEE"}) want.push_back({std::string("Opening File: ") + name, GREY_ON_BLACK});
+    for (const char* name : {"REGISTER", "PAYEE"})
+        want.push_back({std::string("Opening File: ") + name, GREY_ON_BLACK});
     want.push_back({"REBUILDING KEY FILES FOR PAYEE", BLACK_ON_GREY});
     for (const char* name : {"ACCOUNTS", "BEG_BAL", "CATEGORY", "BANKS", "CONTROL"})
         want.push_back({std::string("Opening File: ") + name, GREY_ON_BLACK});

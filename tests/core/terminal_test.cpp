@@ -20,7 +20,8 @@ std::string terminal_modes(const std::string& pane) {
     const size_t at = pane.find(mark);
     if (at == std::string::npos) return "<no modes line>";
     const size_t end = pane.find('\n', at);
-    std::string modes = pane.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+    std::string modes =
+        pane.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
     while (!modes.empty() && modes.back() == ' ') modes.pop_back();
     return modes;
 }
@@ -37,8 +38,7 @@ TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
     // not the caller's (a POSIX locale draws them with DEC line drawing).
     const std::string command = "cd " + shell_quote(dir.path.string()) +
                                 " && printf 'before-the-program\\n' && LC_ALL=C.UTF-8 " + shell_quote(CW_BINARY) +
-                                " --data-dir " +
-                                shell_quote(dir.path.string()) +
+                                " --data-dir " + shell_quote(dir.path.string()) +
                                 "; echo \"exit=$?\"; printf 'modes: '; stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon "
                                 "-e icanon -e -echo -e echo | tr '\\n' ' '; echo; echo after-the-program; exec cat";
     ASSERT_TRUE(tm.start(command));
@@ -68,6 +68,5 @@ TEST(Terminal, ShouldRunTheMenuOnAPseudoTerminalAndRestoreItOnQuit) {
     EXPECT_EQ(terminal_modes(pane), "icanon echo") << "line mode and echo not restored:\n" << pane;
 
     // The first run on the terminal made the full set of files.
-    for (const std::string& name : e2e::DATA_FILE_SET)
-        EXPECT_TRUE(std::filesystem::exists(dir.path / name)) << name;
+    for (const std::string& name : e2e::DATA_FILE_SET) EXPECT_TRUE(std::filesystem::exists(dir.path / name)) << name;
 }

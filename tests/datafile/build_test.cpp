@@ -27,7 +27,8 @@ TEST_F(Build, ShouldGiveTheSameBytesAsCreateForAnEmptyFile) {
     CLOSE(CATEGORY);
     BUILD(CATEGORY);
     EXPECT_EQ(err_code(), 0);
-    for (int k = 1; k <= 5; k++) EXPECT_EQ(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)), created[(size_t)k - 1]) << "key " << k;
+    for (int k = 1; k <= 5; k++)
+        EXPECT_EQ(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)), created[(size_t)k - 1]) << "key " << k;
 }
 
 TEST_F(Build, ShouldNumberTheRootOneAndTheLeavesLast) {
@@ -182,7 +183,8 @@ TEST_F(Build, ShouldRepairFromTheCommandLine) {
     rc = std::system((std::string(CW_BINARY) + " --rebuild-keys --data-dir " + dir + " > /dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 0);
     rc = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << std::string(reinterpret_cast<const char*>(read_bytes(out).data()), read_bytes(out).size());
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << std::string(reinterpret_cast<const char*>(read_bytes(out).data()),
+                                                 read_bytes(out).size());
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ inline void fill_reg(int32_t date, const char* payee, int64_t id, int64_t cents 
 }
 
 // Expects stmt to stop the program with code.
-#define EXPECT_STOP(stmt, want_code)                                                    \
-    do {                                                                                \
-        bool stopped_ = false;                                                          \
-        try {                                                                           \
-            stmt;                                                                       \
-        } catch (const FatalStop& s_) {                                                 \
-            stopped_ = true;                                                            \
-            EXPECT_EQ(s_.code, (want_code)) << "stop text: " << s_.text;                \
-        }                                                                               \
-        EXPECT_TRUE(stopped_) << #stmt " did not stop";                                 \
+#define EXPECT_STOP(stmt, want_code)                                     \
+    do {                                                                 \
+        bool stopped_ = false;                                           \
+        try {                                                            \
+            stmt;                                                        \
+        } catch (const FatalStop& s_) {                                  \
+            stopped_ = true;                                             \
+            EXPECT_EQ(s_.code, (want_code)) << "stop text: " << s_.text; \
+        }                                                                \
+        EXPECT_TRUE(stopped_) << #stmt " did not stop";                  \
     } while (0)

@@ -21,7 +21,7 @@ TEST_F(Format, ShouldCreateEveryFileWithItsDescriptorAreaAndEmptyKeys) {
         uint32_t first;
         int keys;
     } cases[] = {
-        {&REGISTER, "REGISTER", 463, 3}, {&PAYEE, "PAYEE", 230, 1}, {&ACCOUNTS, "ACCOUNTS", 189, 2},
+        {&REGISTER, "REGISTER", 463, 3}, {&PAYEE, "PAYEE", 230, 1},       {&ACCOUNTS, "ACCOUNTS", 189, 2},
         {&BEG_BAL, "BEG_BAL", 170, 1},   {&CATEGORY, "CATEGORY", 444, 5}, {&BANKS, "BANKS", 137, 1},
         {&CONTROL, "CONTROL", 220, 0},
     };
@@ -45,10 +45,10 @@ TEST_F(Format, ShouldWriteTheBanksFileByteForByte) {
     CREATE(BANKS);
     ASSERT_EQ(err_code(), 0);
     Bytes want;
-    append(want, {0x43, 0x33, 0xA0, 0x00, 1});   // signature, attributes, keys
-    append(want, {0, 0, 0, 0, 0, 0, 0, 0});       // slots, deleted
-    append(want, {1, 0, 0, 0, 0, 0});              // fields, pictures, arrays
-    append(want, {25, 0, 137, 0, 0, 0});           // record length, first record
+    append(want, {0x43, 0x33, 0xA0, 0x00, 1});           // signature, attributes, keys
+    append(want, {0, 0, 0, 0, 0, 0, 0, 0});              // slots, deleted
+    append(want, {1, 0, 0, 0, 0, 0});                    // fields, pictures, arrays
+    append(want, {25, 0, 137, 0, 0, 0});                 // record length, first record
     append(want, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // last, first live, chain
     append_text(want, "RECORD", 12);
     append_text(want, "", 12);
@@ -56,7 +56,7 @@ TEST_F(Format, ShouldWriteTheBanksFileByteForByte) {
     append_text(want, "", 3);
     append(want, {0, 0, 0, 0, 0, 0, 0, 0});  // memo length, width, transaction
     append(want, {0, 0, 0, 0, 0, 0, 0, 0});  // stamp: compared apart
-    append(want, {0, 0});                     // checksum
+    append(want, {0, 0});                    // checksum
     append(want, {3});
     append_text(want, "BAN:NAME", 16);
     append(want, {0, 0, 20, 0, 0, 0, 0, 0, 0, 0});

@@ -11,7 +11,9 @@ namespace {
 // ---- Little-endian access ----
 
 uint16_t get16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
+uint32_t get32(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 void put16(IrBytes& b, uint16_t v) {
     b.push_back((uint8_t)v);
     b.push_back((uint8_t)(v >> 8));
@@ -42,21 +44,36 @@ IrField D(const char* n, uint16_t off, int digits, int places) {
 std::vector<IrFile> make_files() {
     constexpr uint8_t UNIQUE = 0x20, DUPS = 0x30;
     return {
-        {"REGISTER.DAT", "REG", 139, 463,
+        {"REGISTER.DAT",
+         "REG",
+         139,
+         463,
          {L("REG:DATE", 0), S("REG:PAYEE", 4, 25), S("REG:STREET", 29, 25), S("REG:CSZ", 54, 25),
           S("REG:REFERENCE", 79, 25), D("REG:CHE_AMOUNT", 104, 7, 2), D("REG:DEP_AMOUNT", 108, 9, 2),
           B("REG:MARK", 113), D("REG:ACCT", 114, 3, 0), D("REG:ID_NO", 116, 5, 0), S("REG:BANK", 119, 20)},
          {{"REG:ID_NO_KEY", UNIQUE, {10}}, {"REG:PAYEE_KEY", DUPS, {2}}, {"REG:DATE_KEY", DUPS, {1, 10}}}},
-        {"PAYEE.DAT", "PAY", 75, 230,
+        {"PAYEE.DAT",
+         "PAY",
+         75,
+         230,
          {{IR_GROUP, "PAY:PAYEE", 0, 75, 0, 0}, S("PAY:NAME", 0, 25), S("PAY:ADDRESS", 25, 25), S("PAY:CSZ", 50, 25)},
          {{"PAY:COMBO_KEY", DUPS, {2, 3, 4}}}},
-        {"ACCOUNTS.DAT", "ACC", 27, 189,
+        {"ACCOUNTS.DAT",
+         "ACC",
+         27,
+         189,
          {S("ACC:NAME", 0, 25), D("ACC:ACCT", 25, 3, 0)},
          {{"ACC:NAME_KEY", UNIQUE, {1}}, {"ACC:ACCT_KEY", UNIQUE, {2}}}},
-        {"BEG_BAL.DAT", "BEG", 25, 170,
+        {"BEG_BAL.DAT",
+         "BEG",
+         25,
+         170,
          {D("BEG:BEG_BAL", 0, 9, 2), S("BEG:BANK", 5, 20)},
          {{"BEG:BANK_KEY", DUPS, {2, 1}}}},
-        {"CATEGORY.DAT", "CAT", 70, 444,
+        {"CATEGORY.DAT",
+         "CAT",
+         70,
+         444,
          {D("CAT:ID_NO", 0, 5, 0), L("CAT:DATE", 3), D("CAT:CHE_AMOUNT", 7, 9, 2), D("CAT:ACCT", 12, 3, 0),
           S("CAT:DEPT", 14, 10), S("CAT:PAYEE", 24, 25), S("CAT:BANK", 49, 20), S("CAT:TAX", 69, 1)},
          {{"CAT:ACCT_KEY", DUPS, {4}},
@@ -65,7 +82,10 @@ std::vector<IrFile> make_files() {
           {"CAT:DATE_KEY", DUPS, {1, 2}},
           {"CAT:ACCT_KEY2", DUPS, {4, 1}}}},
         {"BANKS.DAT", "BAN", 20, 137, {S("BAN:NAME", 0, 20)}, {{"BAN:NAME_KEY", DUPS, {1}}}},
-        {"CONTROL.DAT", "CON", 88, 220,
+        {"CONTROL.DAT",
+         "CON",
+         88,
+         220,
          {S("CON:BANK", 0, 20), S("CON:NAME", 20, 25), S("CON:PERIOD", 45, 35), L("CON:START_DATE", 80),
           L("CON:END_DATE", 84)},
          {}},
@@ -78,47 +98,47 @@ const IrField& comp_field(const IrFile& f, const IrKey& k, size_t i) { return f.
 
 bool field_blank(const IrField& fd, const uint8_t* p) {
     switch (fd.type) {
-    case IR_STRING:
-    case IR_GROUP:
-        for (int i = 0; i < fd.length; i++)
-            if (p[i] != ' ') return false;
-        return true;
-    default:  // LONG, BYTE, DECIMAL: all stored bytes zero
-        for (int i = 0; i < fd.length; i++)
-            if (p[i] != 0) return false;
-        return true;
+        case IR_STRING:
+        case IR_GROUP:
+            for (int i = 0; i < fd.length; i++)
+                if (p[i] != ' ') return false;
+            return true;
+        default:  // LONG, BYTE, DECIMAL: all stored bytes zero
+            for (int i = 0; i < fd.length; i++)
+                if (p[i] != 0) return false;
+            return true;
     }
 }
 
 void append_component(IrBytes& out, const IrField& fd, const uint8_t* p, bool fold) {
     switch (fd.type) {
-    case IR_STRING:
-    case IR_GROUP:
-        for (int i = 0; i < fd.length; i++) {
-            uint8_t c = p[i];
-            if (fold && c >= 'a' && c <= 'z') c = (uint8_t)(c - 'a' + 'A');
-            out.push_back(c);
-        }
-        break;
-    case IR_BYTE:
-        out.push_back(p[0]);
-        break;
-    case IR_LONG:
-        out.push_back((uint8_t)(p[3] ^ 0x80));
-        out.push_back(p[2]);
-        out.push_back(p[1]);
-        out.push_back(p[0]);
-        break;
-    case IR_DECIMAL:
-        if (p[0] & 0x80) {
-            for (int i = 0; i < fd.length; i++) out.push_back((uint8_t)~p[i]);
-        } else {
-            out.push_back((uint8_t)(p[0] | 0x80));
-            for (int i = 1; i < fd.length; i++) out.push_back(p[i]);
-        }
-        break;
-    default:
-        throw std::runtime_error("component type not used by the seven files");
+        case IR_STRING:
+        case IR_GROUP:
+            for (int i = 0; i < fd.length; i++) {
+                uint8_t c = p[i];
+                if (fold && c >= 'a' && c <= 'z') c = (uint8_t)(c - 'a' + 'A');
+                out.push_back(c);
+            }
+            break;
+        case IR_BYTE:
+            out.push_back(p[0]);
+            break;
+        case IR_LONG:
+            out.push_back((uint8_t)(p[3] ^ 0x80));
+            out.push_back(p[2]);
+            out.push_back(p[1]);
+            out.push_back(p[0]);
+            break;
+        case IR_DECIMAL:
+            if (p[0] & 0x80) {
+                for (int i = 0; i < fd.length; i++) out.push_back((uint8_t)~p[i]);
+            } else {
+                out.push_back((uint8_t)(p[0] | 0x80));
+                for (int i = 1; i < fd.length; i++) out.push_back(p[i]);
+            }
+            break;
+        default:
+            throw std::runtime_error("component type not used by the seven files");
     }
 }
 
@@ -300,7 +320,9 @@ void check_header(const IrHeader& h, const IrFile& f, IrProblems* p) {
                          std::to_string(expected));
     };
     auto want_text = [&](const char* what, const std::string& got, const std::string& expected) {
-        if (got != expected) p->push_back(std::string(f.name) + ": header " + what + " is \"" + got + "\", expected \"" + expected + "\"");
+        if (got != expected)
+            p->push_back(std::string(f.name) + ": header " + what + " is \"" + got + "\", expected \"" + expected +
+                         "\"");
     };
     want("signature", h.signature, 0x3343);
     want("attributes", h.attributes, 0x00A0);
@@ -338,9 +360,11 @@ void check_slots(const IrDataFile& d, const IrFile& f, IrProblems* p) {
         highest = r;
     }
     if (d.h.first_live != lowest)
-        p->push_back(name + ": first live record is " + std::to_string(d.h.first_live) + ", expected " + std::to_string(lowest));
+        p->push_back(name + ": first live record is " + std::to_string(d.h.first_live) + ", expected " +
+                     std::to_string(lowest));
     if (d.h.last_live != highest)
-        p->push_back(name + ": last live record is " + std::to_string(d.h.last_live) + ", expected " + std::to_string(highest));
+        p->push_back(name + ": last live record is " + std::to_string(d.h.last_live) + ", expected " +
+                     std::to_string(highest));
     if (d.h.n_deleted != deleted)
         p->push_back(name + ": deleted count is " + std::to_string(d.h.n_deleted) + ", slots marked deleted " +
                      std::to_string(deleted));
@@ -356,12 +380,13 @@ void check_slots(const IrDataFile& d, const IrFile& f, IrProblems* p) {
             p->push_back(name + ": deleted chain loops at record " + std::to_string(r));
             break;
         }
-        if (!(d.slots[r - 1].status & 0x10)) p->push_back(name + ": deleted chain holds live record " + std::to_string(r));
+        if (!(d.slots[r - 1].status & 0x10))
+            p->push_back(name + ": deleted chain holds live record " + std::to_string(r));
         r = d.slots[r - 1].link;
     }
     if (seen.size() != deleted)
-        p->push_back(name + ": deleted chain has " + std::to_string(seen.size()) + " records, " + std::to_string(deleted) +
-                     " slots are deleted");
+        p->push_back(name + ": deleted chain has " + std::to_string(seen.size()) + " records, " +
+                     std::to_string(deleted) + " slots are deleted");
 }
 
 }  // namespace
@@ -386,9 +411,9 @@ bool ir_read_data_file(const IrBytes& b, const IrFile& f, IrDataFile* out, IrPro
     const uint32_t reclen = f.data_length + 5u;
     const uint64_t want_size = (uint64_t)f.first_record + (uint64_t)out->h.n_slots * reclen;
     if (b.size() != want_size) {
-        p->push_back(name + ": file is " + std::to_string(b.size()) + " bytes, header says " + std::to_string(out->h.n_slots) +
-                     " slots of " + std::to_string(reclen) + " from " + std::to_string(f.first_record) + " = " +
-                     std::to_string(want_size));
+        p->push_back(name + ": file is " + std::to_string(b.size()) + " bytes, header says " +
+                     std::to_string(out->h.n_slots) + " slots of " + std::to_string(reclen) + " from " +
+                     std::to_string(f.first_record) + " = " + std::to_string(want_size));
         if (b.size() < want_size) return false;
     }
     out->slots.clear();
@@ -507,7 +532,8 @@ struct TreeWalk {
         if (levels.size() <= level) levels.resize(level + 1);
         levels[level].push_back(n);
         IrNode nd = node(n);
-        if (nd.parent != parent) problem(n, "parent is " + std::to_string(nd.parent) + ", expected " + std::to_string(parent));
+        if (nd.parent != parent)
+            problem(n, "parent is " + std::to_string(nd.parent) + ", expected " + std::to_string(parent));
         if (nd.count > per_node) {
             problem(n, "holds " + std::to_string(nd.count) + " entries, more than " + std::to_string(per_node));
             return false;
@@ -527,8 +553,9 @@ struct TreeWalk {
                 IrBytes child_last;
                 if (!visit(nd.entries[i].recno, n, level + 1, depth, &child_last)) return false;
                 if (child_last != nd.entries[i].value)
-                    problem(n, "separator " + std::to_string(i + 1) + " for node " + std::to_string(nd.entries[i].recno) +
-                                   " differs from the highest value below it: " + ir_first_difference(child_last, nd.entries[i].value));
+                    problem(n, "separator " + std::to_string(i + 1) + " for node " +
+                                   std::to_string(nd.entries[i].recno) + " differs from the highest value below it: " +
+                                   ir_first_difference(child_last, nd.entries[i].value));
             }
         }
         if (!nd.entries.empty()) *last_value = nd.entries.back().value;
@@ -543,7 +570,8 @@ struct TreeWalk {
                 uint32_t want_prev = i == 0 ? 0 : lv[i - 1];
                 uint32_t want_next = i + 1 == lv.size() ? 0 : lv[i + 1];
                 if (nd.prev != want_prev)
-                    problem(lv[i], "previous is " + std::to_string(nd.prev) + ", expected " + std::to_string(want_prev));
+                    problem(lv[i],
+                            "previous is " + std::to_string(nd.prev) + ", expected " + std::to_string(want_prev));
                 if (nd.next != want_next)
                     problem(lv[i], "next is " + std::to_string(nd.next) + ", expected " + std::to_string(want_next));
             }
@@ -553,7 +581,8 @@ struct TreeWalk {
 
 }  // namespace
 
-void ir_check_key_file(const IrBytes& kf, const IrFile& f, int key_no, const std::vector<IrEntry>& want, IrProblems* p) {
+void ir_check_key_file(const IrBytes& kf, const IrFile& f, int key_no, const std::vector<IrEntry>& want,
+                       IrProblems* p) {
     const IrKey& k = f.keys.at(key_no - 1);
     const std::string label = key_label(f, key_no);
     if (kf.size() < 1024 || kf.size() % 512 != 0) {
@@ -563,7 +592,8 @@ void ir_check_key_file(const IrBytes& kf, const IrFile& f, int key_no, const std
     IrKeyHeader h = ir_decode_key_header(kf.data());
     auto want_field = [&](const char* what, uint64_t got, uint64_t expected) {
         if (got != expected)
-            p->push_back(label + ": header " + what + " is " + std::to_string(got) + ", expected " + std::to_string(expected));
+            p->push_back(label + ": header " + what + " is " + std::to_string(got) + ", expected " +
+                         std::to_string(expected));
     };
     want_field("number of entries", h.n_entries, want.size());
     want_field("zero field", h.zero, 0);
@@ -600,9 +630,10 @@ void ir_check_key_file(const IrBytes& kf, const IrFile& f, int key_no, const std
     for (size_t i = 0; i < std::min(want.size(), w.leaf_entries.size()); i++) {
         const IrEntry& a = w.leaf_entries[i];
         if (a.recno != want[i].recno || a.value != want[i].value) {
-            p->push_back(label + ": entry " + std::to_string(i + 1) + " in key order is record " + std::to_string(a.recno) +
-                         ", expected record " + std::to_string(want[i].recno) +
-                         (a.value != want[i].value ? " (value: " + ir_first_difference(want[i].value, a.value) + ")" : ""));
+            p->push_back(
+                label + ": entry " + std::to_string(i + 1) + " in key order is record " + std::to_string(a.recno) +
+                ", expected record " + std::to_string(want[i].recno) +
+                (a.value != want[i].value ? " (value: " + ir_first_difference(want[i].value, a.value) + ")" : ""));
             break;
         }
     }
@@ -659,7 +690,8 @@ IrBytes ir_rebuilt_key_file(const IrFile& f, int key_no, const std::vector<IrEnt
             IrNode nd{};
             size_t from = (size_t)i * P;
             size_t to = std::min(level_entries.size(), from + P);
-            nd.entries.assign(level_entries.begin() + (long)std::min(from, level_entries.size()), level_entries.begin() + (long)to);
+            nd.entries.assign(level_entries.begin() + (long)std::min(from, level_entries.size()),
+                              level_entries.begin() + (long)to);
             nd.count = (uint8_t)nd.entries.size();
             uint32_t num = first[l] + i;
             if (!top) {
@@ -689,7 +721,8 @@ IrBytes ir_rebuilt_key_file(const IrFile& f, int key_no, const std::vector<IrEnt
 std::string ir_first_difference(const IrBytes& want, const IrBytes& got) {
     size_t n = std::min(want.size(), got.size());
     for (size_t i = 0; i < n; i++)
-        if (want[i] != got[i]) return "offset " + std::to_string(i) + ": expected " + hex(want[i]) + ", got " + hex(got[i]);
+        if (want[i] != got[i])
+            return "offset " + std::to_string(i) + ": expected " + hex(want[i]) + ", got " + hex(got[i]);
     if (want.size() != got.size())
         return "length " + std::to_string(got.size()) + ", expected " + std::to_string(want.size());
     return "";

@@ -75,7 +75,8 @@ IrBytes read_header(const std::string& path) {
 
 std::map<std::string, IrBytes> read_dir(const std::string& dir) {
     std::map<std::string, IrBytes> m;
-    for (const auto& ent : fs::directory_iterator(dir)) m[ent.path().filename().string()] = read_file(ent.path().string());
+    for (const auto& ent : fs::directory_iterator(dir))
+        m[ent.path().filename().string()] = read_file(ent.path().string());
     return m;
 }
 
@@ -227,7 +228,8 @@ IrProblems check_on_disk(const IrDir& dd, const IrFile& f, const Model* m, IrDat
     if (!ir_read_data_file(read_file(dd.path(f.name)), f, &d, &p)) return p;
     if (m) compare_with_model(d, *m, &p);
     for (size_t k = 1; k <= f.keys.size(); k++)
-        ir_check_key_file(read_file(dd.path(ir_key_file_name(f.name, (int)k))), f, (int)k, ir_expected_entries(f, (int)k, d), &p);
+        ir_check_key_file(read_file(dd.path(ir_key_file_name(f.name, (int)k))), f, (int)k,
+                          ir_expected_entries(f, (int)k, d), &p);
     if (out) *out = d;
     return p;
 }
@@ -239,10 +241,27 @@ using Rng = std::mt19937;
 int64_t pick(Rng& rng, int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); }
 
 // Names in both cases, with bytes above 127 (never folded) and blanks.
-const char* const NAMES[] = {"Acme Hardware", "ACME HARDWARE", "acme hardware", "Zed's Diner", "zed's diner",
-                             "Caf\xE9 Noir",  "CAF\xC9 NOIR",   "",              "  ",          "Electric Co",
-                             "electric co",   "Water Dept",     "a",             "A",           "~tilde",
-                             "{brace}",       "Mort Gage",      "mort gage",     "\x7F" "del",  "Rent"};
+const char* const NAMES[] = {"Acme Hardware",
+                             "ACME HARDWARE",
+                             "acme hardware",
+                             "Zed's Diner",
+                             "zed's diner",
+                             "Caf\xE9 Noir",
+                             "CAF\xC9 NOIR",
+                             "",
+                             "  ",
+                             "Electric Co",
+                             "electric co",
+                             "Water Dept",
+                             "a",
+                             "A",
+                             "~tilde",
+                             "{brace}",
+                             "Mort Gage",
+                             "mort gage",
+                             "\x7F"
+                             "del",
+                             "Rent"};
 
 std::string name_of(Rng& rng) { return NAMES[pick(rng, 0, std::size(NAMES) - 1)]; }
 
@@ -252,20 +271,29 @@ int64_t amount_of(Rng& rng, int digits) {
     for (int i = 0; i < digits; i++) top *= 10;
     top -= 1;
     switch (pick(rng, 0, 5)) {
-    case 0: return 0;
-    case 1: return pick(rng, -3, 3);
-    case 2: return top;
-    case 3: return -top;
-    default: return pick(rng, -top, top);
+        case 0:
+            return 0;
+        case 1:
+            return pick(rng, -3, 3);
+        case 2:
+            return top;
+        case 3:
+            return -top;
+        default:
+            return pick(rng, -top, top);
     }
 }
 
 int32_t long_of(Rng& rng) {
     switch (pick(rng, 0, 4)) {
-    case 0: return 0;
-    case 1: return (int32_t)pick(rng, -3, 3);
-    case 2: return (int32_t)pick(rng, INT32_MIN, INT32_MAX);
-    default: return (int32_t)pick(rng, 80000, 80030);  // days in 2020
+        case 0:
+            return 0;
+        case 1:
+            return (int32_t)pick(rng, -3, 3);
+        case 2:
+            return (int32_t)pick(rng, INT32_MIN, INT32_MAX);
+        default:
+            return (int32_t)pick(rng, 80000, 80030);  // days in 2020
     }
 }
 
@@ -384,7 +412,7 @@ struct Workload {
 };
 
 const Workload WORKLOADS[] = {
-    {"REGISTER.DAT", gen_register, 2500}, {"PAYEE.DAT", gen_payee, 700},    {"ACCOUNTS.DAT", gen_accounts, 400},
+    {"REGISTER.DAT", gen_register, 2500}, {"PAYEE.DAT", gen_payee, 700},        {"ACCOUNTS.DAT", gen_accounts, 400},
     {"BEG_BAL.DAT", gen_beg_bal, 400},    {"CATEGORY.DAT", gen_category, 1500}, {"BANKS.DAT", gen_banks, 300},
     {"CONTROL.DAT", gen_control, 40},
 };
@@ -404,7 +432,8 @@ void track_depths(const IrDir& dd, const IrFile& f, DepthLog* log) {
 
 enum class Drain { KEEP, ALL_BUT_ONE };
 
-void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Drain drain, Model* m, DepthLog* depths = nullptr) {
+void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Drain drain, Model* m,
+                  DepthLog* depths = nullptr) {
     const IrFile& f = ir_file(w.file);
     DataFile& df = engine_file(f);
     Rng rng(seed);
@@ -467,7 +496,8 @@ void run_workload(const IrDir& dd, const Workload& w, unsigned seed, Drain drain
     if (!live.empty()) live.pop_back();
     int n = 0;
     for (uint32_t r : live) {
-        std::string what = std::string(f.name) + " seed " + std::to_string(seed) + " draining, DELETE " + std::to_string(r);
+        std::string what =
+            std::string(f.name) + " seed " + std::to_string(seed) + " draining, DELETE " + std::to_string(r);
         GET(df, (int32_t)r);
         DELETE(df);
         ASSERT_EQ(err_code(), 0) << what << ": " << err_text();
@@ -613,7 +643,8 @@ TEST(IndependentReader, ShouldGrowAndShrinkTheTreeOfIncreasingValuesAsTheFormatS
     IrNode leaf1{71, 2, 0, 3, std::vector<IrEntry>(e.begin(), e.begin() + 71)};
     IrNode leaf2{1, 0, 1, 3, {e.back()}};
     IrNode root{2, 0, 0, 0, {{1, e[70].value}, {2, e[71].value}}};
-    EXPECT_EQ(ir_first_difference(ir_key_file_bytes(f, 1, h, {leaf1, leaf2, root}), read_file(dd.path("REGISTER.K01"))), "");
+    EXPECT_EQ(ir_first_difference(ir_key_file_bytes(f, 1, h, {leaf1, leaf2, root}), read_file(dd.path("REGISTER.K01"))),
+              "");
     IrProblems p = check_on_disk(dd, f, nullptr);
     EXPECT_TRUE(p.empty()) << join(p);
 
@@ -669,7 +700,8 @@ TEST(IndependentReader, ShouldRebuildEveryKeyFileByteForByteFromTheProgram) {
             std::vector<IrEntry> want = ir_expected_entries(f, (int)k, d);
             const std::string key = f.keys[k - 1].name;
             if (key == "PAY:COMBO_KEY" || key == "REG:PAYEE_KEY") {
-                EXPECT_GE(ir_decode_key_header(read_header(dd.path(kn)).data()).depth, 3) << kn << ": too few records to test levels";
+                EXPECT_GE(ir_decode_key_header(read_header(dd.path(kn)).data()).depth, 3)
+                    << kn << ": too few records to test levels";
             }
             EXPECT_EQ(ir_first_difference(ir_rebuilt_key_file(f, (int)k, want), read_file(dd.path(kn))), "")
                 << kn << " seed " << seed << " (" << want.size() << " entries)";
@@ -693,8 +725,8 @@ TEST(IndependentReader, ShouldRebuildExactlyThroughSortedRunsWhenMemoryIsShort) 
         int records;
         size_t budget;
     } cases[] = {
-        {"CATEGORY.DAT", 0, 4096},    {"CATEGORY.DAT", 5, 4096},    {"CATEGORY.DAT", 1800, 2048},
-        {"PAYEE.DAT", 400, 3000},     {"REGISTER.DAT", 1200, 5000}, {"BEG_BAL.DAT", 300, 1024},
+        {"CATEGORY.DAT", 0, 4096}, {"CATEGORY.DAT", 5, 4096},    {"CATEGORY.DAT", 1800, 2048},
+        {"PAYEE.DAT", 400, 3000},  {"REGISTER.DAT", 1200, 5000}, {"BEG_BAL.DAT", 300, 1024},
     };
     for (const Case& c : cases) {
         IrDir dd;
@@ -758,10 +790,27 @@ TEST(IndependentReader, ShouldWriteTheStatusBitsOfHoldPutAndDelete) {
         int want;
     } steps[] = {
         {"ADD", [] {}, 0x01},
-        {"HOLD, GET", [] { HOLD(BANKS, 0); GET(BANKS, 2); }, 0x41},
+        {"HOLD, GET",
+         [] {
+             HOLD(BANKS, 0);
+             GET(BANKS, 2);
+         },
+         0x41},
         {"RELEASE", [] { RELEASE(BANKS); }, 0x01},
-        {"HOLD, GET, PUT", [] { HOLD(BANKS, 0); GET(BANKS, 2); fs_set(BAN.NAME, "Two b"); PUT(BANKS); }, 0x05},
-        {"HOLD, GET again", [] { HOLD(BANKS, 0); GET(BANKS, 2); }, 0x45},
+        {"HOLD, GET, PUT",
+         [] {
+             HOLD(BANKS, 0);
+             GET(BANKS, 2);
+             fs_set(BAN.NAME, "Two b");
+             PUT(BANKS);
+         },
+         0x05},
+        {"HOLD, GET again",
+         [] {
+             HOLD(BANKS, 0);
+             GET(BANKS, 2);
+         },
+         0x45},
         {"DELETE", [] { DELETE(BANKS); }, 0x15},
     };
     for (const Step& s : steps) {
@@ -808,8 +857,9 @@ TEST(IndependentReader, ShouldSplitAndShiftLeavesWhereTheFormatPutsThem) {
     for (const char* n : {"GG", "HH", "II"}) add(n);
     add("ef");
     root.entries = {{2, e["DD"].value}, {1, e["II"].value}};
-    expect_tree("after the shift", {3, 11, 3, 1, e["II"].recno, 1, 0, 0, 0, 0, 0, 2},
-                {node(0, 2, 3, {"EE", "ef", "FF", "GG", "HH", "II"}), node(1, 0, 3, {"AA", "BB", "CC", "cd", "DD"}), root});
+    expect_tree(
+        "after the shift", {3, 11, 3, 1, e["II"].recno, 1, 0, 0, 0, 0, 0, 2},
+        {node(0, 2, 3, {"EE", "ef", "FF", "GG", "HH", "II"}), node(1, 0, 3, {"AA", "BB", "CC", "cd", "DD"}), root});
 }
 
 TEST(IndependentReader, ShouldNoticeDamageAnywhereInTheFormat) {

@@ -51,7 +51,13 @@ TEST_F(OpsAudit, ShouldApplyOpensChecksInTheirOrder) {
         bool stays_open;
     } cases[] = {
         {"signature wins over not-for-this-program", {{0, 0x44}, {2, 0xB0}}, false, false, 36, true, false},
-        {"not-for-this-program wins over a declaration mismatch", {{2, 0xB0}, {19, 26}}, false, false, 27, false, false},
+        {"not-for-this-program wins over a declaration mismatch",
+         {{2, 0xB0}, {19, 26}},
+         false,
+         false,
+         27,
+         false,
+         false},
         {"not-for-this-program wins over a missing key", {{2, 0xB0}}, true, false, 27, false, false},
         {"a declaration mismatch wins over a missing key", {{19, 26}}, true, false, 47, true, false},
         {"a missing key wins over read-only", {}, true, true, 46, false, false},
@@ -85,7 +91,8 @@ TEST_F(OpsAudit, ShouldApplyOpensChecksInTheirOrder) {
 TEST_F(OpsAudit, ShouldCheckTheNameAndTheOpenStateBeforeTheDisk) {
     // A name part too long for the file system: 45 although no such file exists.
     static const std::string long_name(300, 'N');
-    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
+    static const FileDecl too_long = {long_name.c_str(), "NOT", 0x00A0,           20, BANKS.decl->fields, 1,
+                                      nullptr,           0,     BANKS.decl->codec};
     BanRecord rec{};
     DataFile f = {&too_long, &rec, nullptr};
     OPEN(f);
@@ -171,14 +178,10 @@ TEST_F(OpsAudit, ShouldStopWithTheOperationsTextWhenAnAutomaticOpenFails) {
         const char* text;
         void (*op)();
     } cases[] = {
-        {"ERROR IN SET", [] { SET(BANKS); }},
-        {"ERROR IN SET", [] { SET(BAN_NAME_KEY); }},
-        {"ERROR FROM GET", [] { GET(BANKS, 1); }},
-        {"ERROR FROM GET", [] { GET(BAN_NAME_KEY, 1); }},
-        {"ERROR IN ADD", [] { ADD(BANKS); }},
-        {"ERROR IN HOLD", [] { HOLD(BANKS); }},
-        {"ERROR IN BUFFER", [] { BUFFER(BANKS, 10); }},
-        {"ERROR IN CACHE", [] { CACHE(BANKS, 10); }},
+        {"ERROR IN SET", [] { SET(BANKS); }},           {"ERROR IN SET", [] { SET(BAN_NAME_KEY); }},
+        {"ERROR FROM GET", [] { GET(BANKS, 1); }},      {"ERROR FROM GET", [] { GET(BAN_NAME_KEY, 1); }},
+        {"ERROR IN ADD", [] { ADD(BANKS); }},           {"ERROR IN HOLD", [] { HOLD(BANKS); }},
+        {"ERROR IN BUFFER", [] { BUFFER(BANKS, 10); }}, {"ERROR IN CACHE", [] { CACHE(BANKS, 10); }},
     };
     for (const Case& c : cases) {
         try {
@@ -238,9 +241,27 @@ TEST_F(OpsAudit, ShouldReadFromTheGapASetLeavesInEitherDirection) {
         {"SET F,7 backwards", [] { SET(BANKS, 7); }, false, {6, 5, 3, 2, 1}},
         {"SET F,7", [] { SET(BANKS, 7); }, true, {}},
         {"SET K", [] { SET(BAN_NAME_KEY); }, true, {2, 6, 1, 3, 5}},
-        {"SET K,K on B", [] { fs_set(BAN.NAME, "b"); SET(BAN_NAME_KEY, BAN_NAME_KEY); }, true, {1, 3, 5}},
-        {"SET K,K on B backwards", [] { fs_set(BAN.NAME, "B"); SET(BAN_NAME_KEY, BAN_NAME_KEY); }, false, {6, 2}},
-        {"SET K,K beyond", [] { fs_set(BAN.NAME, "Z"); SET(BAN_NAME_KEY, BAN_NAME_KEY); }, false, {5, 3, 1, 6, 2}},
+        {"SET K,K on B",
+         [] {
+             fs_set(BAN.NAME, "b");
+             SET(BAN_NAME_KEY, BAN_NAME_KEY);
+         },
+         true,
+         {1, 3, 5}},
+        {"SET K,K on B backwards",
+         [] {
+             fs_set(BAN.NAME, "B");
+             SET(BAN_NAME_KEY, BAN_NAME_KEY);
+         },
+         false,
+         {6, 2}},
+        {"SET K,K beyond",
+         [] {
+             fs_set(BAN.NAME, "Z");
+             SET(BAN_NAME_KEY, BAN_NAME_KEY);
+         },
+         false,
+         {5, 3, 1, 6, 2}},
         {"SET K,4", [] { SET(BAN_NAME_KEY, 4); }, true, {3, 5}},
         {"SET K,4 backwards", [] { SET(BAN_NAME_KEY, 4); }, false, {1, 6, 2}},
     };
@@ -308,7 +329,7 @@ TEST_F(OpsAudit, ShouldSkipLiveRecordsAndFlagWhereItLands) {
         void (*set)();
         int32_t n;
         bool eof, bof;
-        int32_t next;      // what NEXT reads afterwards, 0 for 33
+        int32_t next;  // what NEXT reads afterwards, 0 for 33
     } cases[] = {
         {"two from the start", [] { SET(BANKS); }, 2, false, false, 4},
         {"onto the last", [] { SET(BANKS); }, 4, true, false, 0},
@@ -383,8 +404,16 @@ TEST_F(OpsAudit, ShouldWaitWithoutLimitForARecordLeftHeld) {
     } cases[] = {
         {"GET F,n", [] { GET(BANKS, 2); }},
         {"GET K,n", [] { GET(BAN_NAME_KEY, 2); }},
-        {"NEXT", [] { SET(BANKS, 2); NEXT(BANKS); }},
-        {"PREVIOUS", [] { SET(BAN_NAME_KEY, 3); PREVIOUS(BANKS); }},
+        {"NEXT",
+         [] {
+             SET(BANKS, 2);
+             NEXT(BANKS);
+         }},
+        {"PREVIOUS",
+         [] {
+             SET(BAN_NAME_KEY, 3);
+             PREVIOUS(BANKS);
+         }},
     };
     for (const Case& c : cases) {
         HOLD(BANKS, -1);
@@ -593,11 +622,7 @@ TEST_F(TextAudit, ShouldLeaveAFileCopiedOntoItselfUnderAnotherSpelling) {
     t.name = path("sub/report.prn");
     write_bytes(t.name, Bytes(content.begin(), content.end()));
     const std::string spellings[] = {
-        path("sub/report.prn"),
-        path("sub/./report.prn"),
-        path("sub/../sub/report.prn"),
-        path("sub"),
-        path("sub/"),
+        path("sub/report.prn"), path("sub/./report.prn"), path("sub/../sub/report.prn"), path("sub"), path("sub/"),
         path("./sub"),
     };
     for (const std::string& dest : spellings) {

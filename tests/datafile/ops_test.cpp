@@ -308,7 +308,8 @@ TEST_F(Ops, ShouldRefuseReservedExtensionsAndALogFile) {
     EXPECT_EQ(err_code(), ERR_INVALID_EXTENSION);
     CREATE(f);
     EXPECT_EQ(err_code(), ERR_INVALID_EXTENSION);
-    static const FileDecl no_create = {"NOTES", "NOT", 0x0020, 20, BANKS.decl->fields, 1, nullptr, 0, BANKS.decl->codec};
+    static const FileDecl no_create = {"NOTES", "NOT", 0x0020,           20, BANKS.decl->fields, 1,
+                                       nullptr, 0,     BANKS.decl->codec};
     f.decl = &no_create;
     CREATE(f);
     EXPECT_EQ(err_code(), ERR_NO_CREATE_ATTRIBUTE);

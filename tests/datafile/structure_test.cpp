@@ -40,8 +40,7 @@ TEST_F(Structure, ShouldFindAndMendWhatAKillBetweenSlotAndHeaderLeaves) {
     const Case cases[] = {
         // An ADD into slot 7 wrote the slot, not the header: the chain head
         // names a live record.
-        {"chain through a live slot",
-         [](std::vector<uint8_t>& b) { b[slot_at(layout_of(b), 7)] = DF_STATUS_ADDED; },
+        {"chain through a live slot", [](std::vector<uint8_t>& b) { b[slot_at(layout_of(b), 7)] = DF_STATUS_ADDED; },
          "the deleted chain runs through live record 7"},
         // A DELETE of 5 wrote the slot, not the header.
         {"deleted slot outside the chain",
@@ -53,7 +52,8 @@ TEST_F(Structure, ShouldFindAndMendWhatAKillBetweenSlotAndHeaderLeaves) {
         // An ADD that grew the file wrote its slot, not the header.
         {"slot past the count",
          [](std::vector<uint8_t>& b) {
-             std::vector<uint8_t> s(b.begin() + (long)slot_at(layout_of(b), 1), b.begin() + (long)slot_at(layout_of(b), 2));
+             std::vector<uint8_t> s(b.begin() + (long)slot_at(layout_of(b), 1),
+                                    b.begin() + (long)slot_at(layout_of(b), 2));
              b.insert(b.end(), s.begin(), s.end());
          },
          "1 record slots lie past the header's count of 10"},
@@ -136,9 +136,9 @@ TEST_F(Structure, ShouldTellStaleKeysFromSoundOnes) {
 TEST_F(Structure, ShouldFindStaleKeysFromTheHeadersAndCountBlankFieldsOut) {
     struct Case {
         const char* what;
-        bool empty;                           // no records at all
+        bool empty;                            // no records at all
         void (*patch)(std::vector<uint8_t>&);  // the payee key file's bytes
-        const char* finding;                  // nullptr: sound
+        const char* finding;                   // nullptr: sound
     };
     const Case cases[] = {
         {"sound", false, nullptr, nullptr},

@@ -24,7 +24,11 @@ TEST_F(TextFiles, ShouldReadLinesWithOverstrikeAndStopAtCtrlZ) {
     struct Want {
         const char* record;
         bool eof;
-    } want[] = {{"first     ", false}, {"XYcdef    ", false}, {"this line ", false}, {"          ", false}, {"last      ", true}};
+    } want[] = {{"first     ", false},
+                {"XYcdef    ", false},
+                {"this line ", false},
+                {"          ", false},
+                {"last      ", true}};
     for (const Want& w : want) {
         NEXT(t);
         EXPECT_EQ(err_code(), 0);
@@ -123,7 +127,9 @@ TEST_F(Damage, ShouldAnswerRandomDamageWithCodesOrAStop) {
             int n = 1 + (int)(rng() % 8);
             for (int i = 0; i < n; i++) {
                 // Aim at headers and node headers most of the time.
-                size_t off = kind == 1 ? rng() % 64 : kind == 2 ? (rng() % (b.size() / 512 + 1)) * 512 + rng() % 13 : rng() % b.size();
+                size_t off = kind == 1   ? rng() % 64
+                             : kind == 2 ? (rng() % (b.size() / 512 + 1)) * 512 + rng() % 13
+                                         : rng() % b.size();
                 if (off < b.size()) b[off] = (uint8_t)rng();
             }
         }
@@ -141,7 +147,8 @@ TEST_F(Damage, ShouldAnswerRandomDamageWithCodesOrAStop) {
             }
         } catch (const FatalStop& s) {
             stops++;
-            EXPECT_TRUE(s.code == 36 || s.code == 38 || s.code == 46 || s.code == 47 || s.code == WAIT_STOP) << "code " << s.code << " " << s.text;
+            EXPECT_TRUE(s.code == 36 || s.code == 38 || s.code == 46 || s.code == 47 || s.code == WAIT_STOP)
+                << "code " << s.code << " " << s.text;
         }
         df_close_all(REGISTER);
         write_bytes(path(names[which]), good[which]);

@@ -34,7 +34,8 @@ class ExportTest : public ReportCmdTest {
 protected:
     std::string journal(const std::string& format, const std::string& more = "") {
         const std::string path = (dir / ("books." + format)).string();
-        const CmdResult r = command("export --format " + format + " --data-dir " + dir.string() + " -o " + path + " " + more);
+        const CmdResult r =
+            command("export --format " + format + " --data-dir " + dir.string() + " -o " + path + " " + more);
         EXPECT_EQ(r.status, 0) << r.err;
         return path;
     }
@@ -44,7 +45,8 @@ protected:
     // (as the consolidated cash flow statement sums it).
     Balances program_totals(const std::map<std::string, std::string>& account_names) {
         Balances b;
-        for (const auto& [bank, name] : std::map<std::string, std::string>{{BANK_A, "Assets:Bank:"}, {BANK_B, "Assets:Bank:"}}) {
+        for (const auto& [bank, name] :
+             std::map<std::string, std::string>{{BANK_A, "Assets:Bank:"}, {BANK_B, "Assets:Bank:"}}) {
             const auto rows = parse_csv(report("reconcile --format csv --bank '" + bank + "'").out);
             for (const auto& r : rows)
                 if (r[0] == "Balance per books") b[account_names.at(bank)] = r[1];
@@ -63,7 +65,8 @@ protected:
 Balances ledger_balances(const std::string& path, int* status) {
     Balances b;
     const std::string out =
-        shell("ledger -f '" + path + "' --format '%(account)\\t%(quantity(scrub(display_total)))\\n' bal --flat --no-total 2>&1",
+        shell("ledger -f '" + path +
+                  "' --format '%(account)\\t%(quantity(scrub(display_total)))\\n' bal --flat --no-total 2>&1",
               status);
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -89,27 +92,36 @@ Balances hledger_balances(const std::string& path, int* status) {
 
 Balances beancount_balances(const std::string& path, int* status) {
     Balances b;
-    std::istringstream in(shell("bean-query -f csv '" + path + "' 'SELECT account, sum(number) GROUP BY account' 2>&1", status));
+    std::istringstream in(
+        shell("bean-query -f csv '" + path + "' 'SELECT account, sum(number) GROUP BY account' 2>&1", status));
     std::string line;
     std::getline(in, line);  // the column names
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t comma = line.find(',');
         if (comma == std::string::npos) continue;
-        auto trim = [](std::string s) { return s.erase(0, s.find_first_not_of(' ')).erase(s.find_last_not_of(' ') + 1); };
+        auto trim = [](std::string s) {
+            return s.erase(0, s.find_first_not_of(' ')).erase(s.find_last_not_of(' ') + 1);
+        };
         b[trim(line.substr(0, comma))] = plain(trim(line.substr(comma + 1)));
     }
     return b;
 }
 
 const std::map<std::string, std::string> LEDGER_NAMES = {
-    {BANK_A, "Assets:Bank:First Federal"}, {BANK_B, "Assets:Bank:Savings Bank"}, {"Salary", "Income:Salary"},
-    {"Office", "Expenses:Office"},         {"Rent & Lease", "Expenses:Rent & Lease"},
+    {BANK_A, "Assets:Bank:First Federal"},
+    {BANK_B, "Assets:Bank:Savings Bank"},
+    {"Salary", "Income:Salary"},
+    {"Office", "Expenses:Office"},
+    {"Rent & Lease", "Expenses:Rent & Lease"},
     {"opening", "Equity:Opening Balances"},
 };
 const std::map<std::string, std::string> BEANCOUNT_NAMES = {
-    {BANK_A, "Assets:Bank:First-Federal"}, {BANK_B, "Assets:Bank:Savings-Bank"}, {"Salary", "Income:Salary"},
-    {"Office", "Expenses:Office"},         {"Rent & Lease", "Expenses:Rent-Lease"},
+    {BANK_A, "Assets:Bank:First-Federal"},
+    {BANK_B, "Assets:Bank:Savings-Bank"},
+    {"Salary", "Income:Salary"},
+    {"Office", "Expenses:Office"},
+    {"Rent & Lease", "Expenses:Rent-Lease"},
     {"opening", "Equity:Opening-Balances"},
 };
 
@@ -141,7 +153,8 @@ TEST_F(ExportTest, ShouldKeepClearedMarksCodesPayeesAndMemos) {
     EXPECT_NE(ledger.find("\n2026/01/15 * (1003) Caf\u00e9 <b>&\n    ; lunch\n"), std::string::npos) << ledger;
     EXPECT_NE(ledger.find("\n2026/01/05 (1001) Office Depot, Inc.\n    ; toner\n"), std::string::npos);
     const std::string bean = bytes_of(journal("beancount"));
-    EXPECT_NE(bean.find("\n2026-01-10 ! \"Pay \\\"Jan\\\"\" \"salary\"\n  code: \"1002\"\n"), std::string::npos) << bean;
+    EXPECT_NE(bean.find("\n2026-01-10 ! \"Pay \\\"Jan\\\"\" \"salary\"\n  code: \"1002\"\n"), std::string::npos)
+        << bean;
     EXPECT_NE(bean.find("\n2026-01-15 * \"Caf\u00e9 <b>&\" \"lunch\"\n"), std::string::npos);
     const std::string one_bank = bytes_of(journal("ledger", "--bank 'Savings Bank'"));
     EXPECT_NE(one_bank.find("(2001)"), std::string::npos);
@@ -178,7 +191,7 @@ TEST_F(ExportTest, ShouldMakeNamesSafeAndKeepEveryEntryBalanced) {
     line(3001, 220, 2000);  // 30.00 of the check has no line
     check(3002, 700, 0);
     line(3002, 230, 700);
-    check(3003, 1100, 0);   // no lines at all
+    check(3003, 1100, 0);  // no lines at all
     close_books();
     int status = -1;
     const std::string ledger = journal("ledger");
@@ -206,7 +219,9 @@ TEST_F(ExportTest, ShouldRefuseBadArguments) {
     }
     EXPECT_EQ(command("export --format ledger --data-dir " + (dir / "none").string()).status, 1);
     const std::string was = bytes_of(dir / "CATEGORY.DAT");
-    EXPECT_EQ(command("export --format ledger --data-dir " + dir.string() + " -o " + (dir / "CATEGORY.DAT").string()).status, 2);
+    EXPECT_EQ(
+        command("export --format ledger --data-dir " + dir.string() + " -o " + (dir / "CATEGORY.DAT").string()).status,
+        2);
     EXPECT_EQ(bytes_of(dir / "CATEGORY.DAT"), was);
 }
 

@@ -70,11 +70,11 @@ TEST_F(Command, ReportsEveryLineAndMarksTheBooks) {
     const int32_t d = day(2026, 12, 1);
     add_check(301, d, 4500, "Acme");
     add_deposit(302, d + 1, 100000, "Payroll");
-    const std::string file = write_statement(
-        "dec.qfx", ofx_statement({{d + 2, -4500, "301", "ACME HARDWARE", "", "q1"},
-                                  {d + 1, 100000, "", "PAYROLL", "", "q2"},
-                                  {d + 3, -250, "", "SERVICE FEE", "monthly", "q3"}},
-                                 95250, d + 5, false, true));
+    const std::string file =
+        write_statement("dec.qfx", ofx_statement({{d + 2, -4500, "301", "ACME HARDWARE", "", "q1"},
+                                                  {d + 1, 100000, "", "PAYROLL", "", "q2"},
+                                                  {d + 3, -250, "", "SERVICE FEE", "monthly", "q3"}},
+                                                 95250, d + 5, false, true));
     CmdRun r = run(quote(file) + " --add-missing");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("matched check 301"), std::string::npos) << r.out;
@@ -156,7 +156,7 @@ TEST_F(Command, ImportedStatementReconcilesToZeroDifference) {
     // Statement: 1000 + 500 - 120 - 30 - 5 = 1345.00 on the 29th.
     const std::string file = write_statement("oct.csv", csv_statement(lines, CSV_EUROPEAN));
     const CmdRun r = run(quote(file) + " --map style3.map --add-missing --balance 1345.00 --date 10/29/2026",
-                      "LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8");
+                         "LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     // The register browse works out the books' balance; F6 opens the
     // reconciliation with the statement's date and balance.
@@ -164,7 +164,8 @@ TEST_F(Command, ImportedStatementReconcilesToZeroDifference) {
     std::istringstream rows(screen);
     std::string row, bank_row, book_row, as_of_row;
     while (std::getline(rows, row)) {
-        if (row.find("Adjusted Bank Balance ") != std::string::npos && row.find('$') != std::string::npos) bank_row = row;
+        if (row.find("Adjusted Bank Balance ") != std::string::npos && row.find('$') != std::string::npos)
+            bank_row = row;
         if (row.find("Adjusted Book Balance  $") != std::string::npos) book_row = row;
         if (row.find("As of:") != std::string::npos) as_of_row = row;
     }
@@ -212,7 +213,8 @@ TEST_F(Command, AnImportKilledPartWayIsFinishedByTheNextRun) {
     const CmdRun r = run(quote(file) + " --add-missing");
     ASSERT_EQ(r.status, 0) << r.err;
     // The first run was indeed cut short: the second had lines left to do.
-    EXPECT_EQ(r.out.find(std::to_string(N) + " already imported"), std::string::npos) << r.out.substr(r.out.rfind("lines:") - 10);
+    EXPECT_EQ(r.out.find(std::to_string(N) + " already imported"), std::string::npos)
+        << r.out.substr(r.out.rfind("lines:") - 10);
     open_books();
     EXPECT_EQ(RECORDS(REGISTER), N);
     std::set<int> ids;

@@ -86,8 +86,8 @@ inline std::string ofx_statement(const std::vector<Txn>& txns, int64_t balance, 
     else
         s = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
             "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n";
-    s += "<OFX>\n<SIGNONMSGSRSV1>\n<SONRS>\n<STATUS>\n" + leaf("CODE", "0") + leaf("SEVERITY", "INFO") +
-         "</STATUS>\n" + leaf("DTSERVER", ymd(as_of)) + leaf("LANGUAGE", "ENG");
+    s += "<OFX>\n<SIGNONMSGSRSV1>\n<SONRS>\n<STATUS>\n" + leaf("CODE", "0") + leaf("SEVERITY", "INFO") + "</STATUS>\n" +
+         leaf("DTSERVER", ymd(as_of)) + leaf("LANGUAGE", "ENG");
     if (qfx) s += "<FI>\n" + leaf("ORG", "B1") + leaf("FID", "10898") + "</FI>\n" + leaf("INTU.BID", "10898");
     s += "</SONRS>\n</SIGNONMSGSRSV1>\n<BANKMSGSRSV1>\n<STMTTRNRS>\n" + leaf("TRNUID", "1") + "<STATUS>\n" +
          leaf("CODE", "0") + leaf("SEVERITY", "INFO") + "</STATUS>\n<STMTRS>\n" + leaf("CURDEF", "USD") +
@@ -119,35 +119,39 @@ enum CsvStyle { CSV_SIGNED, CSV_DEBIT_CREDIT, CSV_EUROPEAN };
 inline std::string csv_statement(const std::vector<Txn>& txns, CsvStyle style) {
     std::string s;
     switch (style) {
-    case CSV_SIGNED:
-        s = "Date,Description,Check,Amount,Memo\n";
-        for (const Txn& t : txns)
-            s += fmt_date(t.date, "mdy") + "," + t.payee + "," + t.number + "," + money(t.cents) + "," + t.memo + "\n";
-        break;
-    case CSV_DEBIT_CREDIT:
-        s = "\"Posted\",\"Ref\",\"Payee\",\"Memo\",\"Debit\",\"Credit\"\r\n";
-        for (const Txn& t : txns)
-            s += "\"" + fmt_date(t.date, "iso") + "\",\"" + t.number + "\",\"" + t.payee + "\",\"" + t.memo + "\",\"" +
-                 (t.cents < 0 ? money(-t.cents) : "") + "\",\"" + (t.cents > 0 ? money(t.cents) : "") + "\"\r\n";
-        break;
-    case CSV_EUROPEAN:
-        s = "Kontoauszug\nBuchung;Empfaenger;Betrag;Verwendung;Nr\n";
-        for (const Txn& t : txns)
-            s += fmt_date(t.date, "dmy.") + ";" + t.payee + ";" + money(t.cents, ',') + ";" + t.memo + ";" +
-                 t.number + "\n";
-        break;
+        case CSV_SIGNED:
+            s = "Date,Description,Check,Amount,Memo\n";
+            for (const Txn& t : txns)
+                s += fmt_date(t.date, "mdy") + "," + t.payee + "," + t.number + "," + money(t.cents) + "," + t.memo +
+                     "\n";
+            break;
+        case CSV_DEBIT_CREDIT:
+            s = "\"Posted\",\"Ref\",\"Payee\",\"Memo\",\"Debit\",\"Credit\"\r\n";
+            for (const Txn& t : txns)
+                s += "\"" + fmt_date(t.date, "iso") + "\",\"" + t.number + "\",\"" + t.payee + "\",\"" + t.memo +
+                     "\",\"" + (t.cents < 0 ? money(-t.cents) : "") + "\",\"" + (t.cents > 0 ? money(t.cents) : "") +
+                     "\"\r\n";
+            break;
+        case CSV_EUROPEAN:
+            s = "Kontoauszug\nBuchung;Empfaenger;Betrag;Verwendung;Nr\n";
+            for (const Txn& t : txns)
+                s += fmt_date(t.date, "dmy.") + ";" + t.payee + ";" + money(t.cents, ',') + ";" + t.memo + ";" +
+                     t.number + "\n";
+            break;
     }
     return s;
 }
 
 inline std::string csv_map(CsvStyle style) {
     switch (style) {
-    case CSV_SIGNED: return "# signed amounts\ndate = 1\npayee = 2\nnumber = 3\namount = 4\nmemo = 5\nskip = 1\n";
-    case CSV_DEBIT_CREDIT:
-        return "date = 1\nnumber = 2\npayee = 3\nmemo = 4\ndebit = 5\ncredit = 6\ndate_format = %Y-%m-%d\nskip = 1\n";
-    case CSV_EUROPEAN:
-        return "date = 1\npayee = 2\namount = 3\nmemo = 4\nnumber = 5\ndate_format = %d.%m.%Y\nskip = 2\n"
-               "decimal = ,\ndelimiter = ;\n";
+        case CSV_SIGNED:
+            return "# signed amounts\ndate = 1\npayee = 2\nnumber = 3\namount = 4\nmemo = 5\nskip = 1\n";
+        case CSV_DEBIT_CREDIT:
+            return "date = 1\nnumber = 2\npayee = 3\nmemo = 4\ndebit = 5\ncredit = 6\ndate_format = %Y-%m-%d\nskip = "
+                   "1\n";
+        case CSV_EUROPEAN:
+            return "date = 1\npayee = 2\namount = 3\nmemo = 4\nnumber = 5\ndate_format = %d.%m.%Y\nskip = 2\n"
+                   "decimal = ,\ndelimiter = ;\n";
     }
     return "";
 }
@@ -184,11 +188,22 @@ protected:
 
     static void add_entry(int id, int32_t date, int64_t cents, const std::string& payee, int account,
                           const std::string& bank = BANK, uint8_t mark = 0) {
-        add_register_entry({.id = id, .date = date, .payee = payee, .check_cents = cents < 0 ? -cents : 0,
-                            .deposit_cents = cents > 0 ? cents : 0, .bank = bank, .memo = "memo",
-                            .acct = cents > 0 ? account : 0, .mark = mark});
-        add_allocation_line({.id = id, .date = date, .cents = cents < 0 ? -cents : cents, .acct = account,
-                             .dept = cents < 0 ? "OUTFLOW" : "INCOME", .payee = payee, .bank = bank});
+        add_register_entry({.id = id,
+                            .date = date,
+                            .payee = payee,
+                            .check_cents = cents < 0 ? -cents : 0,
+                            .deposit_cents = cents > 0 ? cents : 0,
+                            .bank = bank,
+                            .memo = "memo",
+                            .acct = cents > 0 ? account : 0,
+                            .mark = mark});
+        add_allocation_line({.id = id,
+                             .date = date,
+                             .cents = cents < 0 ? -cents : cents,
+                             .acct = account,
+                             .dept = cents < 0 ? "OUTFLOW" : "INCOME",
+                             .payee = payee,
+                             .bank = bank});
     }
     static void add_check(int id, int32_t date, int64_t cents, const std::string& payee, int account = 210,
                           const std::string& bank = BANK) {

@@ -21,7 +21,9 @@ TEST_F(Matching, TableOfCases) {
         bool add_missing = false;
     };
     const Case cases[] = {
-        {"check number and amount", [&] { add_check(1001, d - 20, 4500, "Acme"); }, {{d, -4500, "1001", "", "", "a"}},
+        {"check number and amount",
+         [&] { add_check(1001, d - 20, 4500, "Acme"); },
+         {{d, -4500, "1001", "", "", "a"}},
          {"M1001"}},
         {"check number with another amount falls back to amount and date",
          [&] {
@@ -56,12 +58,15 @@ TEST_F(Matching, TableOfCases) {
          {{d, -700, "", "", "", "a"}, {d, -800, "", "", "", "b"}},
          {"M4001", "U"}},
         {"deposit against check", [&] { add_check(5001, d, 2500, "A"); }, {{d, 2500, "", "", "", "a"}}, {"U"}},
-        {"check against deposit", [&] { add_deposit(5002, d, 2500, "Pay"); }, {{d, -2500, "5002", "", "", "a"}},
+        {"check against deposit", [&] { add_deposit(5002, d, 2500, "Pay"); }, {{d, -2500, "5002", "", "", "a"}}, {"U"}},
+        {"a deposit by amount and date",
+         [&] { add_deposit(5003, d - 3, 2500, "Pay"); },
+         {{d, 2500, "", "", "", "a"}},
+         {"M5003"}},
+        {"an entry of another bank is not matched",
+         [&] { add_check(6002, d, 900, "B", 210, "Savings"); },
+         {{d, -900, "", "", "", "a"}},
          {"U"}},
-        {"a deposit by amount and date", [&] { add_deposit(5003, d - 3, 2500, "Pay"); },
-         {{d, 2500, "", "", "", "a"}}, {"M5003"}},
-        {"an entry of another bank is not matched", [&] { add_check(6002, d, 900, "B", 210, "Savings"); },
-         {{d, -900, "", "", "", "a"}}, {"U"}},
         {"an entry marked by hand is that line: not marked again, not added",
          [&] {
              add_entry(6001, d, -900, "A", 210, BANK, 1);
@@ -70,8 +75,10 @@ TEST_F(Matching, TableOfCases) {
          {{d + 2, -900, "", "", "", "a"}, {d + 3, -900, "", "", "", "b"}},
          {"K6001", "A"},
          true},
-        {"each entry matched once", [&] { add_check(7001, d, 1234, "A"); },
-         {{d, -1234, "", "", "", "a"}, {d, -1234, "", "", "", "b"}}, {"M7001", "U"}},
+        {"each entry matched once",
+         [&] { add_check(7001, d, 1234, "A"); },
+         {{d, -1234, "", "", "", "a"}, {d, -1234, "", "", "", "b"}},
+         {"M7001", "U"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +94,7 @@ TEST_F(Matching, TableOfCases) {
         ASSERT_EQ(plan.lines.size(), c.expect.size());
         for (size_t i = 0; i < c.expect.size(); i++) {
             const ImpPlanLine& p = plan.lines[i];
-            std::string got = p.outcome == IMP_MATCHED                       ? "M" + std::to_string(p.id_no)
+            std::string got = p.outcome == IMP_MATCHED                      ? "M" + std::to_string(p.id_no)
                               : p.outcome == IMP_ALREADY && p.marked_before ? "K" + std::to_string(p.id_no)
                               : p.outcome == IMP_ADD                        ? "A"
                                                                             : "U";
@@ -106,7 +113,8 @@ TEST_F(Matching, ReimportAndAnOverlappingStatementNeverMarkOrAddTwice) {
     add_deposit(103, d + 3, 90000, "Payroll");
     ImpOptions opt;
     opt.add_missing = true;
-    const std::vector<Txn> first = {{d, -4500, "101", "Acme", "", "F1"}, {d + 3, 90000, "", "Payroll", "", "F2"},
+    const std::vector<Txn> first = {{d, -4500, "101", "Acme", "", "F1"},
+                                    {d + 3, 90000, "", "Payroll", "", "F2"},
                                     {d + 4, -1500, "", "Corner Shop", "milk", "F3"}};
     ImpPlan p = import_file(write_statement("a.ofx", ofx_statement(first, 0, d + 5, false)), opt);
     EXPECT_EQ(p.lines[0].outcome, IMP_MATCHED);
@@ -207,8 +215,9 @@ TEST_F(Matching, ADryRunWritesNothing) {
     for (DataFile* f : DATA_FILES) before.push_back(bytes_of(df_file_path(*f->decl)));
     ImpOptions opt;
     opt.add_missing = true;
-    const ImpPlan p = import_file(write_statement("d.ofx", ofx_statement({{d, -100, "", "A", "", "1"}, {d, -5, "", "B", "", "2"}}, 0, d, false)),
-                                  opt, nullptr, true);
+    const ImpPlan p = import_file(
+        write_statement("d.ofx", ofx_statement({{d, -100, "", "A", "", "1"}, {d, -5, "", "B", "", "2"}}, 0, d, false)),
+        opt, nullptr, true);
     EXPECT_EQ(p.lines[0].outcome, IMP_MATCHED);
     EXPECT_EQ(p.lines[1].outcome, IMP_ADD);
     for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(bytes_of(df_file_path(*DATA_FILES[i]->decl)), before[i]) << i;
@@ -240,8 +249,10 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         bool add;       // the line becomes a new entry
         int undo_step;  // 1: only the record written; 2: the register written too; 3: the line as well
     };
-    const Case cases[] = {{"match: record only", false, 1},  {"match: marked, not done", false, 2},
-                          {"add: record only", true, 1},     {"add: entry without its line", true, 2},
+    const Case cases[] = {{"match: record only", false, 1},
+                          {"match: marked, not done", false, 2},
+                          {"add: record only", true, 1},
+                          {"add: entry without its line", true, 2},
                           {"add: entry and line, not done", true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +263,8 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         if (!c.add) add_check(50, d, 4200, "Acme");
         ImpOptions opt;
         opt.add_missing = true;
-        const std::string file = write_statement("s.ofx", ofx_statement({{d, -4200, "", "Acme", "", "Z9"}}, 0, d, false));
+        const std::string file =
+            write_statement("s.ofx", ofx_statement({{d, -4200, "", "Acme", "", "Z9"}}, 0, d, false));
         ImpPlan p = import_file(file, opt);
         const int id = p.lines[0].id_no;
         // Back to the state the kill left.

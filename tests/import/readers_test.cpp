@@ -11,10 +11,10 @@ namespace {
 // statics are being made.
 std::vector<Txn> txns() {
     return {
-    {day(2026, 11, 3), -4512, "1001", "Acme Hardware", "nails & glue", "T1001"},
-    {day(2026, 11, 5), 250000, "", "Payroll Dept", "November", "T77"},
-    {day(2026, 11, 9), -1999, "", "City Water", "bill 11", "t77"},
-    {day(2026, 11, 30), -1999, "", "City Water", "bill 11", "T90"},
+        {day(2026, 11, 3), -4512, "1001", "Acme Hardware", "nails & glue", "T1001"},
+        {day(2026, 11, 5), 250000, "", "Payroll Dept", "November", "T77"},
+        {day(2026, 11, 9), -1999, "", "City Water", "bill 11", "t77"},
+        {day(2026, 11, 30), -1999, "", "City Water", "bill 11", "T90"},
     };
 }
 
@@ -77,7 +77,8 @@ TEST_F(Readers, IdenticalQifLinesAreCountedAndAnOverlappingFileKeepsThem) {
     const std::vector<Txn> two_alike = {TXNS[2], TXNS[2]};
     ImpStatement a, b;
     std::string err;
-    ASSERT_TRUE(imp_read_statement(write_statement("a.qif", qif_statement(two_alike)), IMP_FMT_UNKNOWN, nullptr, &a, &err));
+    ASSERT_TRUE(
+        imp_read_statement(write_statement("a.qif", qif_statement(two_alike)), IMP_FMT_UNKNOWN, nullptr, &a, &err));
     ASSERT_TRUE(imp_read_statement(write_statement("b.qif", qif_statement({TXNS[0], TXNS[2]})), IMP_FMT_UNKNOWN,
                                    nullptr, &b, &err));
     EXPECT_NE(a.lines[0].ident, a.lines[1].ident);
@@ -100,7 +101,8 @@ TEST_F(Readers, BadFilesAreRefusedNamingTheLine) {
         const char* expect;  // in the error
     };
     const Case cases[] = {
-        {"OFX cut short", "cut.ofx", ofx.substr(0, ofx.find("<STMTTRN>", ofx.find("T77")) + 40), "", "", "is not closed by </STMTTRN>"},
+        {"OFX cut short", "cut.ofx", ofx.substr(0, ofx.find("<STMTTRN>", ofx.find("T77")) + 40), "", "",
+         "is not closed by </STMTTRN>"},
         {"XML OFX cut short", "cut2.ofx", ofx_xml.substr(0, ofx_xml.size() - 40), "", "", "cut short"},
         {"OFX bad date", "date.ofx", replace(ofx, "<DTPOSTED>20261105", "<DTPOSTED>2026-11-05"), "", "",
          "unknown date"},
@@ -152,10 +154,18 @@ TEST(Amounts, OnlyPlainAmountsAreReadUnlessTheMapNamesTheSeparator) {
         int64_t cents;
     };
     const Case cases[] = {
-        {"12.5", '.', 0, true, 1250},       {"-0.07", '.', 0, true, -7},         {"+3", '.', 0, true, 300},
-        {"1,234.56", '.', 0, false, 0},     {"1,234.56", '.', ',', true, 123456}, {"12,34.56", '.', ',', false, 0},
-        {"1.234,56", ',', '.', true, 123456}, {"-12,50", ',', 0, true, -1250},   {"(12.50)", '.', 0, false, 0},
-        {"12.345", '.', 0, false, 0},       {"", '.', 0, false, 0},              {"1O.00", '.', 0, false, 0},
+        {"12.5", '.', 0, true, 1250},
+        {"-0.07", '.', 0, true, -7},
+        {"+3", '.', 0, true, 300},
+        {"1,234.56", '.', 0, false, 0},
+        {"1,234.56", '.', ',', true, 123456},
+        {"12,34.56", '.', ',', false, 0},
+        {"1.234,56", ',', '.', true, 123456},
+        {"-12,50", ',', 0, true, -1250},
+        {"(12.50)", '.', 0, false, 0},
+        {"12.345", '.', 0, false, 0},
+        {"", '.', 0, false, 0},
+        {"1O.00", '.', 0, false, 0},
     };
     for (const Case& c : cases) {
         int64_t cents = 0;

@@ -45,8 +45,9 @@ TEST_F(Window, CtrlEnterOnTheReviewImportsAndOffersTheStatement) {
     // Enter on the new entry opens the chart, listed by name from the
     // account proposed (Groceries): an income account is refused with a
     // tone and the chart opens again; Rent is taken.
-    run(IMPORT_STATEMENT, typed(statement) + enter() + enter() + enter() + enter() + enter() + typed("Y") + enter() +
-                              Keys{DOWN_KEY, ENTER_KEY, DOWN_KEY, ENTER_KEY, DOWN_KEY, DOWN_KEY, ENTER_KEY, CTRL_ENTER_KEY});
+    run(IMPORT_STATEMENT,
+        typed(statement) + enter() + enter() + enter() + enter() + enter() + typed("Y") + enter() +
+            Keys{DOWN_KEY, ENTER_KEY, DOWN_KEY, ENTER_KEY, DOWN_KEY, DOWN_KEY, ENTER_KEY, CTRL_ENTER_KEY});
     EXPECT_TRUE(on_screen("1 marked, 1 added")) << screen_text();
     EXPECT_EQ(mark_of(301), 1);
     ASSERT_TRUE(entry(302));
@@ -92,8 +93,8 @@ TEST_F(Window, ACsvWithoutItsMapAsksForTheColumnsAndKeepsThem) {
 
 TEST_F(Window, AStatementOfAnotherAccountIsImportedOnlyWhenTheUserSaysSo) {
     import_file(write_statement("first.ofx", ofx_statement({}, 0, d, false, false, "111")));
-    const std::string other =
-        write_statement("other.ofx", ofx_statement({{d + 1, -4500, "301", "ACME", "", "o1"}}, 0, d + 3, false, false, "222"));
+    const std::string other = write_statement(
+        "other.ofx", ofx_statement({{d + 1, -4500, "301", "ACME", "", "o1"}}, 0, d + 3, false, false, "222"));
     run(IMPORT_STATEMENT, typed(other) + Keys{CTRL_ENTER_KEY, 'n'});
     EXPECT_TRUE(on_screen("Not imported: the statement is of account 222.")) << screen_text();
     EXPECT_FALSE(on_screen("Statement Review"));

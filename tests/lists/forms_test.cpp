@@ -40,7 +40,12 @@ TEST_F(ListsTest, ShouldDrawEachFormAtTheRowsAndColumnsOfItsWindow) {
     fs_set(CON.BANK, "Main");
     const Case cases[] = {
         // Each list opens its add form at once on an empty file.
-        {PAYEE_LIST, "Update Payee List", 2, 12, 9, 39,
+        {PAYEE_LIST,
+         "Update Payee List",
+         2,
+         12,
+         9,
+         39,
          {{3, 6, added}, {5, 4, "Name   :"}, {6, 4, "Address:"}, {7, 4, "CSZ    :"}}},
         {CHART, "Update Chart of Accounts", 2, 7, 8, 36, {{3, 4, added}, {5, 4, "Name:"}, {6, 4, "Acct:"}}},
         {BANK, "Update Bank Accounts", 2, 9, 7, 36, {{3, 4, added}, {4, 4, "Desc:"}, {6, 13, "F1 Key = Help"}}},
@@ -354,7 +359,8 @@ TEST_F(ListsTest, ShouldReplaceTheBanksBalancesWithTheOneTyped) {
     EXPECT_EQ(screen_at(row, col + 17, 1), ":");
     EXPECT_EQ(screen_at(row + 1, col, 11), "New Balance");
     reopen(BEG_BAL);
-    EXPECT_EQ(balances_on_disk(), (std::vector<std::string>{padded("Main", 20) + "|300.00", padded("Other", 20) + "|1.00"}));
+    EXPECT_EQ(balances_on_disk(),
+              (std::vector<std::string>{padded("Main", 20) + "|300.00", padded("Other", 20) + "|1.00"}));
     EXPECT_EQ(dec_to_text(lst_beginning_balance(BANK_NAME)), "300.00");
 }
 
@@ -405,17 +411,17 @@ TEST_F(ListsTest, ShouldLeaveTheBalanceFormAsTheCheckFormDoes) {
     struct Case {
         const char* what;
         Keys keys;
-        int16_t action;           // on return
-        const char* on_disk;      // balance recorded, "" for none
-        const char* statement;    // BANK_BALANCE on return
+        int16_t action;         // on return
+        const char* on_disk;    // balance recorded, "" for none
+        const char* statement;  // BANK_BALANCE on return
     };
     const Case cases[] = {
         {"REJECT_KEY before any add", typed("300") + Keys{REJECT_KEY}, 7, "", "0.00"},
         // The restarted form shows the balance just saved, the one in force.
         {"REJECT_KEY after an add", typed("300") + Keys{ENTER_KEY, REJECT_KEY}, 0, "300.00", "300.00"},
         // Ctrl-C: the next balance starts from the one just typed.
-        {"Esc after an add with the copy flag flipped", Keys{(KeyCode)COPY_KEY} + typed("300") + Keys{ENTER_KEY, ESC_KEY},
-         0, "300.00", "300.00"},
+        {"Esc after an add with the copy flag flipped",
+         Keys{(KeyCode)COPY_KEY} + typed("300") + Keys{ENTER_KEY, ESC_KEY}, 0, "300.00", "300.00"},
     };
     for (const Case& c : cases) {
         CLOSE(BEG_BAL);

@@ -35,7 +35,8 @@ std::vector<std::string> read_by_key(const Key& k, F show) {
 }
 
 inline std::vector<std::string> payees_on_disk() {
-    return read_by_key(PAY_COMBO_KEY, [] { return fs_get(PAY.NAME) + "|" + fs_get(PAY.ADDRESS) + "|" + fs_get(PAY.CSZ); });
+    return read_by_key(PAY_COMBO_KEY,
+                       [] { return fs_get(PAY.NAME) + "|" + fs_get(PAY.ADDRESS) + "|" + fs_get(PAY.CSZ); });
 }
 inline std::vector<std::string> accounts_on_disk() {
     return read_by_key(ACC_NAME_KEY, [] { return fs_get(ACC.NAME) + "|" + dec_to_text(ACC.ACCT); });

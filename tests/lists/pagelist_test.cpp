@@ -30,11 +30,8 @@ TEST_F(ListsTest, ShouldOpenPickerOnTheTypedPayeeOrTheLastFullPage) {
         int bar;
     };
     const Case cases[] = {
-        {"C", {"C", "D", "E"}, 1},
-        {"E", {"C", "D", "E"}, 3},
-        {"Z", {"C", "D", "E"}, 3},
-        {"A", {"A", "B", "C"}, 1},
-        {"BB", {"C", "D", "E"}, 1},
+        {"C", {"C", "D", "E"}, 1}, {"E", {"C", "D", "E"}, 3},  {"Z", {"C", "D", "E"}, 3},
+        {"A", {"A", "B", "C"}, 1}, {"BB", {"C", "D", "E"}, 1},
     };
     for (const char* n : {"A", "B", "C", "D", "E"}) add_payee(n, "1 Main St");
     for (const Case& c : cases) {
@@ -118,7 +115,7 @@ TEST_F(ListsTest, ShouldDrawThePayeeListAtItsPlace) {
     run(PAYEE_LIST, {});
     ASSERT_TRUE(g_screen_taken);
     // Frame from window column 3 to 31, rows 1 to 17; separator on row 14.
-    EXPECT_EQ(attr_at(PAY_TOP, PAY_LEFT + 2) , 0x47);
+    EXPECT_EQ(attr_at(PAY_TOP, PAY_LEFT + 2), 0x47);
     EXPECT_EQ(g_last_screen.cell[PAY_TOP - 1][PAY_LEFT + 1].ch, 0xC9);
     EXPECT_EQ(g_last_screen.cell[PAY_TOP - 1][PAY_LEFT + 29].ch, 0xBB);
     EXPECT_EQ(g_last_screen.cell[PAY_TOP + 15][PAY_LEFT + 1].ch, 0xC8);
@@ -283,10 +280,7 @@ TEST_F(ListsTest, ShouldKeepTheBarOnTheEntriesOfAShortList) {
         int bar;
     };
     const Case cases[] = {
-        {{DOWN_KEY, DOWN_KEY, DOWN_KEY}, 2},
-        {{TAB_KEY, TAB_KEY}, 2},
-        {{END_KEY}, 2},
-        {{END_KEY, UP_KEY}, 1},
+        {{DOWN_KEY, DOWN_KEY, DOWN_KEY}, 2}, {{TAB_KEY, TAB_KEY}, 2}, {{END_KEY}, 2}, {{END_KEY, UP_KEY}, 1},
         {{DOWN_KEY, DOWN_KEY, HOME_KEY}, 1},
     };
     for (const Case& c : cases) {

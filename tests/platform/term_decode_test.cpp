@@ -31,11 +31,18 @@ std::string describe(const DecodeEvent& ev) {
             std::snprintf(tmp, sizeof tmp, "%02X/%02X %s", ev.key.scan, ev.key.ch, st.c_str());
             return tmp;
         }
-        case DK_BREAK: return "BREAK";
-        case DK_REPLY_KITTY: std::snprintf(tmp, sizeof tmp, "KITTY=%d", ev.value); return tmp;
-        case DK_REPLY_DA1: return "DA1";
-        case DK_REPLY_MODKEYS: std::snprintf(tmp, sizeof tmp, "MODKEYS=%d", ev.value); return tmp;
-        default: return "";
+        case DK_BREAK:
+            return "BREAK";
+        case DK_REPLY_KITTY:
+            std::snprintf(tmp, sizeof tmp, "KITTY=%d", ev.value);
+            return tmp;
+        case DK_REPLY_DA1:
+            return "DA1";
+        case DK_REPLY_MODKEYS:
+            std::snprintf(tmp, sizeof tmp, "MODKEYS=%d", ev.value);
+            return tmp;
+        default:
+            return "";
     }
 }
 
@@ -306,16 +313,31 @@ const std::vector<Case>& cases() {
         {"modifyOtherKeys reply", CSI ">4;2m", "MODKEYS=2"},
         {"unknown tilde key", CSI "99~", ""},
         {"focus in", CSI "I", ""},
-        {"OSC with BEL, then a key", E "]0;title\x07" "a", "1E/61 -"},
-        {"OSC with ST, then a key", E "]11;rgb:0/0/0" E "\\" "b", "30/62 -"},
-        {"DCS with ST, then a key", E "P1$r0m" E "\\" "c", "2E/63 -"},
-        {"OSC ended by a control", E "]0;ti\x03" "d", "2E/03 C, 20/64 -"},
+        {"OSC with BEL, then a key",
+         E "]0;title\x07"
+           "a",
+         "1E/61 -"},
+        {"OSC with ST, then a key",
+         E "]11;rgb:0/0/0" E "\\"
+           "b",
+         "30/62 -"},
+        {"DCS with ST, then a key",
+         E "P1$r0m" E "\\"
+           "c",
+         "2E/63 -"},
+        {"OSC ended by a control",
+         E "]0;ti\x03"
+           "d",
+         "2E/03 C, 20/64 -"},
         {"OSC over the cap", E "]" + std::string(PLAT_STRING_CAP + 10, 'x') + "\x07",
          // The cap ends the string; the rest is typed text.
          nullptr},
         {"CSI longer than any key", CSI + std::string(80, '1') + "~", nullptr},
         // Bracketed paste: characters only, controls dropped.
-        {"paste", CSI "200~h\xc3\xa9\x01\r\n\x1c" "x" CSI "201~a", "23/68 -, 00/82 -, 2D/78 -, 1E/61 -"},
+        {"paste",
+         CSI "200~h\xc3\xa9\x01\r\n\x1c"
+             "x" CSI "201~a",
+         "23/68 -, 00/82 -, 2D/78 -, 1E/61 -"},
         {"paste with Esc inside", CSI "200~" E "x" CSI "201~", "2D/78 -"},
     };
     return c;
@@ -358,14 +380,12 @@ TEST(TermDecode, ShouldWaitForTheRestOfASequence) {
         const char* after_timeout;
     };
     const Partial partial[] = {
-        {E, "01/1B -"},       {E E, "01/1B C"}, {CSI "1;5", ""},
-        {SS3, "18/00 SA"},    {CSI "[", ""},    {"\xe2\x96", ""},
+        {E, "01/1B -"}, {E E, "01/1B C"}, {CSI "1;5", ""}, {SS3, "18/00 SA"}, {CSI "[", ""}, {"\xe2\x96", ""},
     };
     for (const Partial& p : partial) {
         std::string in = p.bytes;
         st = DecodeState{};
-        EXPECT_EQ(plat_decode(st, cfg, (const uint8_t*)in.data(), in.size(), false, &ev), 0u)
-            << "input: " << hex(in);
+        EXPECT_EQ(plat_decode(st, cfg, (const uint8_t*)in.data(), in.size(), false, &ev), 0u) << "input: " << hex(in);
         EXPECT_EQ(decode_all(in), p.after_timeout) << "input: " << hex(in);
     }
     // With the rest there, no timeout is needed.

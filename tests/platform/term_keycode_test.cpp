@@ -108,15 +108,26 @@ TEST(TermKeyCodes, ShouldGiveTheProgramsCodeForEveryKeyItUses) {
         {"Alt+End", "\x1b[1;3F", CTRL_END_KEY},
         {"Alt+Left", "\x1b[1;3D", CTRL_LEFT_KEY},
         {"Alt+Right", "\x1b[1;3C", CTRL_RIGHT_KEY},
-        {"Alt+1", "\x1b" "1", HELP_KEY},
-        {"Alt+2", "\x1b" "2", PICK_KEY},
-        {"Alt+9", "\x1b" "9", CALC_KEY},
-        {"Alt+0", "\x1b" "0", F10_KEY},
+        {"Alt+1",
+         "\x1b"
+         "1",
+         HELP_KEY},
+        {"Alt+2",
+         "\x1b"
+         "2",
+         PICK_KEY},
+        {"Alt+9",
+         "\x1b"
+         "9",
+         CALC_KEY},
+        {"Alt+0",
+         "\x1b"
+         "0",
+         F10_KEY},
         {"console Shift+Tab", "\x1b\t", SHIFT_TAB_KEY, KT_LINUX},
         {"Ctrl+\\", "\x1c", 0xFFFF},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(code_of(c.bytes, c.table), c.code) << c.name << ", input: " << hex(c.bytes);
+    for (const Case& c : cases) EXPECT_EQ(code_of(c.bytes, c.table), c.code) << c.name << ", input: " << hex(c.bytes);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ long long now_ms() {
 struct FakeTerminal {
     int master = -1;
     pid_t pid = -1;
-    std::string seen;   // everything the demo wrote
-    size_t mark = 0;    // where the next wait starts looking
+    std::string seen;  // everything the demo wrote
+    size_t mark = 0;   // where the next wait starts looking
 
     bool start(const char* term = "xterm-256color") {
         winsize ws{};
@@ -128,7 +128,7 @@ TEST(TermProtocol, ShouldPushWhatTheTerminalOffersAndPopItOnTheWayOut) {
         const char* reply;  // to CSI ? u, CSI ? 4 m, CSI c
         const char* push;
         const char* shown;
-        const char* key;    // Ctrl+Enter in the protocol's own form
+        const char* key;  // Ctrl+Enter in the protocol's own form
     };
     const Variant variants[] = {
         {"kitty", "\x1b[?0u\x1b[?62;22c", "\x1b[>29u", "protocol=kitty", "\x1b[13;5u"},
@@ -211,7 +211,7 @@ TEST(TermProtocol, ShouldTakeEveryFallbackTypedAtAPersonsSpeed) {
         const char* name;
         const char* legacy;  // nullptr: none
         const char* kitty;
-        const char* code;    // as the demo shows it
+        const char* code;  // as the demo shows it
     };
     const Fallback fallbacks[] = {
         {"Ctrl+J for Ctrl+Enter", "\n", "\x1b[106;5u", "code=280"},
@@ -232,8 +232,14 @@ TEST(TermProtocol, ShouldTakeEveryFallbackTypedAtAPersonsSpeed) {
         {"Alt+. for Ctrl+PgDn", "\x1b.", "\x1b[46;3u", "code=288"},
         {"Alt+Home for Ctrl+Home", "\x1b[1;3H", "\x1b[1;3H", "code=283"},
         {"Alt+End for Ctrl+End", "\x1b[1;3F", "\x1b[1;3F", "code=287"},
-        {"Alt+1 for F1", "\x1b" "1", "\x1b[49;3u", "code=2049"},
-        {"Alt+0 for F10", "\x1b" "0", "\x1b[48;3u", "code=2058"},
+        {"Alt+1 for F1",
+         "\x1b"
+         "1",
+         "\x1b[49;3u", "code=2049"},
+        {"Alt+0 for F10",
+         "\x1b"
+         "0",
+         "\x1b[48;3u", "code=2058"},
     };
     for (bool kitty : {false, true}) {
         SCOPED_TRACE(kitty ? "kitty" : "legacy");

@@ -71,11 +71,10 @@ struct Pane {
     }
 };
 
-#define WAIT_FOR(pane, text)                                                            \
-    do {                                                                                \
-        std::string screen_;                                                            \
-        ASSERT_TRUE((pane).wait_for((text), &screen_)) << "waiting for: " << (text)    \
-                                                       << "\npane:\n" << screen_;       \
+#define WAIT_FOR(pane, text)                                                                                   \
+    do {                                                                                                       \
+        std::string screen_;                                                                                   \
+        ASSERT_TRUE((pane).wait_for((text), &screen_)) << "waiting for: " << (text) << "\npane:\n" << screen_; \
     } while (0)
 
 struct Step {
@@ -103,16 +102,16 @@ TEST(TermPty, ShouldDrawTheFrameAndDecodeKeysAndFallbacks) {
         {"C-NPage", "sc=76 ch=E0 st=C code=288"},
         {"Escape", "sc=01 ch=1B st=- code=256 Esc"},
         // The fallbacks, as the bytes a plain terminal sends for them.
-        {"-H 0a", "sc=1C ch=0A st=C code=280"},                    // Ctrl+J: Ctrl+Enter
-        {"-H 1b 0d", "sc=1C ch=0A st=C code=280"},                 // Alt+Enter: Ctrl+Enter
-        {"-H 1b 6d", "sc=32 ch=0D st=C code=589"},                 // Alt+M: Ctrl+M
-        {"-H 1b 2d", "sc=4A ch=2D st=S code=277"},                 // Alt+-: Shift+grey minus
-        {"-H 1b 1b", "sc=01 ch=1B st=C code=279"},                 // Esc Esc: Ctrl+Esc
-        {"-H 1c", "BREAK flag=1"},                        // Ctrl+\: Ctrl-Break
-        {"-H 1b 31", "sc=3B ch=00 st=- code=2049 F1"},                 // Alt+1: F1
-        {"-H 1b 30", "sc=44 ch=00 st=- code=2058 F10"},                 // Alt+0: F10
-        {"-H 1b 5b 36 3b 33 7e", "sc=76 ch=E0 st=C code=288"},     // Alt+PgDn: Ctrl+PgDn
-        {"-H 1b 4f 6b", "sc=4E ch=2B st=- code=267"},              // keypad +
+        {"-H 0a", "sc=1C ch=0A st=C code=280"},                 // Ctrl+J: Ctrl+Enter
+        {"-H 1b 0d", "sc=1C ch=0A st=C code=280"},              // Alt+Enter: Ctrl+Enter
+        {"-H 1b 6d", "sc=32 ch=0D st=C code=589"},              // Alt+M: Ctrl+M
+        {"-H 1b 2d", "sc=4A ch=2D st=S code=277"},              // Alt+-: Shift+grey minus
+        {"-H 1b 1b", "sc=01 ch=1B st=C code=279"},              // Esc Esc: Ctrl+Esc
+        {"-H 1c", "BREAK flag=1"},                              // Ctrl+\: Ctrl-Break
+        {"-H 1b 31", "sc=3B ch=00 st=- code=2049 F1"},          // Alt+1: F1
+        {"-H 1b 30", "sc=44 ch=00 st=- code=2058 F10"},         // Alt+0: F10
+        {"-H 1b 5b 36 3b 33 7e", "sc=76 ch=E0 st=C code=288"},  // Alt+PgDn: Ctrl+PgDn
+        {"-H 1b 4f 6b", "sc=4E ch=2B st=- code=267"},           // keypad +
         // Extended forms: tmux csi-u / kitty and modifyOtherKeys.
         {"-H 1b 5b 31 33 3b 35 75", "sc=1C ch=0A st=C code=280"},
         {"-H 1b 5b 32 37 3b 35 3b 31 30 39 7e", "sc=32 ch=0D st=C code=589"},

@@ -294,8 +294,8 @@ void draw_list(CellBuffer& b, int first, int bar) {
     for (int i = 0; i < LIST_ROWS; i++) {
         char line[100];
         int n = first + i;
-        std::snprintf(line, sizeof line, " %4d | 12/%02d/26  | Payee number %-12d |       |      0.00 | %9d.%02d", 100 + n,
-                      n % 28 + 1, n, n * 7, n % 100);
+        std::snprintf(line, sizeof line, " %4d | 12/%02d/26  | Payee number %-12d |       |      0.00 | %9d.%02d",
+                      100 + n, n % 28 + 1, n, n * 7, n % 100);
         uint8_t attr = i == bar ? 0x70 : 0x17;
         for (int c = 1; c < 79; c++) cb_put(b, LIST_TOP + i, c, (uint8_t)line[c - 1], attr);
     }
@@ -319,8 +319,9 @@ void draw_list(CellBuffer& b, int first, int bar) {
         for (int c = 0; c < SCR_COLS; c++)
             if (!(incremental.grid[(size_t)r][(size_t)c] == fresh.grid[(size_t)r][(size_t)c]))
                 return ::testing::AssertionFailure()
-                       << "row " << r + 1 << " col " << c + 1 << ": shows '" << incremental.grid[(size_t)r][(size_t)c].text
-                       << "' sgr " << incremental.grid[(size_t)r][(size_t)c].sgr << ", should show '"
+                       << "row " << r + 1 << " col " << c + 1 << ": shows '"
+                       << incremental.grid[(size_t)r][(size_t)c].text << "' sgr "
+                       << incremental.grid[(size_t)r][(size_t)c].sgr << ", should show '"
                        << fresh.grid[(size_t)r][(size_t)c].text << "' sgr " << fresh.grid[(size_t)r][(size_t)c].sgr
                        << "\n  incremental: " << incremental.text_row(r) << "\n  fresh:       " << fresh.text_row(r);
     return ::testing::AssertionSuccess();
@@ -388,7 +389,7 @@ TEST(TermRender, ShouldShow24RowsLeavingOutARowWithoutText) {
 
     // A message on that row brings it back, and the view leaves out another;
     // what the terminal shows is still the buffer less one empty row.
-    for (int c = 0; c < 10; c++) cb_put(buf, 23, 2 + c, (uint8_t)"Saved 3 ok"[c], 0x1E);
+    for (int c = 0; c < 10; c++) cb_put(buf, 23, 2 + c, (uint8_t) "Saved 3 ok"[c], 0x1E);
     out.clear();
     plat_render(rs, buf, TermCaps{}, &out);
     term.feed(out);
@@ -452,9 +453,8 @@ TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
         uint8_t attr;
         const char* sgr;
     } cases[] = {
-        {0x17, "\\e[0m"},      {0x0F, "\\e[0;1m"},   {0x70, "\\e[0;7m"},
-        {0x71, "\\e[0;7m"},    {0x1F, "\\e[0;1m"},   {0xF0, "\\e[0;7;5m"},
-        {0x8E, "\\e[0;1;5m"},  {0x30, "\\e[0;7m"},
+        {0x17, "\\e[0m"},   {0x0F, "\\e[0;1m"},   {0x70, "\\e[0;7m"},   {0x71, "\\e[0;7m"},
+        {0x1F, "\\e[0;1m"}, {0xF0, "\\e[0;7;5m"}, {0x8E, "\\e[0;1;5m"}, {0x30, "\\e[0;7m"},
     };
     for (const auto& c : cases) {
         Drawn d(mono);
@@ -465,9 +465,9 @@ TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
         const char* term;
         bool colour;
     } terms[] = {
-        {"vt100", false}, {"vt220", false}, {"vt52", false},         {"xterm-mono", false}, {"linux-m", false},
-        {"xterm", true},  {"vte", true},    {"vte-256color", true}, {"linux", true},       {"screen", true},
-        {"tmux-256color", true},
+        {"vt100", false},   {"vt220", false}, {"vt52", false},         {"xterm-mono", false},
+        {"linux-m", false}, {"xterm", true},  {"vte", true},           {"vte-256color", true},
+        {"linux", true},    {"screen", true}, {"tmux-256color", true},
     };
     for (const auto& t : terms) EXPECT_EQ(plat_term_has_colour(t.term), t.colour) << t.term;
     EXPECT_NE(plat_term_refusal("dumb"), nullptr);

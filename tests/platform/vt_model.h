@@ -67,14 +67,18 @@ struct VtModel {
                 for (auto& r : grid)
                     for (auto& c : r) c = VCell{" ", sgr};
                 break;
-            case 'm': sgr = p.empty() ? "0" : p; break;
+            case 'm':
+                sgr = p.empty() ? "0" : p;
+                break;
             case 'r':
                 top = arg(0, 1) - 1;
                 bottom = arg(1, rows) - 1;
                 row = col = 0;
                 break;
-            case 'q': break;  // cursor shape
-            default: error = "CSI " + p + final;
+            case 'q':
+                break;  // cursor shape
+            default:
+                error = "CSI " + p + final;
         }
     }
     void feed(const std::string& s) {
@@ -117,9 +121,12 @@ struct VtModel {
                 error = "control " + std::to_string(b);
             } else {
                 size_t n = 1;
-                if (b >= 0xF0) n = 4;
-                else if (b >= 0xE0) n = 3;
-                else if (b >= 0xC0) n = 2;
+                if (b >= 0xF0)
+                    n = 4;
+                else if (b >= 0xE0)
+                    n = 3;
+                else if (b >= 0xC0)
+                    n = 2;
                 put((dec ? "dec:" : "") + s.substr(i, n));
                 i += n - 1;
             }

@@ -26,8 +26,12 @@ struct Entry {
 inline int32_t day(int month, int d) { return date_from_ymd(2026, month, d); }
 
 inline int32_t add_entry(const Entry& e) {
-    return add_register_entry({.id = e.id, .date = e.date, .payee = "Payee " + std::to_string(e.id),
-                               .check_cents = e.che_cents, .deposit_cents = e.dep_cents, .bank = e.bank,
+    return add_register_entry({.id = e.id,
+                               .date = e.date,
+                               .payee = "Payee " + std::to_string(e.id),
+                               .check_cents = e.che_cents,
+                               .deposit_cents = e.dep_cents,
+                               .bank = e.bank,
                                .mark = e.mark});
 }
 

@@ -24,16 +24,18 @@ std::string place(const Texts& texts) {
     return s;
 }
 // A row as the printer gets it: its characters, a LF per line, a CR.
-std::string row(const Texts& texts, int advance = 1) { return place(texts) + std::string((size_t)advance, '\n') + "\r"; }
+std::string row(const Texts& texts, int advance = 1) {
+    return place(texts) + std::string((size_t)advance, '\n') + "\r";
+}
 
 std::string padded(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 std::string signed_amount(int64_t c) { return pic_format_dec(PIC_SIGNED_AMOUNT, cents(c)); }
 std::string unsigned_amount(int64_t c) { return pic_format_dec(PIC_UNSIGNED_AMOUNT, cents(c)); }
 std::string id_no(int id) { return pic_format_long(PIC_ID_NUMBER, id); }
 
-const std::string HEADING = "Cashwright Test Co";                   // 18 characters
+const std::string HEADING = "Cashwright Test Co";  // 18 characters
 const std::string HEADING_35 = padded(std::string(9, ' ') + HEADING, 35);
-const std::string AS_OF_TEXT = "As of March 31, 2026";              // 20 characters
+const std::string AS_OF_TEXT = "As of March 31, 2026";  // 20 characters
 const std::string AS_OF_35 = padded(std::string(8, ' ') + AS_OF_TEXT, 35);
 
 // The heading window: the name from the defaults, the "As of" text typed.
@@ -97,8 +99,7 @@ std::string recon_header() {
            row({{10, "Balance per bank statement                    $"}, {58, signed_amount(100000)}}, 2) +
            row({{10, "Add - Deposits in transit (List)"}, {58, signed_amount(20000)}}, 2) +
            row({{10, "Less - Outstanding checks (List)"}, {59, unsigned_amount(35000)}}, 2) +
-           row({{10, "Adjustments:"}}, 2) +
-           row({{12, padded("Service charge", 30)}, {58, signed_amount(-2500)}}, 2) +
+           row({{10, "Adjustments:"}}, 2) + row({{12, padded("Service charge", 30)}, {58, signed_amount(-2500)}}, 2) +
            row({{12, blank30}, {58, signed_amount(0)}}, 2) + row({{58, "-------------"}}) +
            row({{14, "ADJUSTED BANK BALANCE                     $"}, {58, signed_amount(82500)}}) +
            row({{58, "============="}}, 3) + row({{8, "Adjusted Book Balance:"}}, 2) +
@@ -110,7 +111,9 @@ std::string recon_header() {
 }
 
 TEST_F(ReconPrintTest, ShouldPrintTheReconciliationAsItsPageHeader) {
-    add_entries({{101, day(3, 5), 20000, 0}, {102, day(3, 10), 0, 35000}, {103, day(3, 11), 0, 10000, 1},
+    add_entries({{101, day(3, 5), 20000, 0},
+                 {102, day(3, 10), 0, 35000},
+                 {103, day(3, 11), 0, 10000, 1},
                  {104, day(3, 12), 0, 5000, 0, BANK_B}});
     set_worksheet();
     run(PRT_RECON, heading_keys());
@@ -210,8 +213,8 @@ TEST_F(ReconPrintTest, ShouldStopAfterTheBlockDuringWhichTheRejectKeyCame) {
     set_worksheet();
     run(CHECK_LIST, heading_keys() + Keys{ks_typeahead(REJECT_KEY)});
     const std::string expected = "\r" + list_header("Outstanding Check List", 30, BANK_A) +
-                                 row({{1, id_no(501)}, {10, pic_format_date(day(3, 1))}, {22, unsigned_amount(100)}}) + "\r" +
-                                 footer_padded(49 - 1, 1);
+                                 row({{1, id_no(501)}, {10, pic_format_date(day(3, 1))}, {22, unsigned_amount(100)}}) +
+                                 "\r" + footer_padded(49 - 1, 1);
     EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed());
 }
 

@@ -13,13 +13,13 @@ using Keys = std::vector<KeyCode>;
 // after mid-March. Built when called: the dates are computed at run time.
 std::vector<Entry> mixed() {
     return {
-    {101, day(3, 5), 20000, 0},            // deposit in transit
-    {102, day(3, 10), 0, 35000},           // outstanding check
-    {103, day(3, 11), 0, 10000, 1},        // cleared
-    {104, day(3, 12), 0, 99900, 0, BANK_B},  // another bank
-    {105, day(3, 20), 0, 5000},            // after the 15th
-    {106, day(3, 2), 7500, 0, 1},          // cleared deposit
-    {107, day(3, 21), 1000, 0, 0, BANK_B},
+        {101, day(3, 5), 20000, 0},              // deposit in transit
+        {102, day(3, 10), 0, 35000},             // outstanding check
+        {103, day(3, 11), 0, 10000, 1},          // cleared
+        {104, day(3, 12), 0, 99900, 0, BANK_B},  // another bank
+        {105, day(3, 20), 0, 5000},              // after the 15th
+        {106, day(3, 2), 7500, 0, 1},            // cleared deposit
+        {107, day(3, 21), 1000, 0, 0, BANK_B},
     };
 }
 
@@ -84,8 +84,8 @@ TEST_F(ReconTest, ShouldShowAdjustedBalancesOfTheStatementAndTheBooks) {
              Keys{ENTER_KEY},
          "825.00", "840.00"},
         {"positive adjustments",
-         to_balance + typed("1000") + Keys{ENTER_KEY, ENTER_KEY} + typed("12.5") +
-             Keys{ENTER_KEY, ENTER_KEY} + typed("2.5") + Keys{ENTER_KEY, ENTER_KEY} + typed("4") + Keys{ENTER_KEY},
+         to_balance + typed("1000") + Keys{ENTER_KEY, ENTER_KEY} + typed("12.5") + Keys{ENTER_KEY, ENTER_KEY} +
+             typed("2.5") + Keys{ENTER_KEY, ENTER_KEY} + typed("4") + Keys{ENTER_KEY},
          "865.00", "854.00"},
     };
     for (const Case& c : cases) {
@@ -165,8 +165,8 @@ TEST_F(ReconTest, ShouldLeaveWithActionZeroOnlyWhenTheLastEntryIsPassed) {
 }
 
 TEST_F(ReconTest, ShouldKeepTypedValuesBetweenVisits) {
-    run(RECONCILE, Keys{ENTER_KEY} + typed("1234.5") + Keys{ENTER_KEY} + typed("Interest") +
-                       Keys{ENTER_KEY, REJECT_KEY});
+    run(RECONCILE,
+        Keys{ENTER_KEY} + typed("1234.5") + Keys{ENTER_KEY} + typed("Interest") + Keys{ENTER_KEY, REJECT_KEY});
     EXPECT_EQ(dec_to_text(BANK_BALANCE), "1234.50");
     EXPECT_EQ(fs_get(BANK_ADJ_TEXT1), "Interest");
     run(RECONCILE, {});
@@ -227,9 +227,10 @@ TEST_F(ReconTest, ShouldPageTheOutstandingChecks) {
         {{F4_KEY}, "401", "412"},
         {{F4_KEY, PGDN_KEY}, "403", "414"},
         {{F4_KEY, CTRL_PGDN_KEY, CTRL_PGUP_KEY}, "401", "412"},
-        {{F4_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY,
-          DOWN_KEY, DOWN_KEY, DOWN_KEY},
-         "402", "413"},
+        {{F4_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY, DOWN_KEY,
+          DOWN_KEY, DOWN_KEY},
+         "402",
+         "413"},
     };
     for (const Case& c : cases) {
         run(RECONCILE, c.keys);

@@ -35,8 +35,14 @@ inline int32_t day(int month, int d) { return date_from_ymd(2026, month, d); }
 
 // Adds a register entry; returns its record number.
 inline int32_t add_entry(const EntrySpec& e) {
-    return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
-                               .deposit_cents = e.dep_cents, .bank = e.bank, .memo = "memo", .mark = e.mark});
+    return add_register_entry({.id = e.id,
+                               .date = e.date,
+                               .payee = e.payee,
+                               .check_cents = e.che_cents,
+                               .deposit_cents = e.dep_cents,
+                               .bank = e.bank,
+                               .memo = "memo",
+                               .mark = e.mark});
 }
 
 inline std::string list_cell(int row, int col, int width) {

@@ -30,7 +30,9 @@ void scripted_form(uint8_t command, uint8_t& mark, Dec* id_no) {
 
 bool scripted_is_deposit() { return dec_cmp(REG.DEP_AMOUNT, dec_make(0, 2)) > 0; }
 
-constexpr BrowseDef SCRIPTED = {.mode_text = "Edit Mode: Check", .form = scripted_form, .publishes_balances = true,
+constexpr BrowseDef SCRIPTED = {.mode_text = "Edit Mode: Check",
+                                .form = scripted_form,
+                                .publishes_balances = true,
                                 .is_other_kind = scripted_is_deposit};
 void scripted_browse() { reg_browse(SCRIPTED); }
 
@@ -173,8 +175,8 @@ TEST_F(BrowseTest, ShouldPageAndScrollWithinTheList) {
         {down12, "1", 13},
         {down12 + std::vector<KeyCode>{DOWN_KEY}, "2", 13},
         {down12 + std::vector<KeyCode>{DOWN_KEY, DOWN_KEY, UP_KEY}, "3", 12},
-        {down12 + std::vector<KeyCode>{DOWN_KEY} + std::vector<KeyCode>(12, UP_KEY) + std::vector<KeyCode>{UP_KEY},
-         "1", 1},
+        {down12 + std::vector<KeyCode>{DOWN_KEY} + std::vector<KeyCode>(12, UP_KEY) + std::vector<KeyCode>{UP_KEY}, "1",
+         1},
         {{PGDN_KEY}, "8", 1},
         {{PGDN_KEY, PGDN_KEY}, "8", 13},
         {{CTRL_PGDN_KEY}, "8", 13},
@@ -347,8 +349,8 @@ TEST_F(BrowseScripted, ShouldPassMultipleAddAndTheCopyModeToTheForm) {
     FORM_FLAGS.MULTI_ADD = 1;
     FORM_FLAGS.BLANK_NEW = 0;
     const FormFlags before = FORM_FLAGS;
-    run(scripted_browse, {INS_KEY, (KeyCode)MULTI_ADD_KEY, DOWN_KEY, (KeyCode)COPY_KEY, INS_KEY,
-                          (KeyCode)COPY_KEY, INS_KEY, ESC_KEY});
+    run(scripted_browse,
+        {INS_KEY, (KeyCode)MULTI_ADD_KEY, DOWN_KEY, (KeyCode)COPY_KEY, INS_KEY, (KeyCode)COPY_KEY, INS_KEY, ESC_KEY});
     ASSERT_EQ(g_calls.size(), 4u);
     struct Want {
         uint8_t multi_add, blank_new;
@@ -446,10 +448,14 @@ TEST_F(BrowseTest, ShouldReadTheListAgainAfterTheOtherRegisterRanOnTop) {
     const Case cases[] = {
         {"nothing done there", {DOWN_KEY, DEL_KEY, ENTER_KEY, ESC_KEY}, "1,2,3", "800.00"},
         {"opened for change", {DOWN_KEY, ENTER_KEY, ENTER_KEY, ESC_KEY}, "1,2,3", "800.00"},
-        {"this deposit deleted there", {DOWN_KEY, DEL_KEY, ENTER_KEY, DOWN_KEY, DEL_KEY, ENTER_KEY, ESC_KEY}, "1,3",
+        {"this deposit deleted there",
+         {DOWN_KEY, DEL_KEY, ENTER_KEY, DOWN_KEY, DEL_KEY, ENTER_KEY, ESC_KEY},
+         "1,3",
          "300.00"},
         {"another deposit deleted there",
-         {DOWN_KEY, ENTER_KEY, ENTER_KEY, DOWN_KEY, DOWN_KEY, DEL_KEY, ENTER_KEY, ESC_KEY}, "1,2", "500.00"},
+         {DOWN_KEY, ENTER_KEY, ENTER_KEY, DOWN_KEY, DOWN_KEY, DEL_KEY, ENTER_KEY, ESC_KEY},
+         "1,2",
+         "500.00"},
     };
     for (const Case& c : cases) {
         mt_free(ADDED_ENTRIES);

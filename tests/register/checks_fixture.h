@@ -48,13 +48,22 @@ protected:
     }
 
     int32_t add_entry(const Entry& e) {
-        return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
-                                   .deposit_cents = e.deposit_cents, .bank = bank, .memo = e.memo});
+        return add_register_entry({.id = e.id,
+                                   .date = e.date,
+                                   .payee = e.payee,
+                                   .check_cents = e.check_cents,
+                                   .deposit_cents = e.deposit_cents,
+                                   .bank = bank,
+                                   .memo = e.memo});
     }
 
     void add_line(const Line& l) {
-        add_allocation_line({.id = l.id, .date = date_from_ymd(2024, 1, 2), .cents = l.cents, .acct = l.acct,
-                             .dept = l.dept, .bank = l.bank.empty() ? bank : l.bank});
+        add_allocation_line({.id = l.id,
+                             .date = date_from_ymd(2024, 1, 2),
+                             .cents = l.cents,
+                             .acct = l.acct,
+                             .dept = l.dept,
+                             .bank = l.bank.empty() ? bank : l.bank});
     }
 };
 

@@ -174,8 +174,8 @@ TEST_F(ChecksTest, ShouldRefuseMissingValuesAndWriteNothing) {
         EXPECT_FALSE(hl_tones().empty()) << c.what;
         EXPECT_EQ(ACTION, 1) << c.what;
         EXPECT_EQ(RECORDS(REGISTER), 0) << c.what;
-        EXPECT_NE(screen_at(c.stays_row, c.stays_col, c.width).find('9'), std::string::npos)
-            << c.what << "\n" << screen_text();
+        EXPECT_NE(screen_at(c.stays_row, c.stays_col, c.width).find('9'), std::string::npos) << c.what << "\n"
+                                                                                             << screen_text();
     }
 }
 
@@ -221,8 +221,7 @@ TEST_F(ChecksTest, ShouldProposeTheCalledNumberPlusTheChecksAddedInMultipleAdd) 
         }
         run(check_form, keys);
         ASSERT_TRUE(g_screen_taken) << c.what;
-        EXPECT_EQ(str_trim(screen_at(12, 25, 4)), std::to_string(c.called_with + 3)) << c.what << "\n"
-                                                                                      << screen_text();
+        EXPECT_EQ(str_trim(screen_at(12, 25, 4)), std::to_string(c.called_with + 3)) << c.what << "\n" << screen_text();
         EXPECT_EQ(str_trim(screen_at(14, 29, 25)), c.blank_new ? "" : "Seed") << c.what;
         EXPECT_EQ(mt_count(ADDED_ENTRIES), 3u) << c.what;
         reopen(REGISTER);
@@ -369,11 +368,8 @@ TEST_F(ChecksTest, ShouldCloseTheWrongModeNoticeByItsKeys) {
         size_t tones;
     };
     const Case cases[] = {
-        {{ENTER_KEY}, 1},
-        {{CTRL_ENTER_KEY}, 1},
-        {{REJECT_KEY}, 0},
-        {{'x', ENTER_KEY}, 3},
-        {{ESC_KEY, 'y', REJECT_KEY}, 4},
+        {{ENTER_KEY}, 1},      {{CTRL_ENTER_KEY}, 1},           {{REJECT_KEY}, 0},
+        {{'x', ENTER_KEY}, 3}, {{ESC_KEY, 'y', REJECT_KEY}, 4},
     };
     for (const Case& c : cases) {
         hl_clear_tones();

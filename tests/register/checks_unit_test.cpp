@@ -12,8 +12,7 @@ namespace {
 
 int32_t old_date() { return date_from_ymd(2024, 1, 2); }
 
-std::string line(int id, const char* amount, const std::string& bank, int acct = 200,
-                 const char* payee = "Acme") {
+std::string line(int id, const char* amount, const std::string& bank, int acct = 200, const char* payee = "Acme") {
     return std::to_string(id) + "|" + amount + "|" + std::to_string(acct) + "|OUTFLOW||" + payee + "|" +
            str_trim_right(bank);
 }
@@ -40,8 +39,8 @@ TEST_F(CheckUnitTest, ShouldMoveTheLinesWithARenumberedCheckAndKeepItsAmount) {
     EXPECT_EQ(ACTION, 0) << screen_text();
     reopen(REGISTER);
     reopen(CATEGORY);
-    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"105|" + std::to_string(old_date()) +
-                                                          "|Acme||memo|12.50|" + str_trim_right(bank)});
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"105|" + std::to_string(old_date()) + "|Acme||memo|12.50|" +
+                                                          str_trim_right(bank)});
     EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(105, "10.00", bank), line(105, "2.50", bank, 210)}));
 }
 
@@ -102,8 +101,8 @@ TEST_F(CheckUnitTest, ShouldRestoreTheLinesOfAnAbandonedChange) {
         reopen(CATEGORY);
         GET(REGISTER, recno);
         EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "12.50") << c.what;
-        EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(101, "10.00", bank, 200, ""),
-                                                             line(101, "2.50", bank, 210, "")}))
+        EXPECT_EQ(lines_on_disk(),
+                  (std::vector<std::string>{line(101, "10.00", bank, 200, ""), line(101, "2.50", bank, 210, "")}))
             << c.what;
     }
 }
@@ -143,8 +142,8 @@ TEST_F(CheckUnitTest, ShouldKeepAndShowFiveDigitIdNumbers) {
     EXPECT_EQ(ACTION, 0) << screen_text();
     reopen(REGISTER);
     reopen(CATEGORY);
-    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"12345|" + std::to_string(old_date()) +
-                                                          "|Acme||memo|10.00|" + str_trim_right(bank)});
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"12345|" + std::to_string(old_date()) + "|Acme||memo|10.00|" +
+                                                          str_trim_right(bank)});
     EXPECT_EQ(lines_on_disk(), std::vector<std::string>{line(12345, "10.00", bank)});
 
     // Multiple add called on 9999: the second check is 10000.

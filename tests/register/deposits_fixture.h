@@ -46,21 +46,27 @@ struct EntrySpec {
 
 // Adds a register entry; returns its record position.
 inline int32_t add_entry(const EntrySpec& e) {
-    return add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
-                               .deposit_cents = e.deposit_cents, .bank = e.bank, .acct = e.acct});
+    return add_register_entry({.id = e.id,
+                               .date = e.date,
+                               .payee = e.payee,
+                               .check_cents = e.check_cents,
+                               .deposit_cents = e.deposit_cents,
+                               .bank = e.bank,
+                               .acct = e.acct});
 }
 
 inline void add_line(int id, int32_t date, int64_t cents, int acct, const char* dept, const char* payee = "",
                      const char* bank = "Main") {
-    add_allocation_line({.id = id, .date = date, .cents = cents, .acct = acct, .dept = dept, .payee = payee, .bank = bank});
+    add_allocation_line(
+        {.id = id, .date = date, .cents = cents, .acct = acct, .dept = dept, .payee = payee, .bank = bank});
 }
 
 // "id|date|payee|check|deposit|acct|mark|bank" of every entry in I.D. order.
 inline std::vector<std::string> entries_on_disk() {
     return read_by_key(REG_ID_NO_KEY, [] {
         return dec_to_text(REG.ID_NO) + "|" + std::to_string(REG.DATE) + "|" + fs_get(REG.PAYEE) + "|" +
-               dec_to_text(REG.CHE_AMOUNT) + "|" + dec_to_text(REG.DEP_AMOUNT) + "|" + dec_to_text(REG.ACCT) +
-               "|" + std::to_string(REG.MARK) + "|" + fs_get(REG.BANK);
+               dec_to_text(REG.CHE_AMOUNT) + "|" + dec_to_text(REG.DEP_AMOUNT) + "|" + dec_to_text(REG.ACCT) + "|" +
+               std::to_string(REG.MARK) + "|" + fs_get(REG.BANK);
     });
 }
 
@@ -68,8 +74,8 @@ inline std::vector<std::string> entries_on_disk() {
 inline std::vector<std::string> lines_on_disk() {
     return read_by_key(CAT_ID_NO_KEY, [] {
         return dec_to_text(CAT.ID_NO) + "|" + std::to_string(CAT.DATE) + "|" + dec_to_text(CAT.CHE_AMOUNT) + "|" +
-               dec_to_text(CAT.ACCT) + "|" + fs_get(CAT.DEPT) + "|" + fs_get(CAT.PAYEE) + "|" + fs_get(CAT.BANK) +
-               "|" + std::string(fs_view(CAT.TAX));
+               dec_to_text(CAT.ACCT) + "|" + fs_get(CAT.DEPT) + "|" + fs_get(CAT.PAYEE) + "|" + fs_get(CAT.BANK) + "|" +
+               std::string(fs_view(CAT.TAX));
     });
 }
 

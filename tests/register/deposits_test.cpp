@@ -60,18 +60,14 @@ TEST_F(DepositsTest, ShouldDrawTheFormAtItsRowsAndColumns) {
         int row, col;
         std::string text;
     } texts[] = {
-        {7, 34, "Other Cash Form"},
-        {MESSAGE_ROW, MESSAGE_COL, str_center("Record will be Added", 30)},
-        {9, 32, str_pad("Main", 20)},
-        {10, 23, "I.D No.   :"},
-        {11, 23, "Date      :"},
-        {12, 23, "Recv From :"},
-        {13, 23, "Amount    :"},
-        {14, 23, "Account   :"},
+        {7, 34, "Other Cash Form"},   {MESSAGE_ROW, MESSAGE_COL, str_center("Record will be Added", 30)},
+        {9, 32, str_pad("Main", 20)}, {10, 23, "I.D No.   :"},
+        {11, 23, "Date      :"},      {12, 23, "Recv From :"},
+        {13, 23, "Amount    :"},      {14, 23, "Account   :"},
     };
     for (const auto& t : texts)
         EXPECT_EQ(screen_at(t.row, t.col, (int)t.text.size()), t.text) << "row " << t.row << " column " << t.col << "\n"
-                                                                        << scr_screen_text(g_last_screen);
+                                                                       << scr_screen_text(g_last_screen);
     EXPECT_EQ(field_text(ID_ROW, 5), "41") << "the I.D. number passed in";
     EXPECT_EQ(attr_at(ID_ROW, FIELD_COL), 0x4F) << "the field being edited";
     EXPECT_EQ(attr_at(DATE_ROW, FIELD_COL), 0x70);
@@ -79,8 +75,8 @@ TEST_F(DepositsTest, ShouldDrawTheFormAtItsRowsAndColumns) {
     const struct {
         int row, col;
         uint8_t ch;
-    } cells[] = {{6, 21, 0xDA}, {6, 60, 0xBF}, {15, 21, 0xC0}, {15, 60, 0xD9}, {7, 62, 0xB1},
-                 {15, 63, 0xB1}, {16, 22, 0xB1}, {16, 63, 0xB1}};
+    } cells[] = {{6, 21, 0xDA}, {6, 60, 0xBF},  {15, 21, 0xC0}, {15, 60, 0xD9},
+                 {7, 62, 0xB1}, {15, 63, 0xB1}, {16, 22, 0xB1}, {16, 63, 0xB1}};
     for (const auto& c : cells)
         EXPECT_EQ(g_last_screen.cell[c.row - 1][c.col - 1].ch, c.ch) << "row " << c.row << " column " << c.col;
 }
@@ -130,10 +126,8 @@ TEST_F(DepositsTest, ShouldBookADepositOnlyToAnIncomeAccount) {
         {"Ctrl-Enter walk stops at 200", walk + Keys{DOWN_KEY, DOWN_KEY, ENTER_KEY}, nullptr, true},
         {"Ctrl-Enter walk writes with 199", walk + Keys{DOWN_KEY, ENTER_KEY}, "199", false},
         {"Esc in the chart returns to the amount", fields + Keys{ESC_KEY}, nullptr, false},
-        {"then Enter on the amount opens the chart again", fields + Keys{ESC_KEY, ENTER_KEY, ENTER_KEY}, "100",
-         false},
-        {"Esc from a reopened chart after 200", fields + Keys{DOWN_KEY, DOWN_KEY, ENTER_KEY, ESC_KEY}, nullptr,
-         false},
+        {"then Enter on the amount opens the chart again", fields + Keys{ESC_KEY, ENTER_KEY, ENTER_KEY}, "100", false},
+        {"Esc from a reopened chart after 200", fields + Keys{DOWN_KEY, DOWN_KEY, ENTER_KEY, ESC_KEY}, nullptr, false},
     };
     for (const Case& c : cases) {
         empty_register_files();
@@ -145,8 +139,7 @@ TEST_F(DepositsTest, ShouldBookADepositOnlyToAnIncomeAccount) {
             EXPECT_TRUE(lines_on_disk().empty()) << c.what << "\n" << joined(lines_on_disk());
             EXPECT_EQ(ACTION, 1) << c.what;
         } else {
-            EXPECT_EQ(joined(entries), "12|" + day(today) + "|Acme|0.00|100.00|" + c.account + "|0|Main\n")
-                << c.what;
+            EXPECT_EQ(joined(entries), "12|" + day(today) + "|Acme|0.00|100.00|" + c.account + "|0|Main\n") << c.what;
             EXPECT_EQ(joined(lines_on_disk()), "12|" + day(today) + "|100.00|" + c.account + "|INCOME|Acme|Main| \n")
                 << c.what;
             EXPECT_EQ(ACTION, 0) << c.what;
@@ -173,8 +166,7 @@ TEST_F(DepositsTest, ShouldRefuseAnIncompleteDepositAndWriteNothing) {
         {"I.D. number 0 with Ctrl-Enter", {CTRL_ENTER_KEY}, ID_ROW},
         {"blank payer", typed("12") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY}, PAYEE_ROW},
         {"blank payer with Ctrl-Enter on the date", typed("12") + Keys{ENTER_KEY, CTRL_ENTER_KEY}, PAYEE_ROW},
-        {"amount 0", typed("12") + Keys{ENTER_KEY, ENTER_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY},
-         AMOUNT_ROW},
+        {"amount 0", typed("12") + Keys{ENTER_KEY, ENTER_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY}, AMOUNT_ROW},
         {"negative amount", typed_deposit("12", "Acme", "-5"), AMOUNT_ROW},
         {"negative amount with Ctrl-Enter",
          typed("12") + Keys{ENTER_KEY, ENTER_KEY} + typed("Acme") + Keys{ENTER_KEY} + typed("-5") +
@@ -267,7 +259,8 @@ TEST_F(DepositsTest, ShouldReplaceTheIncomeLineWhenADepositIsChanged) {
         EXPECT_EQ(ACTION, 0) << c.what;
         GET(REGISTER, own);
         const auto entries = entries_on_disk();
-        EXPECT_NE(std::find(entries.begin(), entries.end(), c.entry), entries.end()) << c.what << "\n" << joined(entries);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), c.entry), entries.end()) << c.what << "\n"
+                                                                                     << joined(entries);
         EXPECT_EQ(joined(lines_on_disk()), c.lines) << c.what;
     }
 }
@@ -322,11 +315,15 @@ TEST_F(DepositsTest, ShouldProposeTheCalledNumberPlusTheCountInMultipleAdd) {
         std::vector<int> written;
     };
     const Case cases[] = {
-        {"typed numbers, started from a cleared record", 0, 1,
-         next_deposit("50", "P1") + next_deposit("60", "P2") + next_deposit("70", "P3"), "3", "", {50, 60, 70}},
+        {"typed numbers, started from a cleared record",
+         0,
+         1,
+         next_deposit("50", "P1") + next_deposit("60", "P2") + next_deposit("70", "P3"),
+         "3",
+         "",
+         {50, 60, 70}},
         {"proposals taken", 100, 1, next_deposit("", "P1") + next_deposit("", "P2"), "102", "", {100, 101}},
-        {"copy of the last deposit", 100, 0, next_deposit("", "P1") + next_deposit("", ""), "102", "P1",
-         {100, 101}},
+        {"copy of the last deposit", 100, 0, next_deposit("", "P1") + next_deposit("", ""), "102", "P1", {100, 101}},
         {"copy key flips to a copy", 100, 1, Keys{(KeyCode)COPY_KEY} + next_deposit("", "P1"), "101", "P1", {100}},
     };
     for (const Case& c : cases) {

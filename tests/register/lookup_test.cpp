@@ -25,7 +25,9 @@ Window find_window() {
     return w;
 }
 
-std::string cell_text(const Window& w, int row, int col, int n) { return screen_at(w.top + row - 1, w.left + col - 1, n); }
+std::string cell_text(const Window& w, int row, int col, int n) {
+    return screen_at(w.top + row - 1, w.left + col - 1, n);
+}
 
 // The I.D. number's five cells end where the head's first four do.
 std::string shown_id(const Window& w, int list_row) {
@@ -54,15 +56,15 @@ TEST_F(LookupTest, ShouldListEntriesOfTheCurrentBankByIdNumber) {
     EXPECT_EQ(cell_text(w, 13, 5, 8), "ESC=Exit");
     for (int col : {14, 25, 53}) EXPECT_EQ(g_last_screen.cell[w.top + 6][w.left + col - 2].ch, 0xB3) << col;
     const char* ids[] = {"3", "7", "9", "10", "12345", ""};
-    for (int r = 1; r <= 6; r++) EXPECT_EQ(shown_id(w, r), ids[r - 1]) << "row " << r << "\n" << scr_screen_text(g_last_screen);
+    for (int r = 1; r <= 6; r++)
+        EXPECT_EQ(shown_id(w, r), ids[r - 1]) << "row " << r << "\n" << scr_screen_text(g_last_screen);
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 1, PAYEE_COL, 25)), "Deposit");
-    EXPECT_EQ(cell_text(w, FIRST_ROW + 1, DATE_COL, 8),  " 3/15/26");
+    EXPECT_EQ(cell_text(w, FIRST_ROW + 1, DATE_COL, 8), " 3/15/26");
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 1, AMOUNT_COL, 9)), "0.00") << "a deposit has no check amount";
     EXPECT_EQ(str_trim(cell_text(w, FIRST_ROW + 3, AMOUNT_COL, 9)), "10.00");
     // The row past the end is blank in every cell, its rules kept.
-    EXPECT_EQ(cell_text(w, FIRST_ROW + 5, 2, 62),
-              std::string(12, ' ') + "\xB3" + std::string(10, ' ') + "\xB3" + std::string(27, ' ') + "\xB3" +
-                  std::string(10, ' '))
+    EXPECT_EQ(cell_text(w, FIRST_ROW + 5, 2, 62), std::string(12, ' ') + "\xB3" + std::string(10, ' ') + "\xB3" +
+                                                      std::string(27, ' ') + "\xB3" + std::string(10, ' '))
         << "rows past the end are blank";
     EXPECT_EQ(ACTION, 2);
 }

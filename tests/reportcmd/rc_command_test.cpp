@@ -13,15 +13,15 @@ using ReportCommand = ReportCmdTest;
 TEST_F(ReportCommand, ShouldRefuseBadArgumentsWithAReasonAndTheUsage) {
     close_books();
     const char* cases[] = {
-        "",                             // no NAME
-        "ledger",                       // no such report
-        "register --format xml",        //
-        "register --from 2026-02-30",   // no such day
-        "register --to 13/1/26",        //
-        "register --from 1/1/226",      //
-        "register --from",              // value missing
-        "register --frobnicate",        //
-        "register payees",              // two reports
+        "",                            // no NAME
+        "ledger",                      // no such report
+        "register --format xml",       //
+        "register --from 2026-02-30",  // no such day
+        "register --to 13/1/26",       //
+        "register --from 1/1/226",     //
+        "register --from",             // value missing
+        "register --frobnicate",       //
+        "register payees",             // two reports
         "reconcile --statement-balance 12,50",
         "register --bank 'a bank name longer than twenty'",
     };
@@ -144,10 +144,10 @@ TEST_F(ReportCommand, ShouldKeepEscapesFromTheBooksOffATerminal) {
     const std::string piped = report("register").out;
     // The report writer shows the books' control bytes as '?' in every
     // output, so the pipe gets what the menus' report file holds.
-    EXPECT_NE(piped.find("Evil?]0;owned??[2J"), std::string::npos) << "the report's bytes, as the menus write them, to a pipe";
+    EXPECT_NE(piped.find("Evil?]0;owned??[2J"), std::string::npos)
+        << "the report's bytes, as the menus write them, to a pipe";
     EXPECT_EQ(piped.find('\x1b'), std::string::npos);
-    const std::string line =
-        std::string(CW_BINARY) + " report register --data-dir " + dir.string() + " 2>/dev/null";
+    const std::string line = std::string(CW_BINARY) + " report register --data-dir " + dir.string() + " 2>/dev/null";
     int status = 0;
     std::string tty;
     FILE* p = popen(("script -qec '" + line + "' /dev/null").c_str(), "r");

@@ -49,23 +49,23 @@ struct Line {
 // calendar's own tables exist.
 inline std::vector<Entry> entries() {
     return {
-    {1001, jan(5), "Office Depot, Inc.", 0, 12550, 0, BANK_A, 0, "toner"},
-    {1002, jan(10), "Pay \"Jan\"", 250000, 0, 101, BANK_A, 0, "salary"},
-    {1003, jan(15), "Caf\x82 <b>&", 0, 4000, 0, BANK_A, 1, "lunch"},
-    {1004, jan(20), "Bonus", 123456789, 0, 101, BANK_A, 0, ""},
-    {1005, date_from_ymd(2026, 2, 3), "Later Co", 0, 1000, 0, BANK_A, 0, ""},
-    {2001, jan(7), "Other bank", 0, 3300, 0, BANK_B, 0, ""},
+        {1001, jan(5), "Office Depot, Inc.", 0, 12550, 0, BANK_A, 0, "toner"},
+        {1002, jan(10), "Pay \"Jan\"", 250000, 0, 101, BANK_A, 0, "salary"},
+        {1003, jan(15), "Caf\x82 <b>&", 0, 4000, 0, BANK_A, 1, "lunch"},
+        {1004, jan(20), "Bonus", 123456789, 0, 101, BANK_A, 0, ""},
+        {1005, date_from_ymd(2026, 2, 3), "Later Co", 0, 1000, 0, BANK_A, 0, ""},
+        {2001, jan(7), "Other bank", 0, 3300, 0, BANK_B, 0, ""},
     };
 }
 inline std::vector<Line> lines() {
     return {
-    {1001, jan(5), 205, 10000, BANK_A, true, "Office Depot, Inc."},
-    {1001, jan(5), 210, 2550, BANK_A, false, "Office Depot, Inc."},
-    {1002, jan(10), 101, 250000, BANK_A, false, "Pay \"Jan\""},
-    {1003, jan(15), 205, 4000, BANK_A, false, "Caf\x82 <b>&"},
-    {1004, jan(20), 101, 123456789, BANK_A, false, "Bonus"},
-    {1005, date_from_ymd(2026, 2, 3), 205, 1000, BANK_A, false, "Later Co"},
-    {2001, jan(7), 205, 3300, BANK_B, true, "Other bank"},
+        {1001, jan(5), 205, 10000, BANK_A, true, "Office Depot, Inc."},
+        {1001, jan(5), 210, 2550, BANK_A, false, "Office Depot, Inc."},
+        {1002, jan(10), 101, 250000, BANK_A, false, "Pay \"Jan\""},
+        {1003, jan(15), 205, 4000, BANK_A, false, "Caf\x82 <b>&"},
+        {1004, jan(20), 101, 123456789, BANK_A, false, "Bonus"},
+        {1005, date_from_ymd(2026, 2, 3), 205, 1000, BANK_A, false, "Later Co"},
+        {2001, jan(7), 205, 3300, BANK_B, true, "Other bank"},
     };
 }
 
@@ -91,13 +91,24 @@ protected:
         for (const std::string& b : {BANK_A, BANK_B}) add_bank(str_center(b, 20));
         add_balance(str_center(BANK_A, 20), 100000);
         for (const Entry& e : entries())
-            add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
-                                .deposit_cents = e.dep_cents, .bank = str_center(e.bank, 20), .memo = e.memo,
-                                .acct = e.acct, .mark = e.mark});
+            add_register_entry({.id = e.id,
+                                .date = e.date,
+                                .payee = e.payee,
+                                .check_cents = e.che_cents,
+                                .deposit_cents = e.dep_cents,
+                                .bank = str_center(e.bank, 20),
+                                .memo = e.memo,
+                                .acct = e.acct,
+                                .mark = e.mark});
         for (const Line& l : lines())
-            add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct,
-                                 .dept = l.acct > 199 ? "OUTFLOW" : "INCOME", .payee = l.payee,
-                                 .bank = str_center(l.bank, 20), .tax = l.tax ? "T" : ""});
+            add_allocation_line({.id = l.id,
+                                 .date = l.date,
+                                 .cents = l.cents,
+                                 .acct = l.acct,
+                                 .dept = l.acct > 199 ? "OUTFLOW" : "INCOME",
+                                 .payee = l.payee,
+                                 .bank = str_center(l.bank, 20),
+                                 .tax = l.tax ? "T" : ""});
         fs_set(BANK_NAME, str_center(BANK_A, 20));
     }
 
@@ -123,7 +134,9 @@ protected:
         return r;
     }
 
-    CmdResult report(const std::string& args) const { return command("report " + args + " --data-dir " + dir.string()); }
+    CmdResult report(const std::string& args) const {
+        return command("report " + args + " --data-dir " + dir.string());
+    }
 
     // A routed report through the menus: Enter on the reminder, Ctrl-Enter
     // on "Print Report", then `routing` keys (none: the routing menu meets

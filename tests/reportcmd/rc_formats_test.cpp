@@ -87,13 +87,13 @@ TEST_F(ReportFormats, ShouldWriteAStandalonePageWithATablePerGroupEverythingEsca
 TEST_F(ReportFormats, ShouldPutTheBalancesOfTheRegisterAroundItsRows) {
     close_books();
     const std::string h = report("register --format html").out;
-    EXPECT_NE(h.find("<tr class=\"balance\"><td colspan=\"4\">Beginning Cash Balance</td><td class=\"n\">1,000.00</td>"),
-              std::string::npos)
+    EXPECT_NE(
+        h.find("<tr class=\"balance\"><td colspan=\"4\">Beginning Cash Balance</td><td class=\"n\">1,000.00</td>"),
+        std::string::npos)
         << h;
     EXPECT_NE(h.find("<td colspan=\"3\">Sub-totals</td><td class=\"n\">1,237,067.89</td><td class=\"n\">165.50</td>"),
               std::string::npos);
-    EXPECT_NE(h.find("<td colspan=\"4\">Ending Cash Balance</td><td class=\"n\">1,237,902.39</td>"),
-              std::string::npos);
+    EXPECT_NE(h.find("<td colspan=\"4\">Ending Cash Balance</td><td class=\"n\">1,237,902.39</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ TEST_F(ReportText, ShouldWriteTheBytesOfTheMenusReportFile) {
         void (*proc)();
         const char* holds;  // a line of the books the report must show
     } cases[] = {
-        {"register", PRT_REGISTER, "Office Depot, Inc."}, {"deposits", DEPOSIT_DETA, "Pay \"Jan\""},
-        {"checks", CHECK_DETAIL, "toner"},            {"distribution", DISTRIBUTION, "Rent & Lease"},
-        {"payees", PAY_HIST, "lunch"},                {"tax", TAX, "Other bank"},
+        {"register", PRT_REGISTER, "Office Depot, Inc."},
+        {"deposits", DEPOSIT_DETA, "Pay \"Jan\""},
+        {"checks", CHECK_DETAIL, "toner"},
+        {"distribution", DISTRIBUTION, "Rent & Lease"},
+        {"payees", PAY_HIST, "lunch"},
+        {"tax", TAX, "Other bank"},
     };
     for (const auto& c : cases) {
         run_menu_report(c.proc);

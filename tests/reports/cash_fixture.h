@@ -52,8 +52,8 @@ protected:
     static void add_lines(const std::vector<Line>& lines) {
         int id = 1;
         for (const Line& l : lines)
-            add_allocation_line({.id = id++, .date = l.date, .cents = l.cents, .acct = l.acct, .dept = l.dept,
-                                 .bank = l.bank});
+            add_allocation_line(
+                {.id = id++, .date = l.date, .cents = l.cents, .acct = l.acct, .dept = l.dept, .bank = l.bank});
     }
 
     // Runs a statement: Enter past the printer reminder, Esc out of the
@@ -83,7 +83,9 @@ inline std::string row(const std::vector<std::pair<int, std::string>>& texts, in
     return r + std::string((size_t)advance, '\n') + "\r";
 }
 inline std::string pad(const std::string& s, size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
-inline std::string lpad(const std::string& s, size_t n) { return std::string(n > s.size() ? n - s.size() : 0, ' ') + s; }
+inline std::string lpad(const std::string& s, size_t n) {
+    return std::string(n > s.size() ? n - s.size() : 0, ' ') + s;
+}
 
 constexpr int PAGE_LENGTH = 51;
 
@@ -111,12 +113,15 @@ inline std::string section_total(const std::string& total, const std::string& pe
 }
 inline std::string excess(const std::string& total, const std::string& percent) {
     return row({{60, "---------- ------"}}) +
-           row({{17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $"}, {59, lpad(total, 11)}, {70, lpad(percent, 8)}, {78, "%"}}) +
+           row({{17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $"},
+                {59, lpad(total, 11)},
+                {70, lpad(percent, 8)},
+                {78, "%"}}) +
            row({{60, "========== ======"}}) + "\r";
 }
 inline std::string footer(int body_lines) {
-    return "\r" + std::string((size_t)(PAGE_LENGTH - body_lines), '\n') + row({{1, "Note - Totals may not add due to rounding."}}) +
-           "\r";
+    return "\r" + std::string((size_t)(PAGE_LENGTH - body_lines), '\n') +
+           row({{1, "Note - Totals may not add due to rounding."}}) + "\r";
 }
 
 // The statement as paper shows it: CR returns to the start of the line and
@@ -135,8 +140,7 @@ inline std::vector<std::string> paper_lines(const std::string& bytes) {
         } else {
             if (at < cur.size()) {
                 if (c != ' ') cur[at] = c;  // a blank strikes nothing over what is there
-            }
-            else
+            } else
                 cur.push_back(c);
             at++;
         }

@@ -11,15 +11,15 @@ int32_t jan(int day) { return date_from_ymd(2024, 1, day); }
 // last in section and account order.
 std::vector<Line> two_banks() {
     return {
-    {"INCOME", 1, jan(5), 100000, "FIRST"},
-    {"INCOME", 1, date_from_ymd(2023, 12, 15), 300000, "FIRST"},
-    {"INCOME", 2, jan(10), 1234, "FIRST"},
-    {"INCOME", 1, jan(7), 50000, "SECOND"},
-    {"OUTFLOW", 200, jan(3), 40000, "FIRST"},
-    {"OUTFLOW", 200, jan(20), 10000, "FIRST"},
-    {"OUTFLOW", 250, jan(15), 5000, "FIRST"},
-    {"OUTFLOW", 210, jan(12), 7500, "SECOND"},
-    {"OUTFLOW", 300, date_from_ymd(2024, 2, 10), 2000, "FIRST"},
+        {"INCOME", 1, jan(5), 100000, "FIRST"},
+        {"INCOME", 1, date_from_ymd(2023, 12, 15), 300000, "FIRST"},
+        {"INCOME", 2, jan(10), 1234, "FIRST"},
+        {"INCOME", 1, jan(7), 50000, "SECOND"},
+        {"OUTFLOW", 200, jan(3), 40000, "FIRST"},
+        {"OUTFLOW", 200, jan(20), 10000, "FIRST"},
+        {"OUTFLOW", 250, jan(15), 5000, "FIRST"},
+        {"OUTFLOW", 210, jan(12), 7500, "SECOND"},
+        {"OUTFLOW", 300, date_from_ymd(2024, 2, 10), 2000, "FIRST"},
     };
 }
 
@@ -47,13 +47,13 @@ TEST_F(CashStatement, ShouldPrintTheCurrentBankBySectionAndAccount) {
     run(CASH);
     // Shares are of 4,012.34, the bank's income of all dates; the excess
     // covers all dates too: 4,012.34 - 570.00.
-    const std::string expected =
-        pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") + account("1", "SALARY") + markers(1) +
-        amount("1,000.00", "24.92") + account("2", "INTEREST") + markers(1) + amount("12.34", ".30") +
-        section_total("1,012.34", "25.23") + section("OUTFLOW") + account("200", "RENT") + markers(2) +
-        amount("500.00", "12.46") + account("250", "") + markers(1) + amount("50.00", "1.24") +
-        account("300", "TRAVEL") + amount("0.00", ".00") + section_total("550.00", "13.70") +
-        excess("3,442.34 ", "85.79 ") + footer(14);
+    const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + section("INCOME") +
+                                 account("1", "SALARY") + markers(1) + amount("1,000.00", "24.92") +
+                                 account("2", "INTEREST") + markers(1) + amount("12.34", ".30") +
+                                 section_total("1,012.34", "25.23") + section("OUTFLOW") + account("200", "RENT") +
+                                 markers(2) + amount("500.00", "12.46") + account("250", "") + markers(1) +
+                                 amount("50.00", "1.24") + account("300", "TRAVEL") + amount("0.00", ".00") +
+                                 section_total("550.00", "13.70") + excess("3,442.34 ", "85.79 ") + footer(14);
     const std::string got = printed();
     EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
 }
@@ -66,8 +66,8 @@ TEST_F(CashStatement, ShouldConsolidateEveryBank) {
         pre_step() + header("HOME", "JANUARY 2024", "") + section("INCOME") + account("1", "SALARY") + markers(2) +
         amount("1,500.00", "33.24") + account("2", "INTEREST") + markers(1) + amount("12.34", ".27") +
         section_total("1,512.34", "33.51") + section("OUTFLOW") + account("200", "RENT") + markers(2) +
-        amount("500.00", "11.08") + account("210", "FOOD") + markers(1) + amount("75.00", "1.66") +
-        account("250", "") + markers(1) + amount("50.00", "1.10") + account("300", "TRAVEL") + amount("0.00", ".00") +
+        amount("500.00", "11.08") + account("210", "FOOD") + markers(1) + amount("75.00", "1.66") + account("250", "") +
+        markers(1) + amount("50.00", "1.10") + account("300", "TRAVEL") + amount("0.00", ".00") +
         section_total("625.00", "13.85") + excess("3,867.34 ", "85.71 ") + footer(15);
     const std::string got = printed();
     EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
@@ -87,8 +87,10 @@ TEST_F(CashStatement, ShouldGiveZeroSharesWithoutIncome) {
              section_total("400.00", ".00") + excess("(400.00)", "0.00 "),
          7},
         // The buffer was cleared: no section, account 0 shows blank.
-        {"no line at all", {}, section("") + account("", "") + amount("0.00", ".00") + section_total("0.00", ".00") +
-                                   excess("0.00 ", "0.00 "),
+        {"no line at all",
+         {},
+         section("") + account("", "") + amount("0.00", ".00") + section_total("0.00", ".00") +
+             excess("0.00 ", "0.00 "),
          7},
     };
     for (const Case& c : cases) {
@@ -96,7 +98,8 @@ TEST_F(CashStatement, ShouldGiveZeroSharesWithoutIncome) {
         SetUp();
         add_lines(c.lines);
         run(CASH);
-        const std::string expected = pre_step() + header("HOME", "JANUARY 2024", "FIRST") + c.body + footer(c.body_lines);
+        const std::string expected =
+            pre_step() + header("HOME", "JANUARY 2024", "FIRST") + c.body + footer(c.body_lines);
         const std::string got = printed();
         EXPECT_EQ(got, expected) << c.what << "\nprinted:\n" << show(got) << "expected:\n" << show(expected);
     }
@@ -116,9 +119,13 @@ TEST_F(CashStatement, ShouldCutAccountSharesAndRoundTheExcessShare) {
     run(CASH);
     const std::string got = printed();
     // 123.45 of 1,000.00 is 12.345 %.
-    EXPECT_EQ(line_with(got, "SALARY"), row({{9, "  1"}, {15, pad("SALARY", 25)}, {60, "   123.45"}, {71, " 12.34"}}, 0).substr(0, 76))
+    EXPECT_EQ(line_with(got, "SALARY"),
+              row({{9, "  1"}, {15, pad("SALARY", 25)}, {60, "   123.45"}, {71, " 12.34"}}, 0).substr(0, 76))
         << show(got);
-    EXPECT_EQ(line_with(got, "EXCESS"), row({{17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $"}, {59, "    123.45 "}, {70, "  12.35 "}, {78, "%"}}, 0).substr(0, 78))
+    EXPECT_EQ(
+        line_with(got, "EXCESS"),
+        row({{17, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $"}, {59, "    123.45 "}, {70, "  12.35 "}, {78, "%"}}, 0)
+            .substr(0, 78))
         << show(got);
 }
 
@@ -133,7 +140,7 @@ TEST_F(CashStatement, ShouldPrintTheMagnitudeOfSharesBelowZero) {
     };
     const Case cases[] = {
         // -50.00 of 1,000.00 income: -5.00 %. (The unsigned amount picture
-    // shows no sign either.)
+        // shows no sign either.)
         {"a refund account",
          {{"INCOME", 1, jan(5), 105000, "FIRST"}, {"INCOME", 2, jan(6), -5000, "FIRST"}},
          "INTEREST",

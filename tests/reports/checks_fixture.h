@@ -68,14 +68,26 @@ protected:
     std::string report_file() const { return file_bytes("device.prn"); }
 
     void add_entry(const Entry& e) {
-        add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.check_cents,
-                            .deposit_cents = e.deposit_cents, .bank = e.bank.empty() ? bank : e.bank,
-                            .memo = e.memo, .street = e.street, .csz = e.csz});
+        add_register_entry({.id = e.id,
+                            .date = e.date,
+                            .payee = e.payee,
+                            .check_cents = e.check_cents,
+                            .deposit_cents = e.deposit_cents,
+                            .bank = e.bank.empty() ? bank : e.bank,
+                            .memo = e.memo,
+                            .street = e.street,
+                            .csz = e.csz});
     }
 
     void add_line(const Line& l) {
-        add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct, .dept = "OUTFLOW",
-                             .payee = l.payee, .bank = l.bank.empty() ? bank : l.bank, .tax = l.tax});
+        add_allocation_line({.id = l.id,
+                             .date = l.date,
+                             .cents = l.cents,
+                             .acct = l.acct,
+                             .dept = "OUTFLOW",
+                             .payee = l.payee,
+                             .bank = l.bank.empty() ? bank : l.bank,
+                             .tax = l.tax});
     }
 
     // The defaults record that the period window starts from.

@@ -44,7 +44,7 @@ TEST_F(ChecksPrintTest, ShouldPrintOneFormPerCheckOfTheBankInTheRangeInIdOrder) 
     const int32_t day = date_from_ymd(2026, 3, 14);
     add_entry({103, day + 1, "Water Works", 1500, 0, "", "", "", "March"});
     add_entry({101, day, "Acme Supply", 123456, 0, "", "12 Main St", "Springfield IL 62701", "Invoice 77"});
-    add_entry({102, day, "Paycheck", 0, 50000});         // a deposit
+    add_entry({102, day, "Paycheck", 0, 50000});  // a deposit
     add_entry({104, day, "Other Bank Payee", 2000, 0, "Savings"});
     add_entry({99, day, "Before the range", 1000});
     add_entry({106, day, "After the range", 1000});
@@ -95,8 +95,8 @@ TEST_F(ChecksPrintTest, ShouldStopAfterTheFormBeingPrintedOnRejectKey) {
     add_entry({1, day, "One", 100});
     add_entry({2, day, "Two", 200});
     run(PRT_MYCHECKS, REMINDERS + range("1", "2") + Keys{ks_typeahead(REJECT_KEY)});
-    const std::string first = PRE_STEP + HEADER + check_block({"   1", " 5/01/26", "     1.00", "One and 00/100", "One"}) +
-                              footer_after(17);
+    const std::string first =
+        PRE_STEP + HEADER + check_block({"   1", " 5/01/26", "     1.00", "One and 00/100", "One"}) + footer_after(17);
     EXPECT_EQ(printed(), first) << visible(printed());
     EXPECT_EQ(LINE_NO, 22);
 
@@ -127,8 +127,8 @@ TEST_F(ChecksPrintTest, ShouldRefuseZeroAndShowTheLookupOnF2InTheRangeWindow) {
     } cases[] = {
         {"both given", range("3", "9"), 3, 9, 0},
         {"0 first is refused", typed("0") + Keys{ENTER_KEY} + range("2", "8"), 2, 8, 1},
-        {"0 last is refused", typed("2") + Keys{ENTER_KEY} + typed("0") + Keys{ENTER_KEY} + typed("5") + Keys{ENTER_KEY},
-         2, 5, 1},
+        {"0 last is refused",
+         typed("2") + Keys{ENTER_KEY} + typed("0") + Keys{ENTER_KEY} + typed("5") + Keys{ENTER_KEY}, 2, 5, 1},
         {"F2 comes back to the field", Keys{F2_KEY, ESC_KEY} + range("4", "6"), 4, 6, 0},
         {"Ctrl-Enter checks the rest", typed("3") + Keys{CTRL_ENTER_KEY}, 3, 0, 1},
     };
@@ -147,9 +147,8 @@ TEST_F(ChecksPrintTest, ShouldRefuseZeroAndShowTheLookupOnF2InTheRangeWindow) {
     run(THOSE_CHECKS, typed("12"));
     ASSERT_TRUE(g_screen_taken);
     const std::vector<std::string> window = {
-        "╔══════════════════════╗", "║     PRINT CHECKS     ║", "╠══════════════════════╣",
-        "║    First #     12    ║", "║    last  #           ║", "╠══════════════════════╣",
-        "║  F2 Key to View List ║", "╚══════════════════════╝",
+        "╔══════════════════════╗", "║     PRINT CHECKS     ║", "╠══════════════════════╣", "║    First #     12    ║",
+        "║    last  #           ║", "╠══════════════════════╣", "║  F2 Key to View List ║", "╚══════════════════════╝",
     };
     const std::string shown = screen_text();
     const size_t at = shown.find(window[0]);

@@ -41,11 +41,11 @@ TEST_F(PayeeHistoryTest, ShouldGroupThePeriodsChecksOfTheBankByPayeeExactly) {
     add_entry({11, jan1 + 1, "Acme", 1000, 0, "", "", "", "first"});
     add_entry({12, jan1 + 2, "acme", 250, 0, "", "", "", "lower case"});
     add_entry({13, jan1 + 3, "Acme", 125, 0, "", "", "", "third"});
-    add_entry({14, jan1 + 4, "Acme", 0, 99900});                 // a deposit
-    add_entry({17, jan1 + 5, "Acme", 7000, 0, "Savings"});       // another bank
+    add_entry({14, jan1 + 4, "Acme", 0, 99900});            // a deposit
+    add_entry({17, jan1 + 5, "Acme", 7000, 0, "Savings"});  // another bank
     add_entry({15, jan1 + 9, "Baker", 123456, 0, "", "", "", "bread"});
     add_entry({16, jan1 + 10, "Baker", 44, 0, "", "", "", "rolls"});
-    add_entry({18, date_from_ymd(2026, 2, 5), "Zed", 500});      // after the period
+    add_entry({18, date_from_ymd(2026, 2, 5), "Zed", 500});  // after the period
     run(PAY_HIST, RUN_AND_LEAVE);
 
     const std::string header = "\n\r" + row_of({{35, "PAYEE HISTORY"}}) + "\n\r" + row_of({{24, NAME35}}) + "\n\r" +
@@ -55,17 +55,17 @@ TEST_F(PayeeHistoryTest, ShouldGroupThePeriodsChecksOfTheBankByPayeeExactly) {
         return line({{1, id}, {12, date}, {27, pad(memo, 25)}, {59, amount(cents)}});
     };
     auto subtotal = [](int64_t cents) { return line({{57, "*"}, {59, amount(cents)}}); };
-    const std::string want =
-        header +                                                                                  //
-        heading("Acme") + detail("  11", " 1/02/26", "first", 1000) + subtotal(1000) +           //
-        heading("acme") + detail("  12", " 1/03/26", "lower case", 250) + subtotal(250) +        //
-        heading("Acme") + detail("  13", " 1/04/26", "third", 125) + subtotal(125) +             //
-        heading("Baker") + detail("  15", " 1/10/26", "bread", 123456) +                         //
-        detail("  16", " 1/11/26", "rolls", 44) + subtotal(123500) +                             //
-        heading("Zed") + subtotal(0) +                                                           //
-        row_of({{59, "---------"}}) + "\n\r" + row_of({{36, "TOTAL CHECKS"}, {59, amount(124875)}}) + "\n\r" +
-        row_of({{59, "========="}}) + "\n\r\r" +                                                  //
-        page_footer(51 - 18, "  1");
+    const std::string want = header +                                                                           //
+                             heading("Acme") + detail("  11", " 1/02/26", "first", 1000) + subtotal(1000) +     //
+                             heading("acme") + detail("  12", " 1/03/26", "lower case", 250) + subtotal(250) +  //
+                             heading("Acme") + detail("  13", " 1/04/26", "third", 125) + subtotal(125) +       //
+                             heading("Baker") + detail("  15", " 1/10/26", "bread", 123456) +                   //
+                             detail("  16", " 1/11/26", "rolls", 44) + subtotal(123500) +                       //
+                             heading("Zed") + subtotal(0) +                                                     //
+                             row_of({{59, "---------"}}) + "\n\r" +
+                             row_of({{36, "TOTAL CHECKS"}, {59, amount(124875)}}) + "\n\r" +
+                             row_of({{59, "========="}}) + "\n\r\r" +  //
+                             page_footer(51 - 18, "  1");
     const std::string got = report_file();
     EXPECT_EQ(got, want) << "got:\n" << visible(got) << "\nwant:\n" << visible(want);
     EXPECT_TRUE(g_screen_taken && screen_text().find("Send report to:") != std::string::npos) << screen_text();
@@ -91,9 +91,9 @@ TEST_F(TaxReportTest, ShouldListTheTaxItemsOfEveryBankByAccount) {
     add_line({6, jan1 + 1, 210, 1050, "Paper Co"});
     add_line({5, jan1, 210, 2500, "Pen Shop", "T", "Savings"});
     add_line({7, jan1 + 1, 210, 999, "Not Taxed", " "});
-    add_line({8, jan1 + 2, 250, -300, "Post Office"});              // account not in the chart
-    add_line({9, jan1 + 3, 300, 4000, "Airline"});                  // its check was deleted
-    add_line({10, date_from_ymd(2025, 12, 31), 400, 100, "Before"}); // before the period
+    add_line({8, jan1 + 2, 250, -300, "Post Office"});                // account not in the chart
+    add_line({9, jan1 + 3, 300, 4000, "Airline"});                    // its check was deleted
+    add_line({10, date_from_ymd(2025, 12, 31), 400, 100, "Before"});  // before the period
     run(TAX, RUN_AND_LEAVE);
 
     const std::string header = "\n\r" + row_of({{30, "TAX RETURN INFORMATION"}}) + "\n\r" + row_of({{24, NAME35}}) +
@@ -104,14 +104,14 @@ TEST_F(TaxReportTest, ShouldListTheTaxItemsOfEveryBankByAccount) {
         return line({{1, id}, {7, date}, {17, pad(payee, 25)}, {44, pad(memo, 25)}, {70, signed_amount(cents)}});
     };
     auto subtotal = [](int64_t cents) { return line({{70, "*"}, {71, amount(cents)}}); };
-    const std::string want =
-        header +                                                                               //
-        heading("210", "Office Supplies") + detail("   5", " 1/01/26", "Pen Shop", "Pens", 2500) +
-        detail("   6", " 1/02/26", "Paper Co", "Paper", 1050) + subtotal(3550) +               //
-        heading("250", "") + detail("   8", " 1/03/26", "Post Office", "Stamps", -300) + subtotal(-300) +
-        heading("300", "Travel") + detail("   9", " 1/04/26", "Airline", "", 4000) + subtotal(4000) +
-        heading("400", "") + subtotal(0) +                                                     //
-        "\r" + page_footer(52 - 12, "  1");
+    const std::string want = header +  //
+                             heading("210", "Office Supplies") + detail("   5", " 1/01/26", "Pen Shop", "Pens", 2500) +
+                             detail("   6", " 1/02/26", "Paper Co", "Paper", 1050) + subtotal(3550) +  //
+                             heading("250", "") + detail("   8", " 1/03/26", "Post Office", "Stamps", -300) +
+                             subtotal(-300) + heading("300", "Travel") +
+                             detail("   9", " 1/04/26", "Airline", "", 4000) + subtotal(4000) + heading("400", "") +
+                             subtotal(0) +  //
+                             "\r" + page_footer(52 - 12, "  1");
     const std::string got = report_file();
     EXPECT_EQ(got, want) << "got:\n" << visible(got) << "\nwant:\n" << visible(want);
     EXPECT_TRUE(g_screen_taken && screen_text().find("Send report to:") != std::string::npos) << screen_text();

@@ -31,8 +31,13 @@ struct Entry {
 };
 
 inline void add_entry(const Entry& e) {
-    add_register_entry({.id = e.id, .date = e.date, .payee = e.payee, .check_cents = e.che_cents,
-                        .deposit_cents = e.dep_cents, .bank = e.bank, .memo = "memo " + std::to_string(e.id),
+    add_register_entry({.id = e.id,
+                        .date = e.date,
+                        .payee = e.payee,
+                        .check_cents = e.che_cents,
+                        .deposit_cents = e.dep_cents,
+                        .bank = e.bank,
+                        .memo = "memo " + std::to_string(e.id),
                         .acct = e.acct});
 }
 
@@ -45,8 +50,12 @@ struct Line {
 };
 
 inline void add_line(const Line& l) {
-    add_allocation_line({.id = l.id, .date = l.date, .cents = l.cents, .acct = l.acct,
-                         .dept = l.acct > 199 ? "OUTFLOW" : "INCOME", .bank = l.bank});
+    add_allocation_line({.id = l.id,
+                         .date = l.date,
+                         .cents = l.cents,
+                         .acct = l.acct,
+                         .dept = l.acct > 199 ? "OUTFLOW" : "INCOME",
+                         .bank = l.bank});
 }
 
 // A row of text with each piece at its 1-based column, blanks between.

@@ -96,9 +96,7 @@ TEST_F(ReportRoute, ShouldOfferRetryOrCancelWhileThePrinterIsNotReady) {
 }
 
 TEST_F(ReportRoute, ShouldAnswerReadyWithoutAWindowWhenThePrinterFileOpens) {
-    const struct {
-        const char* port;
-    } ports[] = {{"LPT1"}, {"lpt3"}, {"LPT4"}};
+    const struct { const char* port; } ports[] = {{"LPT1"}, {"lpt3"}, {"LPT4"}};
     for (const auto& p : ports) {
         fs_set(PRINTER_PORT, p.port);
         start_keys({});
@@ -137,9 +135,7 @@ TEST_F(ReportRoute, ShouldCopyToDiskAndComeBackToTheMenu) {
 }
 
 TEST_F(ReportRoute, ShouldRefuseTheReportFileAndBadNamesForTheDiskCopy) {
-    const struct {
-        const char* name;
-    } cases[] = {{"device.prn"}, {"a*b"}, {"bad name"}};
+    const struct { const char* name; } cases[] = {{"device.prn"}, {"a*b"}, {"bad name"}};
     for (const auto& c : cases) {
         write_report_file(REPORT);
         start_keys(TO_DISK + typed(c.name) + std::vector<KeyCode>{ENTER_KEY});

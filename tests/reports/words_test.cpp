@@ -12,10 +12,11 @@ namespace words_test {
 // The spelling of a number of dollars below 100000, built from whole
 // numbers rather than from picture characters.
 std::string below_hundred(int n) {
-    static const char* small[] = {"",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-                                  "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
+    static const char* small[] = {"",         "One",     "Two",     "Three",     "Four",     "Five",    "Six",
+                                  "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
                                   "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
-    static const char* decades[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+    static const char* decades[] = {"",      "",      "Twenty",  "Thirty", "Forty",
+                                    "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
     if (n < 20) return small[n];
     std::string s = decades[n / 10];
     if (n % 10) s += std::string("-") + small[n % 10];

@@ -36,7 +36,9 @@ struct Pages {
 // next header at every page break, the padded last footer.
 std::string expected_bytes(int details, int page_length) {
     std::string s;
-    auto header = [&](int page) { s += std::string(4 - std::to_string(page).size(), ' ') + std::to_string(page) + "\n\n\r\r"; };
+    auto header = [&](int page) {
+        s += std::string(4 - std::to_string(page).size(), ' ') + std::to_string(page) + "\n\n\r\r";
+    };
     auto footer = [&](int pad) { s += "\r" + std::string((size_t)pad, '\n') + " \f\n\r\r"; };
     int page = 1, body = 0;
     header(page);

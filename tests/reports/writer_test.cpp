@@ -95,7 +95,9 @@ TEST_F(ReportWriter, ShouldShowControlBytesFromTheBooksAsVisibleCharacters) {
     Layout l;
     Report rep = rpt_routed(0, &l.header, &l.footer);
     OPEN(rep);
-    l.print(rep, "a\x1A" "b");
+    l.print(rep,
+            "a\x1A"
+            "b");
     l.print(rep, "\r\n\x7F\x01z");
     l.print(rep, "last");
     CLOSE(rep);
@@ -332,8 +334,7 @@ TEST_F(ReportHeading, ShouldCentreInThirtyFiveWithTheOddBlankLeft) {
         EXPECT_EQ(out.find_first_not_of(' ') == std::string::npos ? 35 : (int)out.find_first_not_of(' '), c.before)
             << "'" << c.in << "'";
         const size_t last = out.find_last_not_of(' ');
-        EXPECT_EQ(last == std::string::npos ? 0 : 34 - (int)last, c.after)
-            << "'" << c.in << "'";
+        EXPECT_EQ(last == std::string::npos ? 0 : 34 - (int)last, c.after) << "'" << c.in << "'";
     }
 }
 

@@ -354,21 +354,14 @@ struct DateCase {
 
 TEST_F(ScreenTest, ShouldEnterDatesThroughTheDatePicture) {
     const DateCase cases[] = {
-        {0, "1/5/90<Enter>", 69039, 0},
-        {0, "010590<Enter>", 69039, 0},
-        {0, "1-5-90<Enter>", 69039, 0},
-        {0, "12/31/99<Enter>", 72686, 0},
-        {0, "2/29/90<Enter>", 0, 0},
-        {0, "13/1/90<Enter>", 0, 0},
-        {69039, "<Enter>", 69039, 0},
-        {69039, "<Ctrl+Home><Enter>", 0, 0},
+        {0, "1/5/90<Enter>", 69039, 0},     {0, "010590<Enter>", 69039, 0},
+        {0, "1-5-90<Enter>", 69039, 0},     {0, "12/31/99<Enter>", 72686, 0},
+        {0, "2/29/90<Enter>", 0, 0},        {0, "13/1/90<Enter>", 0, 0},
+        {69039, "<Enter>", 69039, 0},       {69039, "<Ctrl+Home><Enter>", 0, 0},
         {69039, "<End>1<Enter>", 69404, 0},  // 1/05/91
-        {69039, "7<Esc><Enter>", 69039, 0},
-        {0, "1/5/90<Ctrl+Enter>", 69039, 0},
-        {0, "1/5/90<Ctrl+S>", 69039, 0},
-        {69039, "7<Ctrl+Q>", 69039, 0},
-        {69039, "7<Ctrl+Esc>", 69039, 0},
-        {0, "1/5/90x<Enter>", 69039, 1},
+        {69039, "7<Esc><Enter>", 69039, 0}, {0, "1/5/90<Ctrl+Enter>", 69039, 0},
+        {0, "1/5/90<Ctrl+S>", 69039, 0},    {69039, "7<Ctrl+Q>", 69039, 0},
+        {69039, "7<Ctrl+Esc>", 69039, 0},   {0, "1/5/90x<Enter>", 69039, 1},
     };
     using S = TwoFields<&PIC_DATE, 0, 0, &PIC_TEXT, 10, 0>;
     for (const DateCase& c : cases) {

@@ -90,8 +90,15 @@ TEST_F(ScreenTest, ShouldHighlightTheBarRowOnlyWhileTheListIsEdited) {
 
 TEST_F(ScreenTest, ShouldWrapTheBarWhenTheGroupWraps) {
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_REPEAT, .row = 2, .col = 2, .opts = RO_WRAP, .rows = 3, .cols = 1, .row_step = 1,
-         .members = 1, .var = 0},
+        {.kind = IT_REPEAT,
+         .row = 2,
+         .col = 2,
+         .opts = RO_WRAP,
+         .rows = 3,
+         .cols = 1,
+         .row_step = 1,
+         .members = 1,
+         .var = 0},
         {.kind = IT_BAR, .row = 2, .col = 2, .rows = 1, .cols = 10},
     };
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 2};
@@ -133,13 +140,10 @@ TEST_F(ScreenTest, ShouldChooseMenuItemsByLetterArrowsAndEdges) {
         int want_choice;
         int want_beeps;
     } cases[] = {
-        {"c", 2, 0},
-        {"x<Esc>", 0, 1},
-        {"<Home>B", 3, 0},
-        {"<Home><Down><Enter>", 2, 0},
-        {"<End><Down>", 3, 0},      // nothing below: chooses at the edge
-        {"<Home><Up>", 0, 0},       // nothing above: leaves backwards
-        {"<Home>p", 1, 0},          // from Payee List, round to Payee List
+        {"c", 2, 0},           {"x<Esc>", 0, 1}, {"<Home>B", 3, 0}, {"<Home><Down><Enter>", 2, 0},
+        {"<End><Down>", 3, 0},  // nothing below: chooses at the edge
+        {"<Home><Up>", 0, 0},   // nothing above: leaves backwards
+        {"<Home>p", 1, 0},      // from Payee List, round to Payee List
     };
     for (const Case& c : cases) {
         hl_install();
@@ -175,14 +179,16 @@ TEST_F(ScreenTest, ShouldPutBackWhatASavingWindowCovered) {
         {.kind = IT_LITERAL, .row = 1, .col = 1, .opts = LO_FRAME_DOUBLE, .rows = 4, .cols = 32},
         {.kind = IT_LITERAL, .row = 2, .col = 9, .text = "Wrong Edit Mode"},
     };
-    static constexpr ScrScreen POP = {.rows = 4, .cols = 32, .row = 9, .col = 5, .color = 0x70, .items = ITEMS, .n_items = 2};
+    static constexpr ScrScreen POP = {
+        .rows = 4, .cols = 32, .row = 9, .col = 5, .color = 0x70, .items = ITEMS, .n_items = 2};
     scr_open(POP);
     EXPECT_EQ(at(10, 13, 15), "Wrong Edit Mode");
     EXPECT_EQ(scr_back_at(10, 13), 7);
     scr_close(POP);
     EXPECT_EQ(scr_screen_text(scr_buffer()), before);
     for (int r = 0; r < 25; r++)
-        for (int c = 0; c < 80; c++) ASSERT_EQ(scr_buffer().cell[r][c].attr, before_buf.cell[r][c].attr) << r << "," << c;
+        for (int c = 0; c < 80; c++)
+            ASSERT_EQ(scr_buffer().cell[r][c].attr, before_buf.cell[r][c].attr) << r << "," << c;
 }
 
 TEST_F(ScreenTest, ShouldPlaceWindowsWithoutAPositionByTheCurrentItem) {
@@ -204,13 +210,13 @@ TEST_F(ScreenTest, ShouldPlaceWindowsWithoutAPositionByTheCurrentItem) {
         scr_reset();
         scr_show_text(c.cur_row, c.cur_col, std::string((size_t)c.cur_width, 'x'));
         ScrItem items[] = {{.kind = IT_ENTRY, .row = 1, .col = 1}};
-        ScrScreen pop = {.rows = c.rows, .cols = c.cols, .row = c.given_row, .col = c.given_col, .items = items,
-                         .n_items = 1};
+        ScrScreen pop = {
+            .rows = c.rows, .cols = c.cols, .row = c.given_row, .col = c.given_col, .items = items, .n_items = 1};
         scr_open(pop);
-        EXPECT_EQ(scr_row(1), c.want_top) << "current " << c.cur_row << "," << c.cur_col << " window " << (int)c.rows
-                                          << "x" << (int)c.cols;
-        EXPECT_EQ(scr_col(1), c.want_left) << "current " << c.cur_row << "," << c.cur_col << " window "
-                                           << (int)c.rows << "x" << (int)c.cols;
+        EXPECT_EQ(scr_row(1), c.want_top)
+            << "current " << c.cur_row << "," << c.cur_col << " window " << (int)c.rows << "x" << (int)c.cols;
+        EXPECT_EQ(scr_col(1), c.want_left)
+            << "current " << c.cur_row << "," << c.cur_col << " window " << (int)c.rows << "x" << (int)c.cols;
         scr_close(pop);
     }
 }
@@ -285,7 +291,8 @@ TEST_F(ScreenTest, ShouldEndAcceptOnAlertedKeysOnlyWhileTheyAreAlerted) {
 }
 
 TEST_F(ScreenTest, ShouldEndTheAcceptCleanlyWhenScriptedInputRunsOut) {
-    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     fs_set(g_text, "kept");
     BoundVar vars[1] = {scr_var(g_text)};
@@ -306,7 +313,8 @@ TEST_F(ScreenTest, ShouldEndTheAcceptCleanlyWhenScriptedInputRunsOut) {
 }
 
 TEST_F(ScreenTest, ShouldStopOnCtrlBreakAndResumeWithEnter) {
-    static constexpr ScrItem ITEMS[] = {{.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
+    static constexpr ScrItem ITEMS[] = {
+        {.kind = IT_ENTRY, .row = 2, .col = 2, .pic = &PIC_TEXT, .width = 10, .var = 0}};
     static constexpr ScrScreen S = {.items = ITEMS, .n_items = 1};
     fs_set(g_text, "");
     BoundVar vars[1] = {scr_var(g_text)};
@@ -356,8 +364,8 @@ TEST_F(ScreenTest, ShouldOpenEachBackgroundModeOverTheColourMap) {
         scr_blank();
         scr_show_text(5, 5, "under");
         scr_set_colors();
-        ScrScreen w = {.rows = 3, .cols = 10, .row = 5, .col = 5, .color = 0x1E, .bg = c.bg, .items = ITEMS,
-                       .n_items = 3};
+        ScrScreen w = {
+            .rows = 3, .cols = 10, .row = 5, .col = 5, .color = 0x1E, .bg = c.bg, .items = ITEMS, .n_items = 3};
         scr_open(w);
         EXPECT_EQ(at(5, 5, 1), c.bg == BG_CLEAR ? " " : "u") << "mode " << c.bg;
         EXPECT_EQ(scr_buffer().cell[4][4].attr, c.want_corner_attr) << "mode " << c.bg;
@@ -370,8 +378,8 @@ TEST_F(ScreenTest, ShouldOpenEachBackgroundModeOverTheColourMap) {
     // A window may take the colour of the one opened before it.
     scr_reset();
     ScrScreen first = {.rows = 3, .cols = 10, .row = 5, .col = 5, .color = 0x1E};
-    ScrScreen second = {.rows = 2, .cols = 4, .row = 10, .col = 10, .color = 0x70,
-                        .opts = SO_SAVE_UNDER | SO_INHERIT_COLOR};
+    ScrScreen second = {
+        .rows = 2, .cols = 4, .row = 10, .col = 10, .color = 0x70, .opts = SO_SAVE_UNDER | SO_INHERIT_COLOR};
     scr_open(first);
     scr_open(second);
     EXPECT_EQ(scr_buffer().cell[9][9].attr, 0x1E);
@@ -403,7 +411,14 @@ TEST_F(ScreenTest, ShouldDrawEveryRowOfARepeatGroupInTheGroupsColour) {
     // take the group's colour, and display fields show on every row.
     static constexpr ScrItem ITEMS[] = {
         {.kind = IT_BOX, .row = 1, .col = 20, .color = 0x4F, .rows = 3, .cols = 5},
-        {.kind = IT_REPEAT, .row = 1, .col = 2, .color = 0x1E, .rows = 3, .cols = 1, .row_step = 1, .members = 2,
+        {.kind = IT_REPEAT,
+         .row = 1,
+         .col = 2,
+         .color = 0x1E,
+         .rows = 3,
+         .cols = 1,
+         .row_step = 1,
+         .members = 2,
          .var = 0},
         {.kind = IT_LITERAL, .row = 1, .col = 2, .text = "row"},
         {.kind = IT_DISPLAY, .row = 1, .col = 20, .pic = &PIC_TEXT, .width = 5, .var = 1},
@@ -463,7 +478,14 @@ TEST_F(ScreenTest, ShouldStartTheNextAcceptWhereSelectSays) {
 TEST_F(ScreenTest, ShouldMoveTheBarAcrossTheColumnsOfAGroup) {
     // Three rows down, two columns across: repetitions 1-3 left, 4-6 right.
     static constexpr ScrItem ITEMS[] = {
-        {.kind = IT_REPEAT, .row = 2, .col = 2, .rows = 3, .cols = 2, .row_step = 1, .col_step = 20, .members = 1,
+        {.kind = IT_REPEAT,
+         .row = 2,
+         .col = 2,
+         .rows = 3,
+         .cols = 2,
+         .row_step = 1,
+         .col_step = 20,
+         .members = 1,
          .var = 0},
         {.kind = IT_BAR, .row = 2, .col = 2, .rows = 1, .cols = 10},
     };

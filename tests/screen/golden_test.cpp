@@ -18,7 +18,10 @@ constexpr ScrItem BAR_ITEMS[] = {
     {.kind = IT_MENU, .row = 2, .col = 4, .members = 5, .width = 75, .var = 0},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 4, .text = " Enter ", .help = " Enter Checks and Deposits in the Register"},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 13, .text = " Reports ", .help = " Print Checks and Cashwright Reports"},
-    {.kind = IT_MENU_ITEM, .row = 4, .col = 23, .text = " Maint ",
+    {.kind = IT_MENU_ITEM,
+     .row = 4,
+     .col = 23,
+     .text = " Maint ",
      .help = " Maintain Payee List, Chart of Accounts, and Bank List"},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 32, .text = " Utilities "},
     {.kind = IT_MENU_ITEM, .row = 4, .col = 45, .text = " Quit ", .help = " Quit to DOS"},
@@ -29,8 +32,15 @@ constexpr ScrItem PULL_ITEMS[] = {
     {.kind = IT_BOX, .row = 3, .col = 22, .color = 0x07, .rows = 7, .cols = 14},
     {.kind = IT_LITERAL, .row = 3, .col = 22, .opts = LO_FRAME_SINGLE, .rows = 7, .cols = 14},
     {.kind = IT_MENU, .row = 2, .col = 3, .members = 3, .width = 75, .var = 0},
-    {.kind = IT_MENU_ITEM, .row = 6, .col = 23, .text = " Payee List ", .help = "  Maintain (Add, Edit, Delete) Payee List"},
-    {.kind = IT_MENU_ITEM, .row = 7, .col = 23, .text = " Chart      ",
+    {.kind = IT_MENU_ITEM,
+     .row = 6,
+     .col = 23,
+     .text = " Payee List ",
+     .help = "  Maintain (Add, Edit, Delete) Payee List"},
+    {.kind = IT_MENU_ITEM,
+     .row = 7,
+     .col = 23,
+     .text = " Chart      ",
      .help = "  Maintain (Add, Edit, Delete) Chart of Accounts"},
     {.kind = IT_MENU_ITEM, .row = 8, .col = 23, .text = " Bank List  ", .help = "  Update Bank List"},
 };
@@ -80,12 +90,19 @@ constexpr ScrItem FORM_ITEMS[] = {
     {.kind = IT_LITERAL, .row = 12, .col = 29, .text = "     Date: "},
     {.kind = IT_ENTRY, .row = 12, .col = 40, .pic = &PIC_DATE, .var = 1, .help = "DATE", .hilite = 0x4F},
     {.kind = IT_LITERAL, .row = 14, .col = 13, .text = "   Pay to the "},
-    {.kind = IT_ENTRY, .row = 14, .col = 29, .pic = &PIC_TEXT, .width = 25, .var = 2, .help = "PAY_NAME", .hilite = 0x4F},
+    {.kind = IT_ENTRY,
+     .row = 14,
+     .col = 29,
+     .pic = &PIC_TEXT,
+     .width = 25,
+     .var = 2,
+     .help = "PAY_NAME",
+     .hilite = 0x4F},
     {.kind = IT_LITERAL, .row = 18, .col = 13, .text = "   Memo:"},
     {.kind = IT_ENTRY, .row = 18, .col = 21, .pic = &PIC_TEXT, .width = 25, .var = 3, .help = "MEMO", .hilite = 0x4F},
 };
-constexpr ScrScreen FORM = {.color = 0x70, .bg = BG_TRANSPARENT, .help = "UPD_CHEC", .items = FORM_ITEMS,
-                            .n_items = std::size(FORM_ITEMS)};
+constexpr ScrScreen FORM = {
+    .color = 0x70, .bg = BG_TRANSPARENT, .help = "UPD_CHEC", .items = FORM_ITEMS, .n_items = std::size(FORM_ITEMS)};
 }  // namespace
 
 TEST_F(ScreenTest, ShouldDrawATransparentFormWithItsShadowOverTheList) {

@@ -18,11 +18,11 @@ const std::string SHIPPED = std::string(CW_TEST_DATA_DIR) + "/../../../screen/he
 
 // Every help topic the screens name.
 const char* const TOPICS[] = {
-    "START", "CHECKS", "UPD_CHEC", "UPD_DEPO", "ID_NO", "DATE", "PAY_NAME", "PAY_ADD", "PAY_CSZ", "MEMO",
-    "DEP_AMOU", "ALLOCATE", "UPD_ALLO", "CAT_AMT", "PAY_LIST", "UPD_PAYE", "CHART", "UPD_CHAR", "ACC_NAME",
-    "ACC_NUMB", "BANK", "UPD_BANK", "ENTER_BA", "BANK_BAL", "ROUTE", "QUARTZEL", "PRNT_ERR", "SEL_CHEC",
-    "NAME", "PERIOD", "START_DA", "END_DATE", "START_NU", "STOP_NUM", "RECON", "REC_DATE", "ADJ", "BANK_AMT",
-    "ADJ2", "BANK_AM2", "BK_ADJ", "BK_AMT", "BK_ADJ2", "BK_AMT2", "WARNING",
+    "START",    "CHECKS",   "UPD_CHEC", "UPD_DEPO", "ID_NO",    "DATE",     "PAY_NAME", "PAY_ADD",  "PAY_CSZ",
+    "MEMO",     "DEP_AMOU", "ALLOCATE", "UPD_ALLO", "CAT_AMT",  "PAY_LIST", "UPD_PAYE", "CHART",    "UPD_CHAR",
+    "ACC_NAME", "ACC_NUMB", "BANK",     "UPD_BANK", "ENTER_BA", "BANK_BAL", "ROUTE",    "QUARTZEL", "PRNT_ERR",
+    "SEL_CHEC", "NAME",     "PERIOD",   "START_DA", "END_DATE", "START_NU", "STOP_NUM", "RECON",    "REC_DATE",
+    "ADJ",      "BANK_AMT", "ADJ2",     "BANK_AM2", "BK_ADJ",   "BK_AMT",   "BK_ADJ2",  "BK_AMT2",  "WARNING",
 };
 
 struct TempDir {
@@ -131,17 +131,16 @@ TEST_F(ScreenTest, ShouldShowHelpOnF1AndTheThreeMessages) {
     BoundVar vars[1] = {scr_var(g_field)};
     // A back end that keeps the screen as the help window shows it.
     static int key_no;
-    static const ScrBackend SEEING = {
-        [](int) -> int {
-            key_no++;
-            if (key_no == 2) g_seen = scr_buffer();  // the wait inside the help window
-            if (key_no == 1) return F1_KEY;
-            if (key_no == 2) return ESC_KEY;
-            if (key_no == 3) return 'a';
-            if (key_no == 4) return ENTER_KEY;
-            return BE_INPUT_END;
-        },
-        [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
+    static const ScrBackend SEEING = {[](int) -> int {
+                                          key_no++;
+                                          if (key_no == 2) g_seen = scr_buffer();  // the wait inside the help window
+                                          if (key_no == 1) return F1_KEY;
+                                          if (key_no == 2) return ESC_KEY;
+                                          if (key_no == 3) return 'a';
+                                          if (key_no == 4) return ENTER_KEY;
+                                          return BE_INPUT_END;
+                                      },
+                                      [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
     struct Case {
         std::string file;
         const char* want;

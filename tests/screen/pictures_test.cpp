@@ -33,10 +33,14 @@ struct FormatCase {
 
 std::string format_case(const FormatCase& c) {
     switch (c.kind) {
-    case AS_DEC: return pic_format_dec(*c.pic, dec_from_text(c.value));
-    case AS_DOUBLE: return pic_format_double(*c.pic, std::strtod(c.value, nullptr));
-    case AS_LONG: return pic_format_long(*c.pic, std::strtoll(c.value, nullptr, 10));
-    case AS_DAY: return pic_format_date((int32_t)std::strtol(c.value, nullptr, 10));
+        case AS_DEC:
+            return pic_format_dec(*c.pic, dec_from_text(c.value));
+        case AS_DOUBLE:
+            return pic_format_double(*c.pic, std::strtod(c.value, nullptr));
+        case AS_LONG:
+            return pic_format_long(*c.pic, std::strtoll(c.value, nullptr, 10));
+        case AS_DAY:
+            return pic_format_date((int32_t)std::strtol(c.value, nullptr, 10));
     }
     return "";
 }
@@ -59,9 +63,9 @@ TEST(Pictures, ShouldFormatTheDocumentedExamplesAndEdgeCases) {
         {&PIC_SIGNED_AMOUNT, AS_DEC, "-99999.995", "***********"},
         {&PIC_SIGNED_AMOUNT, AS_DEC, "99999.994", "_99,999.99_"},
         {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "99.995", "____100.00_"},
-        {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "1.005", "______1.01_"},   // the decimal expansion, not the binary one
+        {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "1.005", "______1.01_"},  // the decimal expansion, not the binary one
         {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "-1.005", "_____(1.01)"},
-        {&PIC_SIGNED_AMOUNT, AS_DEC, "-0.004", "______0.00_"},     // rounds to zero: no sign
+        {&PIC_SIGNED_AMOUNT, AS_DEC, "-0.004", "______0.00_"},  // rounds to zero: no sign
         {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "-0.0", "______0.00_"},
         {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "1e20", "***********"},
         {&PIC_SIGNED_AMOUNT, AS_DOUBLE, "-1e300", "***********"},
@@ -171,17 +175,17 @@ TEST(Pictures, ShouldReadNumericEntryTextBack) {
         {&PIC_SIGNED_AMOUNT, "__1,234.50_", "1234.50"},
         {&PIC_SIGNED_AMOUNT, "(12,345.67)", "-12345.67"},
         {&PIC_SIGNED_AMOUNT, "_____(5.50)", "-5.50"},
-        {&PIC_SIGNED_AMOUNT, "_____(0.00)", "0.00"},           // no negative zero
-        {&PIC_SIGNED_AMOUNT, "***********", "0.00"},           // nothing readable
+        {&PIC_SIGNED_AMOUNT, "_____(0.00)", "0.00"},  // no negative zero
+        {&PIC_SIGNED_AMOUNT, "***********", "0.00"},  // nothing readable
         {&PIC_SIGNED_AMOUNT, "", "0.00"},
-        {&PIC_SIGNED_AMOUNT, "__-___5.00_", "-5.00"},          // '-' in a digit column
-        {&PIC_SIGNED_AMOUNT, "___-__5.00_", "-5.00"},          // '-' in the comma column
-        {&PIC_SIGNED_AMOUNT, "-_____5.00_", "-5.00"},          // '-' in the sign column
-        {&PIC_SIGNED_AMOUNT, "______5-00_", "5.00"},           // '-' in the point column does not count
-        {&PIC_SIGNED_AMOUNT, "_00,012.30_", "12.30"},          // leading zeros
+        {&PIC_SIGNED_AMOUNT, "__-___5.00_", "-5.00"},         // '-' in a digit column
+        {&PIC_SIGNED_AMOUNT, "___-__5.00_", "-5.00"},         // '-' in the comma column
+        {&PIC_SIGNED_AMOUNT, "-_____5.00_", "-5.00"},         // '-' in the sign column
+        {&PIC_SIGNED_AMOUNT, "______5-00_", "5.00"},          // '-' in the point column does not count
+        {&PIC_SIGNED_AMOUNT, "_00,012.30_", "12.30"},         // leading zeros
         {&PIC_SIGNED_AMOUNT, "__1_2__.5__", "1200.50"},       // a blank is a 0 digit
         {&PIC_SIGNED_AMOUNT, "__1x2__.5__", "1200.50"},       // another character too
-        {&PIC_SIGNED_AMOUNT, "__9,999.99_extra", "9999.99"},   // beyond the width
+        {&PIC_SIGNED_AMOUNT, "__9,999.99_extra", "9999.99"},  // beyond the width
         {&PIC_UNSIGNED_AMOUNT, "_____5.50", "5.50"},
         {&PIC_UNSIGNED_AMOUNT, "-____5.50", "-5.50"},
         {&PIC_CHECK_AMOUNT, "***12.34", "12.34"},
@@ -190,7 +194,7 @@ TEST(Pictures, ShouldReadNumericEntryTextBack) {
         {&PIC_CALCULATOR_LONG, "-12,345,678,901.235", "-12345678901.235"},
         {&PIC_ID_NUMBER, "____", "0"},
         {&PIC_ID_NUMBER, "___7", "7"},
-        {&PIC_ID_NUMBER, "__7", "70"},                         // read by column: the missing column is a 0
+        {&PIC_ID_NUMBER, "__7", "70"},  // read by column: the missing column is a 0
         {&PIC_ACCOUNT_NUMBER, "205", "205"},
         {&PIC_COPIES, "3", "3"},
     };
@@ -224,11 +228,11 @@ TEST(Pictures, ShouldReadDatesBack) {
         {"12/31/2099", 0, 109211},
         {"1/1/01", 0, date_from_ymd(2001, 1, 1)},  // up to twenty years ahead: 20xx
         {"12/31/46", 0, date_from_ymd(2046, 12, 31)},
-        {"1/1/47", 0, date_from_ymd(1947, 1, 1)},   // beyond: 19xx
+        {"1/1/47", 0, date_from_ymd(1947, 1, 1)},  // beyond: 19xx
         {"1/1/1801", 0, 4},
         {"2/29/90", 0, 0},
         {"2/29/00", 0, date_from_ymd(2000, 2, 29)},
-        {"2/29/1900", 0, 0},                // 1900 is not a leap year
+        {"2/29/1900", 0, 0},  // 1900 is not a leap year
         {"2/29/2000", 0, date_from_ymd(2000, 2, 29)},
         {"13/1/90", 0, 0},
         {"0/1/90", 0, 0},
@@ -240,7 +244,7 @@ TEST(Pictures, ShouldReadDatesBack) {
         {"  /  /  ", 0, 0},
         {"1/5", 0, 0},
         {"1/5/90/4", 0, 0},
-        {"1/5/0000000000090", 0, 0},        // absurdly long numbers are no date
+        {"1/5/0000000000090", 0, 0},  // absurdly long numbers are no date
         // The century of the date the field held is kept for its own
         // two-digit year, so an untouched field keeps 2005 or 1805.
         {" 1/05/05", d2005, d2005},
@@ -261,12 +265,17 @@ TEST(Pictures, ShouldDescribeEachColumnForTheEditor) {
         const char* want;  // D digit, C comma, P point, S sign, L literal, T text
     };
     const RowCase cases[] = {
-        {&PIC_SIGNED_AMOUNT, "SDDCDDDPDDS"},   {&PIC_UNSIGNED_AMOUNT, "DDCDDDPDD"},
-        {&PIC_CHECK_AMOUNT, "DDDDDPDD"},       {&PIC_PERCENTAGE, "SDDDPDDS"},
-        {&PIC_ID_NUMBER, "DDDD"},              {&PIC_CALCULATOR, "SDDDDCDDDPDD"},
+        {&PIC_SIGNED_AMOUNT, "SDDCDDDPDDS"},
+        {&PIC_UNSIGNED_AMOUNT, "DDCDDDPDD"},
+        {&PIC_CHECK_AMOUNT, "DDDDDPDD"},
+        {&PIC_PERCENTAGE, "SDDDPDDS"},
+        {&PIC_ID_NUMBER, "DDDD"},
+        {&PIC_CALCULATOR, "SDDDDCDDDPDD"},
         {&PIC_CALCULATOR_LONG, "SDDCDDDCDDDCDDDPDDD"},
-        {&PIC_DATE, "DDLDDLDD"},               {&PIC_HUNDREDTHS, "DDDPDD"},
-        {&PIC_MARK, "L"},                      {&PIC_BAR, "L"},
+        {&PIC_DATE, "DDLDDLDD"},
+        {&PIC_HUNDREDTHS, "DDDPDD"},
+        {&PIC_MARK, "L"},
+        {&PIC_BAR, "L"},
         {&PIC_TEXT_3, "TTT"},
     };
     const char letter[] = {'D', 'C', 'P', 'S', 'L', 'T'};

@@ -107,12 +107,11 @@ TEST_F(ScreenTest, ShouldKeepTheLastPageOfTheHaltReportUpUntilAKeyOnTheWayOut) {
     }
     // While it waits, the prompt is centred on the row below the text area.
     static CellBuffer seen;
-    static const ScrBackend CAPTURE = {
-        [](int) -> int {
-            seen = scr_buffer();
-            return ENTER_KEY;
-        },
-        [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
+    static const ScrBackend CAPTURE = {[](int) -> int {
+                                           seen = scr_buffer();
+                                           return ENTER_KEY;
+                                       },
+                                       [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
     scr_reset();
     scr_set_backend(&CAPTURE);
     scr_halt_window("one line\r\n");
@@ -183,12 +182,11 @@ TEST_F(ScreenTest, ShouldShowTheCriticalErrorLinesInTheirPlaces) {
     };
     // A back end that keeps the screen as the prompt shows it, then answers.
     static CellBuffer seen;
-    static const ScrBackend CAPTURE = {
-        [](int) -> int {
-            seen = scr_buffer();
-            return 'a';
-        },
-        [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
+    static const ScrBackend CAPTURE = {[](int) -> int {
+                                           seen = scr_buffer();
+                                           return 'a';
+                                       },
+                                       [](CellBuffer&) {}, [] {}, [] { return false; }, nullptr};
     for (const Case& c : cases) {
         scr_set_backend(&CAPTURE);
         scr_critical_prompt(c.e);

@@ -45,7 +45,8 @@ inline ::testing::AssertionResult golden_matches(const std::filesystem::path& pa
         return ::testing::AssertionSuccess();
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "golden screen missing: " << path.string() << "\nscreen:\n" << screen;
+    if (!in)
+        return ::testing::AssertionFailure() << "golden screen missing: " << path.string() << "\nscreen:\n" << screen;
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string expected = ss.str();

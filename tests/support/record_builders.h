@@ -27,7 +27,7 @@ struct RegSpec {
     std::string memo = "";  // REG:REFERENCE
     std::string street = "";
     std::string csz = "";
-    int acct = 0;      // a deposit's income account
+    int acct = 0;  // a deposit's income account
     uint8_t mark = 0;
 };
 

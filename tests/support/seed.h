@@ -16,9 +16,9 @@ inline unsigned cw_test_seed() {
 
 // Use as: const unsigned seed = CW_SEEDED(); the seed appears in every
 // failure of the scope, and on standard error for a passing run's log.
-#define CW_SEEDED()                                                              \
-    ([] {                                                                        \
-        unsigned s_ = cw_test_seed();                                            \
-        std::fprintf(stderr, "seed %u (set CW_SEED=%u to replay)\n", s_, s_);     \
-        return s_;                                                               \
+#define CW_SEEDED()                                                           \
+    ([] {                                                                     \
+        unsigned s_ = cw_test_seed();                                         \
+        std::fprintf(stderr, "seed %u (set CW_SEED=%u to replay)\n", s_, s_); \
+        return s_;                                                            \
     }())

@@ -57,7 +57,7 @@ struct TmuxServer {
     std::string socket;  // of the current run: a server that was killed
                          // may still hold its socket for a moment
     int runs = 0;
-    int rows = 25;  // of the pane; set before start
+    int rows = 25;            // of the pane; set before start
     std::string socket_path;  // kill-server leaves the socket file behind
     const ScratchDir& dir;
 
@@ -191,8 +191,7 @@ inline bool TmuxServer::start(const std::string& command) {
     // No user configuration; a short escape-time so that a lone Esc
     // reaches the program as Esc.
     if (shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows) + " " + shell_quote(command)) +
-              " && " +
-              tmux("set -s escape-time 10")) != 0)
+              " && " + tmux("set -s escape-time 10")) != 0)
         return false;
     socket_path = output_of(tmux("display-message -p '#{socket_path}'"));
     while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
@@ -240,7 +239,9 @@ inline int TmuxServer::wait_exit(std::string* pane) const {
 
 inline void TmuxServer::keys(const std::string& names) const { shell(tmux("send-keys -t 0 " + names)); }
 
-inline void TmuxServer::type(const std::string& text) const { shell(tmux("send-keys -t 0 -l -- " + shell_quote(text))); }
+inline void TmuxServer::type(const std::string& text) const {
+    shell(tmux("send-keys -t 0 -l -- " + shell_quote(text)));
+}
 
 inline bool pane_has(const std::string& pane, const std::string& text) { return pane.find(text) != std::string::npos; }
 
