@@ -21,8 +21,8 @@ const char* const BANK_NAMES[] = {"FIRST NATIONAL", "SECOND SAVINGS", "THIRD CRE
 // Draws in [lo, hi].
 int64_t draw(std::mt19937& rng, int64_t lo, int64_t hi) { return lo + (int64_t)(rng() % (uint64_t)(hi - lo + 1)); }
 
-void make_lists(BgBooks& b, const BgSpec& spec, std::mt19937& rng) {
-    int nb = spec.banks < 1 ? 1 : spec.banks > 5 ? 5 : spec.banks;
+void make_lists(BgBooks& b, const BgSpec& want, std::mt19937& rng) {
+    int nb = want.banks < 1 ? 1 : want.banks > 5 ? 5 : want.banks;
     for (int i = 0; i < nb; i++) {
         b.banks.push_back(BANK_NAMES[i]);
         b.beginning_cents.push_back(draw(rng, 100000, 2500000));
@@ -36,14 +36,14 @@ void make_lists(BgBooks& b, const BgSpec& spec, std::mt19937& rng) {
 
 std::string bg_bank_field(const BgBooks& b, int bank) { return str_center(b.banks[(size_t)bank], 20); }
 
-BgBooks bg_generate(const BgSpec& spec) {
+BgBooks bg_generate(const BgSpec& want) {
     BgBooks b;
-    std::mt19937 rng(spec.seed);
-    make_lists(b, spec, rng);
-    int n = spec.entries < 0 ? 0 : spec.entries > 99999 ? 99999 : spec.entries;
-    b.period_start = date_from_ymd(spec.first_year, 1, 1);
-    b.period_end = date_from_ymd(spec.first_year + spec.years - 1, 12, 31);
-    b.period_text = std::to_string(spec.first_year) + " - " + std::to_string(spec.first_year + spec.years - 1);
+    std::mt19937 rng(want.seed);
+    make_lists(b, want, rng);
+    int n = want.entries < 0 ? 0 : want.entries > 99999 ? 99999 : want.entries;
+    b.period_start = date_from_ymd(want.first_year, 1, 1);
+    b.period_end = date_from_ymd(want.first_year + want.years - 1, 12, 31);
+    b.period_text = std::to_string(want.first_year) + " - " + std::to_string(want.first_year + want.years - 1);
     int64_t span = b.period_end - b.period_start - 3;
     b.entries.reserve((size_t)n);
     b.lines.reserve((size_t)n * 3 / 2);

@@ -62,7 +62,7 @@ struct BgBooks {
     std::string period_text;
 };
 
-BgBooks bg_generate(const BgSpec& spec);
+BgBooks bg_generate(const BgSpec& want);
 // A bank as the books hold it in REG:BANK, CAT:BANK, BEG:BANK, CON:BANK
 // and BANK_NAME: centred in 20 characters, as the bank selection stores it.
 std::string bg_bank_field(const BgBooks& books, int bank);

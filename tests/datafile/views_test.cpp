@@ -12,9 +12,9 @@ protected:
     BgBooks books;
     void SetUp() override {
         DataDir::SetUp();
-        BgSpec spec;
-        spec.entries = 3000;
-        books = bg_generate(spec);
+        BgSpec want;
+        want.entries = 3000;
+        books = bg_generate(want);
         std::string where;
         ASSERT_EQ(bg_write(books, &where), 0) << where;
         // Windows of one page, three of them, over a file of about 100

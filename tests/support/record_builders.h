@@ -1,8 +1,8 @@
 // The records the tests put into the books before they run a window or a
 // report: one builder a record, each clearing the record buffer, filling
-// what its spec names and adding it through the engine. A failed ADD fails
+// the fields its description names and adding it through the engine. A failed ADD fails
 // the test that asked for the record. Fixtures keep their own entry and
-// line shapes and map them onto these specs.
+// line shapes and map them onto these descriptions.
 #pragma once
 
 #include <gtest/gtest.h>
