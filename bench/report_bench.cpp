@@ -22,7 +22,6 @@
 // SQLite); the operating system's file cache is warm for both. With
 // CW_BENCH_KEEP set the directory stays, with the engine's outputs as
 // out_*.prn for comparing two builds byte for byte.
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "bookgen.h"
 #include "cashflow.h"
 #include "datafile.h"
@@ -53,40 +53,12 @@ namespace fs = std::filesystem;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "cw_report_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void report(const char* name, double engine, double peer) {
     std::printf("workload=%s engine_s=%.4f sqlite_s=%.4f ratio=%.3f\n", name, engine, peer, engine / peer);
     std::fflush(stdout);
 }
 
 // ---- SQLite side
-
-struct Db {
-    sqlite3* db = nullptr;
-    explicit Db(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot open " + path);
-    }
-    ~Db() { sqlite3_close(db); }
-    void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) die(err ? err : sql);
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
-        return st;
-    }
-};
 
 void load_sqlite(const std::string& path, const BgBooks& b) {
     fs::remove(path);
@@ -319,6 +291,7 @@ double floor_rebuild(long* sink) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_bench_name = "cw_report_bench";
     std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "cw_report_bench").string();
     int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     fs::remove_all(dir);

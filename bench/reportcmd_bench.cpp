@@ -13,7 +13,6 @@
 // order and writing the lines, the median of RUNS runs.
 //
 //   workload=cmd_register_FORMAT_99k engine_s=X sqlite_s=Y ratio=X/Y
-#include <sqlite3.h>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "bookgen.h"
 #include "datafile.h"
 #include "dates.h"
@@ -36,17 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "cw_reportcmd_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double cpu_now() {
     timespec t{};
@@ -72,23 +61,6 @@ double child_cpu(const std::vector<std::string>& args) {
     return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
            (double)ru.ru_stime.tv_usec / 1e6;
 }
-
-struct Db {
-    sqlite3* db = nullptr;
-    explicit Db(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) die("cannot open " + path);
-    }
-    ~Db() { sqlite3_close(db); }
-    void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) die(err ? err : sql);
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
-        return st;
-    }
-};
 
 void load_peer(const std::string& path, const BgBooks& b) {
     fs::remove(path);
@@ -175,6 +147,7 @@ double peer_run(const std::string& db_path, const std::string& out_path, const B
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_bench_name = "cw_reportcmd_bench";
     const std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "cw_reportcmd_bench").string();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     fs::remove_all(dir);
