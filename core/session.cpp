@@ -12,6 +12,7 @@
 #include "keyscript.h"
 #include "rtwin.h"
 #include "screen.h"
+#include "startup.h"
 #include "sysinfo.h"
 #include "term_backend.h"
 #include "terminal.h"
@@ -45,6 +46,7 @@ void write_screen_file() {
 void on_exit() {
     scr_halt_acknowledge();
     session_end();
+    G_CLOSEFILES();
     if (g_term_running) {
         g_term_running = false;
         scr_terminal_close();

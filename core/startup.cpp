@@ -46,6 +46,8 @@ void rebuild_keys(DataFile& f, const char* name) {
 // Set when an OPEN put the books back as they were before a change that a
 // program ended in the middle of.
 bool g_rolled_back = false;
+// Every data file open: the run may end with the clean-close record.
+bool g_books_open = false;
 
 void open_one(DataFile& f, const char* name) {
     show_status(std::string("Opening File: ") + name);
@@ -55,8 +57,10 @@ void open_one(DataFile& f, const char* name) {
         case ERR_NONE:
             // Keys a program left behind half changed (one that ended before
             // changes were journaled) would be written through and spread the
-            // damage; they are made again like missing ones.
-            if (std::string why; df_keys_stale(f, &why)) rebuild_keys(f, name);
+            // damage; they are made again like missing ones. Files the last
+            // run closed in good order, untouched since, need no count of
+            // their records.
+            if (std::string why; df_keys_stale(f, &why, df_clean_matches(f))) rebuild_keys(f, name);
             return;
         case ERR_KEY_MUST_BE_REBUILT:
             rebuild_keys(f, name);
@@ -90,7 +94,9 @@ void cw_center_form_messages() {
 
 void G_OPENFILES() {
     g_rolled_back = false;
+    df_clean_take();
     for (int i = 0; i < N_DATA_FILES; i++) open_one(*DATA_FILES[i], DATA_FILE_NAMES[i]);
+    g_books_open = true;
     scr_blank();
     // The menu's frame covers row 25: the notice waits for a key.
     if (g_rolled_back) {
@@ -100,6 +106,12 @@ void G_OPENFILES() {
         scr_set_colors(7, 0);
         scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
     }
+}
+
+void G_CLOSEFILES() {
+    if (!g_books_open) return;
+    g_books_open = false;
+    (void)df_close_clean(DATA_FILES, N_DATA_FILES);  // without it the next start counts the records
 }
 
 void QUARTZEL() {

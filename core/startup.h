@@ -27,6 +27,10 @@ bool startup_apply_sync_setting(const Settings& s, std::string* why);
 
 void QUARTZEL();
 void G_OPENFILES();
+// At the end of a run: the data files G_OPENFILES opened are closed and
+// the clean-close record written, unless a change is half done or the run
+// halted (then the files stay as they are for the next start to judge).
+void G_CLOSEFILES();
 
 // The seven form messages centred in their own widths (part of QUARTZEL;
 // separate so that it can be checked alone).

@@ -356,8 +356,32 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems);
 // Whether a key file of an open file disagrees with the records: its
 // entry count against the live records that belong in it, its first and
 // last record, a root leaf against the count. Cheap enough for every
-// start: one pass over the slots. *why names the key file.
-bool df_keys_stale(DataFile& f, std::string* why);
+// start: one pass over the slots, none with headers_only (the files are
+// vouched for by the clean-close record: df_clean_matches). *why names the
+// key file.
+bool df_keys_stale(DataFile& f, std::string* why, bool headers_only = false);
+
+// ---- Clean close -------------------------------------------------------------
+//
+// A program that ends in good order leaves DF_CLEAN_NAME in the data
+// directory: for each data file and key file what any write to it changes
+// (length, modification and change times, device and inode). While every
+// file of a data file still matches it, nothing has written them since
+// the keys were last sound, and a start need not count the records.
+constexpr const char* DF_CLEAN_NAME = "CASHWRIGHT.CLS";
+// Reads the record the last run left and removes it (whatever this run
+// leaves behind must vouch for itself at the next start). A record that is
+// missing, malformed, or cannot be removed counts as none. Before the
+// first OPEN of a start.
+void df_clean_take();
+// Whether the record taken names the data file and each of its key files
+// exactly as they stand now.
+bool df_clean_matches(const DataFile& f);
+// Closes the files and writes the record for them (a temporary name,
+// flushed as the durability says, renamed). Nothing is closed or written
+// inside a group (the journal must still undo it), after a halt, or when a
+// journal is left; false then, and when the record could not be written.
+bool df_close_clean(DataFile* const* files, int n);
 
 // Whether another program (another copy of this one) has the file open for
 // writing. Reads nothing; a missing file is not held.

@@ -498,7 +498,7 @@ bool root_leaf_stale(KfState& k, std::string* why) {
 
 }  // namespace
 
-bool df_keys_stale(DataFile& f, std::string* why) {
+bool df_keys_stale(DataFile& f, std::string* why, bool headers_only) {
     if (!f.st || !f.st->keys_open) return false;
     DfState& s = *f.st;
     const FileDecl& d = *f.decl;
@@ -511,6 +511,11 @@ bool df_keys_stale(DataFile& f, std::string* why) {
         open_keys.push_back(ki);
     }
     if (open_keys.empty()) return false;
+    if (headers_only) {
+        for (size_t ki : open_keys)
+            if (root_leaf_stale(s.keys[ki], why)) return true;
+        return false;
+    }
     struct Counted {
         size_t key;
         bool all;  // the key takes blank values too

@@ -22,6 +22,11 @@ struct PlatStat {
     // Which file it is: two paths name the same file when both match.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // Nanoseconds since 1970 of the last change of the bytes, and of the
+    // last change of the bytes or the file's attributes: any write moves
+    // both, and only the first can be set back by hand.
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
 };
 
 struct PlatFiles {

@@ -95,6 +95,36 @@ TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {
     EXPECT_EQ(check.rc, 0) << check.out;
 }
 
+// A start counts the records only of files the last run did not close in
+// good order, or that were written since. A stale key planted by hand with
+// the clean-close record made again to match is trusted (the price of a
+// start that does not grow with the books); the same key written once
+// more, byte for byte, is counted and rebuilt.
+TEST(CrashRecovery, ShouldCountTheRecordsOnlyOfFilesWrittenSinceAGoodClose) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 3);
+    const std::vector<uint8_t> stale = bytes_of(dir.file("REGISTER.K01"));
+    with_register(dir, 1, 4);
+    put_bytes(dir.file("REGISTER.K01"), stale);
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    for (DataFile* f : DATA_FILES) OPEN(*f);
+    ASSERT_TRUE(df_close_clean(DATA_FILES, N_DATA_FILES));
+    df_set_data_dir("");
+
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    EXPECT_EQ(bytes_of(dir.file("REGISTER.K01")), stale) << "rebuilt although the record vouched for it";
+    EXPECT_NE(run_tool(dir, "--check").rc, 0) << "--check trusts the record";
+    EXPECT_TRUE(fs::exists(dir.file(DF_CLEAN_NAME))) << "the run ended in good order";
+
+    put_bytes(dir.file("REGISTER.K01"), stale);
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    EXPECT_NE(bytes_of(dir.file("REGISTER.K01")), stale);
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 0) << check.out;
+}
+
 TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
     ScratchDir dir;
     ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);

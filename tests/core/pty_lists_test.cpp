@@ -229,9 +229,12 @@ TEST(PtyStartup, ShouldCreateEveryFileAskForTheBankAndShowTheMenuOnAFirstRun) {
     tm.keys("Escape Escape");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
     EXPECT_EQ(banks(dir), (std::vector<std::string>{"First Bank"}));
+    // The files and the record of a run that ended in good order.
+    EXPECT_TRUE(fs::exists(dir.path / DF_CLEAN_NAME));
     int n_files = 0;
     for (const auto& e : fs::directory_iterator(dir.path)) n_files += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size())) << "stray files in " << dir.path;
+    EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size() + 1))
+        << "stray files in " << dir.path;
 }
 
 TEST(PtyPayeeList, ShouldAddChangeAndDeletePayeesAndKeepThemInPayeeDat) {

@@ -88,13 +88,15 @@ TEST(Startup, ShouldCreateEveryFileAndKeyFileInAnEmptyDirectory) {
     for (const auto& set : {e2e::DATA_FILE_SET, e2e::KEY_FILE_SET})
         for (const std::string& name : set) EXPECT_TRUE(fs::exists(dir.path / name)) << name << " was not created";
     EXPECT_EQ(read_back_all(dir), std::vector<int>(N_DATA_FILES, 0));
-    // Nothing else: no stray temporary run file of a rebuild, no dump.
+    // Nothing else but the record of a run that ended in good order: no
+    // stray temporary run file of a rebuild, no dump.
+    EXPECT_TRUE(fs::exists(dir.path / DF_CLEAN_NAME));
     int n_files = 0;
     for (const auto& e : fs::directory_iterator(dir.path)) {
         (void)e;
         n_files++;
     }
-    EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size()));
+    EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size() + 1));
 }
 
 TEST(Startup, ShouldOpenExistingFilesWithoutChangingTheirRecords) {
