@@ -1,21 +1,27 @@
 // Rebuild: key files recreated from the records.
 //
-// Phases of one key:
+// Phases:
 //   collect  - read every slot once, keep (key value, record number) of the
-//              live records whose value is not blank;
-//   runs     - when the sort area is full, sort it and append it as a run to
-//              the ".KTP" file;
+//              live records whose value is not blank. When every key of
+//              the file fits in the sort area together, one pass over the
+//              records serves them all; otherwise each key has its own
+//              pass;
+//   runs     - when a key's sort area is full, sort it and append it as a
+//              run to the ".KTP" file;
 //   merge    - with runs, merge them (smallest head first); without, the
 //              sorted area is the sequence;
 //   pack     - write the leaves left to right, full except the last, then
 //              each level above from the last values of the level below;
 //              the root is node 1, the leaves take the highest numbers;
-//   replace  - header, close, rename over the old key file, remove the run
-//              file, open the new key file.
+//   replace  - header, flush, close, rename over the old key file, remove
+//              the run file, open the new key file.
+// Values are collected in record order, so entries of equal values are in
+// record order already and the sort need only order the values, keeping
+// that order among equals.
 #include "df_int.h"
 
 #include <algorithm>
-#include <queue>
+#include <memory>
 
 #include "errors.h"
 #include "files.h"
@@ -23,73 +29,267 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 1u << 20;
+constexpr size_t WRITE_CHUNK = 1u << 20;
 constexpr size_t MERGE_BUFFER_MAX = 65520;
+constexpr size_t RUN_WRITE = 64u << 10;
 
-struct Collector {
-    int esize = 0;
-    int key_len = 0;
-    size_t capacity = 0;
-    std::vector<uint8_t> cmp;  // entries as value + big-endian recno
-    size_t count = 0;
+// A few bytes, copied without a call: two overlapping moves of a fixed
+// width (n at least 1).
+inline void copy_small(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 16 && n <= 32) {
+        uint64_t a[2], b[2];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 16, b, 16);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Bytes that are written before they are read: no zeroing on the way.
+// Eight bytes more than asked, so that a value at the very end can be read
+// eight bytes at a time.
+struct ByteArea {
+    std::unique_ptr<uint8_t[]> p;
+    size_t size = 0;
+    uint8_t* data() { return p.get(); }
+    const uint8_t* data() const { return p.get(); }
+    // At least n bytes, keeping the first keep.
+    void reserve(size_t n, size_t keep = 0) {
+        if (n <= size) return;
+        std::unique_ptr<uint8_t[]> q(new uint8_t[n + 8]);
+        if (keep) std::memcpy(q.get(), p.get(), keep);
+        p = std::move(q);
+        size = n;
+    }
+    void release() {
+        p.reset();
+        size = 0;
+    }
 };
 
-// The order of n fixed-size entries compared as unsigned bytes: a stable
-// least-significant-byte-first radix sort over an index, one pass per byte
-// column, the columns every entry has alike passed over. The entries stay
-// where they are; the two index arrays take the 8 bytes per entry that the
-// sort area sets aside beside each entry.
-void radix_order(const uint8_t* base, size_t n, size_t es, std::vector<uint32_t>* order) {
-    order->resize(n);
-    for (size_t i = 0; i < n; i++) (*order)[i] = (uint32_t)i;
-    if (n < 2) return;
-    // Records are mostly added in the order of their I.D. numbers and dates,
-    // so those keys often come in sorted already.
-    size_t i = 1;
-    while (i < n && std::memcmp(base + (i - 1) * es, base + i * es, es) < 0) i++;
-    if (i == n) return;
-    std::vector<uint32_t> counts(es * 256, 0);
-    for (size_t i = 0; i < n; i++) {
-        const uint8_t* e = base + i * es;
-        for (size_t c = 0; c < es; c++) counts[c * 256 + e[c]]++;
+// ---- Sorting the collected entries ----
+
+// One entry in the sort: eight bytes of its value from some column on,
+// high byte first, and its place in the collection.
+struct SortItem {
+    uint64_t prefix;
+    uint32_t idx;
+};
+// The sort's own memory beside each collected entry: the items and the
+// scratch the passes move them to.
+constexpr size_t SORT_BYTES_PER_ENTRY = 2 * sizeof(SortItem);
+// Below this many, equal prefixes are put in order by comparing.
+constexpr size_t SMALL_RANGE = 24;
+
+// The n (1 to 8) bytes at v, high byte first, as the high bytes of the
+// number; reads eight bytes whatever n is.
+inline uint64_t prefix_at(const uint8_t* v, size_t n) {
+    uint64_t p;
+    std::memcpy(&p, v, 8);
+    p = __builtin_bswap64(p);
+    return n >= 8 ? p : p & (~0ull << (8 * (8 - n)));
+}
+
+// memcmp's sign, eight bytes at a time (reads up to seven bytes past n).
+inline int compare_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x = prefix_at(a + i, n - i), y = prefix_at(b + i, n - i);
+        if (x != y) return x < y ? -1 : 1;
     }
-    std::vector<uint32_t> other(n);
-    for (size_t c = es; c-- > 0;) {
-        uint32_t* cnt = counts.data() + c * 256;
-        if (cnt[base[c]] == n) continue;  // one value in this column
+    return 0;
+}
+
+// Stable order of the items by prefix: least significant byte first, one
+// counting pass per byte, bytes that all items share passed over.
+// Only the high `bytes` bytes of the prefixes can differ.
+void radix_by_prefix(SortItem* a, SortItem* tmp, size_t n, int bytes) {
+    const int low = 8 - bytes;
+    uint32_t counts[8][256];
+    std::memset(counts[low], 0, sizeof counts[0] * (size_t)bytes);
+    for (size_t i = 0; i < n; i++) {
+        uint64_t p = a[i].prefix;
+        for (int b = low; b < 8; b++) counts[b][(p >> (8 * b)) & 0xFF]++;
+    }
+    SortItem* from = a;
+    SortItem* to = tmp;
+    for (int b = low; b < 8; b++) {
+        uint32_t* cnt = counts[b];
+        if (cnt[(from[0].prefix >> (8 * b)) & 0xFF] == n) continue;
         uint32_t at = 0;
         for (int v = 0; v < 256; v++) {
             uint32_t k = cnt[v];
             cnt[v] = at;
             at += k;
         }
-        const uint32_t* from = order->data();
-        uint32_t* to = other.data();
-        for (size_t i = 0; i < n; i++) {
-            uint32_t idx = from[i];
-            to[cnt[base[(size_t)idx * es + c]]++] = idx;
-        }
-        order->swap(other);
+        for (size_t i = 0; i < n; i++) to[cnt[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != a) std::copy(from, from + n, a);
 }
 
-// Sorts the collected entries and hands them out in node-entry form
-// (record number little-endian, then the value).
-void sorted_entries(Collector& c, std::vector<uint8_t>* out) {
-    size_t es = (size_t)c.esize;
-    const uint8_t* base = c.cmp.data();
-    std::vector<uint32_t> order;
-    radix_order(base, c.count, es, &order);
-    out->resize(c.count * es);
-    size_t klen = (size_t)c.key_len;
-    for (size_t i = 0; i < c.count; i++) {
-        const uint8_t* e = base + (size_t)order[i] * es;
-        uint8_t* o = out->data() + i * es;
-        uint32_t r =
-            ((uint32_t)e[klen] << 24) | ((uint32_t)e[klen + 1] << 16) | ((uint32_t)e[klen + 2] << 8) | e[klen + 3];
-        put32(o, r);
-        std::memcpy(o + 4, e, klen);
+// Entries of es bytes, the value from byte 4 on.
+struct EntrySort {
+    const uint8_t* ents;
+    size_t es;
+    size_t klen;
+    const uint8_t* value(const SortItem& x) const { return ents + (size_t)x.idx * es + 4; }
+    // Compares from column col on, equal values by their place.
+    bool less(const SortItem& x, const SortItem& y, size_t col) const {
+        int c = compare_bytes(value(x) + col, value(y) + col, klen - col);
+        return c ? c < 0 : x.idx < y.idx;
     }
+    void small(SortItem* a, size_t n, size_t col) const {
+        for (size_t i = 1; i < n; i++) {
+            SortItem x = a[i];
+            size_t j = i;
+            for (; j > 0 && less(x, a[j - 1], col); j--) a[j] = a[j - 1];
+            a[j] = x;
+        }
+    }
+    // Items in the order of their values from column col, in place order
+    // among equals (the items come in place order).
+    void range(SortItem* a, SortItem* tmp, size_t n, size_t col) const {
+        if (n < 2) return;
+        if (n < SMALL_RANGE) {
+            small(a, n, col);
+            return;
+        }
+        const size_t take = std::min<size_t>(8, klen - col);
+        for (size_t i = 0; i < n; i++) a[i].prefix = prefix_at(value(a[i]) + col, take);
+        radix_by_prefix(a, tmp, n, (int)take);
+        if (col + 8 >= klen) return;
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && a[j].prefix == a[i].prefix) j++;
+            if (j - i > 1) range(a + i, tmp + i, j - i, col + 8);
+            i = j;
+        }
+    }
+};
+
+// The sort's memory, kept from key to key so that each sort does not pay
+// for fresh pages.
+struct SortScratch {
+    std::unique_ptr<SortItem[]> items, tmp;
+    size_t size = 0;
+    SortItem* get(size_t n) {
+        if (n > size) {
+            items.reset(new SortItem[n]);
+            tmp.reset(new SortItem[n]);
+            size = n;
+        }
+        return items.get();
+    }
+};
+
+// The order of the n collected entries: nullptr when they are in order
+// already (I.D. numbers and dates mostly are, costing one comparison
+// each), else items whose idx are the places in order.
+const SortItem* order_entries(const uint8_t* ents, size_t n, size_t es, SortScratch& sc) {
+    const size_t klen = es - 4;
+    size_t i = 1;
+    while (i < n && compare_bytes(ents + (i - 1) * es + 4, ents + i * es + 4, klen) <= 0) i++;
+    if (i >= n) return nullptr;
+    SortItem* items = sc.get(n);
+    for (size_t j = 0; j < n; j++) items[j].idx = (uint32_t)j;
+    EntrySort{ents, es, klen}.range(items, sc.tmp.get(), n, 0);
+    return items;
 }
+
+// ---- Key values straight from the record ----
+
+// kf_build_value compiled for one key: a step per component.
+enum ValueKind : uint8_t { VK_COPY, VK_UPPER, VK_LONG, VK_DECIMAL };
+struct ValueStep {
+    ValueKind kind;
+    uint16_t from;  // in the record
+    uint16_t length;
+};
+struct ValueBuilder {
+    std::vector<ValueStep> steps;
+    bool general = false;  // a layout the steps do not cover: kf_build_value
+    void build(const FileDecl& d, const KeyDecl& kd, const uint8_t* rec, uint8_t* out) const {
+        if (general) {
+            kf_build_value(d, kd, rec, out);
+            return;
+        }
+        for (const ValueStep& st : steps) {
+            const uint8_t* src = rec + st.from;
+            switch (st.kind) {
+                case VK_COPY:
+                    copy_small(out, src, st.length);
+                    break;
+                case VK_UPPER:
+                    for (int i = 0; i < st.length; i++) {
+                        uint8_t ch = src[i];
+                        out[i] = (uint8_t)(ch - ((uint8_t)(ch - 'a') < 26 ? 'a' - 'A' : 0));
+                    }
+                    break;
+                case VK_LONG: {
+                    uint32_t v = le32(src) ^ 0x80000000u;
+                    out[0] = (uint8_t)(v >> 24);
+                    out[1] = (uint8_t)(v >> 16);
+                    out[2] = (uint8_t)(v >> 8);
+                    out[3] = (uint8_t)v;
+                    break;
+                }
+                case VK_DECIMAL:
+                    if (src[0] & 0x80) {
+                        for (int i = 0; i < st.length; i++) out[i] = (uint8_t)~src[i];
+                    } else {
+                        copy_small(out, src, st.length);
+                        out[0] |= 0x80;
+                    }
+                    break;
+            }
+            out += st.length;
+        }
+    }
+};
+
+ValueBuilder compile_value(const FileDecl& d, const KeyDecl& kd) {
+    ValueBuilder b;
+    const bool nocase = (kd.attributes & KEY_ATTR_NOCASE) != 0;
+    for (int c = 0; c < kd.n_components; c++) {
+        const FieldDecl& f = d.fields[kd.components[c] - 1];
+        ValueStep st{VK_COPY, f.offset, f.length};
+        switch (f.type) {
+            case FT_STRING:
+            case FT_GROUP:
+                st.kind = nocase ? VK_UPPER : VK_COPY;
+                break;
+            case FT_BYTE:
+                b.general |= f.length != 1;
+                break;
+            case FT_LONG:
+                st.kind = VK_LONG;
+                b.general |= f.length != 4;
+                break;
+            case FT_DECIMAL:
+                st.kind = VK_DECIMAL;
+                b.general |= f.length == 0;
+                break;
+        }
+        b.steps.push_back(st);
+    }
+    return b;
+}
+
+// ---- Collecting ----
 
 struct RunFile {
     std::string path;
@@ -102,26 +302,115 @@ struct RunFile {
     }
 };
 
-void write_run(RunFile& rf, const std::vector<uint8_t>& entries, size_t n, size_t es) {
+// One key being built.
+struct KeyBuild {
+    int index = 0;
+    const KeyDecl* kd = nullptr;
+    size_t klen = 0;
+    size_t es = 0;  // entry: record number and value
+    bool keep_blanks = false;
+    std::vector<KfBlankPart> blank;
+    ValueBuilder value;
+    size_t capacity = 0;  // entries the sort area holds
+    ByteArea ents;        // entries as a node holds them, in record order
+    size_t count = 0;
+    uint64_t n_entries = 0;
+    RunFile rf;
+};
+
+void init_build(KeyBuild& b, const DfState& s, const FileDecl& d, int index) {
+    b.index = index;
+    b.kd = &d.keys[index];
+    b.klen = (size_t)kf_key_length(d, *b.kd);
+    b.es = b.klen + 4;
+    b.keep_blanks = (b.kd->attributes & KEY_ATTR_BLANKS) != 0;
+    b.blank = kf_blank_parts(d, *b.kd);
+    b.value = compile_value(d, *b.kd);
+    b.rf.path = df_replace_extension(s.path, ".KTP");
+}
+
+// The sorted area to the run file, a piece at a time.
+void write_run(KeyBuild& b, SortScratch& sc) {
     const PlatFiles& pf = plat_files();
+    RunFile& rf = b.rf;
     if (rf.fd < 0) {
         if (int e = pf.create(rf.path.c_str(), &rf.fd); e) df_os_stop(rf.path, e);
     }
-    if (pf.pwrite(rf.fd, entries.data(), n * es, rf.size) != 0) df_stop(rf.path, ERR_INVALID_KEY_DECL);
-    rf.runs.push_back({rf.size, n});
-    rf.size += n * es;
+    const SortItem* order = order_entries(b.ents.data(), b.count, b.es, sc);
+    std::vector<uint8_t> out(std::max<size_t>(RUN_WRITE / b.es, 1) * b.es);
+    uint64_t at = rf.size;
+    size_t used = 0;
+    for (size_t i = 0; i < b.count; i++) {
+        const size_t idx = order ? order[i].idx : i;
+        copy_small(out.data() + used, b.ents.data() + idx * b.es, b.es);
+        used += b.es;
+        if (used + b.es > out.size() || i + 1 == b.count) {
+            if (pf.pwrite(rf.fd, out.data(), used, at) != 0) df_stop(rf.path, ERR_INVALID_KEY_DECL);
+            at += used;
+            used = 0;
+        }
+    }
+    rf.runs.push_back({rf.size, b.count});
+    rf.size = at;
+    b.count = 0;
 }
 
-// The sequence of sorted entries, from memory or merged from runs.
+inline void take_value(KeyBuild& b, const FileDecl& d, const uint8_t* rec, uint32_t r, SortScratch& sc) {
+    if (!b.keep_blanks && kf_record_is_blank(b.blank, rec)) return;
+    if (b.count == b.capacity) write_run(b, sc);
+    if (b.ents.size < (b.count + 1) * b.es)
+        b.ents.reserve(std::min(b.capacity, std::max<size_t>(1024, b.count * 2)) * b.es, b.count * b.es);
+    uint8_t* e = b.ents.data() + b.count * b.es;
+    put32(e, r);
+    b.value.build(d, *b.kd, rec, e + 4);
+    b.count++;
+    b.n_entries++;
+}
+
+// One pass over the records for every key in keys.
+void collect(DfState& s, const FileDecl& d, std::vector<KeyBuild*>& keys, SortScratch& sc) {
+    const PlatFiles& pf = plat_files();
+    const size_t slot_size = df_slot_size(s);
+    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
+    for (KeyBuild* b : keys) {
+        size_t n = (size_t)std::min<uint64_t>(b->capacity, std::max<uint64_t>(live, 1));
+        b->ents.reserve(n * b->es);
+    }
+    const size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
+    ByteArea chunk;
+    for (uint32_t r = 1; r <= s.hdr.n_slots;) {
+        // Through the file's views where it can be mapped (no copy), else
+        // read a piece at a time.
+        uint32_t mapped = 0;
+        const uint8_t* slot = df_mapped_slots(s, r, &mapped);
+        size_t n = mapped;
+        if (!slot || !mapped) {
+            n = (size_t)std::min<uint64_t>(per_chunk, (uint64_t)s.hdr.n_slots - r + 1);
+            chunk.reserve(per_chunk * slot_size);
+            size_t got = 0;
+            if (int e = pf.pread(s.fd, chunk.data(), n * slot_size, df_slot_offset(s, r), &got); e)
+                df_os_stop(s.path, e);
+            if (got != n * slot_size) df_stop(s.path, ERR_INVALID_DATA_FILE);
+            slot = chunk.data();
+        }
+        for (size_t i = 0; i < n; i++, r++, slot += slot_size) {
+            if (slot[0] & DF_STATUS_DELETED) continue;
+            for (KeyBuild* b : keys) take_value(*b, d, slot + DF_SLOT_PREFIX, r, sc);
+        }
+    }
+}
+
+// ---- The sorted sequence ----
+
+// The entries in order, from memory or merged from runs.
 struct Source {
     size_t es = 0;
     size_t key_len = 0;
-    // In memory
-    // In memory: the collected entries (value, big-endian record number)
-    // in the order the sort gave.
-    const uint8_t* mem = nullptr;
-    const uint32_t* mem_order = nullptr;
+    // In memory: the collected entries and their order.
+    const uint8_t* ents = nullptr;
+    const SortItem* order = nullptr;  // none: the entries are in order
     size_t mem_pos = 0, mem_n = 0;
+    bool in_memory = false;
     // Runs
     RunFile* rf = nullptr;
     struct Run {
@@ -177,50 +466,63 @@ struct Source {
         for (size_t i = 0; i < runs.size(); i++)
             if (fill(i)) heap_push(i);
     }
-    // Copies the next entry to out; false at the end.
-    bool next(uint8_t* out) {
-        if (mem) {
-            if (mem_pos >= mem_n) return false;
-            const uint8_t* e = mem + (size_t)mem_order[mem_pos++] * es;
-            put32(out, ((uint32_t)e[key_len] << 24) | ((uint32_t)e[key_len + 1] << 16) |
-                           ((uint32_t)e[key_len + 2] << 8) | e[key_len + 3]);
-            std::memcpy(out + 4, e, key_len);
-            return true;
+    // Up to n entries in order into out; how many.
+    size_t take(uint8_t* out, size_t n) {
+        if (in_memory) {
+            n = std::min(n, mem_n - mem_pos);
+            if (n == 0) return 0;
+            if (!order) {
+                std::memcpy(out, ents + mem_pos * es, n * es);
+            } else {
+                for (size_t i = 0; i < n; i++) copy_small(out + i * es, ents + (size_t)order[mem_pos + i].idx * es, es);
+            }
+            mem_pos += n;
+            return n;
         }
-        if (heap.empty()) return false;
-        size_t i = heap_pop();
-        std::memcpy(out, runs[i].buf.data() + runs[i].pos * es, es);
-        runs[i].pos++;
-        if (fill(i)) heap_push(i);
-        return true;
+        size_t got = 0;
+        for (; got < n && !heap.empty(); got++) {
+            size_t i = heap_pop();
+            copy_small(out + got * es, runs[i].buf.data() + runs[i].pos * es, es);
+            runs[i].pos++;
+            if (fill(i)) heap_push(i);
+        }
+        return got;
     }
 };
 
+// ---- Writing the tree ----
+
+// Nodes in numbered order into one buffer, written a large piece at a time.
 struct NodeWriter {
-    KfState* k;
+    const std::string* path;
     int fd;
-    std::vector<uint8_t> buf;
+    ByteArea& buf;  // WRITE_CHUNK bytes
     uint64_t buf_off = 0;
-    void put(uint32_t node_no, const KfNode& n) {
+    size_t used = 0;
+    // Node node_no, zeroed, to be filled in place until the next call.
+    KfNode& node(uint32_t node_no) {
         uint64_t off = (uint64_t)node_no * KF_NODE_SIZE;
-        if (!buf.empty() && buf_off + buf.size() != off) flush();
-        if (buf.empty()) buf_off = off;
-        buf.insert(buf.end(), n.b, n.b + KF_NODE_SIZE);
-        if (buf.size() >= READ_CHUNK) flush();
+        if (used && (buf_off + used != off || used + KF_NODE_SIZE > buf.size)) flush();
+        if (!used) buf_off = off;
+        uint8_t* at = buf.data() + used;
+        std::memset(at, 0, KF_NODE_SIZE);
+        used += KF_NODE_SIZE;
+        return *reinterpret_cast<KfNode*>(at);
     }
     void flush() {
-        if (buf.empty()) return;
-        if (int e = plat_files().pwrite(fd, buf.data(), buf.size(), buf_off); e) df_os_stop(k->path, e);
-        buf.clear();
+        if (!used) return;
+        if (int e = plat_files().pwrite(fd, buf.data(), used, buf_off); e) df_os_stop(*path, e);
+        used = 0;
     }
 };
 
 uint32_t ceil_div(uint64_t a, uint64_t b) { return (uint32_t)((a + b - 1) / b); }
 
-// Writes the packed tree of E sorted entries and fills the header.
-void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
+// Writes the packed tree of the sorted entries and fills the header.
+void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& out) {
     const uint32_t P = (uint32_t)k.per_node;
     const size_t es = (size_t)k.esize;
+    const size_t klen = (size_t)k.key_len;
     std::vector<uint32_t> level_nodes;  // bottom-up
     if (n_entries == 0) {
         level_nodes.push_back(1);
@@ -241,35 +543,33 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
         below += level_nodes[l];
         first[l] = (uint32_t)(total - below + 1);
     }
-    NodeWriter w{&k, fd, {}, 0};
+    NodeWriter w{&k.path, fd, out};
     bool single = level_nodes.size() == 1;
     // Leaves.
     std::vector<uint8_t> last_values;  // one key value per node of the level
-    std::vector<uint8_t> e(es);
+    last_values.reserve((size_t)level_nodes[0] * klen);
     uint32_t first_recno = 0, last_recno = 0;
     uint64_t emitted = 0;
     for (uint32_t i = 0; i < level_nodes[0]; i++) {
-        KfNode n{};
-        uint32_t cnt = 0;
-        while (cnt < P && emitted < n_entries) {
-            if (!src.next(e.data())) df_stop(k.path, ERR_INVALID_KEY_DECL);
-            std::memcpy(node_entry(n, k, (int)cnt), e.data(), es);
-            if (emitted == 0) first_recno = le32(e.data());
-            last_recno = le32(e.data());
-            cnt++;
-            emitted++;
-        }
-        node_set_count(n, (int)cnt);
         uint32_t no = first[0] + i;
+        KfNode& n = w.node(no);
+        const uint32_t want = (uint32_t)std::min<uint64_t>(P, n_entries - emitted);
+        uint8_t* at = node_entry(n, k, 0);
+        const uint32_t cnt = (uint32_t)src.take(at, want);
+        if (cnt != want) df_stop(k.path, ERR_INVALID_KEY_DECL);
+        if (cnt) {
+            if (emitted == 0) first_recno = le32(at);
+            last_recno = le32(at + (cnt - 1) * es);
+        }
+        emitted += cnt;
+        at += cnt * es;
+        node_set_count(n, (int)cnt);
         if (!single) {
             node_set_next(n, i + 1 < level_nodes[0] ? no + 1 : 0);
             node_set_prev(n, i > 0 ? no - 1 : 0);
             node_set_parent(n, first[1] + i / P);
         }
-        if (cnt)
-            last_values.insert(last_values.end(), node_entry(n, k, (int)cnt - 1) + 4,
-                               node_entry(n, k, (int)cnt - 1) + es);
-        w.put(no, n);
+        if (cnt) last_values.insert(last_values.end(), at - es + 4, at);
     }
     w.flush();
     // Levels above.
@@ -278,16 +578,16 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
         uint32_t children = level_nodes[l - 1];
         bool root = l + 1 == level_nodes.size();
         for (uint32_t i = 0; i < level_nodes[l]; i++) {
-            KfNode n{};
+            uint32_t no = first[l] + i;
+            KfNode& n = w.node(no);
             uint32_t cnt = 0;
             for (; cnt < P && (uint64_t)i * P + cnt < children; cnt++) {
                 uint32_t child = (uint32_t)((uint64_t)i * P + cnt);
                 uint8_t* at = node_entry(n, k, (int)cnt);
                 put32(at, first[l - 1] + child);
-                std::memcpy(at + 4, last_values.data() + (size_t)child * k.key_len, (size_t)k.key_len);
+                std::memcpy(at + 4, last_values.data() + (size_t)child * klen, klen);
             }
             node_set_count(n, (int)cnt);
-            uint32_t no = first[l] + i;
             if (!root) {
                 node_set_next(n, i + 1 < level_nodes[l] ? no + 1 : 0);
                 node_set_prev(n, i > 0 ? no - 1 : 0);
@@ -295,7 +595,6 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
             }
             next_values.insert(next_values.end(), node_entry(n, k, (int)cnt - 1) + 4,
                                node_entry(n, k, (int)cnt - 1) + es);
-            w.put(no, n);
         }
         w.flush();
         last_values.swap(next_values);
@@ -312,115 +611,135 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries) {
     if (int err = plat_files().pwrite(fd, hb, sizeof hb, 0); err) df_os_stop(k.path, err);
 }
 
-}  // namespace
+// The collected key written under its temporary name, flushed and renamed
+// over the old key file, then opened.
+// What one BUILD keeps from key to key: the sort's items and the write
+// buffer, so that each key does not pay for fresh pages again.
+struct BuildMemory {
+    SortScratch sort;
+    ByteArea out;
+};
 
-void df_build_key(DataFile& f, int key_index) {
+// A new key file written under its temporary name and not yet put in
+// force; removed when it never is (a stop on the way).
+struct NewKeyFile {
+    int fd = -1;
+    std::string path;  // the temporary name
+    std::string final_path;
+    NewKeyFile() = default;
+    NewKeyFile(const NewKeyFile&) = delete;
+    NewKeyFile& operator=(const NewKeyFile&) = delete;
+    ~NewKeyFile() {
+        if (fd >= 0) plat_files().close(fd);
+        if (!path.empty()) plat_files().unlink(path.c_str());
+    }
+};
+
+// The collected key sorted and written as a new key file beside the old
+// one, its writing to disk started.
+void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, NewKeyFile& nk) {
+    SortScratch& sc = m.sort;
+    m.out.reserve(WRITE_CHUNK);
     DfState& s = *f.st;
     const FileDecl& d = *f.decl;
-    const KeyDecl& kd = d.keys[key_index];
-    KfState& k = s.keys[(size_t)key_index];
+    KfState& k = s.keys[(size_t)b.index];
     kf_close(k);
-    kf_init_state(k, d, kd);
-    std::string kpath = kf_file_name(s.path, key_index + 1, (kd.attributes & KEY_ATTR_INDEX) != 0);
-    k.path = kpath;
+    kf_init_state(k, d, *b.kd);
+    k.path = kf_file_name(s.path, b.index + 1, (b.kd->attributes & KEY_ATTR_INDEX) != 0);
     const PlatFiles& pf = plat_files();
     // The new tree is written beside the old key file and renamed over it,
     // so a program killed here leaves one or the other, never half of one.
-    const std::string tpath = kpath + DF_BUILD_TEMP_SUFFIX;
-    int fd = -1;
-    if (int e = pf.create(tpath.c_str(), &fd); e) df_os_stop(tpath, e);
-    struct FdGuard {
-        int fd;
-        std::string path;
-        ~FdGuard() {
-            if (fd >= 0) plat_files().close(fd);
-            if (!path.empty()) plat_files().unlink(path.c_str());
-        }
-    } fd_guard{fd, tpath};
+    nk.final_path = k.path;
+    const std::string tpath = k.path + DF_BUILD_TEMP_SUFFIX;
+    if (int e = pf.create(tpath.c_str(), &nk.fd); e) df_os_stop(tpath, e);
+    nk.path = tpath;
 
-    Collector c;
-    c.esize = k.esize;
-    c.key_len = k.key_len;
-    size_t memory = df_memory_budget();
-    c.capacity = memory > 12 ? (memory - 12) / (size_t)(k.esize + 8) : 0;
-    if (c.capacity < 2) c.capacity = 2;
-    RunFile rf;
-    rf.path = df_replace_extension(s.path, ".KTP");
-    rf.fd = -1;
-    std::vector<uint8_t> sorted;
-    uint64_t n_entries = 0;
-
-    const size_t slot_size = df_slot_size(s);
-    const size_t es = (size_t)k.esize;
-    const bool keep_blanks = (kd.attributes & KEY_ATTR_BLANKS) != 0;
-    std::vector<uint8_t> chunk;
-    std::vector<uint8_t> value((size_t)k.key_len);
-    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
-    c.cmp.resize((size_t)std::min<uint64_t>(c.capacity, std::max<uint64_t>(live, 1)) * es);
-    size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
-    for (uint32_t r = 1; r <= s.hdr.n_slots;) {
-        size_t n = (size_t)std::min<uint64_t>(per_chunk, (uint64_t)s.hdr.n_slots - r + 1);
-        chunk.resize(n * slot_size);
-        size_t got = 0;
-        if (int e = pf.pread(s.fd, chunk.data(), chunk.size(), df_slot_offset(s, r), &got); e) df_os_stop(s.path, e);
-        if (got != chunk.size()) df_stop(s.path, ERR_INVALID_DATA_FILE);
-        for (size_t i = 0; i < n; i++, r++) {
-            const uint8_t* slot = chunk.data() + i * slot_size;
-            if (slot[0] & DF_STATUS_DELETED) continue;
-            // The value is built in its place in the sort area; only when
-            // the area is full does it wait aside until the run is out.
-            const bool full = c.count == c.capacity;
-            if (!full && c.cmp.size() < (c.count + 1) * es)
-                c.cmp.resize(std::min(c.capacity, std::max<size_t>(1024, c.count * 2)) * es);
-            uint8_t* o = full ? value.data() : c.cmp.data() + c.count * es;
-            kf_build_value(d, kd, slot + DF_SLOT_PREFIX, o);
-            if (!keep_blanks && kf_value_is_blank(d, kd, o)) continue;
-            if (full) {
-                sorted_entries(c, &sorted);
-                write_run(rf, sorted, c.count, es);
-                c.count = 0;
-                o = c.cmp.data();
-                std::memcpy(o, value.data(), value.size());
-            }
-            o[k.key_len] = (uint8_t)(r >> 24);
-            o[k.key_len + 1] = (uint8_t)(r >> 16);
-            o[k.key_len + 2] = (uint8_t)(r >> 8);
-            o[k.key_len + 3] = (uint8_t)r;
-            c.count++;
-            n_entries++;
-        }
-    }
-    std::vector<uint8_t>().swap(chunk);
     Source src;
-    src.es = es;
-    src.key_len = (size_t)k.key_len;
-    std::vector<uint32_t> order;
-    if (!rf.runs.empty()) {
-        sorted_entries(c, &sorted);
-        write_run(rf, sorted, c.count, es);
-        std::vector<uint8_t>().swap(sorted);
-        std::vector<uint8_t>().swap(c.cmp);
-        src.rf = &rf;
+    src.es = b.es;
+    src.key_len = b.klen;
+    if (!b.rf.runs.empty()) {
+        if (b.count) write_run(b, sc);
+        b.ents.release();
+        src.rf = &b.rf;
         src.start_merge(memory);
     } else {
-        radix_order(c.cmp.data(), c.count, es, &order);
-        src.mem = c.cmp.data();
-        src.mem_order = order.data();
-        src.mem_n = c.count;
+        src.in_memory = true;
+        src.ents = b.ents.data();
+        src.mem_n = b.count;
+        src.order = order_entries(b.ents.data(), b.count, b.es, sc);
     }
-    k.hdr = kf_empty_header(d, kd);
-    pack_tree(k, fd, src, n_entries);
-    if (df_sync() != DF_SYNC_OFF) {
-        if (int e = pf.fsync(fd); e) df_os_stop(tpath, e);
-    }
-    pf.close(fd);
-    fd_guard.fd = -1;
-    if (int e = pf.rename(tpath.c_str(), kpath.c_str()); e) df_os_stop(kpath, e);
-    fd_guard.path.clear();
-    // The run file goes with rf's destructor, also on a stop.
-    int c2 = kf_open(k, d, kd, kpath, s.read_only);
-    if (c2) df_stop(kpath, c2);
+    k.hdr = kf_empty_header(d, *b.kd);
+    pack_tree(k, nk.fd, src, b.n_entries, m.out);
+    b.ents.release();
+    if (df_sync() != DF_SYNC_OFF) plat_start_writeback(nk.fd);
 }
+
+// Flushed, closed, renamed over the old key file, opened.
+void put_in_force(DataFile& f, const KeyBuild& b, NewKeyFile& nk) {
+    DfState& s = *f.st;
+    KfState& k = s.keys[(size_t)b.index];
+    const PlatFiles& pf = plat_files();
+    if (df_sync() != DF_SYNC_OFF) {
+        if (int e = pf.fsync(nk.fd); e) df_os_stop(nk.path, e);
+    }
+    pf.close(nk.fd);
+    nk.fd = -1;
+    if (int e = pf.rename(nk.path.c_str(), nk.final_path.c_str()); e) df_os_stop(nk.final_path, e);
+    nk.path.clear();
+    int c = kf_open(k, *f.decl, *b.kd, nk.final_path, s.read_only);
+    if (c) df_stop(nk.final_path, c);
+}
+
+size_t entry_memory(const KeyBuild& b) { return b.es + SORT_BYTES_PER_ENTRY; }
+
+// Every key in wanted: in one pass when the sort area holds them all for
+// every slot of the file, else each with its own pass (and runs when its
+// own area is full).
+void build_keys(DataFile& f, const std::vector<int>& wanted) {
+    DfState& s = *f.st;
+    const FileDecl& d = *f.decl;
+    const size_t memory = df_memory_budget();
+    std::vector<KeyBuild> builds(wanted.size());
+    BuildMemory m;
+    // The keys are sorted one after the other, each area freed once its
+    // key file is written: the sort's own bytes are needed once.
+    size_t per_slot = SORT_BYTES_PER_ENTRY;
+    for (size_t i = 0; i < wanted.size(); i++) {
+        init_build(builds[i], s, d, wanted[i]);
+        per_slot += builds[i].es;
+    }
+    if (builds.size() > 1 && (uint64_t)s.hdr.n_slots * per_slot + 12 <= memory) {
+        // Each slot gives a key one entry at most: no area fills.
+        std::vector<KeyBuild*> all;
+        for (KeyBuild& b : builds) {
+            b.capacity = std::max<size_t>(s.hdr.n_slots, 2);
+            all.push_back(&b);
+        }
+        collect(s, d, all, m.sort);
+        // Every key file is written before the first is waited for, so
+        // the disk works on one while the next is sorted.
+        std::vector<std::unique_ptr<NewKeyFile>> made;
+        for (KeyBuild& b : builds) {
+            made.push_back(std::make_unique<NewKeyFile>());
+            write_key_file(f, b, memory, m, *made.back());
+        }
+        for (size_t i = 0; i < builds.size(); i++) put_in_force(f, builds[i], *made[i]);
+        return;
+    }
+    for (KeyBuild& b : builds) {
+        b.capacity = memory > 12 ? (memory - 12) / entry_memory(b) : 0;
+        if (b.capacity < 2) b.capacity = 2;
+        std::vector<KeyBuild*> one{&b};
+        collect(s, d, one, m.sort);
+        NewKeyFile nk;
+        write_key_file(f, b, memory, m, nk);
+        put_in_force(f, b, nk);
+    }
+}
+
+}  // namespace
+
+void df_build_key(DataFile& f, int key_index) { build_keys(f, {key_index}); }
 
 void BUILD(DataFile& f) {
     err_clear();
@@ -433,8 +752,10 @@ void BUILD(DataFile& f) {
     PlatStat st;
     if (plat_files().stat(df_replace_extension(s.path, ".LOG").c_str(), &st) == 0 && st.exists)
         df_stop("ERROR IN BUILD", ERR_LOGOUT_ACTIVE);
+    std::vector<int> keys;
     for (int i = 0; i < f.decl->n_keys; i++)
-        if (!(f.decl->keys[i].attributes & KEY_ATTR_INDEX)) df_build_key(f, i);
+        if (!(f.decl->keys[i].attributes & KEY_ATTR_INDEX)) keys.push_back(i);
+    build_keys(f, keys);
     s.keys_open = true;
     s.cur_valid = false;
     s.seq = SEQ_NONE;

@@ -227,6 +227,14 @@ size_t plat_map_granule() {
 void plat_set_files(const PlatFiles* files) { g_files = files ? files : &PLAT_POSIX_FILES; }
 const PlatFiles& plat_files() { return *g_files; }
 
+void plat_start_writeback(int fd) {
+#ifdef __linux__
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 bool plat_fd_is_device(int fd) {
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) return false;

@@ -92,5 +92,10 @@ bool plat_name_acceptable(const char* path);
 // Whether the descriptor is a device or a pipe rather than a file on disk:
 // what is written to it goes somewhere at once, a page or a person waiting.
 bool plat_fd_is_device(int fd);
+// Starts writing the file's changed pages to disk without waiting for
+// them, so that a later fsync finds the work done or under way. Only a
+// hint: nothing to fail (outside the file table, as nothing can be
+// injected into it).
+void plat_start_writeback(int fd);
 // Pauses the calling thread (the engine's waits between passes).
 void plat_sleep_ms(int ms);
