@@ -29,9 +29,10 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 1u << 20;
-constexpr size_t WRITE_CHUNK = 1u << 20;
+constexpr size_t WRITE_CHUNK = 256u << 10;
 constexpr size_t MERGE_BUFFER_MAX = 65520;
 constexpr size_t RUN_WRITE = 64u << 10;
+constexpr size_t COLLECT_BLOCK = 256;
 
 // A few bytes, copied without a call: two overlapping moves of a fixed
 // width (n at least 1).
@@ -48,6 +49,10 @@ inline void copy_small(uint8_t* to, const uint8_t* from, size_t n) {
         std::memcpy(&b, from + n - 4, 4);
         std::memcpy(to, &a, 4);
         std::memcpy(to + n - 4, &b, 4);
+    } else if (n >= 1 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
     } else if (n > 16 && n <= 32) {
         uint64_t a[2], b[2];
         std::memcpy(a, from, 16);
@@ -89,9 +94,9 @@ struct SortItem {
     uint64_t prefix;
     uint32_t idx;
 };
-// The sort's own memory beside each collected entry: the items and the
-// scratch the passes move them to.
-constexpr size_t SORT_BYTES_PER_ENTRY = 2 * sizeof(SortItem);
+// The sort's own memory beside each collected entry at most: the items,
+// the scratch the passes move them to, and the order handed out.
+constexpr size_t SORT_BYTES_PER_ENTRY = 2 * sizeof(SortItem) + sizeof(uint32_t);
 // Below this many, equal prefixes are put in order by comparing.
 constexpr size_t SMALL_RANGE = 24;
 
@@ -168,6 +173,14 @@ struct EntrySort {
             small(a, n, col);
             return;
         }
+        // Entries whose bytes so far are equal are often equal to the end
+        // (one payee's entries): then they are in order already.
+        if (col > 0) {
+            const uint8_t* first = value(a[0]) + col;
+            size_t i = 1;
+            while (i < n && compare_bytes(value(a[i]) + col, first, klen - col) == 0) i++;
+            if (i == n) return;
+        }
         const size_t take = std::min<size_t>(8, klen - col);
         for (size_t i = 0; i < n; i++) a[i].prefix = prefix_at(value(a[i]) + col, take);
         radix_by_prefix(a, tmp, n, (int)take);
@@ -185,29 +198,135 @@ struct EntrySort {
 // for fresh pages.
 struct SortScratch {
     std::unique_ptr<SortItem[]> items, tmp;
-    size_t size = 0;
-    SortItem* get(size_t n) {
-        if (n > size) {
+    size_t items_size = 0;
+    std::unique_ptr<uint32_t[]> order, group;
+    size_t order_size = 0, group_size = 0;
+    SortItem* get_items(size_t n) {
+        if (n > items_size) {
             items.reset(new SortItem[n]);
             tmp.reset(new SortItem[n]);
-            size = n;
+            items_size = n;
         }
         return items.get();
     }
+    uint32_t* get_order(size_t n) {
+        if (n > order_size) {
+            order.reset(new uint32_t[n]);
+            order_size = n;
+        }
+        return order.get();
+    }
+    uint32_t* get_group(size_t n) {
+        if (n > group_size) {
+            group.reset(new uint32_t[n]);
+            group_size = n;
+        }
+        return group.get();
+    }
 };
 
-// The order of the n collected entries: nullptr when they are in order
-// already (I.D. numbers and dates mostly are, costing one comparison
-// each), else items whose idx are the places in order.
-const SortItem* order_entries(const uint8_t* ents, size_t n, size_t es, SortScratch& sc) {
-    const size_t klen = es - 4;
-    size_t i = 1;
-    while (i < n && compare_bytes(ents + (i - 1) * es + 4, ents + i * es + 4, klen) <= 0) i++;
-    if (i >= n) return nullptr;
-    SortItem* items = sc.get(n);
+inline uint64_t hash_bytes(const uint8_t* v, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < n; i += 8) {
+        h ^= prefix_at(v + i, n - i);
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+    }
+    // Every bit of the value reaches the low bits the table uses (a short
+    // value sits in the high bits).
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+// Most keys hold few distinct values (payees, accounts, dates): the
+// distinct values are found by hashing, sorted among themselves, and the
+// entries dealt out by the place of their value, in their own order among
+// equals. False, leaving the sort to the radix, when more than a quarter
+// of the values are distinct.
+bool order_by_distinct(const uint8_t* ents, size_t n, size_t es, size_t klen, SortScratch& sc, uint32_t* order) {
+    const size_t cap = n / 4;
+    if (cap < 16) return false;
+    auto value = [&](size_t i) { return ents + i * es + 4; };
+    uint32_t* group = sc.get_group(n);
+    std::vector<uint32_t> reps;  // first entry of each distinct value
+    constexpr uint32_t EMPTY = UINT32_MAX;
+    std::vector<uint32_t> table(1024, EMPTY);
+    size_t mask = table.size() - 1;
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t* v = value(i);
+        size_t h = (size_t)hash_bytes(v, klen) & mask;
+        uint32_t g;
+        for (;;) {
+            g = table[h];
+            if (g == EMPTY || compare_bytes(value(reps[g]), v, klen) == 0) break;
+            h = (h + 1) & mask;
+        }
+        if (g == EMPTY) {
+            if (reps.size() == cap) return false;
+            g = (uint32_t)reps.size();
+            reps.push_back((uint32_t)i);
+            table[h] = g;
+            if (reps.size() * 2 > table.size()) {
+                table.assign(table.size() * 2, EMPTY);
+                mask = table.size() - 1;
+                for (uint32_t x = 0; x < reps.size(); x++) {
+                    size_t y = (size_t)hash_bytes(value(reps[x]), klen) & mask;
+                    while (table[y] != EMPTY) y = (y + 1) & mask;
+                    table[y] = x;
+                }
+            }
+        }
+        group[i] = g;
+    }
+    // The distinct values in order (each once: no ties).
+    const size_t nd = reps.size();
+    std::vector<SortItem> items(nd), tmp(nd);
+    for (size_t g = 0; g < nd; g++) items[g].idx = reps[g];
+    EntrySort{ents, es, klen}.range(items.data(), tmp.data(), nd, 0);
+    // Where each value's entries begin in the order.
+    std::vector<uint32_t> start(nd);
+    for (size_t i = 0; i < n; i++) start[group[i]]++;
+    uint32_t at = 0;
+    for (size_t r = 0; r < nd; r++) {
+        uint32_t g = group[items[r].idx];  // a value's first entry names its group
+        uint32_t k = start[g];
+        start[g] = at;
+        at += k;
+    }
+    for (size_t i = 0; i < n; i++) order[start[group[i]]++] = (uint32_t)i;
+    return true;
+}
+
+// Whether the entries' values from column col on come in order.
+bool in_order_from(const uint8_t* ents, size_t n, size_t es, size_t col) {
+    const size_t len = es - 4 - col;
+    for (size_t i = 1; i < n; i++)
+        if (compare_bytes(ents + (i - 1) * es + 4 + col, ents + i * es + 4 + col, len) > 0) return false;
+    return true;
+}
+
+// The order of the n collected entries (the places in the collection):
+// nullptr when they are in order already (I.D. numbers and dates mostly
+// are, costing one comparison each). parts are where the value's later
+// components start: when the components from one of them on come in
+// order already (a date then the I.D. number), only the bytes before it
+// need sorting, equal ones keeping their order.
+const uint32_t* order_entries(const uint8_t* ents, size_t n, size_t es, const std::vector<size_t>& parts,
+                              SortScratch& sc) {
+    size_t klen = es - 4;
+    if (in_order_from(ents, n, es, 0)) return nullptr;
+    for (size_t col : parts)
+        if (in_order_from(ents, n, es, col)) {
+            klen = col;
+            break;
+        }
+    uint32_t* order = sc.get_order(n);
+    if (order_by_distinct(ents, n, es, klen, sc, order)) return order;
+    SortItem* items = sc.get_items(n);
     for (size_t j = 0; j < n; j++) items[j].idx = (uint32_t)j;
     EntrySort{ents, es, klen}.range(items, sc.tmp.get(), n, 0);
-    return items;
+    for (size_t j = 0; j < n; j++) order[j] = items[j].idx;
+    return order;
 }
 
 // ---- Key values straight from the record ----
@@ -216,19 +335,25 @@ const SortItem* order_entries(const uint8_t* ents, size_t n, size_t es, SortScra
 enum ValueKind : uint8_t { VK_COPY, VK_UPPER, VK_LONG, VK_DECIMAL };
 struct ValueStep {
     ValueKind kind;
+    uint8_t blank;  // the field's blank byte
     uint16_t from;  // in the record
     uint16_t length;
 };
 struct ValueBuilder {
     std::vector<ValueStep> steps;
     bool general = false;  // a layout the steps do not cover: kf_build_value
-    void build(const FileDecl& d, const KeyDecl& kd, const uint8_t* rec, uint8_t* out) const {
+    std::vector<KfBlankPart> blank;
+    // Builds the value into out; whether it is blank (every field's bytes
+    // their blank), decided on the way.
+    bool build(const FileDecl& d, const KeyDecl& kd, const uint8_t* rec, uint8_t* out) const {
         if (general) {
             kf_build_value(d, kd, rec, out);
-            return;
+            return kf_record_is_blank(blank, rec);
         }
+        bool filled = false;
         for (const ValueStep& st : steps) {
             const uint8_t* src = rec + st.from;
+            for (int i = 0; !filled && i < st.length; i++) filled = src[i] != st.blank;
             switch (st.kind) {
                 case VK_COPY:
                     copy_small(out, src, st.length);
@@ -258,15 +383,18 @@ struct ValueBuilder {
             }
             out += st.length;
         }
+        return !filled;
     }
 };
 
 ValueBuilder compile_value(const FileDecl& d, const KeyDecl& kd) {
     ValueBuilder b;
+    b.blank = kf_blank_parts(d, kd);
     const bool nocase = (kd.attributes & KEY_ATTR_NOCASE) != 0;
     for (int c = 0; c < kd.n_components; c++) {
         const FieldDecl& f = d.fields[kd.components[c] - 1];
-        ValueStep st{VK_COPY, f.offset, f.length};
+        const bool text = f.type == FT_STRING || f.type == FT_GROUP;
+        ValueStep st{VK_COPY, (uint8_t)(text ? ' ' : 0), f.offset, f.length};
         switch (f.type) {
             case FT_STRING:
             case FT_GROUP:
@@ -309,10 +437,11 @@ struct KeyBuild {
     size_t klen = 0;
     size_t es = 0;  // entry: record number and value
     bool keep_blanks = false;
-    std::vector<KfBlankPart> blank;
     ValueBuilder value;
-    size_t capacity = 0;  // entries the sort area holds
-    ByteArea ents;        // entries as a node holds them, in record order
+    std::vector<size_t> parts;  // where the value's second and later components start
+    size_t capacity = 0;        // entries the sort area holds
+    size_t room = 0;            // entries ents holds now (up to capacity)
+    ByteArea ents;              // entries as a node holds them, in record order
     size_t count = 0;
     uint64_t n_entries = 0;
     RunFile rf;
@@ -324,8 +453,12 @@ void init_build(KeyBuild& b, const DfState& s, const FileDecl& d, int index) {
     b.klen = (size_t)kf_key_length(d, *b.kd);
     b.es = b.klen + 4;
     b.keep_blanks = (b.kd->attributes & KEY_ATTR_BLANKS) != 0;
-    b.blank = kf_blank_parts(d, *b.kd);
     b.value = compile_value(d, *b.kd);
+    size_t at = 0;
+    for (int c = 0; c + 1 < b.kd->n_components; c++) {
+        at += d.fields[b.kd->components[c] - 1].length;
+        b.parts.push_back(at);
+    }
     b.rf.path = df_replace_extension(s.path, ".KTP");
 }
 
@@ -336,12 +469,12 @@ void write_run(KeyBuild& b, SortScratch& sc) {
     if (rf.fd < 0) {
         if (int e = pf.create(rf.path.c_str(), &rf.fd); e) df_os_stop(rf.path, e);
     }
-    const SortItem* order = order_entries(b.ents.data(), b.count, b.es, sc);
+    const uint32_t* order = order_entries(b.ents.data(), b.count, b.es, b.parts, sc);
     std::vector<uint8_t> out(std::max<size_t>(RUN_WRITE / b.es, 1) * b.es);
     uint64_t at = rf.size;
     size_t used = 0;
     for (size_t i = 0; i < b.count; i++) {
-        const size_t idx = order ? order[i].idx : i;
+        const size_t idx = order ? order[i] : i;
         copy_small(out.data() + used, b.ents.data() + idx * b.es, b.es);
         used += b.es;
         if (used + b.es > out.size() || i + 1 == b.count) {
@@ -355,14 +488,23 @@ void write_run(KeyBuild& b, SortScratch& sc) {
     b.count = 0;
 }
 
+// Room for one more entry: the area grown up to its capacity, or, full,
+// written out as a run.
+void make_room(KeyBuild& b, SortScratch& sc) {
+    if (b.count == b.capacity) {
+        write_run(b, sc);
+        return;
+    }
+    b.room = std::min(b.capacity, std::max<size_t>(1024, b.count * 2));
+    b.ents.reserve(b.room * b.es, b.count * b.es);
+}
+
 inline void take_value(KeyBuild& b, const FileDecl& d, const uint8_t* rec, uint32_t r, SortScratch& sc) {
-    if (!b.keep_blanks && kf_record_is_blank(b.blank, rec)) return;
-    if (b.count == b.capacity) write_run(b, sc);
-    if (b.ents.size < (b.count + 1) * b.es)
-        b.ents.reserve(std::min(b.capacity, std::max<size_t>(1024, b.count * 2)) * b.es, b.count * b.es);
+    if (b.count == b.room) make_room(b, sc);
     uint8_t* e = b.ents.data() + b.count * b.es;
     put32(e, r);
-    b.value.build(d, *b.kd, rec, e + 4);
+    // Built in its place; a blank value is left there to be overwritten.
+    if (b.value.build(d, *b.kd, rec, e + 4) && !b.keep_blanks) return;
     b.count++;
     b.n_entries++;
 }
@@ -373,8 +515,8 @@ void collect(DfState& s, const FileDecl& d, std::vector<KeyBuild*>& keys, SortSc
     const size_t slot_size = df_slot_size(s);
     const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
     for (KeyBuild* b : keys) {
-        size_t n = (size_t)std::min<uint64_t>(b->capacity, std::max<uint64_t>(live, 1));
-        b->ents.reserve(n * b->es);
+        b->room = (size_t)std::min<uint64_t>(b->capacity, std::max<uint64_t>(live, 1));
+        b->ents.reserve(b->room * b->es);
     }
     const size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
     ByteArea chunk;
@@ -393,9 +535,18 @@ void collect(DfState& s, const FileDecl& d, std::vector<KeyBuild*>& keys, SortSc
             if (got != n * slot_size) df_stop(s.path, ERR_INVALID_DATA_FILE);
             slot = chunk.data();
         }
-        for (size_t i = 0; i < n; i++, r++, slot += slot_size) {
-            if (slot[0] & DF_STATUS_DELETED) continue;
-            for (KeyBuild* b : keys) take_value(*b, d, slot + DF_SLOT_PREFIX, r, sc);
+        // A block of slots at a time, key by key: the block stays in the
+        // cache while each key takes its values from it.
+        for (size_t done = 0; done < n;) {
+            const size_t block = std::min<size_t>(COLLECT_BLOCK, n - done);
+            for (KeyBuild* b : keys) {
+                const uint8_t* p = slot;
+                for (size_t i = 0; i < block; i++, p += slot_size)
+                    if (!(p[0] & DF_STATUS_DELETED)) take_value(*b, d, p + DF_SLOT_PREFIX, r + (uint32_t)i, sc);
+            }
+            done += block;
+            r += (uint32_t)block;
+            slot += block * slot_size;
         }
     }
 }
@@ -408,7 +559,7 @@ struct Source {
     size_t key_len = 0;
     // In memory: the collected entries and their order.
     const uint8_t* ents = nullptr;
-    const SortItem* order = nullptr;  // none: the entries are in order
+    const uint32_t* order = nullptr;  // none: the entries are in order
     size_t mem_pos = 0, mem_n = 0;
     bool in_memory = false;
     // Runs
@@ -474,7 +625,7 @@ struct Source {
             if (!order) {
                 std::memcpy(out, ents + mem_pos * es, n * es);
             } else {
-                for (size_t i = 0; i < n; i++) copy_small(out + i * es, ents + (size_t)order[mem_pos + i].idx * es, es);
+                for (size_t i = 0; i < n; i++) copy_small(out + i * es, ents + (size_t)order[mem_pos + i] * es, es);
             }
             mem_pos += n;
             return n;
@@ -666,7 +817,7 @@ void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, New
         src.in_memory = true;
         src.ents = b.ents.data();
         src.mem_n = b.count;
-        src.order = order_entries(b.ents.data(), b.count, b.es, sc);
+        src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, sc);
     }
     k.hdr = kf_empty_header(d, *b.kd);
     pack_tree(k, nk.fd, src, b.n_entries, m.out);

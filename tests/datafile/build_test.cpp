@@ -31,6 +31,62 @@ TEST_F(Build, ShouldGiveTheSameBytesAsCreateForAnEmptyFile) {
         EXPECT_EQ(read_bytes(kf_file_name(path("CATEGORY.DAT"), k, false)), created[(size_t)k - 1]) << "key " << k;
 }
 
+// Every shape of values the rebuild orders in its own way (in order
+// already, later components in order, few distinct values, many sharing
+// long beginnings, long runs of one value, signed numbers, blanks),
+// against the key check, which builds and sorts the entries on its own.
+TEST_F(Build, ShouldOrderEveryShapeOfValuesAsTheCheckDoes) {
+    struct Row {
+        int32_t date;
+        std::string payee;
+        int64_t id;
+    };
+    const int N = 600;
+    const std::string LONG = "SMITH AND SONS HARDWARE ";  // 24 of the field's 25 bytes
+    struct Case {
+        const char* what;
+        Row (*make)(int i, const std::string& long_name);
+    } cases[] = {
+        {"in order",
+         [](int i, const std::string&) {
+             return Row{i, "P" + std::to_string(10000 + i), i + 1};
+         }},
+        {"dates repeat, I.D. numbers rising",
+         [](int i, const std::string&) {
+             const char* names[] = {"ALPHA", "beta", "Gamma", "alpha"};
+             return Row{i % 7, names[i % 4], i + 1};
+         }},
+        {"dates repeat, I.D. numbers falling",
+         [](int i, const std::string&) {
+             return Row{i % 7, "X", N - i};
+         }},
+        {"long shared beginnings, runs of one long value",
+         [](int i, const std::string& l) {
+             std::string p = i % 3 == 0 ? l + "Z" : l + (char)('A' + i * 7 % 26);
+             return Row{(i * 7919) % 1000 - 500, p, N - i};
+         }},
+        {"blanks among them",
+         [](int i, const std::string&) {
+             return Row{i % 4 ? i : 0, i % 4 ? "" : "N" + std::to_string(i % 9), i + 1};
+         }},
+    };
+    for (const Case& c : cases) {
+        CREATE(REGISTER);
+        for (int i = 0; i < N; i++) {
+            const Row r = c.make(i, LONG);
+            fill_reg(r.date, r.payee.c_str(), r.id);
+            ADD(REGISTER);
+            ASSERT_EQ(err_code(), 0) << c.what << " " << i;
+        }
+        CLOSE(REGISTER);
+        BUILD(REGISTER);
+        KfProblems p;
+        EXPECT_TRUE(df_check_keys(REGISTER, &p)) << c.what << ": " << ::testing::PrintToString(p);
+        CLOSE(REGISTER);
+        std::filesystem::remove(path("REGISTER.DAT"));
+    }
+}
+
 TEST_F(Build, ShouldNumberTheRootOneAndTheLeavesLast) {
     add_ids(72);
     CLOSE(REGISTER);
