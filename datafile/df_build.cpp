@@ -331,6 +331,36 @@ const uint32_t* order_entries(const uint8_t* ents, size_t n, size_t es, const st
 
 // ---- Key values straight from the record ----
 
+// a-z as A-Z in eight bytes at once; every other byte as it is.
+inline uint64_t upper8(uint64_t x) {
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const uint64_t low7 = x & ~HIGH;
+    const uint64_t from_a = low7 + (0x80 - 'a') * ONES;      // high bit: at least 'a'
+    const uint64_t past_z = low7 + (0x80 - 'z' - 1) * ONES;  // high bit: past 'z'
+    const uint64_t lower = from_a & ~past_z & ~x & HIGH;     // and not a byte from 0x80 up
+    return x ^ (lower >> 2);                                 // 0x20 off each
+}
+
+// n bytes upper-cased; eight at a time where there are eight (the last
+// eight overlapping, upper-casing twice changing nothing).
+inline void copy_upper(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n < 8) {
+        for (size_t i = 0; i < n; i++) {
+            uint8_t ch = from[i];
+            to[i] = (uint8_t)(ch - ((uint8_t)(ch - 'a') < 26 ? 'a' - 'A' : 0));
+        }
+        return;
+    }
+    for (size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        uint64_t x;
+        std::memcpy(&x, from + i, 8);
+        x = upper8(x);
+        std::memcpy(to + i, &x, 8);
+        if (i + 8 == n) return;
+    }
+}
+
 // kf_build_value compiled for one key: a step per component.
 enum ValueKind : uint8_t { VK_COPY, VK_UPPER, VK_LONG, VK_DECIMAL };
 struct ValueStep {
@@ -359,10 +389,7 @@ struct ValueBuilder {
                     copy_small(out, src, st.length);
                     break;
                 case VK_UPPER:
-                    for (int i = 0; i < st.length; i++) {
-                        uint8_t ch = src[i];
-                        out[i] = (uint8_t)(ch - ((uint8_t)(ch - 'a') < 26 ? 'a' - 'A' : 0));
-                    }
+                    copy_upper(out, src, st.length);
                     break;
                 case VK_LONG: {
                     uint32_t v = le32(src) ^ 0x80000000u;
@@ -650,15 +677,19 @@ struct NodeWriter {
     ByteArea& buf;  // WRITE_CHUNK bytes
     uint64_t buf_off = 0;
     size_t used = 0;
-    // Node node_no, zeroed, to be filled in place until the next call.
+    // Node node_no, its header zeroed, to be filled in place until the
+    // next call (end() zeroes what its entries leave).
     KfNode& node(uint32_t node_no) {
         uint64_t off = (uint64_t)node_no * KF_NODE_SIZE;
         if (used && (buf_off + used != off || used + KF_NODE_SIZE > buf.size)) flush();
         if (!used) buf_off = off;
         uint8_t* at = buf.data() + used;
-        std::memset(at, 0, KF_NODE_SIZE);
+        std::memset(at, 0, KF_NODE_HEADER);
         used += KF_NODE_SIZE;
         return *reinterpret_cast<KfNode*>(at);
+    }
+    static void end(KfNode& n, size_t entry_bytes) {
+        std::memset(n.b + KF_NODE_HEADER + entry_bytes, 0, KF_NODE_SIZE - KF_NODE_HEADER - entry_bytes);
     }
     void flush() {
         if (!used) return;
@@ -715,6 +746,7 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& ou
         emitted += cnt;
         at += cnt * es;
         node_set_count(n, (int)cnt);
+        NodeWriter::end(n, cnt * es);
         if (!single) {
             node_set_next(n, i + 1 < level_nodes[0] ? no + 1 : 0);
             node_set_prev(n, i > 0 ? no - 1 : 0);
@@ -739,6 +771,7 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& ou
                 std::memcpy(at + 4, last_values.data() + (size_t)child * klen, klen);
             }
             node_set_count(n, (int)cnt);
+            NodeWriter::end(n, cnt * es);
             if (!root) {
                 node_set_next(n, i + 1 < level_nodes[l] ? no + 1 : 0);
                 node_set_prev(n, i > 0 ? no - 1 : 0);

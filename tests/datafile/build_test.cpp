@@ -33,7 +33,8 @@ TEST_F(Build, ShouldGiveTheSameBytesAsCreateForAnEmptyFile) {
 
 // Every shape of values the rebuild orders in its own way (in order
 // already, later components in order, few distinct values, many sharing
-// long beginnings, long runs of one value, signed numbers, blanks),
+// long beginnings, long runs of one value, signed numbers, every byte
+// upper-cased or not, blanks),
 // against the key check, which builds and sorts the entries on its own.
 TEST_F(Build, ShouldOrderEveryShapeOfValuesAsTheCheckDoes) {
     struct Row {
@@ -64,6 +65,12 @@ TEST_F(Build, ShouldOrderEveryShapeOfValuesAsTheCheckDoes) {
          [](int i, const std::string& l) {
              std::string p = i % 3 == 0 ? l + "Z" : l + (char)('A' + i * 7 % 26);
              return Row{(i * 7919) % 1000 - 500, p, N - i};
+         }},
+        {"every byte in the names",
+         [](int i, const std::string&) {
+             std::string p(25, ' ');
+             for (int j = 0; j < 25; j++) p[(size_t)j] = (char)((i * 25 + j) % 255 + 1);
+             return Row{i, p, i + 1};
          }},
         {"blanks among them",
          [](int i, const std::string&) {
