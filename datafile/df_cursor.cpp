@@ -117,7 +117,7 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
 // it is likely to be read next, and in key order it lies anywhere in the
 // file.
 constexpr int PREFETCH_AHEAD = 4;
-void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
+void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
     const KfNode& n = kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
     if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));

@@ -74,6 +74,9 @@ struct DfState {
     int32_t cache_count = 0;
 
     std::vector<DfMapWindow> maps;
+    // Window number (offset / window size) to its place in maps plus one, 0
+    // for none: a walk in key order finds its window without a search.
+    std::vector<uint16_t> map_of;
     std::vector<uint64_t> maps_given_up;  // offsets of the last windows given up
     bool map_sweeps = false;              // a window given up was needed again
     uint64_t map_clock = 0;
@@ -113,7 +116,7 @@ const uint8_t* df_mapped_slots(DfState& s, uint32_t recno, uint32_t* n);
 void df_unmap_all(DfState& s);
 // Asks the processor to fetch slot n when a view holds it: a walk in key
 // order names the next record before it is read.
-void df_prefetch_slot(const DfState& s, uint32_t recno);
+void df_prefetch_slot(DfState& s, uint32_t recno);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);
