@@ -21,7 +21,8 @@
 // Every run of either side starts from closed files (a new connection for
 // SQLite); the operating system's file cache is warm for both. With
 // CW_BENCH_KEEP set the directory stays, with the engine's outputs as
-// out_*.prn for comparing two builds byte for byte.
+// out_*.prn for comparing two builds byte for byte; with CW_BENCH_REUSE as
+// well, a later run takes the books it finds there instead of writing them.
 
 #include <algorithm>
 #include <chrono>
@@ -294,7 +295,10 @@ int main(int argc, char** argv) {
     g_bench_name = "cw_report_bench";
     std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "cw_report_bench").string();
     int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    fs::remove_all(dir);
+    // CW_BENCH_REUSE takes the books (and the peer's database) a run with
+    // CW_BENCH_KEEP left in DIR, for profiling one side again and again.
+    const bool reuse = getenv("CW_BENCH_REUSE") && fs::exists(dir + "/peer.sqlite");
+    if (!reuse) fs::remove_all(dir);
     fs::create_directories(dir);
     df_set_data_dir(dir + "/");
     std::string printer = dir + "/printer.txt";
@@ -302,9 +306,11 @@ int main(int argc, char** argv) {
 
     BgBooks books = bg_generate(BgSpec{});
     std::string where;
-    if (bg_write(books, &where)) die("writing the books: " + where);
     std::string db = dir + "/peer.sqlite";
-    load_sqlite(db, books);
+    if (!reuse) {
+        if (bg_write(books, &where)) die("writing the books: " + where);
+        load_sqlite(db, books);
+    }
     std::fprintf(stderr, "books: %zu entries, %zu allocation lines, %d banks\n", books.entries.size(),
                  books.lines.size(), (int)books.banks.size());
 

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "decimal.h"
 #include "keyfile.h"
@@ -306,6 +307,14 @@ void SET(DataFile& f, int32_t n);         // record order from record n
 void SET(const Key& k);                   // key order from the first entry
 void SET(const Key& k, const Key& from);  // from the value in the buffer (from must be k)
 void SET(const Key& k, int32_t n);        // key order from the n-th entry
+
+// A hint for the walk the last SET began, so that a report of one bank
+// pays little for the records of the others: NEXT and PREVIOUS may pass over
+// records whose STRING field (the buffer's member) does not equal value as
+// str_eq compares. The walk's last record is always read, and the caller
+// still tests every record it is given. The next SET ends the hint. False
+// (no hint) when the file is not open or the member is no STRING field.
+bool df_walk_only(DataFile& f, const void* member, std::string_view value);
 
 // 33 at the end (beginning) or with no sequence; 43 held elsewhere.
 void NEXT(DataFile& f);

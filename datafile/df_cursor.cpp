@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "fatal.h"
 #include "files.h"
+#include "fixstr.h"
 
 using namespace dfo;
 
@@ -115,11 +116,23 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
 // The record of the entry after p (in the walk's direction, same leaf):
 // it is likely to be read next, and in key order it lies anywhere in the
 // file.
-constexpr int PREFETCH_AHEAD = 1;
+constexpr int PREFETCH_AHEAD = 4;
 void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
     const KfNode& n = kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
     if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+}
+
+// Whether the walk's hint lets it pass over record recno unread: the record
+// is live, its field as the file holds it (no change queued) differs from
+// the wanted value, and it is not the walk's last record, which is always
+// read so that the walk ends with it in the buffer as it would unhinted.
+bool passed_over(DfState& s, uint32_t recno, bool last) {
+    if (!s.walk_only || last || !jn_idle()) return false;
+    const uint8_t* m = df_mapped_slot(s, recno);
+    if (!m || (m[0] & DF_STATUS_DELETED)) return false;
+    const char* v = (const char*)m + DF_SLOT_PREFIX + s.walk_offset;
+    return !str_eq(std::string_view(v, s.walk_length), s.walk_value);
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
@@ -141,10 +154,16 @@ void read_sequential(DataFile& f, int dir, const char* text) {
     s.cur_valid = false;
     uint32_t recno = 0;
     if (s.seq == SEQ_RECORD) {
-        if (!record_step(s, dir, &recno)) {
-            (dir > 0 ? s.eof : s.bof) = true;
-            err_set(ERR_RECORD_NOT_AVAILABLE);
-            return;
+        for (;;) {
+            if (!record_step(s, dir, &recno)) {
+                (dir > 0 ? s.eof : s.bof) = true;
+                err_set(ERR_RECORD_NOT_AVAILABLE);
+                return;
+            }
+            const bool last = recno == (dir > 0 ? s.hdr.last_live : s.hdr.first_live);
+            if (hold || !passed_over(s, recno, last)) break;
+            s.pos = POS_AT;
+            s.pos_recno = (int32_t)recno;
         }
         if (int c = read_for_hold(s, recno, dir, hold, secs); c) {
             err_set(c);
@@ -159,13 +178,18 @@ void read_sequential(DataFile& f, int dir, const char* text) {
     }
     KfState& k = s.keys[(size_t)s.seq_key];
     KfPos p;
-    if (!key_step(s, dir, &p)) {
-        (dir > 0 ? s.eof : s.bof) = true;
-        err_set(ERR_RECORD_NOT_AVAILABLE);
-        return;
+    for (;;) {
+        if (!key_step(s, dir, &p)) {
+            (dir > 0 ? s.eof : s.bof) = true;
+            err_set(ERR_RECORD_NOT_AVAILABLE);
+            return;
+        }
+        recno = checked_recno(s, k, kf_pos_recno(k, p));
+        prefetch_following(s, k, p, dir);
+        const bool last = recno == (dir > 0 ? k.hdr.last_recno : k.hdr.first_recno);
+        if (hold || !passed_over(s, recno, last)) break;
+        key_set_at(s, p);
     }
-    recno = checked_recno(s, k, kf_pos_recno(k, p));
-    prefetch_following(s, k, p, dir);
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;
@@ -186,6 +210,7 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.seq_key = key_index;
     s.pos_recno = 0;
     s.pos_value.clear();
+    s.walk_only = false;
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {
         s.pos = POS_EMPTY;
@@ -269,6 +294,22 @@ void SET(const Key& k, int32_t n) {
 }
 
 // ---- Sequential reading ----
+
+bool df_walk_only(DataFile& f, const void* member, std::string_view value) {
+    if (!f.st) return false;
+    DfState& s = *f.st;
+    const ptrdiff_t at = (const uint8_t*)member - (const uint8_t*)f.buffer;
+    for (int i = 0; i < f.decl->n_fields; i++) {
+        const FieldDecl& fd = f.decl->fields[i];
+        if (fd.type != FT_STRING || fd.member != at) continue;
+        s.walk_only = true;
+        s.walk_offset = fd.offset;
+        s.walk_length = fd.length;
+        s.walk_value.assign(value);
+        return true;
+    }
+    return false;
+}
 
 void NEXT(DataFile& f) {
     err_clear();

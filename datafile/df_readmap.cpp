@@ -47,7 +47,9 @@ void df_prefetch_slot(const DfState& s, uint32_t recno) {
     const uint64_t off = df_slot_offset(s, recno);
     for (const DfMapWindow& w : s.maps)
         if (off >= w.off && off + df_slot_size(s) <= w.off + w.len) {
-            __builtin_prefetch(w.at + (off - w.off));
+            const uint8_t* at = w.at + (off - w.off);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + df_slot_size(s) - 1);
             return;
         }
 }

@@ -128,6 +128,13 @@ struct CashRun {
 };
 
 bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)); }
+// Each walk of the lines in section order takes one bank's lines unless
+// consolidated: the engine may pass over the other banks' unread.
+void walk_sections(const CashRun& run) {
+    SET(CAT_DEPT_KEY);
+    if (!run.consolidated) df_walk_only(CATEGORY, CAT.BANK, fs_view(BANK_NAME));
+}
+
 bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
 void print_polled(CashRun& run, PrintBlock& b) {
@@ -152,7 +159,7 @@ double hundredths_share(Dec amount) { return std::fabs(share_of_income(amount, 1
 // turn the shares of a year's income above 99,999.99 into nonsense.
 void compute_divisor(const CashRun& run) {
     Dec sum = dec_make(0, 2);
-    SET(CAT_DEPT_KEY);
+    walk_sections(run);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != 0) break;
@@ -241,7 +248,7 @@ void change_group(CashRun& run, int state) {
 Dec excess_of_all_dates(const CashRun& run) {
     Dec income = dec_make(0, 2);
     Dec outflow = dec_make(0, 2);
-    SET(CAT_DEPT_KEY);
+    walk_sections(run);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != 0) break;
@@ -271,7 +278,7 @@ void print_lines(CashRun& run) {
 
 // Returns early when REJECT_KEY stops the printing.
 void print_statement(CashRun& run) {
-    SET(CAT_DEPT_KEY);
+    walk_sections(run);
     find_next_line(run);
     OPEN(run.report);
 

@@ -84,6 +84,13 @@ struct DfState {
     std::vector<uint8_t> cur_data;
     bool saved_pending = false;
 
+    // The walk's hint (df_walk_only): records whose STRING field at
+    // walk_offset differs from walk_value may be passed over.
+    bool walk_only = false;
+    uint16_t walk_offset = 0;
+    uint16_t walk_length = 0;
+    std::string walk_value;
+
     std::vector<uint8_t> slot;   // scratch: one slot image
     std::vector<uint8_t> value;  // scratch: one key value
 };

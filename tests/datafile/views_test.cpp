@@ -75,6 +75,70 @@ TEST_F(Views, ShouldReadInKeyAndRecordOrderWhatEachRecordHolds) {
     EXPECT_EQ(n, 0u);
 }
 
+// A walk's records with their bytes, from the position SET left, forwards
+// or backwards; *last_bytes is the buffer after the walk's end.
+std::vector<Seen> walk_all(DataFile& f, int dir, std::vector<uint8_t>* last_bytes) {
+    std::vector<Seen> seen;
+    for (dir > 0 ? NEXT(f) : PREVIOUS(f); err_code() == 0; dir > 0 ? NEXT(f) : PREVIOUS(f))
+        seen.push_back({POINTER(f), buffer_bytes(f)});
+    *last_bytes = buffer_bytes(f);
+    return seen;
+}
+
+TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecord) {
+    OPEN(CATEGORY);
+    OPEN(REGISTER);
+    const std::string bank = bg_bank_field(books, 1);
+    struct Walk {
+        const char* name;
+        DataFile& file;
+        const Key* key;  // nullptr: record order
+        int dir;
+        const void* member;
+        const char* bank;  // the member's bytes in a record
+    } walks[] = {
+        {"lines by section", CATEGORY, &CAT_DEPT_KEY, +1, CAT.BANK, CAT.BANK},
+        {"lines in record order", CATEGORY, nullptr, +1, CAT.BANK, CAT.BANK},
+        {"entries by date, backwards", REGISTER, &REG_DATE_KEY, -1, REG.BANK, REG.BANK},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        auto start = [&] {
+            if (w.key)
+                SET(*w.key);
+            else
+                SET(w.file);
+            if (w.dir < 0) {  // from the end
+                while (NEXT(w.file), err_code() == 0) {
+                }
+            }
+        };
+        std::vector<uint8_t> plain_end, hinted_end;
+        start();
+        const std::vector<Seen> all = walk_all(w.file, w.dir, &plain_end);
+        start();
+        ASSERT_TRUE(df_walk_only(w.file, w.member, bank));
+        const std::vector<Seen> hinted = walk_all(w.file, w.dir, &hinted_end);
+        // The bank's records in the same order, and the walk's last record
+        // whatever its bank, so that the buffer ends as it does unhinted.
+        std::vector<int32_t> want, got;
+        const size_t bank_at = (size_t)((const uint8_t*)w.bank - (const uint8_t*)w.file.buffer);
+        for (size_t i = 0; i < all.size(); i++) {
+            GET(w.file, all[i].recno);
+            const bool of_bank = std::string((const char*)w.file.buffer + bank_at, bank.size()) == bank;
+            if (of_bank || i + 1 == all.size()) want.push_back(all[i].recno);
+        }
+        for (const Seen& s : hinted) got.push_back(s.recno);
+        EXPECT_EQ(got, want);
+        EXPECT_LT(got.size(), all.size() / 2) << "the other banks' records are passed over";
+        EXPECT_EQ(hinted_end, plain_end);
+        // The next SET ends the hint.
+        start();
+        EXPECT_EQ(walk_all(w.file, w.dir, &hinted_end).size(), all.size());
+    }
+    EXPECT_FALSE(df_walk_only(CATEGORY, &CAT.ACCT, bank)) << "no STRING field";
+}
+
 TEST_F(Views, ShouldShowChangesAndNewRecordsToAWalkUnderWay) {
     OPEN(CATEGORY);
     SET(CATEGORY);
