@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "df_int.h"
+#include "datafile.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "records.h"
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     // without keys, then the five keys built.
     CREATE(CATEGORY);
     CLOSE(CATEGORY);
-    if (df_open_file(CATEGORY, false) != 0) die("open CATEGORY without keys");
+    if (df_open_records_only(CATEGORY) != 0) die("open CATEGORY without keys");
     d.exec(
         "CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
         " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");

@@ -37,7 +37,7 @@
 #include "cashflow.h"
 #include "datafile.h"
 #include "dates.h"
-#include "df_int.h"
+#include "df_codec.h"
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"

@@ -262,6 +262,11 @@ std::string df_journal_path();
 // Test support: forgets the journal and every open file as a program
 // killed at this point would, writing nothing.
 void df_journal_forget();
+// The data file and its key files closed and the state freed, as a
+// program killed at this point leaves them: nothing is written, a record
+// it holds stays held on disk. With df_journal_forget, what a test needs
+// to stand for a crash; CLOSE is the operation that releases first.
+void df_close_all(DataFile& f);
 
 // ---- File operations -------------------------------------------------------
 
@@ -281,6 +286,12 @@ void CREATE(DataFile& f);
 constexpr const char* DF_BUILD_TEMP_SUFFIX = ".NEW";
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
+// Opens the data file without its key files, for loading many records at
+// once: ADD then writes the records only (the key files fall behind), and
+// a BUILD afterwards makes every key from them in one pass. Returns the
+// code rather than setting the last error: 0, 67 opened read-only (the
+// file is open), or a code of OPEN.
+[[nodiscard]] int df_open_records_only(DataFile& f);
 // Releases a record this program holds. Code 37 when the file is not open.
 void CLOSE(DataFile& f);
 // Record buffer to blanks and zeros.

@@ -53,6 +53,10 @@ struct KfState {
 
 // ---- Key file layer -----------------------------------------------------------------
 
+// The key file's path for the data file's path: the extension replaced by
+// ".K" (".I" for an index) and two base-36 digits of the key number.
+std::string kf_file_name(const std::string& data_path, int key_no, bool index);
+
 [[nodiscard]] int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path,
                           bool read_only);
 void kf_close(KfState& k);
