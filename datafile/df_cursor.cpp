@@ -127,12 +127,45 @@ void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
 // is live, its field as the file holds it (no change queued) differs from
 // the wanted value, and it is not the walk's last record, which is always
 // read so that the walk ends with it in the buffer as it would unhinted.
-bool passed_over(DfState& s, uint32_t recno, bool last) {
+bool field_is_wanted(const DfState& s, const uint8_t* slot) {
+    const char* v = (const char*)slot + DF_SLOT_PREFIX + s.walk_offset;
+    return str_eq(std::string_view(v, s.walk_length), s.walk_value);
+}
+
+// A walk in key order hops through the file, and looking at a record's
+// field to pass over it is a trip to memory each time: the first time it
+// needs to, the walk notes in one pass front to back which records may be
+// its own, and from then on looks only at those. A write to the file makes
+// it look at each record again.
+void note_walk_records(DfState& s) {
+    s.walk_noted = true;
+    s.walk_bits_ok = false;
+    const uint32_t n = s.hdr.n_slots;
+    s.walk_bits.assign((size_t)n / 64 + 1, 0);
+    const size_t size = df_slot_size(s);
+    for (uint32_t r = 1; r <= n;) {
+        uint32_t run = 0;
+        const uint8_t* slot = df_mapped_slots(s, r, &run);
+        if (!slot) return;
+        for (uint32_t i = 0; i < run; i++, r++, slot += size)
+            if ((slot[0] & DF_STATUS_DELETED) || field_is_wanted(s, slot))
+                s.walk_bits[(r - 1) / 64] |= (uint64_t)1 << ((r - 1) % 64);
+    }
+    s.walk_bits_ok = true;
+    s.walk_bits_n = n;
+    s.walk_bits_writes = s.writes;
+}
+
+bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     if (!s.walk_only || last || !jn_idle()) return false;
+    if (keyed) {
+        if (!s.walk_noted) note_walk_records(s);
+        if (s.walk_bits_ok && s.walk_bits_writes == s.writes && recno <= s.walk_bits_n)
+            return !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
+    }
     const uint8_t* m = df_mapped_slot(s, recno);
     if (!m || (m[0] & DF_STATUS_DELETED)) return false;
-    const char* v = (const char*)m + DF_SLOT_PREFIX + s.walk_offset;
-    return !str_eq(std::string_view(v, s.walk_length), s.walk_value);
+    return !field_is_wanted(s, m);
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
@@ -161,7 +194,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
                 return;
             }
             const bool last = recno == (dir > 0 ? s.hdr.last_live : s.hdr.first_live);
-            if (hold || !passed_over(s, recno, last)) break;
+            if (hold || !passed_over(s, recno, last, false)) break;
             s.pos = POS_AT;
             s.pos_recno = (int32_t)recno;
         }
@@ -187,7 +220,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         recno = checked_recno(s, k, kf_pos_recno(k, p));
         prefetch_following(s, k, p, dir);
         const bool last = recno == (dir > 0 ? k.hdr.last_recno : k.hdr.first_recno);
-        if (hold || !passed_over(s, recno, last)) break;
+        if (hold || !passed_over(s, recno, last, true)) break;
         key_set_at(s, p);
     }
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
@@ -211,6 +244,8 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.pos_recno = 0;
     s.pos_value.clear();
     s.walk_only = false;
+    s.walk_noted = false;
+    s.walk_bits.clear();
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {
         s.pos = POS_EMPTY;

@@ -93,6 +93,16 @@ struct DfState {
     uint16_t walk_offset = 0;
     uint16_t walk_length = 0;
     std::string walk_value;
+    // A walk in key order notes once which records may be its own: bit r-1
+    // set for record r whose field equals the value (or that is deleted),
+    // true while `writes` has not moved since.
+    bool walk_noted = false;
+    bool walk_bits_ok = false;
+    uint64_t walk_bits_writes = 0;
+    uint32_t walk_bits_n = 0;
+    std::vector<uint64_t> walk_bits;
+    // Writes to the data file through this state.
+    uint64_t writes = 0;
 
     std::vector<uint8_t> slot;   // scratch: one slot image
     std::vector<uint8_t> value;  // scratch: one key value

@@ -139,6 +139,35 @@ TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecor
     EXPECT_FALSE(df_walk_only(CATEGORY, &CAT.ACCT, bank)) << "no STRING field";
 }
 
+// A hinted walk in key order notes once which records are of the bank; a
+// record changed to the bank after that is still given to the walk.
+TEST_F(Views, ShouldGiveAHintedWalkARecordChangedToItsValueOnTheWay) {
+    OPEN(CATEGORY);
+    const std::string bank = bg_bank_field(books, 1);
+    const std::string other = bg_bank_field(books, 2);
+    // The walk's order, to pick a line of another bank far ahead.
+    std::vector<int32_t> order;
+    SET(CAT_DEPT_KEY);
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) order.push_back(POINTER(CATEGORY));
+    int32_t ahead = 0;
+    for (size_t i = order.size() / 2; i + 1 < order.size() && !ahead; i++) {
+        GET(CATEGORY, order[i]);
+        if (str_eq(fs_view(CAT.BANK), other)) ahead = order[i];
+    }
+    ASSERT_NE(ahead, 0);
+    SET(CAT_DEPT_KEY);
+    ASSERT_TRUE(df_walk_only(CATEGORY, CAT.BANK, bank));
+    NEXT(CATEGORY);
+    ASSERT_EQ(err_code(), 0);
+    GET(CATEGORY, ahead);
+    fs_set(CAT.BANK, bank);
+    PUT(CATEGORY);
+    ASSERT_EQ(err_code(), 0);
+    bool seen = false;
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) seen = seen || POINTER(CATEGORY) == ahead;
+    EXPECT_TRUE(seen) << "record " << ahead << " changed to the bank during the walk";
+}
+
 TEST_F(Views, ShouldShowChangesAndNewRecordsToAWalkUnderWay) {
     OPEN(CATEGORY);
     SET(CATEGORY);
