@@ -66,6 +66,15 @@ void df_set_view_limits(size_t window_bytes, size_t windows) {
     g_windows = windows ? windows : DF_MAP_WINDOWS;
 }
 
+bool df_view_worth_it(DfState& s, uint32_t recno) {
+    if (s.map_failed || recno < 1 || recno > s.hdr.n_slots) return false;
+    const uint64_t off = df_slot_offset(s, recno);
+    const uint64_t window = off >> g_window_shift;
+    const bool near = window == s.last_read_window;
+    s.last_read_window = window;
+    return near || indexed_window(s, off, df_slot_size(s)) != nullptr;
+}
+
 void df_unmap_all(DfState& s) {
     while (!s.maps.empty()) drop(s, s.maps.size() - 1);
 }

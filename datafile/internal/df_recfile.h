@@ -77,6 +77,7 @@ struct DfState {
     // Window number (offset / window size) to its place in maps plus one, 0
     // for none: a walk in key order finds its window without a search.
     std::vector<uint16_t> map_of;
+    uint64_t last_read_window = UINT64_MAX;  // of the last read by number
     std::vector<uint64_t> maps_given_up;  // offsets of the last windows given up
     bool map_sweeps = false;              // a window given up was needed again
     uint64_t map_clock = 0;
@@ -124,6 +125,11 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
 // same view (at least 1 when a view is given). Valid until the next call.
 const uint8_t* df_mapped_slots(DfState& s, uint32_t recno, uint32_t* n);
 void df_unmap_all(DfState& s);
+// Whether a read of slot n by number is worth a view: a view holds it
+// already, or the read before it by number fell in the same window (reads
+// in an order close to the file's). Reads far apart go by system call, so
+// that they do not map a window each.
+bool df_view_worth_it(DfState& s, uint32_t recno);
 // Asks the processor to fetch slot n when a view holds it: a walk in key
 // order names the next record before it is read.
 void df_prefetch_slot(DfState& s, uint32_t recno);

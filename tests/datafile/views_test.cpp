@@ -38,8 +38,8 @@ std::vector<uint8_t> buffer_bytes(DataFile& f) {
     return b;
 }
 
-// The records in the order the walk gives them, then each read again by
-// number, which does not go through a view.
+// The records in the order the walk gives them, then each slot read from
+// the file by a system call, not through a view.
 void expect_walk_matches_direct_reads(DataFile& f, const Key* k, size_t expected) {
     std::vector<Seen> walk;
     if (k)
@@ -48,10 +48,10 @@ void expect_walk_matches_direct_reads(DataFile& f, const Key* k, size_t expected
         SET(f);
     for (NEXT(f); err_code() == 0; NEXT(f)) walk.push_back({POINTER(f), buffer_bytes(f)});
     ASSERT_EQ(walk.size(), expected);
+    std::vector<uint8_t> slot(df_slot_size(*f.st));
     for (const Seen& s : walk) {
-        GET(f, s.recno);
-        ASSERT_EQ(err_code(), 0);
-        ASSERT_EQ(buffer_bytes(f), s.data) << "record " << s.recno;
+        df_read_slot(*f.st, (uint32_t)s.recno, slot.data());
+        ASSERT_EQ(std::vector<uint8_t>(slot.begin() + DF_SLOT_PREFIX, slot.end()), s.data) << "record " << s.recno;
     }
 }
 
