@@ -132,11 +132,14 @@ bool field_is_wanted(const DfState& s, const uint8_t* slot) {
     return str_eq(std::string_view(v, s.walk_length), s.walk_value);
 }
 
-// A walk in key order hops through the file, and looking at a record's
-// field to pass over it is a trip to memory each time: the first time it
-// needs to, the walk notes in one pass front to back which records may be
-// its own, and from then on looks only at those. A write to the file makes
-// it look at each record again.
+// A walk in key order that hops through the file pays a trip to memory for
+// each record it looks at to pass over: once it has jumped far often enough,
+// it notes in one pass front to back which records may be its own, and from
+// then on looks only at those. A walk whose key follows the file (dates
+// entered in order) never needs the notes. A write to the file makes the
+// walk look at each record again.
+constexpr uint32_t FAR_JUMP_SLOTS = 64;
+constexpr uint32_t JUMPS_BEFORE_NOTES = 32;
 void note_walk_records(DfState& s) {
     s.walk_noted = true;
     s.walk_bits_ok = false;
@@ -159,7 +162,11 @@ void note_walk_records(DfState& s) {
 bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     if (!s.walk_only || last || !jn_idle()) return false;
     if (keyed) {
-        if (!s.walk_noted) note_walk_records(s);
+        if (!s.walk_noted) {
+            const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
+            s.walk_last = recno;
+            if (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES) note_walk_records(s);
+        }
         if (s.walk_bits_ok && s.walk_bits_writes == s.writes && recno <= s.walk_bits_n)
             return !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
     }
@@ -245,6 +252,8 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.pos_value.clear();
     s.walk_only = false;
     s.walk_noted = false;
+    s.walk_last = 0;
+    s.walk_jumps = 0;
     s.walk_bits.clear();
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {

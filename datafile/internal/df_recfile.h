@@ -98,6 +98,9 @@ struct DfState {
     // set for record r whose field equals the value (or that is deleted),
     // true while `writes` has not moved since.
     bool walk_noted = false;
+    uint32_t walk_last = 0;   // the record looked at last, and how often
+    uint32_t walk_jumps = 0;  // the walk jumped far from it
+
     bool walk_bits_ok = false;
     uint64_t walk_bits_writes = 0;
     uint32_t walk_bits_n = 0;

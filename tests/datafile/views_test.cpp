@@ -150,15 +150,19 @@ TEST_F(Views, ShouldGiveAHintedWalkARecordChangedToItsValueOnTheWay) {
     SET(CAT_DEPT_KEY);
     for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) order.push_back(POINTER(CATEGORY));
     int32_t ahead = 0;
-    for (size_t i = order.size() / 2; i + 1 < order.size() && !ahead; i++) {
+    for (size_t i = order.size() * 3 / 4; i + 1 < order.size() && !ahead; i++) {
         GET(CATEGORY, order[i]);
         if (str_eq(fs_view(CAT.BANK), other)) ahead = order[i];
     }
     ASSERT_NE(ahead, 0);
     SET(CAT_DEPT_KEY);
     ASSERT_TRUE(df_walk_only(CATEGORY, CAT.BANK, bank));
-    NEXT(CATEGORY);
-    ASSERT_EQ(err_code(), 0);
+    // Far enough for the walk to have taken its notes.
+    for (int i = 0; i < 100; i++) {
+        NEXT(CATEGORY);
+        ASSERT_EQ(err_code(), 0);
+        ASSERT_NE(POINTER(CATEGORY), ahead);
+    }
     GET(CATEGORY, ahead);
     fs_set(CAT.BANK, bank);
     PUT(CATEGORY);
