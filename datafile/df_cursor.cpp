@@ -113,14 +113,23 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
-// The record of the entry after p (in the walk's direction, same leaf):
-// it is likely to be read next, and in key order it lies anywhere in the
-// file.
+// The walk's notes say record recno is none of its own (see
+// note_walk_records).
+bool noted_not_wanted(const DfState& s, uint32_t recno) {
+    return s.walk_bits_ok && s.walk_bits_writes == s.writes && recno >= 1 && recno <= s.walk_bits_n &&
+           !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
+}
+
+// The record of the entry a few after p (in the walk's direction, same
+// leaf): it is likely to be read soon, and in key order it lies anywhere in
+// the file. One the walk will pass over unread is left alone.
 constexpr int PREFETCH_AHEAD = 4;
 void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
     const KfNode& n = kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
-    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+    if (i < 0 || i >= node_count(n)) return;
+    const uint32_t recno = le32(node_entry(n, k, i));
+    if (!noted_not_wanted(s, recno)) df_prefetch_slot(s, recno);
 }
 
 // Whether the walk's hint lets it pass over record recno unread: the record
@@ -168,7 +177,7 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
             if (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES) note_walk_records(s);
         }
         if (s.walk_bits_ok && s.walk_bits_writes == s.writes && recno <= s.walk_bits_n)
-            return !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
+            return noted_not_wanted(s, recno);
     }
     const uint8_t* m = df_mapped_slot(s, recno);
     if (!m || (m[0] & DF_STATUS_DELETED)) return false;
@@ -252,6 +261,7 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.pos_value.clear();
     s.walk_only = false;
     s.walk_noted = false;
+    s.walk_bits_ok = false;
     s.walk_last = 0;
     s.walk_jumps = 0;
     s.walk_bits.clear();

@@ -132,6 +132,19 @@ TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecor
         EXPECT_EQ(got, want);
         EXPECT_LT(got.size(), all.size() / 2) << "the other banks' records are passed over";
         EXPECT_EQ(hinted_end, plain_end);
+        // A second hinted walk, for another bank, starts afresh: none of
+        // the first one's notes.
+        const std::string other = bg_bank_field(books, 2);
+        std::vector<int32_t> want_other, got_other;
+        for (size_t i = 0; i < all.size(); i++) {
+            GET(w.file, all[i].recno);
+            const bool of_other = std::string((const char*)w.file.buffer + bank_at, other.size()) == other;
+            if (of_other || i + 1 == all.size()) want_other.push_back(all[i].recno);
+        }
+        start();
+        ASSERT_TRUE(df_walk_only(w.file, w.member, other));
+        for (const Seen& s : walk_all(w.file, w.dir, &hinted_end)) got_other.push_back(s.recno);
+        EXPECT_EQ(got_other, want_other);
         // The next SET ends the hint.
         start();
         EXPECT_EQ(walk_all(w.file, w.dir, &hinted_end).size(), all.size());
