@@ -3,11 +3,11 @@
 #include "df_ops_int.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errors.h"
 #include "fatal.h"
 #include "files.h"
-#include "fixstr.h"
 
 using namespace dfo;
 
@@ -113,10 +113,12 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
-// The walk's notes say record recno is none of its own (see
-// note_walk_records).
+// The walk's notes are of its hint and no write came since.
+bool notes_in_force(const DfState& s) { return s.walk_only && s.walk_notes_apply && s.notes_writes == s.writes; }
+
+// The notes say record recno is none of the walk's (see note_walk_records).
 bool noted_not_wanted(const DfState& s, uint32_t recno) {
-    return s.walk_bits_ok && s.walk_bits_writes == s.writes && recno >= 1 && recno <= s.walk_bits_n &&
+    return notes_in_force(s) && recno >= 1 && recno <= s.notes_n &&
            !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
 }
 
@@ -132,26 +134,22 @@ void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
     if (!noted_not_wanted(s, recno)) df_prefetch_slot(s, recno);
 }
 
-// Whether the walk's hint lets it pass over record recno unread: the record
-// is live, its field as the file holds it (no change queued) differs from
-// the wanted value, and it is not the walk's last record, which is always
-// read so that the walk ends with it in the buffer as it would unhinted.
 bool field_is_wanted(const DfState& s, const uint8_t* slot) {
-    const char* v = (const char*)slot + DF_SLOT_PREFIX + s.walk_offset;
-    return str_eq(std::string_view(v, s.walk_length), s.walk_value);
+    return !s.walk_never && std::memcmp(slot + DF_SLOT_PREFIX + s.walk_offset, s.walk_value.data(), s.walk_length) == 0;
 }
 
 // A walk in key order that hops through the file pays a trip to memory for
 // each record it looks at to pass over: once it has jumped far often enough,
 // it notes in one pass front to back which records may be its own, and from
-// then on looks only at those. A walk whose key follows the file (dates
-// entered in order) never needs the notes. A write to the file makes the
-// walk look at each record again.
+// then on it, and later walks with the same hint, look only at those. A walk
+// whose key follows the file (dates entered in order) never needs the notes;
+// one in record order takes them at its first record. A write to the file
+// makes every walk look at each record again.
 constexpr uint32_t FAR_JUMP_SLOTS = 64;
 constexpr uint32_t JUMPS_BEFORE_NOTES = 32;
 void note_walk_records(DfState& s) {
     s.walk_noted = true;
-    s.walk_bits_ok = false;
+    s.notes_ok = s.walk_notes_apply = false;
     const uint32_t n = s.hdr.n_slots;
     s.walk_bits.assign((size_t)n / 64 + 1, 0);
     const size_t size = df_slot_size(s);
@@ -163,25 +161,54 @@ void note_walk_records(DfState& s) {
             if ((slot[0] & DF_STATUS_DELETED) || field_is_wanted(s, slot))
                 s.walk_bits[(r - 1) / 64] |= (uint64_t)1 << ((r - 1) % 64);
     }
-    s.walk_bits_ok = true;
-    s.walk_bits_n = n;
-    s.walk_bits_writes = s.writes;
+    s.notes_ok = s.walk_notes_apply = true;
+    s.notes_offset = s.walk_offset;
+    s.notes_value = s.walk_value;
+    s.notes_n = n;
+    s.notes_writes = s.writes;
 }
 
+// Whether the walk's hint lets it pass over record recno unread: the record
+// is live, its field as the file holds it (no change queued) differs from
+// the wanted value, and it is not the walk's last record, which is always
+// read so that the walk ends with it in the buffer as it would unhinted.
 bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     if (!s.walk_only || last || !jn_idle()) return false;
-    if (keyed) {
-        if (!s.walk_noted) {
-            const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
-            s.walk_last = recno;
-            if (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES) note_walk_records(s);
-        }
-        if (s.walk_bits_ok && s.walk_bits_writes == s.writes && recno <= s.walk_bits_n)
-            return noted_not_wanted(s, recno);
+    if (!s.walk_noted) {
+        // In record order the notes cost one tight pass over what the walk
+        // reads anyway, and spare it a look at every slot after this one.
+        const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
+        s.walk_last = recno;
+        if (!keyed || (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES)) note_walk_records(s);
     }
+    if (notes_in_force(s) && recno <= s.notes_n) return noted_not_wanted(s, recno);
     const uint8_t* m = df_mapped_slot(s, recno);
     if (!m || (m[0] & DF_STATUS_DELETED)) return false;
     return !field_is_wanted(s, m);
+}
+
+// Forwards in record order under notes in force, the records the notes rule
+// out are passed over without a look at their slots: the position moves to
+// just before the next record that may be the walk's (or its last).
+void skip_noted_records(DfState& s, int dir, bool hold) {
+    if (hold || dir < 0 || !notes_in_force(s) || !jn_idle()) return;
+    if (s.pos != POS_START && s.pos != POS_AT) return;
+    const uint32_t from = s.pos == POS_START ? 1 : (uint32_t)s.pos_recno + 1;
+    const uint32_t stop = std::min<uint32_t>(s.notes_n, s.hdr.last_live);
+    uint32_t r = from;
+    while (r < stop) {
+        const uint64_t word = s.walk_bits[(r - 1) / 64] >> ((r - 1) % 64);
+        if (word) {
+            r += (uint32_t)__builtin_ctzll(word);
+            break;
+        }
+        r += 64 - (r - 1) % 64;
+    }
+    r = std::min(r, stop);
+    if (r > from) {
+        s.pos = POS_AT;
+        s.pos_recno = (int32_t)(r - 1);
+    }
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
@@ -204,6 +231,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
     uint32_t recno = 0;
     if (s.seq == SEQ_RECORD) {
         for (;;) {
+            skip_noted_records(s, dir, hold);
             if (!record_step(s, dir, &recno)) {
                 (dir > 0 ? s.eof : s.bof) = true;
                 err_set(ERR_RECORD_NOT_AVAILABLE);
@@ -261,10 +289,9 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.pos_value.clear();
     s.walk_only = false;
     s.walk_noted = false;
-    s.walk_bits_ok = false;
+    s.walk_notes_apply = false;
     s.walk_last = 0;
     s.walk_jumps = 0;
-    s.walk_bits.clear();
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {
         s.pos = POS_EMPTY;
@@ -359,7 +386,17 @@ bool df_walk_only(DataFile& f, const void* member, std::string_view value) {
         s.walk_only = true;
         s.walk_offset = fd.offset;
         s.walk_length = fd.length;
-        s.walk_value.assign(value);
+        // The value as the field would hold it: cut to the field when what
+        // is cut is blanks (str_eq reads a short field as padded), else no
+        // field can hold it.
+        std::string_view v = value;
+        s.walk_never = v.size() > fd.length && v.substr(fd.length).find_first_not_of(' ') != std::string_view::npos;
+        if (v.size() > fd.length) v = v.substr(0, fd.length);
+        s.walk_value.assign(v);
+        s.walk_value.resize(fd.length, ' ');
+        s.walk_notes_apply = s.notes_ok && s.notes_writes == s.writes && s.notes_offset == s.walk_offset &&
+                             s.notes_value == s.walk_value;
+        s.walk_noted = s.walk_notes_apply;
         return true;
     }
     return false;

@@ -89,21 +89,26 @@ struct DfState {
     bool saved_pending = false;
 
     // The walk's hint (df_walk_only): records whose STRING field at
-    // walk_offset differs from walk_value may be passed over.
+    // walk_offset is not walk_value (padded to the field with blanks, as
+    // str_eq compares) may be passed over; walk_never when no field can be.
     bool walk_only = false;
+    bool walk_never = false;
     uint16_t walk_offset = 0;
     uint16_t walk_length = 0;
     std::string walk_value;
-    // A walk in key order notes once which records may be its own: bit r-1
-    // set for record r whose field equals the value (or that is deleted),
-    // true while `writes` has not moved since.
-    bool walk_noted = false;
-    uint32_t walk_last = 0;   // the record looked at last, and how often
-    uint32_t walk_jumps = 0;  // the walk jumped far from it
-
-    bool walk_bits_ok = false;
-    uint64_t walk_bits_writes = 0;
-    uint32_t walk_bits_n = 0;
+    // Notes of which records may be a hint's own: bit r-1 set for record r
+    // whose field is the value (or that is deleted). Taken by a walk that
+    // hops through the file; good for every walk with the same hint while
+    // `writes` has not moved since.
+    bool walk_noted = false;         // this walk has taken or found its notes
+    uint32_t walk_last = 0;          // the record it looked at last, and how
+    uint32_t walk_jumps = 0;         // often it jumped far from the one before
+    bool walk_notes_apply = false;   // the notes are of this walk's hint
+    bool notes_ok = false;
+    uint16_t notes_offset = 0;
+    std::string notes_value;
+    uint64_t notes_writes = 0;
+    uint32_t notes_n = 0;
     std::vector<uint64_t> walk_bits;
     // Writes to the data file through this state.
     uint64_t writes = 0;

@@ -183,6 +183,18 @@ TEST_F(Views, ShouldGiveAHintedWalkARecordChangedToItsValueOnTheWay) {
     bool seen = false;
     for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) seen = seen || POINTER(CATEGORY) == ahead;
     EXPECT_TRUE(seen) << "record " << ahead << " changed to the bank during the walk";
+    // Later walks with the same hint, in key and in record order, do not go
+    // by notes taken before the change either.
+    for (bool keyed : {true, false}) {
+        if (keyed)
+            SET(CAT_DEPT_KEY);
+        else
+            SET(CATEGORY);
+        ASSERT_TRUE(df_walk_only(CATEGORY, CAT.BANK, bank));
+        seen = false;
+        for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) seen = seen || POINTER(CATEGORY) == ahead;
+        EXPECT_TRUE(seen) << (keyed ? "in key order" : "in record order");
+    }
 }
 
 TEST_F(Views, ShouldShowChangesAndNewRecordsToAWalkUnderWay) {
