@@ -174,7 +174,7 @@ void note_walk_records(DfState& s) {
 // read so that the walk ends with it in the buffer as it would unhinted.
 bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     if (!s.walk_only || last || !jn_idle()) return false;
-    if (!s.walk_noted) {
+    if (!s.walk_noted && !s.walk_never) {
         // In record order the notes cost one tight pass over what the walk
         // reads anyway, and spare it a look at every slot after this one.
         const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
@@ -394,8 +394,9 @@ bool df_walk_only(DataFile& f, const void* member, std::string_view value) {
         if (v.size() > fd.length) v = v.substr(0, fd.length);
         s.walk_value.assign(v);
         s.walk_value.resize(fd.length, ' ');
-        s.walk_notes_apply = s.notes_ok && s.notes_writes == s.writes && s.notes_offset == s.walk_offset &&
-                             s.notes_value == s.walk_value;
+        // Notes are of a value some field can hold.
+        s.walk_notes_apply = !s.walk_never && s.notes_ok && s.notes_writes == s.writes &&
+                             s.notes_offset == s.walk_offset && s.notes_value == s.walk_value;
         s.walk_noted = s.walk_notes_apply;
         return true;
     }

@@ -145,6 +145,16 @@ TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecor
         ASSERT_TRUE(df_walk_only(w.file, w.member, other));
         for (const Seen& s : walk_all(w.file, w.dir, &hinted_end)) got_other.push_back(s.recno);
         EXPECT_EQ(got_other, want_other);
+        // A value is read as str_eq reads it: blanks after it are the
+        // field's; more than the field holds matches no record.
+        const std::string trimmed = str_trim_right(bank);
+        for (const auto& [value, expect] : {std::pair{trimmed, want}, std::pair{bank + "X", std::vector{all.back().recno}}}) {
+            start();
+            ASSERT_TRUE(df_walk_only(w.file, w.member, value));
+            std::vector<int32_t> seen;
+            for (const Seen& s : walk_all(w.file, w.dir, &hinted_end)) seen.push_back(s.recno);
+            EXPECT_EQ(seen, expect) << "'" << value << "'";
+        }
         // The next SET ends the hint.
         start();
         EXPECT_EQ(walk_all(w.file, w.dir, &hinted_end).size(), all.size());
