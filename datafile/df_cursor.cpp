@@ -122,15 +122,22 @@ bool noted_not_wanted(const DfState& s, uint32_t recno) {
            !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
 }
 
-// The record of the entry a few after p (in the walk's direction, same
-// leaf): it is likely to be read soon, and in key order it lies anywhere in
-// the file. One the walk will pass over unread is left alone.
+// The record of the entry a few after p in the walk's direction (in the
+// next leaf when p is near the end of its own and that leaf is cached): it
+// is likely to be read soon, and in key order it lies anywhere in the file.
+// One the walk will pass over unread is left alone.
 constexpr int PREFETCH_AHEAD = 4;
 void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
-    const KfNode& n = kf_node(k, p.leaf);
+    const KfNode* n = &kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
-    if (i < 0 || i >= node_count(n)) return;
-    const uint32_t recno = le32(node_entry(n, k, i));
+    if (i >= node_count(*n) && dir > 0) {
+        const uint32_t next = node_next(*n);
+        i -= node_count(*n);
+        n = kf_cached_node(k, next);
+        if (!n) return;
+    }
+    if (i < 0 || i >= node_count(*n)) return;
+    const uint32_t recno = le32(node_entry(*n, k, i));
     if (!noted_not_wanted(s, recno)) df_prefetch_slot(s, recno);
 }
 

@@ -172,6 +172,10 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
     return first;
 }
 
+const KfNode* kf_cached_node(const KfState& k, uint32_t node_no) {
+    return node_no != 0 && node_no < k.cache.size() ? k.cache[node_no].get() : nullptr;
+}
+
 void kf_read_node(KfState& k, uint32_t node_no, KfNode* out) { *out = kf_node(k, node_no); }
 
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n) {

@@ -71,6 +71,8 @@ void kf_read_node(KfState& k, uint32_t node_no, KfNode* out);
 // Node n where the cache holds it, for reading without a copy. Valid until
 // the next kf_node, kf_read_node or kf_write_node of the key.
 const KfNode& kf_node(KfState& k, uint32_t node_no);
+// The node when the cache holds it, else nullptr; reads nothing.
+const KfNode* kf_cached_node(const KfState& k, uint32_t node_no);
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);
