@@ -1,11 +1,12 @@
-// What the report benchmarks share: the stop on a failure (named after the
-// program, which sets g_bench_name first), the median of a side's runs and a
-// handle on the SQLite peer's database.
+// What the benchmarks share: the stop on a failure (named after the program,
+// which sets g_bench_name first), the clock, the median of a side's runs and
+// a handle on the SQLite peer's database.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,10 @@ inline const char* g_bench_name = "bench";
 [[noreturn]] inline void die(const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", g_bench_name, what.c_str());
     std::exit(1);
+}
+
+inline double bench_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 inline double median(std::vector<double> v) {
@@ -38,5 +43,10 @@ struct Db {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
         return st;
+    }
+    // Runs a statement that returns no row, ready for its next bindings.
+    void step(sqlite3_stmt* st) {
+        if (sqlite3_step(st) != SQLITE_DONE) die(sqlite3_errmsg(db));
+        sqlite3_reset(st);
     }
 };

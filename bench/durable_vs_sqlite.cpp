@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_peer.h"
 #include "datafile.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -30,36 +31,12 @@ constexpr int N_ADD = 2000;
 constexpr int N_PUT = 1000;
 constexpr int N_DEPOSIT = 1000;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-void die(const char* what) {
-    std::fprintf(stderr, "cw_bench_durable: %s\n", what);
-    std::exit(1);
-}
-
 void check_engine(const char* what) {
     if (err_code() != 0) {
         std::fprintf(stderr, "cw_bench_durable: %s: %s\n", what, err_text().c_str());
         std::exit(1);
     }
 }
-
-struct Db {
-    sqlite3* db = nullptr;
-    void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) die(err ? err : sql);
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
-        return st;
-    }
-    void step(sqlite3_stmt* st) {
-        if (sqlite3_step(st) != SQLITE_DONE) die(sqlite3_errmsg(db));
-        sqlite3_reset(st);
-    }
-};
 
 void report(const std::string& name, double engine, double sqlite) {
     std::printf("workload=%s engine_s=%.3f sqlite_s=%.3f ratio=%.3f\n", name.c_str(), engine, sqlite, engine / sqlite);
@@ -98,8 +75,7 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
     std::vector<int> payees(N_ADD);
     for (int& p : payees) p = (int)(rng() % 500);
 
-    Db d;
-    if (sqlite3_open((dir + "/bench.sqlite").c_str(), &d.db) != SQLITE_OK) die("cannot open sqlite");
+    Db d(dir + "/bench.sqlite");
     d.exec("PRAGMA journal_mode=WAL");
     d.exec((std::string("PRAGMA synchronous=") + sqlite_sync).c_str());
     d.exec(
@@ -120,15 +96,15 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
     CREATE(CATEGORY);
     check_engine("CREATE");
 
-    double t = now();
+    double t = bench_now();
     for (int i = 1; i <= N_ADD; i++) {
         fill_reg(i, payees[(size_t)i - 1]);
         ADD(REGISTER);
         check_engine("ADD");
     }
-    double eng = now() - t;
+    double eng = bench_now() - t;
     sqlite3_stmt* ins = d.prepare("INSERT INTO register VALUES(?,?,?,?,?,?,?)");
-    t = now();
+    t = bench_now();
     for (int i = 1; i <= N_ADD; i++) {
         sqlite3_bind_int(ins, 1, 70000 + i % 3000);
         std::string p = "PAYEE NUMBER " + std::to_string(payees[(size_t)i - 1]);
@@ -140,9 +116,9 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
         sqlite3_bind_text(ins, 7, "FIRST NATIONAL", -1, SQLITE_STATIC);
         d.step(ins);
     }
-    report(std::string("add_2k_") + suffix, eng, now() - t);
+    report(std::string("add_2k_") + suffix, eng, bench_now() - t);
 
-    t = now();
+    t = bench_now();
     for (int i = 1; i <= N_PUT; i++) {
         REG.ID_NO = Dec{i * 2, 0};
         GET(REGISTER, REG_ID_NO_KEY);
@@ -151,19 +127,19 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
         PUT(REGISTER);
         check_engine("PUT");
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     sqlite3_stmt* upd = d.prepare("UPDATE register SET payee=? WHERE id_no=?");
-    t = now();
+    t = bench_now();
     for (int i = 1; i <= N_PUT; i++) {
         std::string p = "CHANGED " + std::to_string(i);
         sqlite3_bind_text(upd, 1, p.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(upd, 2, i * 2);
         d.step(upd);
     }
-    report(std::string("put_payee_1k_") + suffix, eng, now() - t);
+    report(std::string("put_payee_1k_") + suffix, eng, bench_now() - t);
 
     // A deposit with its income line: one group, one transaction.
-    t = now();
+    t = bench_now();
     for (int i = 1; i <= N_DEPOSIT; i++) {
         df_begin();
         fill_reg(N_ADD + i, i % 500);
@@ -175,9 +151,9 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
         df_commit();
         check_engine("commit");
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     sqlite3_stmt* cins = d.prepare("INSERT INTO category VALUES(?,?,?,?,'INCOME','FIRST NATIONAL')");
-    t = now();
+    t = bench_now();
     for (int i = 1; i <= N_DEPOSIT; i++) {
         int id = N_ADD + i;
         d.exec("BEGIN");
@@ -196,10 +172,9 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
         d.step(cins);
         d.exec("COMMIT");
     }
-    report(std::string("deposit_group_1k_") + suffix, eng, now() - t);
+    report(std::string("deposit_group_1k_") + suffix, eng, bench_now() - t);
 
     for (sqlite3_stmt* st : {ins, upd, cins}) sqlite3_finalize(st);
-    sqlite3_close(d.db);
     CLOSE(REGISTER);
     CLOSE(CATEGORY);
     std::filesystem::remove_all(dir);
@@ -208,6 +183,7 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_bench_name = "cw_bench_durable";
     std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "cw_bench_durable").string();
     run(dir, DF_SYNC_NORMAL, "NORMAL", "sync_normal");
     run(dir, DF_SYNC_OFF, "OFF", "sync_off");

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "df_int.h"
+#include "bench_peer.h"
+#include "datafile.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "records.h"
@@ -31,13 +32,6 @@ constexpr int N_PUT = 10000;
 constexpr int N_DEL = 10000;
 constexpr int32_t FIRST_DAY = 69000;  // about 1990
 constexpr int32_t TEN_YEARS = 3652;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-void die(const char* what) {
-    std::fprintf(stderr, "cw_bench: %s\n", what);
-    std::exit(1);
-}
 
 void check_engine(const char* what) {
     if (err_code() != 0) {
@@ -52,24 +46,6 @@ struct Entry {
     int id;
     int64_t cents;
 };
-
-struct Db {
-    sqlite3* db = nullptr;
-    void exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) die(err ? err : sql);
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
-        return st;
-    }
-};
-
-void step_done(Db& d, sqlite3_stmt* st) {
-    if (sqlite3_step(st) != SQLITE_DONE) die(sqlite3_errmsg(d.db));
-    sqlite3_reset(st);
-}
 
 void report(const char* name, double engine, double sqlite) {
     std::printf("workload=%s engine_s=%.3f sqlite_s=%.3f ratio=%.3f\n", name, engine, sqlite, engine / sqlite);
@@ -111,6 +87,7 @@ void bind_reg(sqlite3_stmt* st, const Entry& e, const std::vector<std::string>& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_bench_name = "cw_bench";
     std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "cw_bench").string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -136,8 +113,7 @@ int main(int argc, char** argv) {
     for (auto& p : put_payees) p = (int)(rng() % 500);
     std::vector<int> del_ids(ids.begin() + N_PUT, ids.begin() + N_PUT + N_DEL);
 
-    Db d;
-    if (sqlite3_open((dir + "/bench.sqlite").c_str(), &d.db) != SQLITE_OK) die("cannot open sqlite");
+    Db d(dir + "/bench.sqlite");
     d.exec("PRAGMA journal_mode=WAL");
     d.exec("PRAGMA synchronous=OFF");
     d.exec(
@@ -151,31 +127,31 @@ int main(int argc, char** argv) {
     check_engine("CREATE");
 
     // add_99k
-    double t = now();
+    double t = bench_now();
     for (const Entry& e : entries) {
         fill_reg_buffer(e, payees);
         ADD(REGISTER);
         check_engine("ADD");
     }
-    double eng = now() - t;
+    double eng = bench_now() - t;
     sqlite3_stmt* ins = d.prepare("INSERT INTO register VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-    t = now();
+    t = bench_now();
     for (const Entry& e : entries) {
         bind_reg(ins, e, payees);
-        step_done(d, ins);
+        d.step(ins);
     }
-    report("add_99k", eng, now() - t);
+    report("add_99k", eng, bench_now() - t);
 
     // get_id_99k
-    t = now();
+    t = bench_now();
     for (int id : get_ids) {
         REG.ID_NO = Dec{id, 0};
         GET(REGISTER, REG_ID_NO_KEY);
         check_engine("GET");
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     sqlite3_stmt* sel = d.prepare("SELECT * FROM register WHERE id_no=?");
-    t = now();
+    t = bench_now();
     long sink = 0;
     for (int id : get_ids) {
         sqlite3_bind_int(sel, 1, id);
@@ -183,10 +159,10 @@ int main(int argc, char** argv) {
         sink += sqlite3_column_int(sel, 0);
         sqlite3_reset(sel);
     }
-    report("get_id_99k", eng, now() - t);
+    report("get_id_99k", eng, bench_now() - t);
 
     // scan_date
-    t = now();
+    t = bench_now();
     long n = 0;
     SET(REG_DATE_KEY);
     while (!END_OF_FILE(REGISTER)) {
@@ -194,20 +170,20 @@ int main(int argc, char** argv) {
         check_engine("NEXT");
         n++;
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     if (n != N_REG) die("scan: wrong count");
     sqlite3_stmt* scan = d.prepare("SELECT * FROM register ORDER BY date, id_no");
-    t = now();
+    t = bench_now();
     n = 0;
     while (sqlite3_step(scan) == SQLITE_ROW) {
         sink += sqlite3_column_int(scan, 0);
         n++;
     }
     sqlite3_reset(scan);
-    report("scan_date", eng, now() - t);
+    report("scan_date", eng, bench_now() - t);
 
     // put_payee_10k
-    t = now();
+    t = bench_now();
     for (int i = 0; i < N_PUT; i++) {
         REG.ID_NO = Dec{put_ids[(size_t)i], 0};
         GET(REGISTER, REG_ID_NO_KEY);
@@ -216,18 +192,18 @@ int main(int argc, char** argv) {
         PUT(REGISTER);
         check_engine("PUT");
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     sqlite3_stmt* upd = d.prepare("UPDATE register SET payee=? WHERE id_no=?");
-    t = now();
+    t = bench_now();
     for (int i = 0; i < N_PUT; i++) {
         sqlite3_bind_text(upd, 1, payees[(size_t)put_payees[(size_t)i]].c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int(upd, 2, put_ids[(size_t)i]);
-        step_done(d, upd);
+        d.step(upd);
     }
-    report("put_payee_10k", eng, now() - t);
+    report("put_payee_10k", eng, bench_now() - t);
 
     // delete_10k
-    t = now();
+    t = bench_now();
     for (int id : del_ids) {
         REG.ID_NO = Dec{id, 0};
         GET(REGISTER, REG_ID_NO_KEY);
@@ -235,20 +211,20 @@ int main(int argc, char** argv) {
         DELETE(REGISTER);
         check_engine("DELETE");
     }
-    eng = now() - t;
+    eng = bench_now() - t;
     sqlite3_stmt* del = d.prepare("DELETE FROM register WHERE id_no=?");
-    t = now();
+    t = bench_now();
     for (int id : del_ids) {
         sqlite3_bind_int(del, 1, id);
-        step_done(d, del);
+        d.step(del);
     }
-    report("delete_10k", eng, now() - t);
+    report("delete_10k", eng, bench_now() - t);
 
     // build_1m: allocation lines of those checks, the records written
     // without keys, then the five keys built.
     CREATE(CATEGORY);
     CLOSE(CATEGORY);
-    if (df_open_file(CATEGORY, false) != 0) die("open CATEGORY without keys");
+    if (df_open_records_only(CATEGORY) != 0) die("open CATEGORY without keys");
     d.exec(
         "CREATE TABLE category(id_no INTEGER, date INTEGER, che_amount INTEGER, acct INTEGER,"
         " dept TEXT, payee TEXT, bank TEXT, tax TEXT)");
@@ -278,23 +254,22 @@ int main(int argc, char** argv) {
         sqlite3_bind_text(cins, 6, payees[(size_t)e.payee].c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(cins, 7, "FIRST NATIONAL", -1, SQLITE_STATIC);
         sqlite3_bind_text(cins, 8, "Y", -1, SQLITE_STATIC);
-        step_done(d, cins);
+        d.step(cins);
     }
     d.exec("COMMIT");
-    t = now();
+    t = bench_now();
     BUILD(CATEGORY);
     check_engine("BUILD");
-    eng = now() - t;
-    t = now();
+    eng = bench_now() - t;
+    t = bench_now();
     d.exec("CREATE INDEX cat_acct_key ON category(acct)");
     d.exec("CREATE INDEX cat_id_no_key ON category(id_no)");
     d.exec("CREATE INDEX cat_dept_key ON category(dept COLLATE NOCASE, acct)");
     d.exec("CREATE INDEX cat_date_key ON category(id_no, date)");
     d.exec("CREATE INDEX cat_acct_key2 ON category(acct, id_no)");
-    report("build_1m", eng, now() - t);
+    report("build_1m", eng, bench_now() - t);
 
     for (sqlite3_stmt* st : {ins, sel, scan, upd, del, cins}) sqlite3_finalize(st);
-    sqlite3_close(d.db);
     CLOSE(REGISTER);
     CLOSE(CATEGORY);
     if (sink == 42) std::printf("\n");

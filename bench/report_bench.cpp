@@ -21,7 +21,8 @@
 // Every run of either side starts from closed files (a new connection for
 // SQLite); the operating system's file cache is warm for both. With
 // CW_BENCH_KEEP set the directory stays, with the engine's outputs as
-// out_*.prn for comparing two builds byte for byte.
+// out_*.prn for comparing two builds byte for byte; with CW_BENCH_REUSE as
+// well, a later run takes the books it finds there instead of writing them.
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +37,7 @@
 #include "cashflow.h"
 #include "datafile.h"
 #include "dates.h"
-#include "df_int.h"
+#include "df_codec.h"
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
@@ -50,8 +51,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void report(const char* name, double engine, double peer) {
     std::printf("workload=%s engine_s=%.4f sqlite_s=%.4f ratio=%.3f\n", name, engine, peer, engine / peer);
@@ -141,7 +140,7 @@ std::string mdy(int32_t day) {
 }
 
 double sqlite_register(const std::string& db_path, const std::string& out_path, const BgBooks& b, long* rows) {
-    double t = now();
+    double t = bench_now();
     Db d(db_path);
     sqlite3_stmt* st = d.prepare(
         "SELECT id_no, date, payee, dep_amount, che_amount,"
@@ -162,11 +161,11 @@ double sqlite_register(const std::string& db_path, const std::string& out_path, 
     }
     sqlite3_finalize(st);
     std::fclose(out);
-    return now() - t;
+    return bench_now() - t;
 }
 
 double sqlite_cashflow(const std::string& db_path, const std::string& out_path, const BgBooks& b, bool consol) {
-    double t = now();
+    double t = bench_now();
     Db d(db_path);
     const char* scope = consol ? "(?1 IS NULL OR 1)" : "bank = ?1";
     std::string div_sql = std::string("SELECT SUM(che_amount) FROM category WHERE dept = 'INCOME' AND ") + scope;
@@ -219,7 +218,7 @@ double sqlite_cashflow(const std::string& db_path, const std::string& out_path, 
     std::fprintf(out, "EXCESS (DEFICIT) OF INCOME OVER OUTFLOW  $ %s %.2f%%\n", money(excess).c_str(),
                  divisor ? excess * 100.0 / divisor : 0.0);
     std::fclose(out);
-    return now() - t;
+    return bench_now() - t;
 }
 
 // ---- Engine side
@@ -242,28 +241,28 @@ double engine_report(void (*proc)(), const BgBooks& b) {
     hl_install();
     scr_set_input_end_handler(no_more_keys);
     hl_push_keys({ENTER_KEY, ESC_KEY});
-    double t = now();
+    double t = bench_now();
     proc();
-    double e = now() - t;
+    double e = bench_now() - t;
     close_all();
     return e;
 }
 
 double engine_rebuild() {
     close_all();
-    double t = now();
+    double t = bench_now();
     for (DataFile* f : DATA_FILES) {
         BUILD(*f);
         if (err_code()) die(std::string("BUILD ") + f->decl->name + ": " + err_text());
         CLOSE(*f);
     }
-    return now() - t;
+    return bench_now() - t;
 }
 
 // Each data file read from its first record to its end once per key, in
 // pieces of 1 MiB, looking at every slot's status byte.
 double floor_rebuild(long* sink) {
-    double t = now();
+    double t = bench_now();
     std::vector<uint8_t> buf(1u << 20);
     for (DataFile* f : DATA_FILES) {
         std::string path = df_file_path(*f->decl);
@@ -285,7 +284,7 @@ double floor_rebuild(long* sink) {
         }
         plat_files().close(fd);
     }
-    return now() - t;
+    return bench_now() - t;
 }
 
 }  // namespace
@@ -294,7 +293,10 @@ int main(int argc, char** argv) {
     g_bench_name = "cw_report_bench";
     std::string dir = argc > 1 ? argv[1] : (fs::temp_directory_path() / "cw_report_bench").string();
     int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    fs::remove_all(dir);
+    // CW_BENCH_REUSE takes the books (and the peer's database) a run with
+    // CW_BENCH_KEEP left in DIR, for profiling one side again and again.
+    const bool reuse = getenv("CW_BENCH_REUSE") && fs::exists(dir + "/peer.sqlite");
+    if (!reuse) fs::remove_all(dir);
     fs::create_directories(dir);
     df_set_data_dir(dir + "/");
     std::string printer = dir + "/printer.txt";
@@ -302,9 +304,11 @@ int main(int argc, char** argv) {
 
     BgBooks books = bg_generate(BgSpec{});
     std::string where;
-    if (bg_write(books, &where)) die("writing the books: " + where);
     std::string db = dir + "/peer.sqlite";
-    load_sqlite(db, books);
+    if (!reuse) {
+        if (bg_write(books, &where)) die("writing the books: " + where);
+        load_sqlite(db, books);
+    }
     std::fprintf(stderr, "books: %zu entries, %zu allocation lines, %d banks\n", books.entries.size(),
                  books.lines.size(), (int)books.banks.size());
 

@@ -3,7 +3,6 @@
 #include <random>
 
 #include "datafile.h"
-#include "df_int.h"
 #include "dates.h"
 #include "decimal.h"
 #include "errors.h"
@@ -92,7 +91,7 @@ int failed(const char* what) {
 // keys are built once at the end.
 int open_records_only(DataFile& f) {
     CLOSE(f);
-    int c = df_open_file(f, false);
+    int c = df_open_records_only(f);
     return c == ERR_READ_ONLY ? 0 : c;
 }
 

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "decimal.h"
 #include "keyfile.h"
@@ -261,6 +262,11 @@ std::string df_journal_path();
 // Test support: forgets the journal and every open file as a program
 // killed at this point would, writing nothing.
 void df_journal_forget();
+// The data file and its key files closed and the state freed, as a
+// program killed at this point leaves them: nothing is written, a record
+// it holds stays held on disk. With df_journal_forget, what a test needs
+// to stand for a crash; CLOSE is the operation that releases first.
+void df_close_all(DataFile& f);
 
 // ---- File operations -------------------------------------------------------
 
@@ -280,6 +286,12 @@ void CREATE(DataFile& f);
 constexpr const char* DF_BUILD_TEMP_SUFFIX = ".NEW";
 void BUILD(DataFile& f);
 void BUILD(const Key& k);
+// Opens the data file without its key files, for loading many records at
+// once: ADD then writes the records only (the key files fall behind), and
+// a BUILD afterwards makes every key from them in one pass. Returns the
+// code rather than setting the last error: 0, 67 opened read-only (the
+// file is open), or a code of OPEN.
+[[nodiscard]] int df_open_records_only(DataFile& f);
 // Releases a record this program holds. Code 37 when the file is not open.
 void CLOSE(DataFile& f);
 // Record buffer to blanks and zeros.
@@ -295,6 +307,14 @@ void SET(DataFile& f, int32_t n);         // record order from record n
 void SET(const Key& k);                   // key order from the first entry
 void SET(const Key& k, const Key& from);  // from the value in the buffer (from must be k)
 void SET(const Key& k, int32_t n);        // key order from the n-th entry
+
+// A hint for the walk the last SET began, so that a report of one bank
+// pays little for the records of the others: NEXT and PREVIOUS may pass over
+// records whose STRING field (the buffer's member) does not equal value as
+// str_eq compares. The walk's last record is always read, and the caller
+// still tests every record it is given. The next SET ends the hint. False
+// (no hint) when the file is not open or the member is no STRING field.
+bool df_walk_only(DataFile& f, const void* member, std::string_view value);
 
 // 33 at the end (beginning) or with no sequence; 43 held elsewhere.
 void NEXT(DataFile& f);

@@ -61,7 +61,7 @@ void fetch_slot(DfState& s, uint32_t recno, int dir, bool in_order) {
         std::memcpy(s.slot.data(), at, df_slot_size(s));
         return;
     }
-    if (in_order || dir != 0) {
+    if (in_order || dir != 0 || df_view_worth_it(s, recno)) {
         if (const uint8_t* m = df_mapped_slot(s, recno)) {
             std::memcpy(s.slot.data(), m, df_slot_size(s));
             jn_overlay(s.fd, s.slot.data(), df_slot_size(s), df_slot_offset(s, recno));

@@ -318,6 +318,7 @@ int df_repair_structure(DataFile& f, KfProblems* done) {
     if (sc.size > end) {
         // Slots past the count were being added when the program ended:
         // their records never reached the header or the keys.
+        s.writes++;
         jn_truncate(s.fd, s.path, end);
         done->push_back(at + "dropped " + std::to_string(sc.size - end) + " bytes past the last record slot");
     }

@@ -3,6 +3,7 @@
 #include "df_ops_int.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errors.h"
 #include "fatal.h"
@@ -112,14 +113,109 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
     return recno;
 }
 
-// The record of the entry after p (in the walk's direction, same leaf):
-// it is likely to be read next, and in key order it lies anywhere in the
-// file.
-constexpr int PREFETCH_AHEAD = 1;
-void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir) {
-    const KfNode& n = kf_node(k, p.leaf);
+// The walk's notes are of its hint and no write came since.
+bool notes_in_force(const DfState& s) { return s.walk_only && s.walk_notes_apply && s.notes_writes == s.writes; }
+
+// The notes say record recno is none of the walk's (see note_walk_records).
+bool noted_not_wanted(const DfState& s, uint32_t recno) {
+    return notes_in_force(s) && recno >= 1 && recno <= s.notes_n &&
+           !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
+}
+
+// The record of the entry a few after p in the walk's direction (in the
+// next leaf when p is near the end of its own and that leaf is cached): it
+// is likely to be read soon, and in key order it lies anywhere in the file.
+// One the walk will pass over unread is left alone.
+constexpr int PREFETCH_AHEAD = 4;
+void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
+    const KfNode* n = &kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
-    if (i >= 0 && i < node_count(n)) df_prefetch_slot(s, le32(node_entry(n, k, i)));
+    if (i >= node_count(*n) && dir > 0) {
+        const uint32_t next = node_next(*n);
+        i -= node_count(*n);
+        n = kf_cached_node(k, next);
+        if (!n) return;
+    }
+    if (i < 0 || i >= node_count(*n)) return;
+    const uint32_t recno = le32(node_entry(*n, k, i));
+    if (!noted_not_wanted(s, recno)) df_prefetch_slot(s, recno);
+}
+
+bool field_is_wanted(const DfState& s, const uint8_t* slot) {
+    return !s.walk_never && std::memcmp(slot + DF_SLOT_PREFIX + s.walk_offset, s.walk_value.data(), s.walk_length) == 0;
+}
+
+// A walk in key order that hops through the file pays a trip to memory for
+// each record it looks at to pass over: once it has jumped far often enough,
+// it notes in one pass front to back which records may be its own, and from
+// then on it, and later walks with the same hint, look only at those. A walk
+// whose key follows the file (dates entered in order) never needs the notes;
+// one in record order takes them at its first record. A write to the file
+// makes every walk look at each record again.
+constexpr uint32_t FAR_JUMP_SLOTS = 64;
+constexpr uint32_t JUMPS_BEFORE_NOTES = 32;
+void note_walk_records(DfState& s) {
+    s.walk_noted = true;
+    s.notes_ok = s.walk_notes_apply = false;
+    const uint32_t n = s.hdr.n_slots;
+    s.walk_bits.assign((size_t)n / 64 + 1, 0);
+    const size_t size = df_slot_size(s);
+    for (uint32_t r = 1; r <= n;) {
+        uint32_t run = 0;
+        const uint8_t* slot = df_mapped_slots(s, r, &run);
+        if (!slot) return;
+        for (uint32_t i = 0; i < run; i++, r++, slot += size)
+            if ((slot[0] & DF_STATUS_DELETED) || field_is_wanted(s, slot))
+                s.walk_bits[(r - 1) / 64] |= (uint64_t)1 << ((r - 1) % 64);
+    }
+    s.notes_ok = s.walk_notes_apply = true;
+    s.notes_offset = s.walk_offset;
+    s.notes_value = s.walk_value;
+    s.notes_n = n;
+    s.notes_writes = s.writes;
+}
+
+// Whether the walk's hint lets it pass over record recno unread: the record
+// is live, its field as the file holds it (no change queued) differs from
+// the wanted value, and it is not the walk's last record, which is always
+// read so that the walk ends with it in the buffer as it would unhinted.
+bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
+    if (!s.walk_only || last || !jn_idle()) return false;
+    if (!s.walk_noted && !s.walk_never) {
+        // In record order the notes cost one tight pass over what the walk
+        // reads anyway, and spare it a look at every slot after this one.
+        const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
+        s.walk_last = recno;
+        if (!keyed || (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES)) note_walk_records(s);
+    }
+    if (notes_in_force(s) && recno <= s.notes_n) return noted_not_wanted(s, recno);
+    const uint8_t* m = df_mapped_slot(s, recno);
+    if (!m || (m[0] & DF_STATUS_DELETED)) return false;
+    return !field_is_wanted(s, m);
+}
+
+// Forwards in record order under notes in force, the records the notes rule
+// out are passed over without a look at their slots: the position moves to
+// just before the next record that may be the walk's (or its last).
+void skip_noted_records(DfState& s, int dir, bool hold) {
+    if (hold || dir < 0 || !notes_in_force(s) || !jn_idle()) return;
+    if (s.pos != POS_START && s.pos != POS_AT) return;
+    const uint32_t from = s.pos == POS_START ? 1 : (uint32_t)s.pos_recno + 1;
+    const uint32_t stop = std::min<uint32_t>(s.notes_n, s.hdr.last_live);
+    uint32_t r = from;
+    while (r < stop) {
+        const uint64_t word = s.walk_bits[(r - 1) / 64] >> ((r - 1) % 64);
+        if (word) {
+            r += (uint32_t)__builtin_ctzll(word);
+            break;
+        }
+        r += 64 - (r - 1) % 64;
+    }
+    r = std::min(r, stop);
+    if (r > from) {
+        s.pos = POS_AT;
+        s.pos_recno = (int32_t)(r - 1);
+    }
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
@@ -141,10 +237,17 @@ void read_sequential(DataFile& f, int dir, const char* text) {
     s.cur_valid = false;
     uint32_t recno = 0;
     if (s.seq == SEQ_RECORD) {
-        if (!record_step(s, dir, &recno)) {
-            (dir > 0 ? s.eof : s.bof) = true;
-            err_set(ERR_RECORD_NOT_AVAILABLE);
-            return;
+        for (;;) {
+            skip_noted_records(s, dir, hold);
+            if (!record_step(s, dir, &recno)) {
+                (dir > 0 ? s.eof : s.bof) = true;
+                err_set(ERR_RECORD_NOT_AVAILABLE);
+                return;
+            }
+            const bool last = recno == (dir > 0 ? s.hdr.last_live : s.hdr.first_live);
+            if (hold || !passed_over(s, recno, last, false)) break;
+            s.pos = POS_AT;
+            s.pos_recno = (int32_t)recno;
         }
         if (int c = read_for_hold(s, recno, dir, hold, secs); c) {
             err_set(c);
@@ -159,13 +262,18 @@ void read_sequential(DataFile& f, int dir, const char* text) {
     }
     KfState& k = s.keys[(size_t)s.seq_key];
     KfPos p;
-    if (!key_step(s, dir, &p)) {
-        (dir > 0 ? s.eof : s.bof) = true;
-        err_set(ERR_RECORD_NOT_AVAILABLE);
-        return;
+    for (;;) {
+        if (!key_step(s, dir, &p)) {
+            (dir > 0 ? s.eof : s.bof) = true;
+            err_set(ERR_RECORD_NOT_AVAILABLE);
+            return;
+        }
+        recno = checked_recno(s, k, kf_pos_recno(k, p));
+        prefetch_following(s, k, p, dir);
+        const bool last = recno == (dir > 0 ? k.hdr.last_recno : k.hdr.first_recno);
+        if (hold || !passed_over(s, recno, last, true)) break;
+        key_set_at(s, p);
     }
-    recno = checked_recno(s, k, kf_pos_recno(k, p));
-    prefetch_following(s, k, p, dir);
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {
         err_set(c);
         return;
@@ -186,6 +294,11 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.seq_key = key_index;
     s.pos_recno = 0;
     s.pos_value.clear();
+    s.walk_only = false;
+    s.walk_noted = false;
+    s.walk_notes_apply = false;
+    s.walk_last = 0;
+    s.walk_jumps = 0;
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {
         s.pos = POS_EMPTY;
@@ -269,6 +382,33 @@ void SET(const Key& k, int32_t n) {
 }
 
 // ---- Sequential reading ----
+
+bool df_walk_only(DataFile& f, const void* member, std::string_view value) {
+    if (!f.st) return false;
+    DfState& s = *f.st;
+    const ptrdiff_t at = (const uint8_t*)member - (const uint8_t*)f.buffer;
+    for (int i = 0; i < f.decl->n_fields; i++) {
+        const FieldDecl& fd = f.decl->fields[i];
+        if (fd.type != FT_STRING || fd.member != at) continue;
+        s.walk_only = true;
+        s.walk_offset = fd.offset;
+        s.walk_length = fd.length;
+        // The value as the field would hold it: cut to the field when what
+        // is cut is blanks (str_eq reads a short field as padded), else no
+        // field can hold it.
+        std::string_view v = value;
+        s.walk_never = v.size() > fd.length && v.substr(fd.length).find_first_not_of(' ') != std::string_view::npos;
+        if (v.size() > fd.length) v = v.substr(0, fd.length);
+        s.walk_value.assign(v);
+        s.walk_value.resize(fd.length, ' ');
+        // Notes are of a value some field can hold.
+        s.walk_notes_apply = !s.walk_never && s.notes_ok && s.notes_writes == s.writes &&
+                             s.notes_offset == s.walk_offset && s.notes_value == s.walk_value;
+        s.walk_noted = s.walk_notes_apply;
+        return true;
+    }
+    return false;
+}
 
 void NEXT(DataFile& f) {
     err_clear();

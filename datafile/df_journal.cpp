@@ -421,6 +421,8 @@ void jn_overlay(int fd, void* buf, size_t n, uint64_t off) {
     }
 }
 
+bool jn_idle() { return J.pending.empty(); }
+
 bool jn_covers(int fd, uint64_t off, size_t n) {
     std::vector<bool> hit(n, false);
     for (const Pending& w : J.pending) {

@@ -258,6 +258,10 @@ void OPEN(DataFile& f) {
 }
 
 int df_open_file(DataFile& f, bool with_keys) { return open_file(f, with_keys); }
+int df_open_records_only(DataFile& f) {
+    if (!f.decl) df_stop("ERROR IN OPEN", ERR_INVALID_RECORD_DECL);
+    return open_file(f, false);
+}
 
 void CREATE(DataFile& f) {
     err_clear();

@@ -12,6 +12,7 @@
 namespace {
 
 size_t g_window = DF_MAP_WINDOW;
+int g_window_shift = __builtin_ctzll(DF_MAP_WINDOW);
 size_t g_windows = DF_MAP_WINDOWS;
 
 uint64_t records_end(const DfState& s) {
@@ -20,9 +21,33 @@ uint64_t records_end(const DfState& s) {
 
 constexpr size_t GIVEN_UP_KEPT = 64;
 
+void reindex(DfState& s) {
+    std::fill(s.map_of.begin(), s.map_of.end(), 0);
+    for (size_t i = 0; i < s.maps.size(); i++) {
+        const size_t n = (size_t)(s.maps[i].off >> g_window_shift);
+        if (n >= s.map_of.size()) s.map_of.resize(n + 1, 0);
+        s.map_of[n] = (uint16_t)(i + 1);
+    }
+}
+
+// The window holding the slot at off, found by its number; nullptr when
+// none does (or the index is of another window size), and the caller looks
+// through the windows.
+DfMapWindow* indexed_window(DfState& s, uint64_t off, size_t size) {
+    // Window sizes are powers of two (a megabyte, or a page in the tests):
+    // no division on the way of every record read.
+    const uint64_t from = off & ~(uint64_t)(g_window - 1);
+    const size_t n = (size_t)(from >> g_window_shift);
+    if (n >= s.map_of.size() || s.map_of[n] == 0) return nullptr;
+    DfMapWindow& w = s.maps[s.map_of[n] - 1u];
+    if (w.off != from || off + size > w.off + w.len || w.off + w.len > records_end(s)) return nullptr;
+    return &w;
+}
+
 void drop(DfState& s, size_t i) {
     plat_files().unmap(s.maps[i].at, s.maps[i].len);
     s.maps.erase(s.maps.begin() + (long)i);
+    reindex(s);
 }
 
 void give_up(DfState& s, size_t i) {
@@ -35,21 +60,34 @@ void give_up(DfState& s, size_t i) {
 
 void df_set_view_limits(size_t window_bytes, size_t windows) {
     g_window = window_bytes ? window_bytes : DF_MAP_WINDOW;
+    // Rounded down to a power of two: a window is a whole number of pages.
+    g_window = (size_t)1 << (63 - __builtin_clzll(g_window));
+    g_window_shift = __builtin_ctzll(g_window);
     g_windows = windows ? windows : DF_MAP_WINDOWS;
+}
+
+bool df_view_worth_it(DfState& s, uint32_t recno) {
+    if (s.map_failed || recno < 1 || recno > s.hdr.n_slots) return false;
+    const uint64_t off = df_slot_offset(s, recno);
+    const uint64_t window = off >> g_window_shift;
+    const bool near = window == s.last_read_window;
+    s.last_read_window = window;
+    return near || indexed_window(s, off, df_slot_size(s)) != nullptr;
 }
 
 void df_unmap_all(DfState& s) {
     while (!s.maps.empty()) drop(s, s.maps.size() - 1);
 }
 
-void df_prefetch_slot(const DfState& s, uint32_t recno) {
+void df_prefetch_slot(DfState& s, uint32_t recno) {
     if (recno < 1 || recno > s.hdr.n_slots) return;
     const uint64_t off = df_slot_offset(s, recno);
-    for (const DfMapWindow& w : s.maps)
-        if (off >= w.off && off + df_slot_size(s) <= w.off + w.len) {
-            __builtin_prefetch(w.at + (off - w.off));
-            return;
-        }
+    const size_t size = df_slot_size(s);
+    if (const DfMapWindow* w = indexed_window(s, off, size)) {
+        // Every cache line of the slot: a slot of 75 bytes may touch three.
+        const uintptr_t at = (uintptr_t)(w->at + (off - w->off));
+        for (uintptr_t line = at & ~(uintptr_t)63; line < at + size; line += 64) __builtin_prefetch((const void*)line);
+    }
 }
 
 const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
@@ -57,6 +95,10 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     const uint64_t off = df_slot_offset(s, recno);
     const size_t size = df_slot_size(s);
     const uint64_t end = records_end(s);
+    if (DfMapWindow* w = indexed_window(s, off, size)) {
+        w->used = ++s.map_clock;
+        return w->at + (off - w->off);
+    }
     for (size_t i = 0; i < s.maps.size(); i++) {
         DfMapWindow& w = s.maps[i];
         // A view reaching past the records (the file was cut back) is
@@ -103,6 +145,7 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno) {
     w.len = len;
     w.used = ++s.map_clock;
     s.maps.push_back(w);
+    reindex(s);
     return w.at + (off - from);
 }
 

@@ -38,7 +38,10 @@ uint8_t df_read_status(DfState& s, uint32_t recno) {
 }
 
 namespace {
-void write_at(DfState& s, const void* p, size_t n, uint64_t off) { jn_write(s.fd, s.path, p, n, off); }
+void write_at(DfState& s, const void* p, size_t n, uint64_t off) {
+    s.writes++;
+    jn_write(s.fd, s.path, p, n, off);
+}
 }  // namespace
 
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot) {

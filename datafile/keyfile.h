@@ -18,9 +18,6 @@
 #include <string>
 #include <vector>
 
-constexpr int KF_NODE_SIZE = 512;
-constexpr int KF_NODE_HEADER = 13;  // count, next, previous, parent
-constexpr int KF_HEADER_USED = 35;  // bytes of block 0 that carry fields
 constexpr int KF_MAX_COMPONENTS = 8;
 constexpr int KF_MAX_KEY_LENGTH = 245;  // so that a node holds two entries
 
@@ -46,25 +43,6 @@ struct Key {
     DataFile* file;
     int key_no;
 };
-
-// What the key file header says, decoded.
-struct KeyFileHeader {
-    uint32_t root = 1;
-    uint32_t n_entries = 0;
-    uint32_t n_nodes = 1;
-    uint32_t last_leaf = 1;
-    uint32_t last_recno = 0;
-    uint32_t first_recno = 0;
-    uint8_t attributes = 0;
-    uint8_t per_node = 0;  // 499 / entry size
-    uint8_t n_components = 0;
-    uint16_t entry_size = 0;  // key length + 4
-    uint16_t depth = 1;
-};
-
-// The key file's path for the data file's path: the extension replaced by
-// ".K" (".I" for an index) and two base-36 digits of the key number.
-std::string kf_file_name(const std::string& data_path, int key_no, bool index);
 
 // One problem found by kf_check_key per line, already worded for a user.
 using KfProblems = std::vector<std::string>;

@@ -3,6 +3,10 @@
 
 #include "df_journal.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "errors.h"
 #include "files.h"
 #include "openfiles.h"
@@ -111,17 +115,21 @@ void kf_close(KfState& k) {
     k.cached = 0;
 }
 
-const KfNode& kf_node(KfState& k, uint32_t node_no) {
-    if (node_no == 0 || node_no > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
-    if (node_no < k.cache.size() && k.cache[node_no]) return *k.cache[node_no];
+namespace {
+
+// Node node_no from bytes read at its place (got of them), with the
+// journal's queued writes over them; nullptr when they make no node.
+std::unique_ptr<KfNode> node_from(KfState& k, uint32_t node_no, const uint8_t* bytes, size_t got) {
     auto n = std::make_unique<KfNode>();
-    size_t got = 0;
-    int e = plat_files().pread(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
-    if (e) df_os_stop(k.path, e);
-    jn_overlay(k.fd, n->b, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
-    if (got != KF_NODE_SIZE && jn_covers(k.fd, (uint64_t)node_no * KF_NODE_SIZE + got, KF_NODE_SIZE - got))
-        got = KF_NODE_SIZE;
-    if (got != KF_NODE_SIZE || node_count(*n) > k.per_node) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    const uint64_t off = (uint64_t)node_no * KF_NODE_SIZE;
+    std::memcpy(n->b, bytes, std::min<size_t>(got, KF_NODE_SIZE));
+    jn_overlay(k.fd, n->b, KF_NODE_SIZE, off);
+    if (got < KF_NODE_SIZE && jn_covers(k.fd, off + got, KF_NODE_SIZE - got)) got = KF_NODE_SIZE;
+    if (got < KF_NODE_SIZE || node_count(*n) > k.per_node) return nullptr;
+    return n;
+}
+
+void cache_node(KfState& k, uint32_t node_no, std::unique_ptr<KfNode> n) {
     if (k.cached >= cache_limit()) {
         k.cache.clear();
         k.cached = 0;
@@ -129,7 +137,43 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
     if (node_no >= k.cache.size()) k.cache.resize((size_t)node_no + 1);
     k.cache[node_no] = std::move(n);
     k.cached++;
-    return *k.cache[node_no];
+}
+
+// A rebuilt key file holds its leaves in key order, so a walk reads node
+// after node: a miss reads the nodes that follow it too, in one read.
+constexpr uint32_t NODES_READ_AHEAD = 32;
+
+}  // namespace
+
+const KfNode& kf_node(KfState& k, uint32_t node_no) {
+    if (node_no == 0 || node_no > k.hdr.n_nodes) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    if (node_no < k.cache.size() && k.cache[node_no]) return *k.cache[node_no];
+    const uint32_t count = std::min<uint32_t>(NODES_READ_AHEAD, k.hdr.n_nodes - node_no + 1);
+    uint8_t bytes[NODES_READ_AHEAD * KF_NODE_SIZE];
+    size_t got = 0;
+    int e = plat_files().pread(k.fd, bytes, (size_t)count * KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
+    if (e) df_os_stop(k.path, e);
+    std::unique_ptr<KfNode> wanted = node_from(k, node_no, bytes, got);
+    if (!wanted) df_stop(k.path, ERR_INVALID_KEY_FILE);
+    cache_node(k, node_no, std::move(wanted));
+    KfNode& first = *k.cache[node_no];
+    // The nodes after it are kept only when read in full and not cached
+    // already (a cached node may hold what the file does not yet).
+    for (uint32_t i = 1; i < count && (size_t)(i + 1) * KF_NODE_SIZE <= got; i++) {
+        const uint32_t m = node_no + i;
+        if (m < k.cache.size() && k.cache[m]) continue;
+        if (k.cached + 1 >= cache_limit()) break;
+        std::unique_ptr<KfNode> n = node_from(k, m, bytes + (size_t)i * KF_NODE_SIZE, KF_NODE_SIZE);
+        if (!n) continue;  // a node in use is read, and judged, when asked for
+        if (m >= k.cache.size()) k.cache.resize((size_t)m + 1);
+        k.cache[m] = std::move(n);
+        k.cached++;
+    }
+    return first;
+}
+
+const KfNode* kf_cached_node(const KfState& k, uint32_t node_no) {
+    return node_no != 0 && node_no < k.cache.size() ? k.cache[node_no].get() : nullptr;
 }
 
 void kf_read_node(KfState& k, uint32_t node_no, KfNode* out) { *out = kf_node(k, node_no); }

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "df_int.h"
+#include "datafile.h"
 #include "errors.h"
 #include "fatal.h"
 #include "records.h"
@@ -23,6 +23,11 @@ void on_fatal(const std::string&, int) { throw Stop{}; }
 void on_wait() { throw Stop{}; }
 
 std::string g_dir;
+
+// One of the input's leading lengths, little-endian as the layout says.
+uint32_t input_length(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 
 void put_file(const std::string& name, const uint8_t* p, size_t n) {
     std::ofstream out(g_dir + "/" + name, std::ios::binary | std::ios::trunc);
@@ -67,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
     uint32_t len[4];
-    for (int i = 0; i < 4; i++) len[i] = le32(data + 4 * i) % 65536;
+    for (int i = 0; i < 4; i++) len[i] = input_length(data + 4 * i) % 65536;
     const uint8_t* p = data + 16;
     size_t left = size - 16;
     const char* names[] = {"REGISTER.DAT", "REGISTER.K01", "REGISTER.K02", "REGISTER.K03"};

@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "df_int.h"
+#include "datafile.h"
 #include "errors.h"
 #include "fatal.h"
 #include "fixstr.h"

@@ -153,7 +153,7 @@ int posix_lock(int fd, bool exclusive) {
 
 int posix_map(int fd, uint64_t off, size_t len, const uint8_t** at) {
     *at = nullptr;
-    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, (off_t)off);
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, (off_t)off);
     if (p == MAP_FAILED) return last_dos();
     *at = static_cast<const uint8_t*>(p);
     return 0;

@@ -1,6 +1,7 @@
 #include "sysinfo.h"
 
 #include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -22,6 +23,15 @@ HostInfo plat_host_info() {
         }
     }
     return h;
+}
+
+int64_t plat_coarse_ms() {
+    timespec t{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0)
+#endif
+        clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Facts about the host for the failure dump and for finding our own files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct HostInfo {
@@ -10,6 +11,10 @@ struct HostInfo {
 };
 
 HostInfo plat_host_info();
+// Milliseconds of a clock that is cheap to read and moves in steps of a few
+// milliseconds (the system's tick), for deciding how often to look at
+// something during long work.
+int64_t plat_coarse_ms();
 // The directory holding the running program ("" when it cannot be found);
 // argv0 is the fallback when the system cannot say.
 std::string plat_program_dir(const char* argv0);

@@ -25,6 +25,8 @@
 // call tcsetattr(): all async-signal-safe.
 #include "terminal.h"
 
+#include "sysinfo.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -82,6 +84,9 @@ struct Session {
     bool replies_due = false;       // DA1 not seen yet
     long long replies_until = 0;    // ... and no longer waited for after this
     long long skipping_since = -1;  // first frame not drawn; -1 none
+    // The cheap clock's reading when a read that must not wait last found
+    // the terminal silent; -1 after anything else (plat_term_read).
+    int64_t quiet_at = -1;
 };
 
 constinit Session g;
@@ -587,9 +592,16 @@ void refuse_key() {
 }
 }  // namespace
 
+// A report polls the keyboard once per record it reads: a read that must
+// not wait asks the system again only once the cheap clock has moved on
+// since the terminal was last found silent, so a key typed during the work
+// is seen within a tick (a few milliseconds), not a system call per record.
+bool quiet_this_tick() { return g.quiet_at >= 0 && g.quiet_at == plat_coarse_ms(); }
+
 TermRead plat_term_read(int timeout_ms, PcKey* key) {
     if (!g.open) return TR_HANGUP;
-    long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    if (timeout_ms != 0) g.quiet_at = -1;
+    long long deadline = timeout_ms < 0 ? -1 : timeout_ms == 0 ? 0 : now_ms() + timeout_ms;
     // Even a read that must not wait looks at what the terminal has sent:
     // a key typed while the program works is read by its polls.
     bool polled = false;
@@ -626,6 +638,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             take_reply(ev);
             continue;
         }
+        if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
         long long now = now_ms();
         long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
         if (g.esc_armed) {
@@ -638,6 +651,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
         pollfd p[2] = {{g.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
         int r = poll(p, 2, wait < 0 ? -1 : (int)wait);
         polled = true;
+        g.quiet_at = r == 0 && timeout_ms == 0 ? plat_coarse_ms() : -1;
         if (r < 0) {
             if (errno == EINTR) continue;
             return TR_HANGUP;

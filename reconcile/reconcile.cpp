@@ -29,6 +29,7 @@ RcnTotals rcn_open_totals() {
     Dec transit = dec_make(0, 2);
     Dec outstanding = dec_make(0, 2);
     SET(REG_ID_NO_KEY);
+    df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     for (;;) {
         NEXT(REGISTER);
         if (err_code() != ERR_NONE) break;
@@ -45,6 +46,7 @@ Dec rcn_books_balance() {
     // register browse computes its ending balance.
     double balance = dec_to_double(lst_beginning_balance(BANK_NAME));
     SET(REGISTER);
+    df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     for (;;) {
         NEXT(REGISTER);
         if (err_code() != ERR_NONE) break;

@@ -128,6 +128,33 @@ struct CashRun {
 };
 
 bool in_scope(const CashRun& run) { return run.consolidated || str_eq(fs_view(CAT.BANK), fs_view(BANK_NAME)); }
+// Each walk of the lines takes one bank's lines unless consolidated: the
+// engine may pass over the other banks' unread.
+void take_scope_only(const CashRun& run) {
+    if (!run.consolidated) df_walk_only(CATEGORY, CAT.BANK, fs_view(BANK_NAME));
+}
+
+void walk_sections(const CashRun& run) {
+    SET(CAT_DEPT_KEY);
+    take_scope_only(run);
+}
+
+// The divisor and the excess are sums over every line of the scope, exact in
+// any order: they read the file front to back in record order rather than
+// hopping through it in section order, which is the slow part of a large
+// file.
+void walk_for_sums(const CashRun& run) {
+    SET(CATEGORY);
+    take_scope_only(run);
+}
+
+// A walk in section order ends with its last line in the buffer; the sums'
+// walk leaves the buffer as that walk would.
+void end_on_last_section_line() {
+    const int32_t n = RECORDS(CAT_DEPT_KEY);
+    if (n > 0) GET(CAT_DEPT_KEY, n);
+}
+
 bool is_dept(const char* dept) { return str_eq(fs_view(CAT.DEPT), dept); }
 
 void print_polled(CashRun& run, PrintBlock& b) {
@@ -152,7 +179,7 @@ double hundredths_share(Dec amount) { return std::fabs(share_of_income(amount, 1
 // turn the shares of a year's income above 99,999.99 into nonsense.
 void compute_divisor(const CashRun& run) {
     Dec sum = dec_make(0, 2);
-    SET(CAT_DEPT_KEY);
+    walk_for_sums(run);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != 0) break;
@@ -241,7 +268,7 @@ void change_group(CashRun& run, int state) {
 Dec excess_of_all_dates(const CashRun& run) {
     Dec income = dec_make(0, 2);
     Dec outflow = dec_make(0, 2);
-    SET(CAT_DEPT_KEY);
+    walk_for_sums(run);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != 0) break;
@@ -251,6 +278,7 @@ Dec excess_of_all_dates(const CashRun& run) {
         else if (is_dept(DEPT_OUTFLOW))
             outflow = dec_add(outflow, CAT.CHE_AMOUNT);
     }
+    end_on_last_section_line();
     return dec_sub(income, outflow);
 }
 
@@ -271,7 +299,7 @@ void print_lines(CashRun& run) {
 
 // Returns early when REJECT_KEY stops the printing.
 void print_statement(CashRun& run) {
-    SET(CAT_DEPT_KEY);
+    walk_sections(run);
     find_next_line(run);
     OPEN(run.report);
 

@@ -217,6 +217,7 @@ void run_check_report(CheckLayout& l) {
     Dec total = dec_make(0, 2);
     rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(*l.order);
+    df_walk_only(CATEGORY, CAT.BANK, fs_view(BANK_NAME));
     RrFound found = find_next_line(l);
     if (found == RR_CANCELLED) return rr_cancel(r);
     OPEN(r);
@@ -253,6 +254,7 @@ void DEPOSIT_DETA() {
     Dec total = dec_make(0, 2);
     rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
+    df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     RrFound found = find_next_deposit();
     if (found == RR_CANCELLED) return rr_cancel(r);
     OPEN(r);

@@ -131,6 +131,7 @@ void PAY_HIST() {
     HistBlocks h = make_hist_blocks();
     Run run{rpt_routed(HIST_PAGE_LENGTH, &h.header, &h.footer)};
     SET(REG_PAYEE_KEY);
+    df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     bool found = find_next_payment(run);
     if (run.cancelled) return cancel(run);
     OPEN(run.report);

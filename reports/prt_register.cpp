@@ -101,6 +101,7 @@ void PRT_REGISTER() {
     Dec checks = dec_make(0, 2);
     rpt_pre_step(RPT_TO_REPORT_FILE);
     SET(REG_DATE_KEY);
+    df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     set_begin_balance(l);
     RrFound found = find_next_entry();
     if (found == RR_CANCELLED) return rr_cancel(r);

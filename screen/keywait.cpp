@@ -8,6 +8,7 @@
 #include "screen.h"
 #include "screen_int.h"
 #include "stop.h"
+#include "sysinfo.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ bool take_break(unsigned flags) {
     return true;
 }
 
+// Polls come once per record a report reads: the cheap clock, which moves
+// in steps of a few milliseconds, is plenty for a screen due every 100 ms.
 void send_screen_if_due() {
-    if (G_ENG.screen_changed || now_ms() - G_ENG.screen_sent_ms >= SCREEN_SEND_MS) scr_flush();
+    if (G_ENG.screen_changed || plat_coarse_ms() - G_ENG.screen_sent_ms >= SCREEN_SEND_MS) scr_flush();
 }
 
 KeyCode input_end() {

@@ -1,7 +1,6 @@
 #include "screen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "errors.h"
@@ -9,6 +8,7 @@
 #include "fixstr.h"
 #include "screen_int.h"
 #include "stop.h"
+#include "sysinfo.h"
 #include "tones.h"
 
 Engine G_ENG;
@@ -414,9 +414,7 @@ const ScrBackend* scr_backend() { return G_ENG.be; }
 CellBuffer& scr_buffer() { return G_ENG.buf; }
 void scr_flush() {
     G_ENG.screen_changed = false;
-    G_ENG.screen_sent_ms = (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+    G_ENG.screen_sent_ms = plat_coarse_ms();
     if (G_ENG.be && G_ENG.be->flush) G_ENG.be->flush(G_ENG.buf);
 }
 void scr_set_input_end_handler(void (*f)()) { G_ENG.input_end_handler = f; }

@@ -223,14 +223,26 @@ void dec_pack(Dec v, int digits, int places, uint8_t* out) {
     for (int i = 0; i < n; i++) out[i] = (uint8_t)((nib[2 * i] << 4) | nib[2 * i + 1]);
 }
 
+// A byte of two digits as their value, a nibble above 9 read as 9: every
+// record read decodes its decimals, so a table rather than two tests.
+struct DigitPairs {
+    uint8_t v[256];
+    constexpr DigitPairs() : v() {
+        for (int b = 0; b < 256; b++) {
+            const int hi = b >> 4, lo = b & 0x0F;
+            v[b] = (uint8_t)((hi > 9 ? 9 : hi) * 10 + (lo > 9 ? 9 : lo));
+        }
+    }
+};
+constexpr DigitPairs DIGIT_PAIRS;
+
 Dec dec_unpack(const uint8_t* in, int digits, int places) {
     int n = dec_packed_size(digits);
     int64_t mag = 0;
     // Up to 17 digits no guard against overflow is needed: a byte at a time.
     if (2 * n - 1 <= 17) {
-        auto digit = [](int nib) { return nib > 9 ? 9 : nib; };
-        mag = digit(in[0] & 0x0F);
-        for (int i = 1; i < n; i++) mag = mag * 100 + digit(in[i] >> 4) * 10 + digit(in[i] & 0x0F);
+        mag = DIGIT_PAIRS.v[in[0] & 0x0F];
+        for (int i = 1; i < n; i++) mag = mag * 100 + DIGIT_PAIRS.v[in[i]];
         bool neg = (in[0] & 0x80) != 0 && mag != 0;
         return Dec{neg ? -mag : mag, clamp_places(places)};
     }

@@ -1,8 +1,15 @@
 #include "fixstr.h"
 
 #include <algorithm>
+#include <cstring>
 
 int str_cmp(std::string_view a, std::string_view b) {
+    // Fields of one length (the usual case: a field against its own kind)
+    // compare as bytes; memcmp's order is that of unsigned char.
+    if (a.size() == b.size()) {
+        const int c = a.empty() ? 0 : std::memcmp(a.data(), b.data(), a.size());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
     size_t n = std::max(a.size(), b.size());
     for (size_t i = 0; i < n; i++) {
         unsigned char ca = i < a.size() ? (unsigned char)a[i] : ' ';

@@ -41,7 +41,7 @@ struct Engine {
     bool insert_mode = true;
     bool input_ended = false;
     // A window opened or closed since the screen was last sent, and when
-    // that was (steady clock, ms): polls during long work send it (keywait.cpp).
+    // that was (plat_coarse_ms): polls during long work send it (keywait.cpp).
     bool screen_changed = false;
     int64_t screen_sent_ms = 0;
     void (*input_end_handler)() = nullptr;

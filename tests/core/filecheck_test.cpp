@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "datafile.h"
-#include "df_int.h"
 #include "e2e.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -76,8 +75,13 @@ void put_bytes(const std::string& p, const std::vector<uint8_t>& b) {
     out.write((const char*)b.data(), (std::streamsize)b.size());
 }
 
+// Where record recno's slot starts: the header's offset of slot 1 (at 21)
+// and its record length (at 19), both little-endian.
 size_t slot_at(const std::vector<uint8_t>& b, uint32_t recno) {
-    return le32(b.data() + 21) + (size_t)(recno - 1) * le16(b.data() + 19);
+    const uint8_t* h = b.data();
+    size_t first = (size_t)h[21] | (size_t)h[22] << 8 | (size_t)h[23] << 16 | (size_t)h[24] << 24;
+    size_t length = (size_t)h[19] | (size_t)h[20] << 8;
+    return first + (size_t)(recno - 1) * length;
 }
 
 TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {

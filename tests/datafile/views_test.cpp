@@ -38,8 +38,8 @@ std::vector<uint8_t> buffer_bytes(DataFile& f) {
     return b;
 }
 
-// The records in the order the walk gives them, then each read again by
-// number, which does not go through a view.
+// The records in the order the walk gives them, then each slot read from
+// the file by a system call, not through a view.
 void expect_walk_matches_direct_reads(DataFile& f, const Key* k, size_t expected) {
     std::vector<Seen> walk;
     if (k)
@@ -48,10 +48,10 @@ void expect_walk_matches_direct_reads(DataFile& f, const Key* k, size_t expected
         SET(f);
     for (NEXT(f); err_code() == 0; NEXT(f)) walk.push_back({POINTER(f), buffer_bytes(f)});
     ASSERT_EQ(walk.size(), expected);
+    std::vector<uint8_t> slot(df_slot_size(*f.st));
     for (const Seen& s : walk) {
-        GET(f, s.recno);
-        ASSERT_EQ(err_code(), 0);
-        ASSERT_EQ(buffer_bytes(f), s.data) << "record " << s.recno;
+        df_read_slot(*f.st, (uint32_t)s.recno, slot.data());
+        ASSERT_EQ(std::vector<uint8_t>(slot.begin() + DF_SLOT_PREFIX, slot.end()), s.data) << "record " << s.recno;
     }
 }
 
@@ -73,6 +73,138 @@ TEST_F(Views, ShouldReadInKeyAndRecordOrderWhatEachRecordHolds) {
         n--;
     }
     EXPECT_EQ(n, 0u);
+}
+
+// A walk's records with their bytes, from the position SET left, forwards
+// or backwards; *last_bytes is the buffer after the walk's end.
+std::vector<Seen> walk_all(DataFile& f, int dir, std::vector<uint8_t>* last_bytes) {
+    std::vector<Seen> seen;
+    for (dir > 0 ? NEXT(f) : PREVIOUS(f); err_code() == 0; dir > 0 ? NEXT(f) : PREVIOUS(f))
+        seen.push_back({POINTER(f), buffer_bytes(f)});
+    *last_bytes = buffer_bytes(f);
+    return seen;
+}
+
+TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecord) {
+    OPEN(CATEGORY);
+    OPEN(REGISTER);
+    const std::string bank = bg_bank_field(books, 1);
+    struct Walk {
+        const char* name;
+        DataFile& file;
+        const Key* key;  // nullptr: record order
+        int dir;
+        const void* member;
+        const char* bank;  // the member's bytes in a record
+    } walks[] = {
+        {"lines by section", CATEGORY, &CAT_DEPT_KEY, +1, CAT.BANK, CAT.BANK},
+        {"lines in record order", CATEGORY, nullptr, +1, CAT.BANK, CAT.BANK},
+        {"entries by date, backwards", REGISTER, &REG_DATE_KEY, -1, REG.BANK, REG.BANK},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        auto start = [&] {
+            if (w.key)
+                SET(*w.key);
+            else
+                SET(w.file);
+            if (w.dir < 0) {  // from the end
+                while (NEXT(w.file), err_code() == 0) {
+                }
+            }
+        };
+        std::vector<uint8_t> plain_end, hinted_end;
+        start();
+        const std::vector<Seen> all = walk_all(w.file, w.dir, &plain_end);
+        start();
+        ASSERT_TRUE(df_walk_only(w.file, w.member, bank));
+        const std::vector<Seen> hinted = walk_all(w.file, w.dir, &hinted_end);
+        // The bank's records in the same order, and the walk's last record
+        // whatever its bank, so that the buffer ends as it does unhinted.
+        std::vector<int32_t> want, got;
+        const size_t bank_at = (size_t)((const uint8_t*)w.bank - (const uint8_t*)w.file.buffer);
+        for (size_t i = 0; i < all.size(); i++) {
+            GET(w.file, all[i].recno);
+            const bool of_bank = std::string((const char*)w.file.buffer + bank_at, bank.size()) == bank;
+            if (of_bank || i + 1 == all.size()) want.push_back(all[i].recno);
+        }
+        for (const Seen& s : hinted) got.push_back(s.recno);
+        EXPECT_EQ(got, want);
+        EXPECT_LT(got.size(), all.size() / 2) << "the other banks' records are passed over";
+        EXPECT_EQ(hinted_end, plain_end);
+        // A second hinted walk, for another bank, starts afresh: none of
+        // the first one's notes.
+        const std::string other = bg_bank_field(books, 2);
+        std::vector<int32_t> want_other, got_other;
+        for (size_t i = 0; i < all.size(); i++) {
+            GET(w.file, all[i].recno);
+            const bool of_other = std::string((const char*)w.file.buffer + bank_at, other.size()) == other;
+            if (of_other || i + 1 == all.size()) want_other.push_back(all[i].recno);
+        }
+        start();
+        ASSERT_TRUE(df_walk_only(w.file, w.member, other));
+        for (const Seen& s : walk_all(w.file, w.dir, &hinted_end)) got_other.push_back(s.recno);
+        EXPECT_EQ(got_other, want_other);
+        // A value is read as str_eq reads it: blanks after it are the
+        // field's; more than the field holds matches no record.
+        const std::string trimmed = str_trim_right(bank);
+        for (const auto& [value, expect] : {std::pair{trimmed, want}, std::pair{bank + "X", std::vector{all.back().recno}}}) {
+            start();
+            ASSERT_TRUE(df_walk_only(w.file, w.member, value));
+            std::vector<int32_t> seen;
+            for (const Seen& s : walk_all(w.file, w.dir, &hinted_end)) seen.push_back(s.recno);
+            EXPECT_EQ(seen, expect) << "'" << value << "'";
+        }
+        // The next SET ends the hint.
+        start();
+        EXPECT_EQ(walk_all(w.file, w.dir, &hinted_end).size(), all.size());
+    }
+    EXPECT_FALSE(df_walk_only(CATEGORY, &CAT.ACCT, bank)) << "no STRING field";
+}
+
+// A hinted walk in key order notes once which records are of the bank; a
+// record changed to the bank after that is still given to the walk.
+TEST_F(Views, ShouldGiveAHintedWalkARecordChangedToItsValueOnTheWay) {
+    OPEN(CATEGORY);
+    const std::string bank = bg_bank_field(books, 1);
+    const std::string other = bg_bank_field(books, 2);
+    // The walk's order, to pick a line of another bank far ahead.
+    std::vector<int32_t> order;
+    SET(CAT_DEPT_KEY);
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) order.push_back(POINTER(CATEGORY));
+    int32_t ahead = 0;
+    for (size_t i = order.size() * 3 / 4; i + 1 < order.size() && !ahead; i++) {
+        GET(CATEGORY, order[i]);
+        if (str_eq(fs_view(CAT.BANK), other)) ahead = order[i];
+    }
+    ASSERT_NE(ahead, 0);
+    SET(CAT_DEPT_KEY);
+    ASSERT_TRUE(df_walk_only(CATEGORY, CAT.BANK, bank));
+    // Far enough for the walk to have taken its notes.
+    for (int i = 0; i < 100; i++) {
+        NEXT(CATEGORY);
+        ASSERT_EQ(err_code(), 0);
+        ASSERT_NE(POINTER(CATEGORY), ahead);
+    }
+    GET(CATEGORY, ahead);
+    fs_set(CAT.BANK, bank);
+    PUT(CATEGORY);
+    ASSERT_EQ(err_code(), 0);
+    bool seen = false;
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) seen = seen || POINTER(CATEGORY) == ahead;
+    EXPECT_TRUE(seen) << "record " << ahead << " changed to the bank during the walk";
+    // Later walks with the same hint, in key and in record order, do not go
+    // by notes taken before the change either.
+    for (bool keyed : {true, false}) {
+        if (keyed)
+            SET(CAT_DEPT_KEY);
+        else
+            SET(CATEGORY);
+        ASSERT_TRUE(df_walk_only(CATEGORY, CAT.BANK, bank));
+        seen = false;
+        for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) seen = seen || POINTER(CATEGORY) == ahead;
+        EXPECT_TRUE(seen) << (keyed ? "in key order" : "in record order");
+    }
 }
 
 TEST_F(Views, ShouldShowChangesAndNewRecordsToAWalkUnderWay) {

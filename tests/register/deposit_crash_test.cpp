@@ -1,7 +1,7 @@
 // The deposit form killed at every write, and on a full disk at every
 // write: the entry and its income line are there together or not at all.
 #include "deposits_fixture.h"
-#include "df_int.h"
+#include "datafile.h"
 #include "files.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "keyscript.h"
 #include "cash_fixture.h"
 
@@ -71,6 +73,20 @@ TEST_F(CashStatement, ShouldConsolidateEveryBank) {
         section_total("625.00", "13.85") + excess("3,867.34 ", "85.71 ") + footer(15);
     const std::string got = printed();
     EXPECT_EQ(got, expected) << "printed:\n" << show(got) << "expected:\n" << show(expected);
+}
+
+// The sums read the lines in record order; the statement still leaves the
+// buffer on the last line in section order, as a walk in that order does.
+TEST_F(CashStatement, ShouldEndWithTheLastLineInSectionOrderInTheBuffer) {
+    std::vector<Line> lines = two_banks();
+    std::rotate(lines.begin(), lines.end() - 1, lines.end());  // OUTFLOW 300 first, INCOME last
+    lines.push_back({"INCOME", 2, jan(11), 100, "SECOND"});
+    add_lines(lines);
+    for (auto proc : {CASH, CASH2}) {
+        run(proc);
+        EXPECT_EQ(fs_get(CAT.DEPT), "OUTFLOW");
+        EXPECT_EQ(dec_to_long(CAT.ACCT), 300);
+    }
 }
 
 TEST_F(CashStatement, ShouldGiveZeroSharesWithoutIncome) {

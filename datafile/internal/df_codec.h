@@ -45,6 +45,25 @@
 
 // ---- Byte codec --------------------------------------------------------------
 
+constexpr int KF_NODE_SIZE = 512;
+constexpr int KF_NODE_HEADER = 13;  // count, next, previous, parent
+constexpr int KF_HEADER_USED = 35;  // bytes of block 0 that carry fields
+
+// What the key file header says, decoded.
+struct KeyFileHeader {
+    uint32_t root = 1;
+    uint32_t n_entries = 0;
+    uint32_t n_nodes = 1;
+    uint32_t last_leaf = 1;
+    uint32_t last_recno = 0;
+    uint32_t first_recno = 0;
+    uint8_t attributes = 0;
+    uint8_t per_node = 0;  // 499 / entry size
+    uint8_t n_components = 0;
+    uint16_t entry_size = 0;  // key length + 4
+    uint16_t depth = 1;
+};
+
 struct DfHeader {
     uint16_t signature = DF_SIGNATURE;
     uint16_t attributes = 0;

@@ -53,6 +53,10 @@ struct KfState {
 
 // ---- Key file layer -----------------------------------------------------------------
 
+// The key file's path for the data file's path: the extension replaced by
+// ".K" (".I" for an index) and two base-36 digits of the key number.
+std::string kf_file_name(const std::string& data_path, int key_no, bool index);
+
 [[nodiscard]] int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::string& path,
                           bool read_only);
 void kf_close(KfState& k);
@@ -67,6 +71,8 @@ void kf_read_node(KfState& k, uint32_t node_no, KfNode* out);
 // Node n where the cache holds it, for reading without a copy. Valid until
 // the next kf_node, kf_read_node or kf_write_node of the key.
 const KfNode& kf_node(KfState& k, uint32_t node_no);
+// The node when the cache holds it, else nullptr; reads nothing.
+const KfNode* kf_cached_node(const KfState& k, uint32_t node_no);
 void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);

@@ -28,8 +28,6 @@ void df_build_key(DataFile& f, int key_index);
 // ---- Shared helpers of the operations ------------------------------------------------
 
 DfState& df_state(const DataFile& f);
-// The data file and its key files closed, the state freed.
-void df_close_all(DataFile& f);
 void df_save_key_values(DataFile& f, const uint8_t* data);
 // OPEN's work; with_keys false is the rebuild's open of the records only.
 // Returns the code (67: open read-only).

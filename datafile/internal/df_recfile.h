@@ -74,6 +74,10 @@ struct DfState {
     int32_t cache_count = 0;
 
     std::vector<DfMapWindow> maps;
+    // Window number (offset / window size) to its place in maps plus one, 0
+    // for none: a walk in key order finds its window without a search.
+    std::vector<uint16_t> map_of;
+    uint64_t last_read_window = UINT64_MAX;  // of the last read by number
     std::vector<uint64_t> maps_given_up;  // offsets of the last windows given up
     bool map_sweeps = false;              // a window given up was needed again
     uint64_t map_clock = 0;
@@ -83,6 +87,31 @@ struct DfState {
     // are built when a PUT or DELETE first needs them.
     std::vector<uint8_t> cur_data;
     bool saved_pending = false;
+
+    // The walk's hint (df_walk_only): records whose STRING field at
+    // walk_offset is not walk_value (padded to the field with blanks, as
+    // str_eq compares) may be passed over; walk_never when no field can be.
+    bool walk_only = false;
+    bool walk_never = false;
+    uint16_t walk_offset = 0;
+    uint16_t walk_length = 0;
+    std::string walk_value;
+    // Notes of which records may be a hint's own: bit r-1 set for record r
+    // whose field is the value (or that is deleted). Taken by a walk that
+    // hops through the file; good for every walk with the same hint while
+    // `writes` has not moved since.
+    bool walk_noted = false;         // this walk has taken or found its notes
+    uint32_t walk_last = 0;          // the record it looked at last, and how
+    uint32_t walk_jumps = 0;         // often it jumped far from the one before
+    bool walk_notes_apply = false;   // the notes are of this walk's hint
+    bool notes_ok = false;
+    uint16_t notes_offset = 0;
+    std::string notes_value;
+    uint64_t notes_writes = 0;
+    uint32_t notes_n = 0;
+    std::vector<uint64_t> walk_bits;
+    // Writes to the data file through this state.
+    uint64_t writes = 0;
 
     std::vector<uint8_t> slot;   // scratch: one slot image
     std::vector<uint8_t> value;  // scratch: one key value
@@ -104,9 +133,14 @@ const uint8_t* df_mapped_slot(DfState& s, uint32_t recno);
 // same view (at least 1 when a view is given). Valid until the next call.
 const uint8_t* df_mapped_slots(DfState& s, uint32_t recno, uint32_t* n);
 void df_unmap_all(DfState& s);
+// Whether a read of slot n by number is worth a view: a view holds it
+// already, or the read before it by number fell in the same window (reads
+// in an order close to the file's). Reads far apart go by system call, so
+// that they do not map a window each.
+bool df_view_worth_it(DfState& s, uint32_t recno);
 // Asks the processor to fetch slot n when a view holds it: a walk in key
 // order names the next record before it is read.
-void df_prefetch_slot(const DfState& s, uint32_t recno);
+void df_prefetch_slot(DfState& s, uint32_t recno);
 void df_write_slot(DfState& s, uint32_t recno, const uint8_t* slot);
 void df_write_status(DfState& s, uint32_t recno, uint8_t status);
 void df_write_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t link);

@@ -16,6 +16,8 @@
 void jn_write(int fd, const std::string& path, const void* p, size_t n, uint64_t off);
 void jn_truncate(int fd, const std::string& path, uint64_t size);
 void jn_overlay(int fd, void* buf, size_t n, uint64_t off);
+// No write is queued: a view of a file shows what a read would.
+bool jn_idle();
 // Whether queued writes cover every byte of the region (one read past the
 // end of the file may be of bytes not yet written).
 bool jn_covers(int fd, uint64_t off, size_t n);
