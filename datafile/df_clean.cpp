@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "datafile.h"
+#include "df_keyfile.h"
 #include "errors.h"
 #include "files.h"
 
