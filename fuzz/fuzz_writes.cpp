@@ -64,6 +64,22 @@ void fill_record(DataFile& f, Reader& in) {
     df_unpack(*f.decl, rec.data(), f.buffer);
 }
 
+// Now and then a walk is hinted to one value of a text field: the one in
+// the buffer (so some records are the walk's), or a few bytes of the stream.
+void maybe_hint(DataFile& f, Reader& in) {
+    const uint8_t how = in.byte();
+    if (!(how & 1)) return;
+    for (int i = 0; i < f.decl->n_fields; i++) {
+        const FieldDecl& fd = f.decl->fields[i];
+        if (fd.type != FT_STRING || fd.member == DF_NO_MEMBER) continue;
+        const char* member = (const char*)f.buffer + fd.member;
+        std::string value(member, fd.length);
+        if (how & 2) value.assign(how % 7, (char)in.byte());
+        df_walk_only(f, member, value);
+        return;
+    }
+}
+
 void run_ops(const Target& t, Reader& in) {
     DataFile& f = *t.file;
     for (int step = 0; step < 200 && in.n; step++) {
@@ -86,9 +102,11 @@ void run_ops(const Target& t, Reader& in) {
                 break;
             case 4:
                 SET(f);
+                maybe_hint(f, in);
                 break;
             case 5:
                 SET(k);
+                maybe_hint(f, in);
                 break;
             case 6:
                 NEXT(f);
