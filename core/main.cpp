@@ -114,6 +114,8 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The screen's Program Stop dialog replaces this for the interactive run.
+    session_stops_end_command();
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);

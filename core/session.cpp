@@ -13,6 +13,7 @@
 #include "rtwin.h"
 #include "screen.h"
 #include "startup.h"
+#include "stop.h"
 #include "sysinfo.h"
 #include "term_backend.h"
 #include "terminal.h"
@@ -120,3 +121,12 @@ bool session_start(const char* argv0) {
 }
 
 void session_end() { write_screen_file(); }
+
+namespace {
+void end_command_at_stop(const char* message) {
+    std::fprintf(stderr, "Program Stop: %s\n", message ? message : "NO REASON GIVEN");
+    rt_exit(1);
+}
+}  // namespace
+
+void session_stops_end_command() { rt_set_stop_display(end_command_at_stop); }

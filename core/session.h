@@ -28,3 +28,8 @@ int session_parse(int argc, char** argv, int* i);
 bool session_start(const char* argv0);
 // Writes the --screen file when asked for; safe to call more than once.
 void session_end();
+// For the commands that run without a screen (report, export, import,
+// --check, --rebuild-keys): a program stop, such as a write the disk had no
+// room for, says its message on standard error and ends the command with
+// exit code 1, not with the 0 of a stop before any screen.
+void session_stops_end_command();

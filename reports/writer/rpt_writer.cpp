@@ -472,6 +472,13 @@ RptOutput::RptOutput() { outputs().push_back(this); }
 RptOutput::~RptOutput() {
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
     flush_output(*this);
+    // A report its procedure left open gives back its file too (CLOSE has
+    // done so already for every other).
+    if (fd >= 0 && !to_printer) {
+        rt_open_remove(fd);
+        plat_files().close(fd);
+        fd = -1;
+    }
     if (keep) err_set_os(keep, keep_os);
     auto& all = outputs();
     for (size_t i = 0; i < all.size(); i++)

@@ -103,3 +103,28 @@ TEST(PtyImport, ShouldReviewThenMarkTheEntryTheStatementShows) {
 }
 
 }  // namespace
+
+// A change the import cannot write (here no file may grow: a file size
+// limit of 0, its signal ignored so that the write fails) is undone and
+// said, and the command fails: its exit code is not the 0 of success.
+TEST(ImportCommand, ShouldFailWithTheStopsMessageWhenAChangeCannotBeWritten) {
+    ScratchDir dir;
+    make_books(dir, date_from_ymd(2026, 9, 14));
+    const std::string import = e2e::shell_quote(CW_BINARY) + " import --data-dir " +
+                               e2e::shell_quote(dir.path.string()) + " --add-missing --account 240 ";
+    // A first statement, matched, leaves the import's own file in place.
+    e2e::write_file(dir.file("first.qif"), "!Type:Bank\nD9/15'26\nT-12.50\nN77\nPAcme\n^\n");
+    ASSERT_EQ(e2e::shell(import + e2e::shell_quote(dir.file("first.qif")) + " >/dev/null 2>&1"), 0);
+    e2e::write_file(dir.file("sept.qif"), "!Type:Bank\nD9/16'26\nT-30.00\nPNew payee\n^\n");
+    // Under the limit not even a message could go to a file: the command's
+    // words and exit code come through a pipe.
+    const std::string said = e2e::output_of("(trap '' XFSZ; ulimit -f 0; " + import +
+                                            e2e::shell_quote(dir.file("sept.qif")) + " 2>&1 >/dev/null; echo \"exit $?\")");
+    EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("CHANGE UNDONE"), std::string::npos) << said;
+    records_reset();
+    df_set_data_dir(dir.path.string() + "/");
+    OPEN(REGISTER);
+    EXPECT_EQ(RECORDS(REGISTER), 1) << "the new entry was undone";
+    CLOSE(REGISTER);
+}

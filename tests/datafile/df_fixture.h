@@ -21,6 +21,7 @@
 #include "fixstr.h"
 #include "openfiles.h"
 #include "records.h"
+#include "stop.h"
 #include "tempdir.h"
 
 struct FatalStop {
@@ -34,6 +35,11 @@ inline void throw_on_fatal(const std::string& text, int code) { throw FatalStop{
 // Ctrl-Break and Esc would end the program.
 constexpr int WAIT_STOP = -1;
 inline void throw_on_wait() { throw FatalStop{"waiting", WAIT_STOP}; }
+
+// A program stop no test asked for ends the test's operation too: without a
+// screen the stop would end the whole test program.
+constexpr int PROGRAM_STOP = -2;
+inline void throw_on_stop(const char* message) { throw FatalStop{message ? message : "", PROGRAM_STOP}; }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,6 +60,7 @@ protected:
         df_set_data_dir(dir);
         df_set_memory_budget(DF_DEFAULT_MEMORY);
         rt_set_fatal_intercept(throw_on_fatal);
+        rt_set_stop_display(throw_on_stop);
         df_set_wait_hook(throw_on_wait);
         plat_set_files(nullptr);
         // The engine's own logic does not depend on flushing; the tests
@@ -66,6 +73,7 @@ protected:
         for (DataFile* f : DATA_FILES)
             if (f->st) df_close_all(*f);
         rt_set_fatal_intercept(nullptr);
+        rt_set_stop_display(nullptr);
         df_set_wait_hook(nullptr);
         df_set_sync(DF_SYNC_NORMAL);
         std::filesystem::remove_all(dir);

@@ -1,4 +1,6 @@
 // The file operations with their error codes, stops and fault injection.
+#include <set>
+
 #include "df_fixture.h"
 
 namespace {
@@ -325,7 +327,7 @@ int g_fail_after = 0;
 int g_fail_code = 39;
 
 int failing_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
-    if (g_fail_after-- <= 0) return g_fail_code;
+    if (g_fail_after-- == 0) return g_fail_code;  // that one write only
     return PLAT_POSIX_FILES.pwrite(fd, buf, n, off);
 }
 int short_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
@@ -334,51 +336,45 @@ int short_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
     return e;
 }
 
-TEST_F(Ops, ShouldStopWithThePathAndTheSystemErrorWhenAWriteFails) {
+// A write that fails undoes the whole change and says in the stop which
+// file it was to and why; the books stay as they were and the program goes
+// on. (Disk full at every write of several changes: crash_test.)
+TEST_F(Ops, ShouldUndoAChangeWhoseWriteFailsAndNameTheFileAndTheReason) {
     add_banks(1);
+    CLOSE(BANKS);
+    const std::vector<uint8_t> dat = read_bytes(path("BANKS.DAT")), key = read_bytes(path("BANKS.K01"));
+    OPEN(BANKS);
     g_faulty = PLAT_POSIX_FILES;
     g_faulty.pwrite = failing_pwrite;
-    g_fail_after = 0;
-    g_fail_code = 39;  // disk full
-    plat_set_files(&g_faulty);
-    fs_set(BAN.NAME, "FULL");
-    try {
-        ADD(BANKS);
-        ADD_FAILURE() << "ADD on a full disk did not stop";
-    } catch (const FatalStop& s) {
-        EXPECT_EQ(s.code, ERR_UNKNOWN_DOS_ERROR);
-        EXPECT_EQ(s.text, path("BANKS.DAT") + " :39");
-        EXPECT_EQ(G_LASTERROR.os_errno, 39);
+    g_fail_code = 5;  // access denied
+    std::set<std::string> named;
+    for (int k = 0; k < 20; k++) {
+        SCOPED_TRACE("write " + std::to_string(k) + " fails");
+        g_fail_after = k;
+        plat_set_files(&g_faulty);
+        fs_set(BAN.NAME, "HALF");
+        std::string stop;
+        try {
+            ADD(BANKS);
+        } catch (const FatalStop& s) {
+            ASSERT_EQ(s.code, PROGRAM_STOP) << s.text;
+            stop = s.text;
+        }
+        plat_set_files(nullptr);
+        if (stop.empty()) {
+            EXPECT_GT(k, 2) << "a change writes its journal, record and key";
+            break;
+        }
+        named.insert(stop.substr(0, stop.find(':')));
+        EXPECT_EQ(stop.substr(stop.find(':')), ": ACCESS DENIED, CHANGE UNDONE");
+        CLOSE(BANKS);
+        EXPECT_EQ(read_bytes(path("BANKS.DAT")), dat);
+        EXPECT_EQ(read_bytes(path("BANKS.K01")), key);
+        OPEN(BANKS);
+        EXPECT_EQ(RECORDS(BANKS), 1);
     }
-    plat_set_files(nullptr);
-    // The failed write changed nothing on disk: the file still opens clean.
-    CLOSE(BANKS);
-    OPEN(BANKS);
-    EXPECT_EQ(RECORDS(BANKS), 1);
-    KfProblems p;
-    EXPECT_TRUE(df_check_keys(BANKS, &p));
-
-    // A key-file write that fails after the record is written leaves stale
-    // keys that the check finds and BUILD repairs.
-    g_fail_after = 2;  // slot, header, then the key node
-    g_fail_code = 5;
-    plat_set_files(&g_faulty);
-    fs_set(BAN.NAME, "HALF");
-    try {
-        ADD(BANKS);
-    } catch (const FatalStop& s) {
-        EXPECT_EQ(s.code, ERR_ACCESS_DENIED);
-        EXPECT_EQ(s.text, path("BANKS.K01") + " :5");
-    }
-    plat_set_files(nullptr);
-    CLOSE(BANKS);
-    OPEN(BANKS);
-    p.clear();
-    EXPECT_FALSE(df_check_keys(BANKS, &p));
-    BUILD(BANKS);
-    p.clear();
-    EXPECT_TRUE(df_check_keys(BANKS, &p)) << p[0];
-    EXPECT_EQ(RECORDS(BAN_NAME_KEY), 2);
+    EXPECT_EQ(named, (std::set<std::string>{"CASHWRIGHT.JNL", "BANKS.DAT", "BANKS.K01"}));
+    EXPECT_EQ(RECORDS(BANKS), 2) << "with the writes going through, the same ADD works";
 }
 
 TEST_F(Ops, ShouldStopWith36OnASlotThatCannotBeReadInFull) {

@@ -148,4 +148,5 @@ TEST_F(ReportBuffer, ShouldWriteTheLinesOfAReportItsProcedureLeavesOpen) {
     }
     const std::string all = expected_bytes(5, 40);
     EXPECT_EQ(read_file(report_file()), all.substr(0, 8 + 5 * 23)) << "header and lines, no footer";
+    for (const OpenFileEntry& e : G_OPEN_FILES) EXPECT_NE(e.kind, OPEN_RPT) << "still open: " << e.path;
 }
