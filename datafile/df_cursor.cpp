@@ -194,6 +194,25 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     return !field_is_wanted(s, m);
 }
 
+// The walk's records come a few slots apart, too far for the processor to
+// see a pattern: the one PREFETCH_AHEAD records after r is asked for now.
+void prefetch_noted_ahead(DfState& s, uint32_t r) {
+    int left = PREFETCH_AHEAD;
+    for (uint32_t q = r + 1; q <= s.notes_n;) {
+        const uint64_t word = s.walk_bits[(q - 1) / 64] >> ((q - 1) % 64);
+        const int here = __builtin_popcountll(word);
+        if (here < left) {
+            left -= here;
+            q += 64 - (q - 1) % 64;
+            continue;
+        }
+        uint64_t w = word;
+        for (int i = 1; i < left; i++) w &= w - 1;
+        df_prefetch_slot(s, q + (uint32_t)__builtin_ctzll(w));
+        return;
+    }
+}
+
 // Forwards in record order under notes in force, the records the notes rule
 // out are passed over without a look at their slots: the position moves to
 // just before the next record that may be the walk's (or its last).
@@ -216,6 +235,7 @@ void skip_noted_records(DfState& s, int dir, bool hold) {
         s.pos = POS_AT;
         s.pos_recno = (int32_t)(r - 1);
     }
+    prefetch_noted_ahead(s, r);
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
