@@ -391,21 +391,11 @@ struct ValueBuilder {
                 case VK_UPPER:
                     copy_upper(out, src, st.length);
                     break;
-                case VK_LONG: {
-                    uint32_t v = le32(src) ^ 0x80000000u;
-                    out[0] = (uint8_t)(v >> 24);
-                    out[1] = (uint8_t)(v >> 16);
-                    out[2] = (uint8_t)(v >> 8);
-                    out[3] = (uint8_t)v;
+                case VK_LONG:
+                    kf_long_key_bytes(src, out);
                     break;
-                }
                 case VK_DECIMAL:
-                    if (src[0] & 0x80) {
-                        for (int i = 0; i < st.length; i++) out[i] = (uint8_t)~src[i];
-                    } else {
-                        copy_small(out, src, st.length);
-                        out[0] |= 0x80;
-                    }
+                    kf_decimal_key_bytes(src, st.length, out);
                     break;
             }
             out += st.length;

@@ -208,21 +208,11 @@ void kf_build_value(const FileDecl& d, const KeyDecl& k, const uint8_t* rec, uin
             case FT_BYTE:
                 out[0] = src[0];
                 break;
-            case FT_LONG: {
-                uint32_t v = le32(src) ^ 0x80000000u;
-                out[0] = (uint8_t)(v >> 24);
-                out[1] = (uint8_t)(v >> 16);
-                out[2] = (uint8_t)(v >> 8);
-                out[3] = (uint8_t)v;
+            case FT_LONG:
+                kf_long_key_bytes(src, out);
                 break;
-            }
             case FT_DECIMAL:
-                if (src[0] & 0x80) {
-                    for (int i = 0; i < f.length; i++) out[i] = (uint8_t)~src[i];
-                } else {
-                    std::memcpy(out, src, f.length);
-                    out[0] |= 0x80;
-                }
+                kf_decimal_key_bytes(src, f.length, out);
                 break;
         }
         out += f.length;

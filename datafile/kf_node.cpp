@@ -129,14 +129,19 @@ std::unique_ptr<KfNode> node_from(KfState& k, uint32_t node_no, const uint8_t* b
     return n;
 }
 
+void put_in_cache(KfState& k, uint32_t node_no, std::unique_ptr<KfNode> n) {
+    if (node_no >= k.cache.size()) k.cache.resize((size_t)node_no + 1);
+    k.cache[node_no] = std::move(n);
+    k.cached++;
+}
+
+// A full cache starts over.
 void cache_node(KfState& k, uint32_t node_no, std::unique_ptr<KfNode> n) {
     if (k.cached >= cache_limit()) {
         k.cache.clear();
         k.cached = 0;
     }
-    if (node_no >= k.cache.size()) k.cache.resize((size_t)node_no + 1);
-    k.cache[node_no] = std::move(n);
-    k.cached++;
+    put_in_cache(k, node_no, std::move(n));
 }
 
 // A rebuilt key file holds its leaves in key order, so a walk reads node
@@ -165,9 +170,7 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
         if (k.cached + 1 >= cache_limit()) break;
         std::unique_ptr<KfNode> n = node_from(k, m, bytes + (size_t)i * KF_NODE_SIZE, KF_NODE_SIZE);
         if (!n) continue;  // a node in use is read, and judged, when asked for
-        if (m >= k.cache.size()) k.cache.resize((size_t)m + 1);
-        k.cache[m] = std::move(n);
-        k.cached++;
+        put_in_cache(k, m, std::move(n));
     }
     return first;
 }
@@ -186,13 +189,7 @@ void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n) {
         *k.cache[node_no] = n;
         return;
     }
-    if (k.cached >= cache_limit()) {
-        k.cache.clear();
-        k.cached = 0;
-    }
-    if (node_no >= k.cache.size()) k.cache.resize((size_t)node_no + 1);
-    k.cache[node_no] = std::make_unique<KfNode>(n);
-    k.cached++;
+    cache_node(k, node_no, std::make_unique<KfNode>(n));
 }
 
 void kf_write_header(KfState& k) {

@@ -106,6 +106,25 @@ void kf_header_unpack(const uint8_t in[KF_HEADER_USED], KeyFileHeader* h);
 int kf_key_length(const FileDecl& decl, const KeyDecl& key);
 // Key value from record data; out receives kf_key_length bytes.
 void kf_build_value(const FileDecl& decl, const KeyDecl& key, const uint8_t* rec, uint8_t* out);
+// A LONG's and a DECIMAL's bytes in a key value: sorted as bytes they sort
+// as numbers (the sign bit turned over; a negative decimal's bytes
+// complemented).
+inline void kf_long_key_bytes(const uint8_t* src, uint8_t* out) {
+    const uint32_t v = ((uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16 | (uint32_t)src[3] << 24) ^
+                       0x80000000u;
+    out[0] = (uint8_t)(v >> 24);
+    out[1] = (uint8_t)(v >> 16);
+    out[2] = (uint8_t)(v >> 8);
+    out[3] = (uint8_t)v;
+}
+inline void kf_decimal_key_bytes(const uint8_t* src, int length, uint8_t* out) {
+    if (src[0] & 0x80) {
+        for (int i = 0; i < length; i++) out[i] = (uint8_t)~src[i];
+        return;
+    }
+    for (int i = 0; i < length; i++) out[i] = src[i];
+    out[0] |= 0x80;
+}
 bool kf_value_is_blank(const FileDecl& decl, const KeyDecl& key, const uint8_t* value);
 // What kf_value_is_blank says of the value built from record data, decided
 // from the record's key fields without building the value: the parts of

@@ -84,14 +84,20 @@ size_t slot_at(const std::vector<uint8_t>& b, uint32_t recno) {
     return first + (size_t)(recno - 1) * length;
 }
 
-TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {
-    ScratchDir dir;
-    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+// Books of four entries whose I.D. key is as a program killed before the
+// fourth one's insertion left it; returns the stale key's bytes.
+std::vector<uint8_t> books_with_a_stale_id_key(const ScratchDir& dir) {
+    EXPECT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
     with_register(dir, 3);
     const std::vector<uint8_t> stale = bytes_of(dir.file("REGISTER.K01"));
     with_register(dir, 1, 4);
-    // The I.D. key as a program killed before its insertion left it.
     put_bytes(dir.file("REGISTER.K01"), stale);
+    return stale;
+}
+
+TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {
+    ScratchDir dir;
+    books_with_a_stale_id_key(dir);
 
     const e2e::RunResult r = e2e::run_headless(dir, QUIT_AT_ONCE);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -106,11 +112,7 @@ TEST(CrashRecovery, ShouldRebuildAStaleKeyFileAtStartAndSaySo) {
 // more, byte for byte, is counted and rebuilt.
 TEST(CrashRecovery, ShouldCountTheRecordsOnlyOfFilesWrittenSinceAGoodClose) {
     ScratchDir dir;
-    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
-    with_register(dir, 3);
-    const std::vector<uint8_t> stale = bytes_of(dir.file("REGISTER.K01"));
-    with_register(dir, 1, 4);
-    put_bytes(dir.file("REGISTER.K01"), stale);
+    const std::vector<uint8_t> stale = books_with_a_stale_id_key(dir);
     records_reset();
     df_set_data_dir(dir.path.string());
     for (DataFile* f : DATA_FILES) OPEN(*f);
