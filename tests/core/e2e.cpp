@@ -36,6 +36,13 @@ RunResult run_headless(const ScratchDir& dir, const std::string& script) {
     return r;
 }
 
+::testing::AssertionResult leave_bank_question(const TmuxServer& tm, std::string* pane) {
+    if (!tm.wait_for("Enter Acct Desc", pane)) return ::testing::AssertionFailure() << "no bank question:\n" << *pane;
+    tm.keys("Escape");
+    if (!tm.wait_for("Main Menu", pane)) return ::testing::AssertionFailure() << "no main menu:\n" << *pane;
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<std::string> screen_lines(const std::string& text) { return golden_rows(text); }
 
 ::testing::AssertionResult screen_matches(const std::string& golden_name, const std::string& screen) {

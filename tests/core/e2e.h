@@ -32,6 +32,10 @@ struct RunResult {
 // Runs the program headless in dir with the key script, data files in dir.
 RunResult run_headless(const ScratchDir& dir, const std::string& script);
 
+// On a program just started in tm: answers the bank question with Esc
+// (the default bank) and waits for the main menu; *pane is what it saw last.
+::testing::AssertionResult leave_bank_question(const TmuxServer& tm, std::string* pane);
+
 // The lines of a screen text with trailing blanks removed (a golden file
 // cannot show them).
 std::vector<std::string> screen_lines(const std::string& text);

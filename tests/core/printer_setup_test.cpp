@@ -133,9 +133,7 @@ TEST(PtyPrinterSetup, StartsWithABadSettingsFileAndShowsItInTheWindow) {
         e2e::TmuxServer tm(dir);
         std::string pane;
         ASSERT_TRUE(tm.start_program());
-        PTY_WAIT_FOR(tm, "Enter Acct Desc", pane);
-        tm.keys("Escape");
-        PTY_WAIT_FOR(tm, "Main Menu", pane);
+        ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
         tm.keys("u");
         PTY_WAIT_FOR(tm, " Printer ", pane);
         tm.keys("p");

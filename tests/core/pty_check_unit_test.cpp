@@ -88,9 +88,7 @@ TEST(PtyCheckUnit, ShouldRenumberACheckWithItsLinesAndLeaveNoLineOfAnAbandonedOn
     TmuxServer tm(dir);
     std::string pane;
     ASSERT_TRUE(tm.start_program());
-    WAIT_FOR(tm, "Enter Acct Desc", pane);
-    tm.keys("Escape");
-    WAIT_FOR(tm, "Main Menu", pane);
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
     tm.keys("Enter Enter");
     WAIT_FOR(tm, "Edit Mode: Check", pane);
 

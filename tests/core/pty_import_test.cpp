@@ -60,9 +60,7 @@ TEST(PtyImport, ShouldReviewThenMarkTheEntryTheStatementShows) {
     TmuxServer tm(dir);
     std::string pane;
     ASSERT_TRUE(tm.start_program());
-    WAIT_FOR(tm, "Enter Acct Desc", pane);
-    tm.keys("Escape");
-    WAIT_FOR(tm, "Main Menu", pane);
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
     tm.type("u");
     WAIT_FOR(tm, "Import", pane);
     tm.type("i");

@@ -97,9 +97,7 @@ constexpr const char* BAR_HELP_UTILITIES = " Reconcile, Setup Cash Balance, Sele
 // bank); returns on the menu bar.
 void start_on_the_bar(TmuxServer& tm, std::string& pane) {
     ASSERT_TRUE(tm.start_program());
-    WAIT_FOR(tm, BANK_QUESTION, pane);
-    tm.keys("Escape");
-    WAIT_FOR(tm, "Main Menu", pane);
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
 }
 
 // From a list of the Maint pull-down: Esc closes the list, Esc the

@@ -123,9 +123,7 @@ TEST(PtyTerminal, ShouldRefuseKeysWhileTheTerminalIsTooSmall) {
     TmuxServer tm(dir);
     ASSERT_TRUE(start(tm, dir, 24));
     std::string pane;
-    ASSERT_TRUE(tm.wait_for("Enter Acct Desc", &pane)) << pane;
-    tm.keys("Escape");
-    ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
 
     e2e::shell(tm.tmux("resize-window -t 0 -x 80 -y 23"));
     ASSERT_TRUE(tm.wait_for("resize to 80x25 (now 80x23)", &pane)) << pane;
@@ -149,9 +147,7 @@ TEST(PtyTerminal, ShouldTypeAPasteOnlyIntoATextField) {
     TmuxServer tm(dir);
     ASSERT_TRUE(start(tm, dir, 25));
     std::string pane;
-    ASSERT_TRUE(tm.wait_for("Enter Acct Desc", &pane)) << pane;
-    tm.keys("Escape");
-    ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
     auto paste = [&](const std::string& text) {
         e2e::shell(tm.tmux("set-buffer -b p " + shell_quote(text)));
         e2e::shell(tm.tmux("paste-buffer -p -b p -t 0"));
@@ -180,9 +176,7 @@ TEST(PtyTerminal, ShouldLeaveTheMenuBarWithCtrlQ) {
     TmuxServer tm(dir);
     ASSERT_TRUE(start(tm, dir, 25));
     std::string pane;
-    ASSERT_TRUE(tm.wait_for("Enter Acct Desc", &pane)) << pane;
-    tm.keys("Escape");
-    ASSERT_TRUE(tm.wait_for("Main Menu", &pane)) << pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
     tm.keys("C-q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
 }

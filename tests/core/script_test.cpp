@@ -155,9 +155,7 @@ constexpr int LARGE_BOOKS = 60000;
 // reminder, up to the period window's Ctrl+Enter (Ctrl+J) for 2026.
 void start_report(TmuxServer& tm, std::string& pane, const std::string& to_item = "") {
     ASSERT_TRUE(tm.start_program());
-    WAIT_FOR(tm, "Enter Acct Desc", pane);
-    tm.keys("Escape");
-    WAIT_FOR(tm, "Main Menu", pane);
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
     tm.type("R");
     WAIT_FOR(tm, "Cash Flow (Consol)", pane);
     if (!to_item.empty()) tm.keys(to_item);
