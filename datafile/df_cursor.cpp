@@ -194,48 +194,42 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     return !field_is_wanted(s, m);
 }
 
-// The walk's records come a few slots apart, too far for the processor to
-// see a pattern: the one PREFETCH_AHEAD records after r is asked for now.
-void prefetch_noted_ahead(DfState& s, uint32_t r) {
-    int left = PREFETCH_AHEAD;
-    for (uint32_t q = r + 1; q <= s.notes_n;) {
+// The n-th record from q on (n >= 1) that the notes do not rule out; 0 when
+// there are fewer than n up to the last noted record.
+uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
+    while (q >= 1 && q <= s.notes_n) {
         const uint64_t word = s.walk_bits[(q - 1) / 64] >> ((q - 1) % 64);
         const int here = __builtin_popcountll(word);
-        if (here < left) {
-            left -= here;
+        if (here < n) {
+            n -= here;
             q += 64 - (q - 1) % 64;
             continue;
         }
         uint64_t w = word;
-        for (int i = 1; i < left; i++) w &= w - 1;
-        df_prefetch_slot(s, q + (uint32_t)__builtin_ctzll(w));
-        return;
+        for (int i = 1; i < n; i++) w &= w - 1;
+        return q + (uint32_t)__builtin_ctzll(w);
     }
+    return 0;
 }
 
 // Forwards in record order under notes in force, the records the notes rule
 // out are passed over without a look at their slots: the position moves to
-// just before the next record that may be the walk's (or its last).
+// just before the next record that may be the walk's (or its last). The
+// walk's records come a few slots apart, too far for the processor to see a
+// pattern: the one PREFETCH_AHEAD records on is asked for now.
 void skip_noted_records(DfState& s, int dir, bool hold) {
     if (hold || dir < 0 || !notes_in_force(s) || !jn_idle()) return;
     if (s.pos != POS_START && s.pos != POS_AT) return;
     const uint32_t from = s.pos == POS_START ? 1 : (uint32_t)s.pos_recno + 1;
     const uint32_t stop = std::min<uint32_t>(s.notes_n, s.hdr.last_live);
-    uint32_t r = from;
-    while (r < stop) {
-        const uint64_t word = s.walk_bits[(r - 1) / 64] >> ((r - 1) % 64);
-        if (word) {
-            r += (uint32_t)__builtin_ctzll(word);
-            break;
-        }
-        r += 64 - (r - 1) % 64;
-    }
-    r = std::min(r, stop);
+    if (from >= stop) return;
+    const uint32_t next = nth_noted_from(s, from, 1);
+    const uint32_t r = next == 0 ? stop : std::min(next, stop);
     if (r > from) {
         s.pos = POS_AT;
         s.pos_recno = (int32_t)(r - 1);
     }
-    prefetch_noted_ahead(s, r);
+    if (const uint32_t ahead = nth_noted_from(s, r + 1, PREFETCH_AHEAD)) df_prefetch_slot(s, ahead);
 }
 
 void read_sequential(DataFile& f, int dir, const char* text) {
