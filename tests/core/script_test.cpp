@@ -240,9 +240,10 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
 TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPrints) {
     ScratchDir dir;
     // The statement walks the lines three times; on 60,000 it printed within
-    // the time tmux takes to deliver a key on a loaded machine, so this test
-    // gives it three times as many.
-    books_with_allocation_lines(dir, 3 * LARGE_BOOKS);
+    // the time tmux takes to deliver a key on a loaded machine, and since it
+    // reads its sums front to back it takes half the time it did: this test
+    // gives it six times as many.
+    books_with_allocation_lines(dir, 6 * LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
     start_report(tm, pane, "End Up Up");
