@@ -1,7 +1,11 @@
 #include "cashflow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "datafile.h"
 #include "decimal.h"
@@ -13,9 +17,9 @@
 #include "report_writer.h"
 #include "screen.h"
 
-// The statement reads CATEGORY.DAT in section (DEPT) then account order.
-// After every search the line in the buffer (the one found or, at the end,
-// the last one read) is compared with the group being printed:
+// The statement prints CATEGORY.DAT's lines in section (DEPT) then account
+// order. After every line the line in the buffer (the next one or, at the
+// end, the last one in that order) is compared with the group being printed:
 //
 //   state 0  start or end of the report: section and account groups
 //   state 1  a new section: the account group and the section group change
@@ -139,17 +143,13 @@ void walk_sections(const CashRun& run) {
     take_scope_only(run);
 }
 
-// The divisor and the excess are sums over every line of the scope, exact in
-// any order: they read the file front to back in record order rather than
-// hopping through it in section order, which is the slow part of a large
-// file.
 void walk_for_sums(const CashRun& run) {
     SET(CATEGORY);
     take_scope_only(run);
 }
 
-// A walk in section order ends with its last line in the buffer; the sums'
-// walk leaves the buffer as that walk would.
+// A walk in section order ends with its last line in the buffer; a
+// statement printed from its groups leaves the buffer as that walk would.
 void end_on_last_section_line() {
     const int32_t n = RECORDS(CAT_DEPT_KEY);
     if (n > 0) GET(CAT_DEPT_KEY, n);
@@ -174,18 +174,134 @@ double share_of_income(Dec amount, double scale) {
 // (a share below zero would otherwise fill the field with stars).
 double hundredths_share(Dec amount) { return std::fabs(share_of_income(amount, 10000)); }
 
-// The total income of the scope over all dates. The divisor keeps every
-// integer digit of the sum: cutting it to the five of its stored form would
-// turn the shares of a year's income above 99,999.99 into nonsense.
-void compute_divisor(const CashRun& run) {
+// One account of one section: the period's lines of the scope in it.
+struct CashGroup {
+    char dept[sizeof CAT.DEPT];
+    Dec acct;
+    int32_t recno = 0;  // one of its lines, put in the buffer as the group starts
+    int64_t lines = 0;
     Dec sum = dec_make(0, 2);
+};
+
+// What one walk of the lines in record order gathers: the sums over all
+// dates (the divisor and the excess) and the period's groups. The groups
+// stand for the walk in section order as long as they are few (a chart of
+// accounts, not the input) and the section key provably holds each of
+// them; else `grouped` is false and the statement walks that key.
+struct CashSums {
+    Dec income = dec_make(0, 2);
+    Dec outflow = dec_make(0, 2);
+    std::vector<CashGroup> groups;
+    std::unordered_map<std::string, uint32_t> group_of;
+    uint32_t last_group = 0;
+    bool grouped = true;
+};
+
+constexpr size_t CASH_GROUPS_MAX = 4096;
+
+// The section key compares sections with a-z as A-Z and orders equal
+// values by record number: a group is named by its key value, and the
+// lines of one value must all spell their section alike, or the walk would
+// print a group for each change of spelling.
+void key_section(const char* dept, char* out) {
+    for (size_t i = 0; i < sizeof CAT.DEPT; i++) out[i] = dept[i] >= 'a' && dept[i] <= 'z' ? (char)(dept[i] - 'a' + 'A') : dept[i];
+}
+
+std::string group_name(const char* dept, int64_t acct) {
+    std::string name(sizeof CAT.DEPT, ' ');
+    key_section(dept, name.data());
+    name.append(reinterpret_cast<const char*>(&acct), sizeof acct);
+    return name;
+}
+
+bool is_group_of_buffer(const CashGroup& g) {
+    return std::memcmp(g.dept, CAT.DEPT, sizeof g.dept) == 0 && dec_cmp(g.acct, CAT.ACCT) == 0;
+}
+
+void add_to_group(CashSums& s) {
+    // An account number with places would not name its group by its units.
+    if (CAT.ACCT.places != 0) {
+        s.grouped = false;
+        return;
+    }
+    uint32_t at = s.last_group;
+    if (at >= s.groups.size() || !is_group_of_buffer(s.groups[at])) {
+        const auto [it, added] = s.group_of.try_emplace(group_name(CAT.DEPT, CAT.ACCT.units), (uint32_t)s.groups.size());
+        at = it->second;
+        if (added) {
+            if (s.groups.size() >= CASH_GROUPS_MAX) {
+                s.grouped = false;
+                return;
+            }
+            CashGroup g;
+            std::memcpy(g.dept, CAT.DEPT, sizeof g.dept);
+            g.acct = CAT.ACCT;
+            g.recno = POINTER(CATEGORY);
+            s.groups.push_back(g);
+        } else if (!is_group_of_buffer(s.groups[at])) {
+            s.grouped = false;
+            return;
+        }
+        s.last_group = at;
+    }
+    CashGroup& g = s.groups[at];
+    g.lines++;
+    g.sum = dec_add(g.sum, CAT.CHE_AMOUNT);
+}
+
+bool in_period() { return PERIOD_START <= CAT.DATE && CAT.DATE <= PERIOD_END; }
+
+// Sums exact in any order (integer cents), so the walk is in record order,
+// front to back, rather than hopping through the file in section order,
+// which is the slow part of a large file.
+void sum_the_lines(const CashRun& run, CashSums& s) {
     walk_for_sums(run);
     for (;;) {
         NEXT(CATEGORY);
         if (err_code() != 0) break;
-        if (is_dept(DEPT_INCOME) && in_scope(run)) sum = dec_add(sum, CAT.CHE_AMOUNT);
+        if (!in_scope(run)) continue;
+        if (is_dept(DEPT_INCOME))
+            s.income = dec_add(s.income, CAT.CHE_AMOUNT);
+        else if (is_dept(DEPT_OUTFLOW))
+            s.outflow = dec_add(s.outflow, CAT.CHE_AMOUNT);
+        if (s.grouped && in_period()) add_to_group(s);
     }
-    CASH_DIVISOR = dec_rescale(sum, 2);
+    s.group_of.clear();
+}
+
+// Section order is the key's: the section with a-z as A-Z, then the
+// account's value. Each group's value is looked up in the key, which must
+// give one of its lines: a line the key holds no entry for (a blank section
+// and account) would otherwise be printed where the key walk does not print
+// it, so then the key is walked instead.
+void order_groups(CashSums& s) {
+    if (!s.grouped) return;
+    std::sort(s.groups.begin(), s.groups.end(), [](const CashGroup& a, const CashGroup& b) {
+        char ka[sizeof CAT.DEPT], kb[sizeof CAT.DEPT];
+        key_section(a.dept, ka);
+        key_section(b.dept, kb);
+        const int c = std::memcmp(ka, kb, sizeof ka);
+        return c != 0 ? c < 0 : dec_cmp(a.acct, b.acct) < 0;
+    });
+    for (const CashGroup& g : s.groups) {
+        std::memcpy(CAT.DEPT, g.dept, sizeof g.dept);
+        CAT.ACCT = g.acct;
+        SET(CAT_DEPT_KEY, CAT_DEPT_KEY);
+        NEXT(CATEGORY);
+        if (err_code() != 0 || !is_group_of_buffer(g)) {
+            s.grouped = false;
+            return;
+        }
+    }
+}
+
+// The total income of the scope over all dates. The divisor keeps every
+// integer digit of the sum: cutting it to the five of its stored form would
+// turn the shares of a year's income above 99,999.99 into nonsense.
+void compute_divisor(const CashRun& run, CashSums& s) {
+    sum_the_lines(run, s);
+    order_groups(s);
+    CASH_DIVISOR = dec_rescale(s.income, 2);
 }
 
 // Leaves the buffer on the next line of the scope and the period; at the end
@@ -197,7 +313,7 @@ void find_next_line(CashRun& run) {
             run.end_of_data = true;
             return;
         }
-        if (in_scope(run) && PERIOD_START <= CAT.DATE && CAT.DATE <= PERIOD_END) return;
+        if (in_scope(run) && in_period()) return;
     }
 }
 
@@ -263,23 +379,13 @@ void change_group(CashRun& run, int state) {
     if (!run.stopped) start_group(run, state);
 }
 
-// The excess covers every date, like the divisor: income minus outflow of
-// the scope over the whole file.
-Dec excess_of_all_dates(const CashRun& run) {
-    Dec income = dec_make(0, 2);
-    Dec outflow = dec_make(0, 2);
-    walk_for_sums(run);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != 0) break;
-        if (!in_scope(run)) continue;
-        if (is_dept(DEPT_INCOME))
-            income = dec_add(income, CAT.CHE_AMOUNT);
-        else if (is_dept(DEPT_OUTFLOW))
-            outflow = dec_add(outflow, CAT.CHE_AMOUNT);
-    }
-    end_on_last_section_line();
-    return dec_sub(income, outflow);
+// After each line the buffer holds the next line of the scope and the
+// period in section order or, past the last, the last line of the key.
+void compare_with_group(CashRun& run) {
+    if (!str_eq(fs_view(CAT.DEPT), fs_view(run.section)))
+        change_group(run, GROUP_SECTION);
+    else if (dec_cmp(CAT.ACCT, run.account) != 0)
+        change_group(run, GROUP_ACCOUNT);
 }
 
 void print_lines(CashRun& run) {
@@ -289,29 +395,61 @@ void print_lines(CashRun& run) {
         run.account_sub = dec_add(run.account_sub, CAT.CHE_AMOUNT);
         run.section_sub = dec_add(run.section_sub, CAT.CHE_AMOUNT);
         find_next_line(run);
-        if (!str_eq(fs_view(CAT.DEPT), fs_view(run.section)))
-            change_group(run, GROUP_SECTION);
-        else if (dec_cmp(CAT.ACCT, run.account) != 0)
-            change_group(run, GROUP_ACCOUNT);
+        compare_with_group(run);
+        if (run.stopped) return;
+    }
+}
+
+// The buffer as the walk in section order has it when group i's first line
+// is found, or at its end.
+void take_group_line(const CashSums& s, size_t i) {
+    if (i < s.groups.size())
+        GET(CATEGORY, s.groups[i].recno);
+    else
+        end_on_last_section_line();
+}
+
+// The same blocks, in the same order, as print_lines prints.
+void print_groups(CashRun& run, const CashSums& s) {
+    for (size_t i = 0; i < s.groups.size(); i++) {
+        const CashGroup& g = s.groups[i];
+        for (int64_t n = 0; n < g.lines; n++) {
+            print_polled(run, run.layout.line_marker);
+            if (run.stopped) return;
+        }
+        run.account_sub = dec_add(run.account_sub, g.sum);
+        run.section_sub = dec_add(run.section_sub, g.sum);
+        take_group_line(s, i + 1);
+        compare_with_group(run);
         if (run.stopped) return;
     }
 }
 
 // Returns early when REJECT_KEY stops the printing.
-void print_statement(CashRun& run) {
-    walk_sections(run);
-    find_next_line(run);
+void print_statement(CashRun& run, const CashSums& s) {
+    if (s.grouped) {
+        take_group_line(s, 0);
+    } else {
+        walk_sections(run);
+        find_next_line(run);
+    }
     OPEN(run.report);
 
     start_group(run, GROUP_REPORT);
     if (run.stopped) return;
-    print_lines(run);
+    if (s.grouped)
+        print_groups(run, s);
+    else
+        print_lines(run);
     if (run.stopped) return;
     end_group(run, GROUP_REPORT);
     if (run.stopped) return;
 
+    // The excess covers every date, like the divisor: income minus outflow
+    // of the scope over the whole file.
+    end_on_last_section_line();
     CashLayout& l = run.layout;
-    const Dec excess = excess_of_all_dates(run);
+    const Dec excess = dec_sub(s.income, s.outflow);
     rpt_set_dec(l.excess, l.excess_amount, excess);
     rpt_set_real(l.excess, l.excess_percent, share_of_income(excess, 100));
     print_polled(run, l.excess);
@@ -325,11 +463,12 @@ void cash_statement(bool consolidated) {
 
     PRINT_MESS();
     SEL_CHECKS();
-    compute_divisor(run);
+    CashSums sums;
+    compute_divisor(run, sums);
     CLEAR(CATEGORY);
     rpt_job_begin("cashflow", consolidated ? "Consolidated Cash Flow Statement" : "Cash Flow Statement");
     rpt_pre_step(RPT_TO_PRINTER);
-    print_statement(run);
+    print_statement(run, sums);
     // Also when stopped: the printer is released and the next statement
     // starts on a page of its own with its header.
     CLOSE(run.report);

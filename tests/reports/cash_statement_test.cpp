@@ -249,5 +249,130 @@ TEST_F(CashStatement, ShouldKeepAnAccountLineWholeAcrossAPageBreak) {
     EXPECT_NE(paper[notes[0] + 8].find("ACCOUNT 53"), std::string::npos) << show(printed());
 }
 
+// The groups the statement must print, as a walk of the section key finds
+// them: the period's lines of FIRST in key order, one group per run of equal
+// section and account, then the group the walk's last line opens.
+struct KeyGroup {
+    std::string dept;
+    int acct;
+    int lines;
+    int64_t cents;
+};
+std::vector<KeyGroup> groups_by_the_key() {
+    std::vector<KeyGroup> groups;
+    auto same = [](const KeyGroup& g) { return g.dept == fs_get(CAT.DEPT) && g.acct == (int)CAT.ACCT.units; };
+    SET(CAT_DEPT_KEY);
+    for (NEXT(CATEGORY); err_code() == 0; NEXT(CATEGORY)) {
+        if (fs_get(CAT.BANK) != "FIRST" || CAT.DATE < jan(1) || CAT.DATE > jan(31)) continue;
+        if (groups.empty() || !same(groups.back())) groups.push_back({fs_get(CAT.DEPT), (int)CAT.ACCT.units, 0, 0});
+        groups.back().lines++;
+        groups.back().cents += CAT.CHE_AMOUNT.units;
+    }
+    if (!groups.empty() && !same(groups.back())) groups.push_back({fs_get(CAT.DEPT), (int)CAT.ACCT.units, 0, 0});
+    return groups;
+}
+
+std::string money(int64_t cents) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%lld.%02lld", (long long)(cents / 100), (long long)(cents % 100));
+    return b;
+}
+
+// The lines are summed front to back and printed from their groups; the
+// groups must come out in the section key's order (the section with a-z as
+// A-Z, then the account's value, then the record number) with the lines and
+// amounts the key walk gives them. No line is of the section "INCOME" of the
+// bank, so every share is .00.
+TEST_F(CashStatement, ShouldPrintTheGroupsInTheOrderAndWithTheLinesOfTheSectionKey) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+    };
+    std::vector<Line> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 4200; i++) names.push_back("D" + std::to_string(4200 - i));
+    for (size_t i = 0; i < names.size(); i++)
+        many.push_back({names[i].c_str(), (int)(i % 7) + 11, jan(1 + (int)(i % 28)), (int64_t)(i % 50) * 100 + 1, "FIRST"});
+    const Case cases[] = {
+        {"sections of any bytes, lines interleaved",
+         {{"income", 7, jan(5), 1000, "FIRST"},
+          {"INCOME ", 7, jan(6), 1, "SECOND"},
+          {"\xC9T\xC9", 250, jan(7), 2500, "FIRST"},
+          {"Income", 3, jan(8), 300, "FIRST"},
+          {" INCOME", 999, jan(9), 4000, "FIRST"},
+          {"OUTFLOW", 250, jan(10), 5000, "FIRST"},
+          {"income", 7, jan(11), 600, "FIRST"},
+          {"OUTFLOW", 7, jan(12), 700, "FIRST"},
+          {"income", 250, jan(13), 800, "FIRST"},
+          {"OUTFLOW", 250, date_from_ymd(2024, 3, 1), 900, "FIRST"},
+          {"Income", 3, jan(14), 1000, "FIRST"},
+          {"zz", 999, date_from_ymd(2023, 1, 1), 1100, "FIRST"},
+          {"OUTFLOW", 250, jan(15), 1200, "FIRST"}}},
+        // One key value spelt two ways, in record order: a group per change
+        // of spelling.
+        {"one section spelt two ways",
+         {{"Income", 3, jan(8), 300, "FIRST"},
+          {"income", 7, jan(5), 1000, "FIRST"},
+          {"iNCOME", 3, jan(9), 400, "FIRST"},
+          {"Income", 3, jan(10), 500, "FIRST"},
+          {"OUTFLOW", 250, jan(10), 5000, "FIRST"}}},
+        {"more groups than a chart of accounts", many},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        df_begin();  // one flush for the thousands of lines
+        add_lines(c.lines);
+        df_commit();
+        const std::vector<KeyGroup> want = groups_by_the_key();
+        ASSERT_GE(want.size(), 5u) << c.what;
+        run(CASH);
+        const std::string got = printed();
+        // On one page a group is one run of bytes; across pages an account
+        // may move to the next page whole, so there its section line and
+        // its amounts are looked for.
+        const bool one_page = c.lines.size() < 40;
+        size_t at = 0;
+        const std::string* section_of = nullptr;
+        for (const KeyGroup& g : want) {
+            std::vector<std::string> pieces{""};
+            if (!section_of || *section_of != g.dept) pieces.back() = section(g.dept);
+            section_of = &g.dept;
+            if (one_page)
+                pieces.back() += account(std::to_string(g.acct), "") + markers(g.lines) + amount(money(g.cents), ".00");
+            else
+                pieces.push_back(lpad(money(g.cents), 9) + "  " + lpad(".00", 6));
+            for (const std::string& piece : pieces) {
+                const size_t found = got.find(piece, at);
+                ASSERT_NE(found, std::string::npos) << c.what << ": group " << g.dept << " " << g.acct
+                                                    << " after byte " << at << "\n" << show(got.substr(at, 2000));
+                at = found + piece.size();
+            }
+        }
+        EXPECT_NE(got.find("EXCESS", at), std::string::npos) << c.what;
+    }
+}
+
+// A line with a blank section and account 0 has no entry in the section key,
+// so the walk of that key never prints it; the statement printed from its
+// groups must not either.
+TEST_F(CashStatement, ShouldLeaveOutLinesTheSectionKeyHoldsNoEntryFor) {
+    for (void (*proc)() : {CASH, CASH2}) {
+        TearDown();
+        SetUp();
+        add_lines(two_banks());
+        run(proc);
+        const std::string without = printed();
+        TearDown();
+        SetUp();
+        std::vector<Line> lines = two_banks();
+        lines.insert(lines.begin() + 2, {"", 0, jan(5), 1234, "FIRST"});
+        lines.push_back({"", 0, jan(6), 99, "SECOND"});
+        add_lines(lines);
+        run(proc);
+        EXPECT_EQ(printed(), without) << show(printed());
+    }
+}
+
 }  // namespace
 }  // namespace cash_test
