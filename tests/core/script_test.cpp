@@ -62,8 +62,8 @@ void books_with_allocation_lines(const ScratchDir& dir, int lines) {
     ASSERT_EQ(run_headless(dir, "<Esc>q").exit_code, 0);
     records_reset();
     df_set_data_dir(dir.path.string());
-    OPEN(CATEGORY);
-    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    // The lines first, then every key from them at once.
+    ASSERT_EQ(df_open_records_only(CATEGORY), ERR_NONE);
     const DfSync sync = df_sync();
     df_set_sync(DF_SYNC_OFF);
     df_begin();
@@ -79,6 +79,8 @@ void books_with_allocation_lines(const ScratchDir& dir, int lines) {
         ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     }
     df_commit();
+    BUILD(CATEGORY);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
     df_set_sync(sync);
     CLOSE(CATEGORY);
 }
@@ -239,11 +241,11 @@ TEST(PtyReport, ShouldCancelThePrintingOfNineCopiesOnEscTypedWhileTheyPrint) {
 // excess line.
 TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPrints) {
     ScratchDir dir;
-    // The statement walks the lines three times; on 60,000 it printed within
-    // the time tmux takes to deliver a key on a loaded machine, and since it
-    // reads its sums front to back it takes half the time it did: this test
-    // gives it six times as many.
-    books_with_allocation_lines(dir, 6 * LARGE_BOOKS);
+    // The statement reads the lines once, front to back, then prints a
+    // marker per line: on 360,000 lines it takes about a tenth of a second,
+    // close to what tmux may take to deliver a key on a loaded machine, so
+    // this test gives it twenty times 60,000.
+    books_with_allocation_lines(dir, 20 * LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
     start_report(tm, pane, "End Up Up");
