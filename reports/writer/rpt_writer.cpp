@@ -108,6 +108,26 @@ bool flush_output(RptOutput& o) {
 
 bool flush(Report& r) { return !r.out || flush_output(*r.out); }
 
+// A page and its footer, gathered from page_end on, go to a file in one
+// write. When that fails the page is written on its own (to the same place,
+// over whatever the failed write left of it) and then the footer, so a
+// footer that cannot be written does not take the page's lines with it.
+bool flush_page_and_footer(Report& r, size_t page_end) {
+    if (!r.out) return true;
+    RptOutput& o = *r.out;
+    if (o.fd < 0 || o.to_printer || page_end == 0 || page_end >= o.pending.size()) return flush_output(o);
+    if (plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at) == 0) {
+        o.at += o.pending.size();
+        o.pending.clear();
+        return true;
+    }
+    std::string footer = o.pending.substr(page_end);
+    o.pending.resize(page_end);
+    if (!flush_output(o)) return false;
+    o.pending = std::move(footer);
+    return flush_output(o);
+}
+
 // Gathers a block's bytes; `now` writes them out with everything before
 // them. A block with a form feed goes to a device at once: the sheet it
 // ends comes out of the printer while the next one is built.
@@ -221,11 +241,19 @@ bool print_footer(Report& r) {
     if (r.page_length != 0 && r.body_lines <= r.page_length) padding = r.page_length - r.body_lines;
     set_line(r, line(r) + padding);
     rpt_refresh(*r.footer);
-    // The page goes out before its footer, so a footer that cannot be
-    // written does not take the page's lines with it.
-    if (!flush(r)) return false;
+    // To a printer the page goes out before its footer: a footer that
+    // cannot be written does not take the page's lines with it. A file gets
+    // both in one write (see flush_page_and_footer).
+    const bool file = r.out && !r.out->to_printer && !(g_observer && g_observer->output);
+    if (!file && !flush(r)) return false;
+    const size_t page_end = file ? r.out->pending.size() : 0;
     out_bytes(r, "\r" + std::string((size_t)padding, '\n'));
-    if (!out_block(r, *r.footer, true)) return false;
+    if (file) {
+        rpt_append_block_bytes(*r.footer, &r.out->pending);
+        if (!flush_page_and_footer(r, page_end)) return false;
+    } else if (!out_block(r, *r.footer, true)) {
+        return false;
+    }
     observe(r, *r.footer, RPT_PAGE_FOOTER);
     int n = rpt_block_lines(*r.footer);
     set_line(r, line(r) + n);

@@ -1,6 +1,7 @@
 // The report writer: block bytes, line and page counting, page breaks with
 // header and footer, and where the bytes go.
 #include <cstring>
+#include <string_view>
 
 #include "writer_fixture.h"
 
@@ -264,9 +265,10 @@ TEST_F(ReportWriter, ShouldAskRetryAbortIgnoreWhenThePrinterIsOffLine) {
 }
 
 namespace {
-int g_writes_left = 0;
-int failing_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
-    if (g_writes_left-- <= 0) return 39;  // disk full
+// The disk is full for the footer: every write that holds its text fails.
+int footer_fails_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+    if (std::string_view(static_cast<const char*>(buf), n).find("-- end --") != std::string_view::npos)
+        return 39;  // disk full
     return PLAT_POSIX_FILES.pwrite(fd, buf, n, off);
 }
 }  // namespace
@@ -275,8 +277,7 @@ TEST_F(ReportWriter, ShouldStopThePageBreakAtAFailedWriteAndKeepTheError) {
     Layout l;
     PrintBlock d = block_of(1, "x");
     PlatFiles files = PLAT_POSIX_FILES;
-    files.pwrite = failing_pwrite;
-    g_writes_left = 2;  // the header and one detail
+    files.pwrite = footer_fails_pwrite;
     plat_set_files(&files);
     Report rep = rpt_routed(1, &l.header, &l.footer);
     PRINT(rep, d);
