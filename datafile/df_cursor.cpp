@@ -146,14 +146,17 @@ bool field_is_wanted(const DfState& s, const uint8_t* slot) {
 }
 
 // A walk in key order that hops through the file pays a trip to memory for
-// each record it looks at to pass over: once it has jumped far often enough,
-// it notes in one pass front to back which records may be its own, and from
-// then on it, and later walks with the same hint, look only at those. A walk
-// whose key follows the file (dates entered in order) never needs the notes;
-// one in record order takes them at its first record. A write to the file
-// makes every walk look at each record again.
+// each record it looks at to pass over: once it has jumped far often enough
+// (at least one step in JUMP_SHARE), it notes in one pass front to back
+// which records may be its own, and from then on it, and later walks with
+// the same hint, look only at those. A walk whose key follows the file
+// (dates entered in order, a few days out here and there) mostly steps to
+// records near the last, already in the cache, and is faster without the
+// extra pass; one in record order takes the notes at its first record. A
+// write to the file makes every walk look at each record again.
 constexpr uint32_t FAR_JUMP_SLOTS = 64;
 constexpr uint32_t JUMPS_BEFORE_NOTES = 32;
+constexpr uint32_t JUMP_SHARE = 4;
 void note_walk_records(DfState& s) {
     s.walk_noted = true;
     s.notes_ok = s.walk_notes_apply = false;
@@ -186,7 +189,10 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
         // reads anyway, and spare it a look at every slot after this one.
         const uint32_t d = recno > s.walk_last ? recno - s.walk_last : s.walk_last - recno;
         s.walk_last = recno;
-        if (!keyed || (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES)) note_walk_records(s);
+        s.walk_steps++;
+        if (!keyed || (d > FAR_JUMP_SLOTS && ++s.walk_jumps >= JUMPS_BEFORE_NOTES &&
+                       (uint64_t)s.walk_jumps * JUMP_SHARE >= s.walk_steps))
+            note_walk_records(s);
     }
     if (notes_in_force(s) && recno <= s.notes_n) return noted_not_wanted(s, recno);
     const uint8_t* m = df_mapped_slot(s, recno);
@@ -313,6 +319,7 @@ void set_start(DataFile& f, SeqKind kind, int key_index, const char* text) {
     s.walk_notes_apply = false;
     s.walk_last = 0;
     s.walk_jumps = 0;
+    s.walk_steps = 0;
     bool empty = kind == SEQ_RECORD ? live_count(s) == 0 : s.keys[(size_t)key_index].hdr.n_entries == 0;
     if (empty) {
         s.pos = POS_EMPTY;

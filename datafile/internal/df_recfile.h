@@ -102,7 +102,8 @@ struct DfState {
     // `writes` has not moved since.
     bool walk_noted = false;         // this walk has taken or found its notes
     uint32_t walk_last = 0;          // the record it looked at last, and how
-    uint32_t walk_jumps = 0;         // often it jumped far from the one before
+    uint32_t walk_jumps = 0;         // often it jumped far from the one before,
+    uint32_t walk_steps = 0;         // in how many steps
     bool walk_notes_apply = false;   // the notes are of this walk's hint
     bool notes_ok = false;
     uint16_t notes_offset = 0;
