@@ -143,6 +143,11 @@ Dec dec_store(Dec v, int digits, int places) {
     places = clamp_places(places);
     int int_digits = digits - places;
     if (int_digits < 0) int_digits = 0;
+    // The usual store (a running total, once per line): the places already
+    // right and the value inside the field, which keeps it as it is.
+    if (places == v.places && int_digits + places <= 18 && v.units > -POW10[int_digits + places] &&
+        v.units < POW10[int_digits + places])
+        return v;
     __int128 units = v.units;
     if (places >= v.places)
         units = scale_up(units, places - v.places);

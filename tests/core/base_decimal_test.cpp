@@ -28,6 +28,11 @@ TEST(Decimal, ShouldStoreByTheFieldRules) {
         {"-12.5", 3, 0, "-13"},
         {"1234", 3, 0, "234"},
         {"7", 5, 0, "7"},
+        // Places already those of the field: kept while inside it, cut at
+        // its limit.
+        {"-99999.99", 7, 2, "-99999.99"},
+        {"100000.00", 7, 2, "0.00"},
+        {"-100001.50", 7, 2, "-1.50"},
     };
     for (const auto& c : cases) {
         Dec v = dec_store(dec_from_text(c.in), c.digits, c.places);
