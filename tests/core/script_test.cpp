@@ -253,8 +253,19 @@ TEST(PtyReport, ShouldStopTheConsolidatedCashFlowOnShiftGreyMinusTypedWhileItPri
     // The period window closes before the work: the screen shows it gone.
     ASSERT_TRUE(tm.wait_gone("Report Period:", &pane)) << pane;
     tm.keys("M--");
-    // Ended (keys typed into a statement still printing would be thrown
-    // away by its polls), so the printer file is complete.
+    // The statement's polls throw away every key waiting with the stop key,
+    // so the menu is given keys only once the statement has ended: Down,
+    // every half second, until the highlight leaves the statement.
+    int polls = 0;
+    ASSERT_TRUE(tm.wait_until(
+        [&](const std::string& p) {
+            if (!p.empty() && !pane_has(p, "Consolidated Cash Flow")) return true;
+            if (polls++ % 25 == 0) tm.keys("Down");
+            return false;
+        },
+        &pane))
+        << pane;
+    // Ended, so the printer file is complete.
     quit_from_the_reports_menu(tm, pane);
     const std::string printed = e2e::read_file(dir.file("PRINTER.TXT"));
     EXPECT_NE(printed.find("CASH FLOW STATEMENT"), std::string::npos);
