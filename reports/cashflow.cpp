@@ -204,7 +204,8 @@ constexpr size_t CASH_GROUPS_MAX = 4096;
 // lines of one value must all spell their section alike, or the walk would
 // print a group for each change of spelling.
 void key_section(const char* dept, char* out) {
-    for (size_t i = 0; i < sizeof CAT.DEPT; i++) out[i] = dept[i] >= 'a' && dept[i] <= 'z' ? (char)(dept[i] - 'a' + 'A') : dept[i];
+    for (size_t i = 0; i < sizeof CAT.DEPT; i++)
+        out[i] = dept[i] >= 'a' && dept[i] <= 'z' ? (char)(dept[i] - 'a' + 'A') : dept[i];
 }
 
 std::string group_name(const char* dept, int64_t acct) {
@@ -226,7 +227,8 @@ void add_to_group(CashSums& s) {
     }
     uint32_t at = s.last_group;
     if (at >= s.groups.size() || !is_group_of_buffer(s.groups[at])) {
-        const auto [it, added] = s.group_of.try_emplace(group_name(CAT.DEPT, CAT.ACCT.units), (uint32_t)s.groups.size());
+        const auto [it, added] =
+            s.group_of.try_emplace(group_name(CAT.DEPT, CAT.ACCT.units), (uint32_t)s.groups.size());
         at = it->second;
         if (added) {
             if (s.groups.size() >= CASH_GROUPS_MAX) {

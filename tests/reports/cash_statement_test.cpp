@@ -292,7 +292,8 @@ TEST_F(CashStatement, ShouldPrintTheGroupsInTheOrderAndWithTheLinesOfTheSectionK
     std::vector<std::string> names;
     for (int i = 0; i < 4200; i++) names.push_back("D" + std::to_string(4200 - i));
     for (size_t i = 0; i < names.size(); i++)
-        many.push_back({names[i].c_str(), (int)(i % 7) + 11, jan(1 + (int)(i % 28)), (int64_t)(i % 50) * 100 + 1, "FIRST"});
+        many.push_back(
+            {names[i].c_str(), (int)(i % 7) + 11, jan(1 + (int)(i % 28)), (int64_t)(i % 50) * 100 + 1, "FIRST"});
     const Case cases[] = {
         {"sections of any bytes, lines interleaved",
          {{"income", 7, jan(5), 1000, "FIRST"},
@@ -344,8 +345,9 @@ TEST_F(CashStatement, ShouldPrintTheGroupsInTheOrderAndWithTheLinesOfTheSectionK
                 pieces.push_back(lpad(money(g.cents), 9) + "  " + lpad(".00", 6));
             for (const std::string& piece : pieces) {
                 const size_t found = got.find(piece, at);
-                ASSERT_NE(found, std::string::npos) << c.what << ": group " << g.dept << " " << g.acct
-                                                    << " after byte " << at << "\n" << show(got.substr(at, 2000));
+                ASSERT_NE(found, std::string::npos)
+                    << c.what << ": group " << g.dept << " " << g.acct << " after byte " << at << "\n"
+                    << show(got.substr(at, 2000));
                 at = found + piece.size();
             }
         }
