@@ -16,6 +16,13 @@ void close_all() {
 int CHECK_FILES(const char* dir, bool repair) {
     df_set_data_dir(dir ? dir : "");
     if (fc_books_held_elsewhere(dir)) return 1;
+    // A change a killed program left half done is undone first, as the
+    // first OPEN would undo it: a slot written before its header, say, is
+    // no damage of the file.
+    if (int c = df_undo_unfinished_change(); c) {
+        std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
+        return 1;
+    }
     int problems = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];

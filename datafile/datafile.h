@@ -258,6 +258,10 @@ struct DfGroup {
 };
 // True once after an OPEN rolled back an interrupted change.
 bool df_take_rollback_notice();
+// Undoes the change a program ended in the middle of (the journal it
+// left), as the first OPEN does: for a check that reads the files' headers
+// before it opens them. 0, or the code that OPEN would give.
+[[nodiscard]] int df_undo_unfinished_change();
 std::string df_journal_path();
 // Test support: forgets the journal and every open file as a program
 // killed at this point would, writing nothing.

@@ -596,6 +596,8 @@ int jn_recover() {
 
 // ---- Public ----
 
+int df_undo_unfinished_change() { return jn_recover(); }
+
 void df_set_sync(DfSync mode) { J.sync = mode; }
 DfSync df_sync() { return J.sync; }
 

@@ -164,6 +164,44 @@ TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
     EXPECT_FALSE(fs::exists(dir.file(DF_JOURNAL_NAME)));
 }
 
+// A program killed between writing an entry's new slot and the header
+// that counts it leaves a file longer than its header says, and the
+// journal that undoes it: --check undoes the change first, as a start
+// would, rather than calling the file damaged.
+TEST(CrashRecovery, ShouldCheckBooksKilledInTheMiddleOfAnAddAsTheChangeUndone) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    with_register(dir, 2);
+    const std::vector<uint8_t> before = bytes_of(dir.file("REGISTER.DAT"));
+    records_reset();
+    df_set_data_dir(dir.path.string());
+    OPEN(REGISTER);
+    df_begin();
+    CLEAR(REGISTER);
+    REG.ID_NO = Dec{3, 0};
+    fs_set(REG.BANK, "FIRST");
+    ADD(REGISTER);
+    df_journal_forget();
+    df_close_all(REGISTER);
+    df_set_data_dir("");
+    // The new slot written, the header not yet.
+    std::vector<uint8_t> half = bytes_of(dir.file("REGISTER.DAT"));
+    ASSERT_GT(half.size(), before.size());
+    std::copy(before.begin(), before.begin() + (long)slot_at(before, 1), half.begin());
+    put_bytes(dir.file("REGISTER.DAT"), half);
+    ASSERT_TRUE(fs::exists(dir.file(DF_JOURNAL_NAME)));
+
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 0) << check.out;
+    std::vector<uint8_t> now = bytes_of(dir.file("REGISTER.DAT"));
+    std::vector<uint8_t> was = before;
+    ASSERT_EQ(now.size(), was.size());
+    std::fill(now.begin() + 75, now.begin() + 83, 0);
+    std::fill(was.begin() + 75, was.begin() + 83, 0);
+    EXPECT_EQ(now, was);
+    EXPECT_FALSE(fs::exists(dir.file(DF_JOURNAL_NAME)));
+}
+
 TEST(CrashRecovery, ShouldCheckAndRepairTheDeletedChainFromTheCommandLine) {
     ScratchDir dir;
     ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
