@@ -131,13 +131,14 @@ TEST(CrashRecovery, ShouldCountTheRecordsOnlyOfFilesWrittenSinceAGoodClose) {
     EXPECT_EQ(check.rc, 0) << check.out;
 }
 
-TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
-    ScratchDir dir;
-    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+namespace {
+// Books of two entries and what a program killed in the middle of adding
+// a third leaves: the journal with the bytes it replaced, and the file
+// changed. Returns the file as it was before.
+std::vector<uint8_t> books_killed_in_an_add(const ScratchDir& dir) {
+    EXPECT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
     with_register(dir, 2);
     const std::vector<uint8_t> before = bytes_of(dir.file("REGISTER.DAT"));
-    // What a program killed in the middle of a change leaves: the journal
-    // with the bytes it replaced, and the file changed.
     records_reset();
     df_set_data_dir(dir.path.string());
     OPEN(REGISTER);
@@ -148,7 +149,15 @@ TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
     df_journal_forget();
     df_close_all(REGISTER);
     df_set_data_dir("");
-    ASSERT_NE(bytes_of(dir.file("REGISTER.DAT")), before);
+    EXPECT_NE(bytes_of(dir.file("REGISTER.DAT")), before);
+    return before;
+}
+}  // namespace
+
+TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
+    ScratchDir dir;
+    const std::vector<uint8_t> before = books_killed_in_an_add(dir);
+    if (HasFailure()) return;
 
     // No keys: the run ends at the first key wait, the notice's.
     const e2e::RunResult r = e2e::run_headless(dir, "");
@@ -170,20 +179,8 @@ TEST(CrashRecovery, ShouldSayOnRow25ThatAnUnfinishedChangeWasUndone) {
 // would, rather than calling the file damaged.
 TEST(CrashRecovery, ShouldCheckBooksKilledInTheMiddleOfAnAddAsTheChangeUndone) {
     ScratchDir dir;
-    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
-    with_register(dir, 2);
-    const std::vector<uint8_t> before = bytes_of(dir.file("REGISTER.DAT"));
-    records_reset();
-    df_set_data_dir(dir.path.string());
-    OPEN(REGISTER);
-    df_begin();
-    CLEAR(REGISTER);
-    REG.ID_NO = Dec{3, 0};
-    fs_set(REG.BANK, "FIRST");
-    ADD(REGISTER);
-    df_journal_forget();
-    df_close_all(REGISTER);
-    df_set_data_dir("");
+    const std::vector<uint8_t> before = books_killed_in_an_add(dir);
+    if (HasFailure()) return;
     // The new slot written, the header not yet.
     std::vector<uint8_t> half = bytes_of(dir.file("REGISTER.DAT"));
     ASSERT_GT(half.size(), before.size());
