@@ -448,8 +448,8 @@ void print_statement(CashRun& run, const CashSums& s) {
     if (run.stopped) return;
 
     // The excess covers every date, like the divisor: income minus outflow
-    // of the scope over the whole file.
-    end_on_last_section_line();
+    // of the scope over the whole file. The buffer holds the key's last
+    // line, where either way of printing ended.
     CashLayout& l = run.layout;
     const Dec excess = dec_sub(s.income, s.outflow);
     rpt_set_dec(l.excess, l.excess_amount, excess);
