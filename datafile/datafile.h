@@ -205,6 +205,9 @@ const std::string& df_data_dir();
 constexpr size_t DF_DEFAULT_MEMORY = 32u << 20;
 void df_set_memory_budget(size_t bytes);
 size_t df_memory_budget();
+// Threads BUILD may use for the keys of one large file: 0 (the default) as
+// many as the machine has cores, 1 one key after the other.
+void df_set_build_threads(size_t n);
 // Called once per pass while the engine waits (a held record, a file locked
 // by another program); the application polls Ctrl-Break there. The engine
 // pauses about a second between passes.

@@ -15,13 +15,21 @@
 //              the root is node 1, the leaves take the highest numbers;
 //   replace  - header, flush, close, rename over the old key file, remove
 //              the run file, open the new key file.
+// A large file whose keys all fit has them built side by side, a thread
+// per key from collect to rename (see build_side_by_side).
 // Values are collected in record order, so entries of equal values are in
 // record order already and the sort need only order the values, keeping
 // that order among equals.
 #include "df_int.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "errors.h"
 #include "files.h"
@@ -660,13 +668,14 @@ struct Source {
 
 // ---- Writing the tree ----
 
-// Nodes in numbered order into one buffer, written a large piece at a time.
+// Nodes in numbered order into one buffer, written a large piece at a
+// time. The first failed write is kept and nothing is written after it.
 struct NodeWriter {
-    const std::string* path;
     int fd;
     ByteArea& buf;  // WRITE_CHUNK bytes
     uint64_t buf_off = 0;
     size_t used = 0;
+    int os_error = 0;
     // Node node_no, its header zeroed, to be filled in place until the
     // next call (end() zeroes what its entries leave).
     KfNode& node(uint32_t node_no) {
@@ -681,41 +690,59 @@ struct NodeWriter {
     static void end(KfNode& n, size_t entry_bytes) {
         std::memset(n.b + KF_NODE_HEADER + entry_bytes, 0, KF_NODE_SIZE - KF_NODE_HEADER - entry_bytes);
     }
+    void write(const uint8_t* p, size_t n, uint64_t off) {
+        if (!os_error) os_error = plat_files().pwrite(fd, p, n, off);
+    }
     void flush() {
         if (!used) return;
-        if (int e = plat_files().pwrite(fd, buf.data(), used, buf_off); e) df_os_stop(*path, e);
+        write(buf.data(), used, buf_off);
         used = 0;
     }
 };
 
 uint32_t ceil_div(uint64_t a, uint64_t b) { return (uint32_t)((a + b - 1) / b); }
 
-// Writes the packed tree of the sorted entries and fills the header.
-void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& out) {
+// How many nodes each level of the packed tree has, bottom-up, and the
+// number of its first node.
+struct TreeShape {
+    std::vector<uint32_t> level_nodes;
+    std::vector<uint32_t> first;
+    uint64_t total = 0;
+};
+
+// ERR_INSUFFICIENT_MEMORY when the tree would outgrow a key file's node
+// numbers.
+int tree_shape(uint64_t n_entries, uint32_t per_node, TreeShape* t) {
+    if (n_entries == 0) {
+        t->level_nodes.push_back(1);
+    } else {
+        uint64_t n = ceil_div(n_entries, per_node);
+        t->level_nodes.push_back((uint32_t)n);
+        while (n > 1) {
+            n = ceil_div(n, per_node);
+            t->level_nodes.push_back((uint32_t)n);
+        }
+    }
+    for (uint32_t c : t->level_nodes) t->total += c;
+    if (t->total > UINT32_MAX / KF_NODE_SIZE) return ERR_INSUFFICIENT_MEMORY;
+    t->first.resize(t->level_nodes.size());
+    uint64_t below = 0;
+    for (size_t l = 0; l < t->level_nodes.size(); l++) {
+        below += t->level_nodes[l];
+        t->first[l] = (uint32_t)(t->total - below + 1);
+    }
+    return 0;
+}
+
+// Writes the packed tree of the sorted entries and fills the header;
+// ERR_INVALID_KEY_DECL when the source gives fewer entries than counted
+// (a failed write is the writer's).
+[[nodiscard]] int pack_tree(KfState& k, NodeWriter& w, Source& src, uint64_t n_entries, const TreeShape& t) {
     const uint32_t P = (uint32_t)k.per_node;
     const size_t es = (size_t)k.esize;
     const size_t klen = (size_t)k.key_len;
-    std::vector<uint32_t> level_nodes;  // bottom-up
-    if (n_entries == 0) {
-        level_nodes.push_back(1);
-    } else {
-        uint64_t n = ceil_div(n_entries, P);
-        level_nodes.push_back((uint32_t)n);
-        while (n > 1) {
-            n = ceil_div(n, P);
-            level_nodes.push_back((uint32_t)n);
-        }
-    }
-    uint64_t total = 0;
-    for (uint32_t c : level_nodes) total += c;
-    if (total > UINT32_MAX / KF_NODE_SIZE) df_stop(k.path, ERR_INSUFFICIENT_MEMORY);
-    std::vector<uint32_t> first(level_nodes.size());
-    uint64_t below = 0;
-    for (size_t l = 0; l < level_nodes.size(); l++) {
-        below += level_nodes[l];
-        first[l] = (uint32_t)(total - below + 1);
-    }
-    NodeWriter w{&k.path, fd, out};
+    const std::vector<uint32_t>& level_nodes = t.level_nodes;
+    const std::vector<uint32_t>& first = t.first;
     bool single = level_nodes.size() == 1;
     // Leaves.
     std::vector<uint8_t> last_values;  // one key value per node of the level
@@ -728,7 +755,7 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& ou
         const uint32_t want = (uint32_t)std::min<uint64_t>(P, n_entries - emitted);
         uint8_t* at = node_entry(n, k, 0);
         const uint32_t cnt = (uint32_t)src.take(at, want);
-        if (cnt != want) df_stop(k.path, ERR_INVALID_KEY_DECL);
+        if (cnt != want) return ERR_INVALID_KEY_DECL;
         if (cnt) {
             if (emitted == 0) first_recno = le32(at);
             last_recno = le32(at + (cnt - 1) * es);
@@ -775,18 +802,17 @@ void pack_tree(KfState& k, int fd, Source& src, uint64_t n_entries, ByteArea& ou
     }
     k.hdr.root = 1;
     k.hdr.n_entries = (uint32_t)n_entries;
-    k.hdr.n_nodes = (uint32_t)total;
-    k.hdr.last_leaf = (uint32_t)total;
+    k.hdr.n_nodes = (uint32_t)t.total;
+    k.hdr.last_leaf = (uint32_t)t.total;
     k.hdr.first_recno = first_recno;
     k.hdr.last_recno = last_recno;
     k.hdr.depth = (uint16_t)level_nodes.size();
     uint8_t hb[KF_NODE_SIZE] = {};
     kf_header_pack(k.hdr, hb);
-    if (int err = plat_files().pwrite(fd, hb, sizeof hb, 0); err) df_os_stop(k.path, err);
+    w.write(hb, sizeof hb, 0);
+    return 0;
 }
 
-// The collected key written under its temporary name, flushed and renamed
-// over the old key file, then opened.
 // What one BUILD keeps from key to key: the sort's items and the write
 // buffer, so that each key does not pay for fresh pages again.
 struct BuildMemory {
@@ -809,24 +835,30 @@ struct NewKeyFile {
     }
 };
 
-// The collected key sorted and written as a new key file beside the old
-// one, its writing to disk started.
-void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, NewKeyFile& nk) {
-    SortScratch& sc = m.sort;
-    m.out.reserve(WRITE_CHUNK);
+// The old key file closed and the new one created empty beside it.
+void start_key_file(DataFile& f, const KeyBuild& b, NewKeyFile& nk) {
     DfState& s = *f.st;
     const FileDecl& d = *f.decl;
     KfState& k = s.keys[(size_t)b.index];
     kf_close(k);
     kf_init_state(k, d, *b.kd);
     k.path = kf_file_name(s.path, b.index + 1, (b.kd->attributes & KEY_ATTR_INDEX) != 0);
-    const PlatFiles& pf = plat_files();
+    k.hdr = kf_empty_header(d, *b.kd);
     // The new tree is written beside the old key file and renamed over it,
     // so a program killed here leaves one or the other, never half of one.
     nk.final_path = k.path;
     const std::string tpath = k.path + DF_BUILD_TEMP_SUFFIX;
-    if (int e = pf.create(tpath.c_str(), &nk.fd); e) df_os_stop(tpath, e);
+    if (int e = plat_files().create(tpath.c_str(), &nk.fd); e) df_os_stop(tpath, e);
     nk.path = tpath;
+}
+
+// The collected key sorted and written as a new key file beside the old
+// one, its writing to disk started.
+void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, NewKeyFile& nk) {
+    SortScratch& sc = m.sort;
+    m.out.reserve(WRITE_CHUNK);
+    KfState& k = f.st->keys[(size_t)b.index];
+    start_key_file(f, b, nk);
 
     Source src;
     src.es = b.es;
@@ -842,29 +874,234 @@ void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, New
         src.mem_n = b.count;
         src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, sc);
     }
-    k.hdr = kf_empty_header(d, *b.kd);
-    pack_tree(k, nk.fd, src, b.n_entries, m.out);
+    TreeShape shape;
+    if (int c = tree_shape(b.n_entries, (uint32_t)k.per_node, &shape); c) df_stop(k.path, c);
+    NodeWriter w{nk.fd, m.out};
+    const int c = pack_tree(k, w, src, b.n_entries, shape);
+    if (w.os_error) df_os_stop(k.path, w.os_error);
+    if (c) df_stop(k.path, c);
     b.ents.release();
     if (df_sync() != DF_SYNC_OFF) plat_start_writeback(nk.fd);
 }
 
-// Flushed, closed, renamed over the old key file, opened.
-void put_in_force(DataFile& f, const KeyBuild& b, NewKeyFile& nk) {
-    DfState& s = *f.st;
-    KfState& k = s.keys[(size_t)b.index];
+// How a step of the build failed: an OS error of the file at where, or
+// an engine code.
+struct Failure {
+    int code = 0;
+    int os_error = 0;
+    std::string where;
+    explicit operator bool() const { return code || os_error; }
+};
+
+[[noreturn]] void stop_with(const Failure& e) {
+    if (e.os_error) df_os_stop(e.where, e.os_error);
+    df_stop(e.where, e.code);
+}
+
+// Closed and renamed over the old key file; flushed first by the caller.
+[[nodiscard]] Failure rename_over(NewKeyFile& nk) {
     const PlatFiles& pf = plat_files();
-    if (df_sync() != DF_SYNC_OFF) {
-        if (int e = pf.fsync(nk.fd); e) df_os_stop(nk.path, e);
-    }
     pf.close(nk.fd);
     nk.fd = -1;
-    if (int e = pf.rename(nk.path.c_str(), nk.final_path.c_str()); e) df_os_stop(nk.final_path, e);
+    if (int e = pf.rename(nk.path.c_str(), nk.final_path.c_str()); e) return {0, e, nk.final_path};
     nk.path.clear();
-    int c = kf_open(k, *f.decl, *b.kd, nk.final_path, s.read_only);
-    if (c) df_stop(nk.final_path, c);
+    return {};
+}
+
+// The new key file, in force, opened.
+[[nodiscard]] Failure open_new(DataFile& f, const KeyBuild& b, const NewKeyFile& nk) {
+    DfState& s = *f.st;
+    if (int c = kf_open(s.keys[(size_t)b.index], *f.decl, *b.kd, nk.final_path, s.read_only); c)
+        return {c, 0, nk.final_path};
+    return {};
+}
+
+// Flushed, closed, renamed over the old key file, opened.
+void put_in_force(DataFile& f, const KeyBuild& b, NewKeyFile& nk) {
+    if (df_sync() != DF_SYNC_OFF) {
+        if (int e = plat_files().fsync(nk.fd); e) df_os_stop(nk.path, e);
+    }
+    if (Failure e = rename_over(nk)) stop_with(e);
+    if (Failure e = open_new(f, b, nk)) stop_with(e);
 }
 
 size_t entry_memory(const KeyBuild& b) { return b.es + SORT_BYTES_PER_ENTRY; }
+
+// ---- A file's keys built side by side ----
+//
+// Each key is collected, sorted, packed, written, flushed and renamed over
+// its old key file by a worker thread, reading the records through one
+// view of them all; this thread opens the new key files. Each key file is
+// still either the old one or the whole new one, whenever the program
+// stops, and a failure stops the build as one key after the other would
+// (the first in key order).
+
+// Below this many slots a file's keys are built faster than threads start.
+constexpr uint32_t SIDE_BY_SIDE_MIN_SLOTS = 4096;
+
+// How one key's worker ended.
+struct KeyOutcome {
+    Failure failure;
+    std::exception_ptr thrown;
+    bool done = false;
+};
+
+struct SideBySide {
+    DfState* s = nullptr;
+    const FileDecl* d = nullptr;
+    std::vector<KeyBuild>* builds = nullptr;
+    std::vector<std::unique_ptr<NewKeyFile>>* made = nullptr;
+    const uint8_t* slots = nullptr;  // slot 1 in the view
+    std::vector<KeyOutcome> outcomes;
+    std::vector<size_t> order;  // of the keys taken, the largest entries first
+    std::atomic<size_t> next{0};
+    std::atomic<bool> abandon{false};
+    std::mutex mu;
+    std::condition_variable finished;
+};
+
+// Key b collected, sorted and written to its new file, flushed as a
+// build one after the other flushes it, and put in place of the old.
+[[nodiscard]] Failure build_one(SideBySide& job, KeyBuild& b, NewKeyFile& nk, BuildMemory& m) {
+    DfState& s = *job.s;
+    const size_t slot_size = df_slot_size(s);
+    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
+    b.room = (size_t)std::min<uint64_t>(b.capacity, std::max<uint64_t>(live, 1));
+    b.ents.reserve(b.room * b.es);
+    const uint8_t* p = job.slots;
+    for (uint32_t r = 1; r <= s.hdr.n_slots; r++, p += slot_size)
+        if (!(p[0] & DF_STATUS_DELETED)) take_value(b, *job.d, p + DF_SLOT_PREFIX, r, m.sort);
+    KfState& k = s.keys[(size_t)b.index];
+    Source src;
+    src.es = b.es;
+    src.key_len = b.klen;
+    src.in_memory = true;
+    src.ents = b.ents.data();
+    src.mem_n = b.count;
+    src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, m.sort);
+    TreeShape shape;
+    if (int c = tree_shape(b.n_entries, (uint32_t)k.per_node, &shape); c) return {c, 0, k.path};
+    m.out.reserve(WRITE_CHUNK);
+    NodeWriter w{nk.fd, m.out};
+    const int c = pack_tree(k, w, src, b.n_entries, shape);
+    b.ents.release();
+    if (w.os_error || c) return {c, w.os_error, k.path};
+    if (df_sync() != DF_SYNC_OFF) {
+        plat_start_writeback(nk.fd);
+        if (int e = plat_files().fsync(nk.fd); e) return {0, e, nk.path};
+    }
+    return rename_over(nk);
+}
+
+void crew_work(SideBySide& job) {
+    BuildMemory m;
+    for (;;) {
+        if (job.abandon.load()) return;
+        const size_t n = job.next.fetch_add(1);
+        if (n >= job.order.size()) return;
+        const size_t i = job.order[n];
+        KeyOutcome& out = job.outcomes[i];
+        try {
+            out.failure = build_one(job, (*job.builds)[i], *(*job.made)[i], m);
+        } catch (...) {
+            out.thrown = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> g(job.mu);
+            out.done = true;
+        }
+        job.finished.notify_all();
+    }
+}
+
+// The workers; gone (told to take no more keys and waited for) however
+// the scope that started them is left.
+struct Crew {
+    SideBySide& job;
+    std::vector<std::thread> threads;
+    Crew(SideBySide& j, size_t n) : job(j) {
+        for (size_t i = 0; i < n; i++) {
+            try {
+                threads.emplace_back(crew_work, std::ref(job));
+            } catch (const std::system_error&) {
+                break;  // as many as the system gives
+            }
+        }
+        if (threads.empty()) crew_work(job);
+    }
+    KeyOutcome& wait(size_t i) {
+        std::unique_lock<std::mutex> g(job.mu);
+        job.finished.wait(g, [&] { return job.outcomes[i].done; });
+        return job.outcomes[i];
+    }
+    ~Crew() {
+        job.abandon = true;
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+size_t g_build_threads = 0;
+
+// How many workers build the keys side by side: none when the machine has
+// one core, the file is small, or the budget cannot hold each worker's
+// entries and sort together.
+size_t side_by_side_workers(const DfState& s, const std::vector<KeyBuild>& builds, size_t memory) {
+    const size_t cores = g_build_threads ? g_build_threads : std::thread::hardware_concurrency();
+    if (cores < 2 || builds.size() < 2 || s.hdr.n_slots < SIDE_BY_SIDE_MIN_SLOTS) return 0;
+    uint64_t per_worker = 0;
+    for (const KeyBuild& b : builds)
+        per_worker = std::max<uint64_t>(per_worker, (uint64_t)s.hdr.n_slots * entry_memory(b) + WRITE_CHUNK);
+    return (size_t)std::min<uint64_t>({cores, builds.size(), memory / per_worker});
+}
+
+// False, having done nothing, when the records cannot be seen in one view.
+bool build_side_by_side(DataFile& f, std::vector<KeyBuild>& builds, size_t workers) {
+    DfState& s = *f.st;
+    const PlatFiles& pf = plat_files();
+    const uint64_t end = df_slot_offset(s, s.hdr.n_slots) + df_slot_size(s);
+    uint64_t size = 0;
+    const uint8_t* view = nullptr;
+    if (pf.fsize(s.fd, &size) || size < end || pf.map(s.fd, 0, (size_t)end, &view)) return false;
+    struct Unmap {
+        const uint8_t* at;
+        size_t len;
+        ~Unmap() { plat_files().unmap(at, len); }
+    } unmap{view, (size_t)end};
+    std::vector<std::unique_ptr<NewKeyFile>> made;
+    for (KeyBuild& b : builds) {
+        b.capacity = std::max<size_t>(s.hdr.n_slots, 2);
+        made.push_back(std::make_unique<NewKeyFile>());
+        start_key_file(f, b, *made.back());
+    }
+    SideBySide job;
+    job.s = &s;
+    job.d = f.decl;
+    job.builds = &builds;
+    job.made = &made;
+    job.slots = view + df_slot_offset(s, 1);
+    job.outcomes = std::vector<KeyOutcome>(builds.size());
+    // The keys that take longest first, so that no long one is left for
+    // the end when there are more keys than workers.
+    for (size_t i = 0; i < builds.size(); i++) job.order.push_back(i);
+    std::stable_sort(job.order.begin(), job.order.end(),
+                     [&](size_t x, size_t y) { return builds[x].es > builds[y].es; });
+    // A failure is raised once the workers are gone: the first in key
+    // order, as one after the other would meet it.
+    std::exception_ptr thrown;
+    Failure failure;
+    {
+        Crew crew(job, workers);
+        for (size_t i = 0; i < builds.size() && !thrown && !failure; i++) {
+            KeyOutcome& out = crew.wait(i);
+            thrown = out.thrown;
+            failure = out.failure;
+            if (!thrown && !failure) failure = open_new(f, builds[i], *made[i]);
+        }
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    if (failure) stop_with(failure);
+    return true;
+}
 
 // Every key in wanted: in one pass when the sort area holds them all for
 // every slot of the file, else each with its own pass (and runs when its
@@ -883,6 +1120,7 @@ void build_keys(DataFile& f, const std::vector<int>& wanted) {
         per_slot += builds[i].es;
     }
     if (builds.size() > 1 && (uint64_t)s.hdr.n_slots * per_slot + 12 <= memory) {
+        if (size_t n = side_by_side_workers(s, builds, memory); n && build_side_by_side(f, builds, n)) return;
         // Each slot gives a key one entry at most: no area fills.
         std::vector<KeyBuild*> all;
         for (KeyBuild& b : builds) {
@@ -912,6 +1150,8 @@ void build_keys(DataFile& f, const std::vector<int>& wanted) {
 }
 
 }  // namespace
+
+void df_set_build_threads(size_t n) { g_build_threads = n; }
 
 void df_build_key(DataFile& f, int key_index) { build_keys(f, {key_index}); }
 

@@ -1,7 +1,11 @@
 // Rebuilding keys: packed trees, node numbering, runs and merge, and the
 // command-line check and repair.
 #include "seed.h"
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "df_fixture.h"
 
@@ -251,3 +255,169 @@ TEST_F(Build, ShouldRepairFromTheCommandLine) {
 }
 
 }  // namespace
+
+// ---- A large file's keys built side by side ----
+
+namespace side {
+
+// The pwrites of a build, counted across its threads: the threads seen
+// writing, and a write that fails (with fail_code) or is killed.
+struct Killed {};
+std::mutex g_mu;
+std::set<std::thread::id> g_writers;
+std::atomic<int> g_writes{0};
+int g_fail_at = 0;    // 0: none fails
+int g_fail_code = 0;  // 0: killed instead
+int counting_pwrite(int fd, const void* b, size_t n, uint64_t off) {
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        g_writers.insert(std::this_thread::get_id());
+    }
+    if (++g_writes == g_fail_at) {
+        if (!g_fail_code) throw Killed{};
+        return g_fail_code;
+    }
+    return PLAT_POSIX_FILES.pwrite(fd, b, n, off);
+}
+
+void count_writes(PlatFiles* table, int fail_at, int fail_code) {
+    *table = PLAT_POSIX_FILES;
+    table->pwrite = counting_pwrite;
+    g_writers.clear();
+    g_writes = 0;
+    g_fail_at = fail_at;
+    g_fail_code = fail_code;
+    plat_set_files(table);
+}
+
+const char* const PAYEES[] = {"SMITH HARDWARE", "smith hardware", "Jones", "", "JONES", "\xC9LAN", "ZED"};
+
+// Register entries and allocation lines past the size that builds side by
+// side: shuffled numbers, few dates, payees spelt every way, blanks, and
+// deleted slots among them.
+void add_books(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> ids((size_t)n);
+    for (int i = 0; i < n; i++) ids[(size_t)i] = i + 1;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    CREATE(REGISTER);
+    CREATE(CATEGORY);
+    for (int id : ids) {
+        fill_reg((int32_t)(rng() % 40), PAYEES[rng() % std::size(PAYEES)], id);
+        ADD(REGISTER);
+        CLEAR(CATEGORY);
+        CAT.ID_NO = Dec{id, 0};
+        CAT.DATE = (int32_t)(rng() % 40);
+        CAT.CHE_AMOUNT = Dec{(int64_t)(rng() % 100000), 2};
+        CAT.ACCT = Dec{(int64_t)(rng() % 9), 0};
+        fs_set(CAT.DEPT, rng() % 5 ? (rng() % 2 ? "OUTFLOW" : "income") : "");
+        fs_set(CAT.PAYEE, PAYEES[rng() % std::size(PAYEES)]);
+        ADD(CATEGORY);
+    }
+    for (int r = 1; r <= n; r += 37) {
+        GET(REGISTER, r);
+        DELETE(REGISTER);
+        GET(CATEGORY, r);
+        DELETE(CATEGORY);
+    }
+    CLOSE(REGISTER);
+    CLOSE(CATEGORY);
+}
+
+DataFile* const LARGE[] = {&REGISTER, &CATEGORY};
+
+}  // namespace side
+
+// Whatever the number of threads and the budget, the same key files as a
+// build one key after the other, written by the workers.
+TEST_F(Build, ShouldBuildTheKeysSideBySideToTheBytesOfOneAfterTheOther) {
+    const unsigned seed = CW_SEEDED();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    side::add_books(6000, seed);
+    auto key_files = [&](DataFile& f) {
+        std::vector<Bytes> b;
+        for (int k = 1; k <= f.decl->n_keys; k++) b.push_back(read_bytes(kf_file_name(path(f.decl->name), k, false)));
+        return b;
+    };
+    df_set_build_threads(1);
+    std::vector<std::vector<Bytes>> one_by_one;
+    for (DataFile* f : side::LARGE) {
+        BUILD(*f);
+        ASSERT_EQ(err_code(), 0);
+        CLOSE(*f);
+        one_by_one.push_back(key_files(*f));
+    }
+    struct Case {
+        size_t threads;
+        size_t budget;
+    } cases[] = {
+        {4, DF_DEFAULT_MEMORY},
+        {2, DF_DEFAULT_MEMORY},
+        {8, 2 * (6000 * (29 + 36) + (256 << 10))},  // two REGISTER workers fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, budget " + std::to_string(c.budget));
+        df_set_build_threads(c.threads);
+        df_set_memory_budget(c.budget);
+        for (size_t i = 0; i < std::size(side::LARGE); i++) {
+            DataFile& f = *side::LARGE[i];
+            for (int k = 1; k <= f.decl->n_keys; k++)
+                std::filesystem::remove(kf_file_name(path(f.decl->name), k, false));
+            PlatFiles table;
+            side::count_writes(&table, 0, 0);
+            BUILD(f);
+            plat_set_files(nullptr);
+            ASSERT_EQ(err_code(), 0);
+            EXPECT_FALSE(side::g_writers.empty());
+            EXPECT_EQ(side::g_writers.count(std::this_thread::get_id()), 0u) << "the workers write the keys";
+            KfProblems p;
+            EXPECT_TRUE(df_check_keys(f, &p)) << (p.empty() ? "" : p[0]);
+            CLOSE(f);
+            EXPECT_EQ(key_files(f), one_by_one[i]) << f.decl->name;
+        }
+    }
+}
+
+// A write that fails or is killed in one worker: the build stops as one
+// after the other would, once every worker is done, and leaves each key
+// file the old one or the whole new one, and no unfinished new file.
+TEST_F(Build, ShouldStopASideBySideBuildAtAFailedWriteWithEveryKeyFileOldOrNew) {
+    side::add_books(6000, 7);
+    df_set_build_threads(4);
+    std::vector<Bytes> old_keys, new_keys;
+    for (int k = 1; k <= 3; k++) old_keys.push_back(read_bytes(kf_file_name(path("REGISTER.DAT"), k, false)));
+    BUILD(REGISTER);
+    CLOSE(REGISTER);
+    for (int k = 1; k <= 3; k++) {
+        new_keys.push_back(read_bytes(kf_file_name(path("REGISTER.DAT"), k, false)));
+        ASSERT_NE(new_keys.back(), old_keys[(size_t)k - 1]) << "keys kept by ADD are not packed";
+    }
+    for (int fail_code : {5, 0}) {
+        for (int at : {1, 2, 4, 9}) {
+            SCOPED_TRACE((fail_code ? "failed write " : "killed at write ") + std::to_string(at));
+            for (int k = 1; k <= 3; k++)
+                write_bytes(kf_file_name(path("REGISTER.DAT"), k, false), old_keys[(size_t)k - 1]);
+            PlatFiles table;
+            side::count_writes(&table, at, fail_code);
+            bool killed = false;
+            if (fail_code) {
+                EXPECT_STOP(BUILD(REGISTER), fail_code);
+            } else {
+                try {
+                    BUILD(REGISTER);
+                } catch (const side::Killed&) {
+                    killed = true;
+                }
+                EXPECT_TRUE(killed);
+            }
+            plat_set_files(nullptr);
+            df_close_all(REGISTER);
+            for (int k = 1; k <= 3; k++) {
+                const std::string name = kf_file_name(path("REGISTER.DAT"), k, false);
+                const Bytes now = read_bytes(name);
+                EXPECT_TRUE(now == old_keys[(size_t)k - 1] || now == new_keys[(size_t)k - 1]) << name;
+                EXPECT_FALSE(std::filesystem::exists(name + DF_BUILD_TEMP_SUFFIX)) << name;
+            }
+        }
+    }
+}

@@ -59,6 +59,7 @@ protected:
         dir = cw_make_temp_dir("cw_df_" + std::string(info->test_suite_name()) + "_" + info->name()).string();
         df_set_data_dir(dir);
         df_set_memory_budget(DF_DEFAULT_MEMORY);
+        df_set_build_threads(0);
         rt_set_fatal_intercept(throw_on_fatal);
         rt_set_stop_display(throw_on_stop);
         df_set_wait_hook(throw_on_wait);
