@@ -200,6 +200,32 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     return !field_is_wanted(s, m);
 }
 
+// Forwards in key order, the entries after p in its leaf looked at one by
+// one as the walk of read_sequential looks at each (its order against the
+// one before, its record number, the prefetch, the hint), without moving
+// the position for each one passed over. True with p at the first entry
+// the hint does not pass over and *recno its record; false with p at the
+// leaf's last entry, every one passed over.
+bool pass_over_in_leaf(DfState& s, KfState& k, KfPos* p, uint32_t* recno) {
+    const KfNode& n = kf_node(k, p->leaf);
+    const int count = node_count(n);
+    if (p->idx < 0 || p->idx >= count) return false;
+    const uint8_t* before = node_entry(n, k, p->idx);
+    for (int i = p->idx + 1; i < count; i++) {
+        const uint8_t* e = node_entry(n, k, i);
+        if (kf_cmp_entry(k, before + 4, le32(before), e) >= 0) df_stop(k.path, ERR_INVALID_KEY_FILE);
+        p->idx = i;
+        const uint32_t r = checked_recno(s, k, le32(e));
+        prefetch_following(s, k, *p, +1);
+        if (!passed_over(s, r, r == k.hdr.last_recno, true)) {
+            *recno = r;
+            return true;
+        }
+        before = e;
+    }
+    return false;
+}
+
 // The n-th record from q on (n >= 1) that the notes do not rule out; 0 when
 // there are fewer than n up to the last noted record.
 uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
@@ -292,6 +318,7 @@ void read_sequential(DataFile& f, int dir, const char* text) {
         prefetch_following(s, k, p, dir);
         const bool last = recno == (dir > 0 ? k.hdr.last_recno : k.hdr.first_recno);
         if (hold || !passed_over(s, recno, last, true)) break;
+        if (dir > 0 && pass_over_in_leaf(s, k, &p, &recno)) break;
         key_set_at(s, p);
     }
     if (int c = read_for_hold(s, recno, 0, hold, secs, true); c) {

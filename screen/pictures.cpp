@@ -253,7 +253,12 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
         m = mag * POW10U[d];
     }
     if (p.int_digits > 19) return false;
-    uint64_t whole = m / POW10U[P];
+    // Digits least significant first: the places, then the whole part, or
+    // a single 0 before the point when the whole part is 0.
+    char digits[24];
+    int n = 0;
+    uint64_t whole = m;
+    for (int i = 0; i < P; i++, whole /= 10) digits[n++] = (char)('0' + whole % 10);
     if (p.int_digits < 19 && whole >= POW10U[p.int_digits]) {
         fill_with(out, p.width, '*');
         return true;
@@ -264,21 +269,19 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
         return true;
     }
     neg = neg && !zero && p.sign != PIC_SIGN_NONE;
-    // Digits least significant first: the places, then the whole part, or
-    // a single 0 before the point when the whole part is 0.
-    char digits[24];
-    int n = 0;
-    for (uint64_t f = m % POW10U[P], i = 0; i < (uint64_t)P; i++, f /= 10) digits[n++] = (char)('0' + f % 10);
     if (whole == 0) {
         if (P > 0) digits[n++] = '0';
     } else {
-        for (uint64_t w = whole; w > 0; w /= 10) digits[n++] = (char)('0' + w % 10);
+        for (; whole > 0; whole /= 10) digits[n++] = (char)('0' + whole % 10);
     }
+    // The columns as pic_position tells them apart, for a numeric picture.
+    const char* row = p.row;
+    const bool paren = p.sign == PIC_SIGN_PAREN, minus = p.sign == PIC_SIGN_MINUS;
     int leftmost = p.width;
     int k = 0;
     for (int i = p.width - 1; i >= 0; i--) {
-        PicPos pos = pic_position(p, i);
-        if (pos == POS_DIGIT) {
+        const char c = row[i];
+        if (c == '#') {
             if (k < n) {
                 out[i] = digits[k++];
                 leftmost = i;
@@ -286,7 +289,7 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
                 out[i] = ' ';
             }
         } else {
-            out[i] = pos == POS_SIGN ? ' ' : p.row[i];
+            out[i] = (paren && (c == '(' || c == ')')) || (minus && c == '-') ? ' ' : c;
         }
     }
     for (int i = 0; i < leftmost; i++) out[i] = ' ';  // no comma left of the first digit

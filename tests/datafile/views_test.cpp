@@ -148,7 +148,8 @@ TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecor
         // A value is read as str_eq reads it: blanks after it are the
         // field's; more than the field holds matches no record.
         const std::string trimmed = str_trim_right(bank);
-        for (const auto& [value, expect] : {std::pair{trimmed, want}, std::pair{bank + "X", std::vector{all.back().recno}}}) {
+        for (const auto& [value, expect] :
+             {std::pair{trimmed, want}, std::pair{bank + "X", std::vector{all.back().recno}}}) {
             start();
             ASSERT_TRUE(df_walk_only(w.file, w.member, value));
             std::vector<int32_t> seen;
@@ -160,6 +161,48 @@ TEST_F(Views, ShouldPassOverOnlyTheRecordsAHintRulesOutAndEndOnTheWalksLastRecor
         EXPECT_EQ(walk_all(w.file, w.dir, &hinted_end).size(), all.size());
     }
     EXPECT_FALSE(df_walk_only(CATEGORY, &CAT.ACCT, bank)) << "no STRING field";
+}
+
+// Two entries of a leaf out of order stop a hinted walk that passes over
+// them as they stop a walk that reads each, whatever the records' bank.
+TEST_F(Views, ShouldStopAHintedWalkAtEntriesOutOfOrderAsAWalkThatReadsEach) {
+    const std::string bank = bg_bank_field(books, 0);
+    const std::string name = path("REGISTER.K03");
+    std::vector<uint8_t> b = read_bytes(name);
+    KeyFileHeader h;
+    kf_header_unpack(b.data(), &h);
+    const size_t es = h.entry_size;
+    OPEN(REGISTER);
+    // Two neighbours inside the first leaf, neither of the walk's bank.
+    uint32_t node = h.root;
+    for (int d = 1; d < h.depth; d++) node = le32(b.data() + (size_t)node * KF_NODE_SIZE + KF_NODE_HEADER);
+    uint8_t* leaf = b.data() + (size_t)node * KF_NODE_SIZE;
+    auto entry = [&](int i) { return leaf + KF_NODE_HEADER + (size_t)i * es; };
+    auto of_bank = [&](int i) {
+        GET(REGISTER, (int32_t)le32(entry(i)));
+        return std::string(REG.BANK, bank.size()) == bank;
+    };
+    int at = 1;
+    while (at + 1 < leaf[0] && (of_bank(at) || of_bank(at + 1))) at++;
+    ASSERT_LT(at + 1, (int)leaf[0]);
+    CLOSE(REGISTER);
+    std::vector<uint8_t> first(entry(at), entry(at) + es);
+    std::memcpy(entry(at), entry(at + 1), es);
+    std::memcpy(entry(at + 1), first.data(), es);
+    write_bytes(name, b);
+    for (bool hinted : {false, true}) {
+        SCOPED_TRACE(hinted ? "hinted" : "reading each");
+        OPEN(REGISTER);
+        SET(REG_DATE_KEY);
+        if (hinted) {
+            ASSERT_TRUE(df_walk_only(REGISTER, REG.BANK, bank));
+        }
+        auto walk = [] {
+            for (NEXT(REGISTER); err_code() == 0;) NEXT(REGISTER);
+        };
+        EXPECT_STOP(walk(), ERR_INVALID_KEY_FILE);
+        df_close_all(REGISTER);
+    }
 }
 
 // A hinted walk in key order notes once which records are of the bank; a
