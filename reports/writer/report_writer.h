@@ -145,11 +145,12 @@ void rpt_field_value(const RptField& f, RptValue* out);
 // ---------------------------------------------------------------- reports
 
 // The bytes of an open report on their way to its output. They gather in
-// memory and are written a page or RPT_OUT_CHUNK bytes at a time: the page
-// body before its footer, the footer at once (its form feed ends the sheet
-// on a printer), and all of it at close, before a stop window waits for the
-// user and when a report left open by its procedure goes away. The first
-// header goes out at OPEN, so an output that cannot be written shows there.
+// memory and are written RPT_OUT_CHUNK bytes at a time, and all of them at
+// close, before a stop window waits for the user and when a report left
+// open by its procedure goes away. To the printer a page goes out at its
+// page break, the body before its footer (whose form feed ends the sheet);
+// a file takes whole pages once they make a chunk. The first header goes
+// out at OPEN, so an output that cannot be written shows there.
 constexpr size_t RPT_OUT_CHUNK = 64 * 1024;
 struct RptOutput {
     int fd = -1;
@@ -157,6 +158,9 @@ struct RptOutput {
     bool device = false;  // the printer is a device or a pipe, not a file
     uint64_t at = 0;      // next write offset in an output file
     std::string pending;
+    // Where each footer gathered in pending begins and ends: a write that
+    // fails is tried again a page at a time (see flush_output).
+    std::vector<std::pair<size_t, size_t>> footers;
     RptOutput();
     ~RptOutput();
     RptOutput(const RptOutput&) = delete;

@@ -84,21 +84,43 @@ std::vector<RptOutput*>& outputs() {
 
 bool is_device(const RptOutput& o) { return o.to_printer && o.device; }
 
+// Writes n bytes at from to an output file; 0 or the error.
+int write_out(RptOutput& o, const char* from, size_t n) {
+    if (o.fd < 0 || n == 0) return 0;
+    const int e = plat_files().pwrite(o.fd, from, n, o.at);
+    if (!e) o.at += n;
+    return e;
+}
+
+// A failed write of gathered pages, again as a page at a time would have
+// written them: each page's body, then its footer, up to the first that
+// cannot be written, over whatever the failed write left. A footer that
+// cannot be written does not take its page's lines with it; what comes
+// after the failure is lost, as with a write of its own.
+int write_page_by_page(RptOutput& o) {
+    size_t from = 0;
+    for (const auto& [start, end] : o.footers) {
+        if (int e = write_out(o, o.pending.data() + from, start - from)) return e;
+        if (int e = write_out(o, o.pending.data() + start, end - start)) return e;
+        from = end;
+    }
+    return write_out(o, o.pending.data() + from, o.pending.size() - from);
+}
+
 // Writes what has gathered; false (with the error code set) when the write
 // failed. The bytes of a failed write are dropped, as an unbuffered write
 // would have lost them.
 bool flush_output(RptOutput& o) {
     if (o.pending.empty()) return true;
     int e = 0;
-    if (o.fd < 0) {
-        e = 0;
-    } else if (o.to_printer) {
-        e = rpt_printer_write(o.pending);
+    if (o.to_printer) {
+        e = o.fd < 0 ? 0 : rpt_printer_write(o.pending);
     } else {
-        e = plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at);
-        if (!e) o.at += o.pending.size();
+        e = write_out(o, o.pending.data(), o.pending.size());
+        if (e && !o.footers.empty()) e = write_page_by_page(o);
     }
     o.pending.clear();
+    o.footers.clear();
     if (e) {
         err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
         return false;
@@ -107,26 +129,6 @@ bool flush_output(RptOutput& o) {
 }
 
 bool flush(Report& r) { return !r.out || flush_output(*r.out); }
-
-// A page and its footer, gathered from page_end on, go to a file in one
-// write. When that fails the page is written on its own (to the same place,
-// over whatever the failed write left of it) and then the footer, so a
-// footer that cannot be written does not take the page's lines with it.
-bool flush_page_and_footer(Report& r, size_t page_end) {
-    if (!r.out) return true;
-    RptOutput& o = *r.out;
-    if (o.fd < 0 || o.to_printer || page_end == 0 || page_end >= o.pending.size()) return flush_output(o);
-    if (plat_files().pwrite(o.fd, o.pending.data(), o.pending.size(), o.at) == 0) {
-        o.at += o.pending.size();
-        o.pending.clear();
-        return true;
-    }
-    std::string footer = o.pending.substr(page_end);
-    o.pending.resize(page_end);
-    if (!flush_output(o)) return false;
-    o.pending = std::move(footer);
-    return flush_output(o);
-}
 
 // Gathers a block's bytes; `now` writes them out with everything before
 // them. A block with a form feed goes to a device at once: the sheet it
@@ -142,7 +144,9 @@ bool out_block(Report& r, const PrintBlock& b, bool now = false) {
     std::string& p = r.out->pending;
     size_t from = p.size();
     rpt_append_block_bytes(b, &p);
-    if (now || p.size() >= RPT_OUT_CHUNK) return flush(r);
+    // Gathered pages wait for the page break that writes them; only a page
+    // longer than a chunk is written in the middle.
+    if (now || (p.size() >= RPT_OUT_CHUNK && r.out->footers.empty())) return flush(r);
     if (is_device(*r.out) && p.find('\f', from) != std::string::npos) return flush(r);
     return true;
 }
@@ -242,15 +246,17 @@ bool print_footer(Report& r) {
     set_line(r, line(r) + padding);
     rpt_refresh(*r.footer);
     // To a printer the page goes out before its footer: a footer that
-    // cannot be written does not take the page's lines with it. A file gets
-    // both in one write (see flush_page_and_footer).
-    const bool file = r.out && !r.out->to_printer && !(g_observer && g_observer->output);
+    // cannot be written does not take the page's lines with it. A file
+    // gathers pages, their footers marked, until they make a chunk.
+    const bool file = r.out && r.fd >= 0 && !r.out->to_printer && !(g_observer && g_observer->output);
     if (!file && !flush(r)) return false;
-    const size_t page_end = file ? r.out->pending.size() : 0;
+    const size_t footer_start = file ? r.out->pending.size() : 0;
     out_bytes(r, "\r" + std::string((size_t)padding, '\n'));
     if (file) {
-        rpt_append_block_bytes(*r.footer, &r.out->pending);
-        if (!flush_page_and_footer(r, page_end)) return false;
+        RptOutput& o = *r.out;
+        rpt_append_block_bytes(*r.footer, &o.pending);
+        o.footers.emplace_back(footer_start, o.pending.size());
+        if (o.pending.size() >= RPT_OUT_CHUNK && !flush_output(o)) return false;
     } else if (!out_block(r, *r.footer, true)) {
         return false;
     }

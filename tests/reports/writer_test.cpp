@@ -271,26 +271,78 @@ int footer_fails_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
         return 39;  // disk full
     return PLAT_POSIX_FILES.pwrite(fd, buf, n, off);
 }
+
+// A disk with room for g_room bytes of the file: a write past them fails.
+uint64_t g_room = 0;
+int small_disk_pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+    return off + n > g_room ? 39 : PLAT_POSIX_FILES.pwrite(fd, buf, n, off);
+}
+
+// Prints one-line details on pages of one line until a write fails; the
+// number of details printed.
+int print_until_a_write_fails(Report& rep, PrintBlock& d) {
+    int n = 0;
+    while (err_code() == 0 && n < 100000) {
+        PRINT(rep, d);
+        n++;
+    }
+    return n;
+}
 }  // namespace
 
+// A file takes its pages a chunk at a time: the page break whose footer
+// fills the chunk writes it, and when that write fails the pages are
+// written again one by one, each body before its footer, up to the first
+// write that fails. That page break stops there (no header after it) and
+// keeps the error; the file holds what writes of a page at a time would
+// have left.
 TEST_F(ReportWriter, ShouldStopThePageBreakAtAFailedWriteAndKeepTheError) {
     Layout l;
     PrintBlock d = block_of(1, "x");
     PlatFiles files = PLAT_POSIX_FILES;
-    files.pwrite = footer_fails_pwrite;
     plat_set_files(&files);
+    // Every footer fails: the first page's body is all the file holds
+    // after the header written at OPEN.
+    files.pwrite = footer_fails_pwrite;
     Report rep = rpt_routed(1, &l.header, &l.footer);
-    PRINT(rep, d);
-    EXPECT_EQ(err_code(), 0);
-    PRINT(rep, d);  // the footer fails: no header, no detail
-    const int code = err_code();
-    const int page = PAGE_NO, line = LINE_NO;
+    int printed = print_until_a_write_fails(rep, d);
+    int code = err_code();
+    int page = PAGE_NO;
     CLOSE(rep);
+    EXPECT_EQ(code, ERR_UNKNOWN_DOS_ERROR);
+    EXPECT_GT(printed, 100) << "pages gather before they are written";
+    EXPECT_EQ(page, printed - 1) << "the header after the failed footer was skipped";
+    EXPECT_EQ(read_file(report_file()), "REPORT      1\n\n\r\rx\n\r\r");
+
+    // The disk fills up in the second chunk: whole pages and bodies up to
+    // the write that no longer fits.
+    plat_set_files(nullptr);
+    Report whole = rpt_routed(1, &l.header, &l.footer);
+    for (int i = 0; i < 5000; i++) PRINT(whole, d);
+    CLOSE(whole);
+    const std::string all = read_file(report_file());
+    ASSERT_GT(all.size(), 2 * RPT_OUT_CHUNK);
+    const std::string footer = "\r" + rpt_block_bytes(l.footer);
+    std::vector<size_t> ends;  // where a body or a footer ends
+    for (size_t at = all.find(footer); at != std::string::npos; at = all.find(footer, at + 1))
+        ends.insert(ends.end(), {at, at + footer.size()});
+    g_room = RPT_OUT_CHUNK + RPT_OUT_CHUNK / 2;
+    files.pwrite = small_disk_pwrite;
+    plat_set_files(&files);
+    Report partial = rpt_routed(1, &l.header, &l.footer);
+    printed = print_until_a_write_fails(partial, d);
+    code = err_code();
+    page = PAGE_NO;
+    const std::string left = read_file(report_file());
+    CLOSE(partial);
     plat_set_files(&PLAT_POSIX_FILES);
     EXPECT_EQ(code, ERR_UNKNOWN_DOS_ERROR);
-    EXPECT_EQ(page, 1) << "the header of page 2 was skipped";
-    EXPECT_EQ(line, 4);
-    EXPECT_EQ(read_file(report_file()), "REPORT      1\n\n\r\rx\n\r\r");
+    EXPECT_EQ(page, printed - 1);
+    size_t want = 0;
+    for (size_t e : ends)
+        if (e <= g_room) want = e;
+    EXPECT_EQ(left.size(), want) << "room " << g_room;
+    EXPECT_TRUE(left == all.substr(0, left.size())) << "what a whole report starts with";
 }
 
 TEST_F(ReportHeading, ShouldPutTitleNamePeriodAndBankOnTheirLines) {
