@@ -230,16 +230,12 @@ bool pass_over_in_leaf(DfState& s, KfState& k, KfPos* p, uint32_t* recno) {
 // there are fewer than n up to the last noted record.
 uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
     while (q >= 1 && q <= s.notes_n) {
-        const uint64_t word = s.walk_bits[(q - 1) / 64] >> ((q - 1) % 64);
-        const int here = __builtin_popcountll(word);
-        if (here < n) {
-            n -= here;
-            q += 64 - (q - 1) % 64;
-            continue;
-        }
-        uint64_t w = word;
-        for (int i = 1; i < n; i++) w &= w - 1;
-        return q + (uint32_t)__builtin_ctzll(w);
+        // The word's bits one at a time: n is small, and a count of the
+        // bits is a call where the processor is not known to count them.
+        uint64_t w = s.walk_bits[(q - 1) / 64] >> ((q - 1) % 64);
+        for (; w && n > 1; n--) w &= w - 1;
+        if (w) return q + (uint32_t)__builtin_ctzll(w);
+        q += 64 - (q - 1) % 64;
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "datafile.h"
@@ -192,7 +191,7 @@ struct CashSums {
     Dec income = dec_make(0, 2);
     Dec outflow = dec_make(0, 2);
     std::vector<CashGroup> groups;
-    std::unordered_map<std::string, uint32_t> group_of;
+    std::vector<uint32_t> group_of;  // open addressing: group + 1, 0 empty
     uint32_t last_group = 0;
     bool grouped = true;
 };
@@ -208,11 +207,46 @@ void key_section(const char* dept, char* out) {
         out[i] = dept[i] >= 'a' && dept[i] <= 'z' ? (char)(dept[i] - 'a' + 'A') : dept[i];
 }
 
-std::string group_name(const char* dept, int64_t acct) {
-    std::string name(sizeof CAT.DEPT, ' ');
-    key_section(dept, name.data());
-    name.append(reinterpret_cast<const char*>(&acct), sizeof acct);
-    return name;
+// A group's name: its section as the key compares it, and its account.
+struct GroupName {
+    char section[sizeof CAT.DEPT];
+    int64_t acct;
+    bool operator==(const GroupName& o) const {
+        return acct == o.acct && std::memcmp(section, o.section, sizeof section) == 0;
+    }
+};
+
+GroupName group_name(const char* dept, int64_t acct) {
+    GroupName n;
+    key_section(dept, n.section);
+    n.acct = acct;
+    return n;
+}
+
+size_t name_hash(const GroupName& n) {
+    uint64_t h = (uint64_t)n.acct * 0x9E3779B97F4A7C15ull;
+    for (char c : n.section) h = (h ^ (uint8_t)c) * 0x100000001B3ull;
+    return (size_t)(h ^ (h >> 29));
+}
+
+// The group of that name, its number taken when new (the caller adds it);
+// the table has room for twice as many groups as a statement keeps.
+uint32_t find_or_add_group(CashSums& s, const GroupName& name, bool* added) {
+    constexpr size_t SLOTS = 2 * CASH_GROUPS_MAX;
+    if (s.group_of.empty()) s.group_of.assign(SLOTS, 0);
+    for (size_t i = name_hash(name) % SLOTS;; i = (i + 1) % SLOTS) {
+        const uint32_t g = s.group_of[i];
+        if (g == 0) {
+            *added = true;
+            s.group_of[i] = (uint32_t)s.groups.size() + 1;
+            return (uint32_t)s.groups.size();
+        }
+        const CashGroup& have = s.groups[g - 1];
+        if (group_name(have.dept, have.acct.units) == name) {
+            *added = false;
+            return g - 1;
+        }
+    }
 }
 
 bool is_group_of_buffer(const CashGroup& g) {
@@ -227,9 +261,8 @@ void add_to_group(CashSums& s) {
     }
     uint32_t at = s.last_group;
     if (at >= s.groups.size() || !is_group_of_buffer(s.groups[at])) {
-        const auto [it, added] =
-            s.group_of.try_emplace(group_name(CAT.DEPT, CAT.ACCT.units), (uint32_t)s.groups.size());
-        at = it->second;
+        bool added = false;
+        at = find_or_add_group(s, group_name(CAT.DEPT, CAT.ACCT.units), &added);
         if (added) {
             if (s.groups.size() >= CASH_GROUPS_MAX) {
                 s.grouped = false;
@@ -268,7 +301,7 @@ void sum_the_lines(const CashRun& run, CashSums& s) {
             s.outflow = dec_add(s.outflow, CAT.CHE_AMOUNT);
         if (s.grouped && in_period()) add_to_group(s);
     }
-    s.group_of.clear();
+    s.group_of = {};
 }
 
 // Section order is the key's: the section with a-z as A-Z, then the
