@@ -142,7 +142,8 @@ void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
 }
 
 bool field_is_wanted(const DfState& s, const uint8_t* slot) {
-    return !s.walk_never && std::memcmp(slot + DF_SLOT_PREFIX + s.walk_offset, s.walk_value.data(), s.walk_length) == 0;
+    return !s.walk_never &&
+           df_same_bytes(slot + DF_SLOT_PREFIX + s.walk_offset, (const uint8_t*)s.walk_value.data(), s.walk_length);
 }
 
 // A walk in key order that hops through the file pays a trip to memory for

@@ -209,7 +209,7 @@ int kf_cmp_value(const KfState& k, const uint8_t* value, const uint8_t* entry) {
 }
 
 int kf_cmp_entry(const KfState& k, const uint8_t* value, uint32_t recno, const uint8_t* entry) {
-    int c = std::memcmp(value, entry + 4, (size_t)k.key_len);
+    int c = df_compare_bytes(value, entry + 4, (size_t)k.key_len);
     if (c) return c;
     uint32_t r = le32(entry);
     return recno < r ? -1 : recno > r ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dates.h"
@@ -324,6 +325,14 @@ void pic_format_dec_to(const Picture& p, Dec v, char* out) {
 }
 
 void pic_format_date_to(int32_t day_no, char* out) {
+    // A report's lines come in date order, many to a day: the last day's
+    // text is kept.
+    thread_local int32_t last_day = 0;
+    thread_local char last_text[8] = {};
+    if (day_no == last_day && last_day != 0) {
+        std::memcpy(out, last_text, 8);
+        return;
+    }
     int y, m, d;
     if (!date_to_ymd(day_no, &y, &m, &d)) {
         copy_out("  /  /  ", out);
@@ -338,6 +347,8 @@ void pic_format_date_to(int32_t day_no, char* out) {
     out[5] = '/';
     out[6] = (char)('0' + y / 10);
     out[7] = (char)('0' + y % 10);
+    last_day = day_no;
+    std::memcpy(last_text, out, 8);
 }
 
 Picture pic_text(int width) {

@@ -23,6 +23,52 @@ inline void put32(uint8_t* p, uint32_t v) {
     p[3] = (uint8_t)(v >> 24);
 }
 
+// Short runs of bytes compared without a call: key values and fields are a
+// few to a few dozen bytes, where a call costs more than the comparison.
+// Never reads outside the n bytes.
+inline uint32_t df_load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t df_load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+// The n (1 to 8) bytes at p as a number, the first byte highest.
+inline uint64_t big_endian_at(const uint8_t* p, size_t n) {
+    if (n == 8) return __builtin_bswap64(df_load64(p));
+    if (n >= 4) {  // two overlapping loads
+        const unsigned low = 8 * (unsigned)(n - 4);
+        return ((uint64_t)__builtin_bswap32(df_load32(p)) << low) |
+               (__builtin_bswap32(df_load32(p + n - 4)) & ((1ull << low) - 1));
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; i++) v = v << 8 | p[i];
+    return v;
+}
+// memcmp's sign.
+inline int df_compare_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+        const size_t k = n - i < 8 ? n - i : 8;
+        const uint64_t x = big_endian_at(a + i, k), y = big_endian_at(b + i, k);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+inline bool df_same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (df_load64(a + i) != df_load64(b + i)) return false;
+        return df_load64(a + n - 8) == df_load64(b + n - 8);
+    }
+    if (n >= 4) return df_load32(a) == df_load32(b) && df_load32(a + n - 4) == df_load32(b + n - 4);
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // ---- Stops -------------------------------------------------------------------
 
 // The code that an operating-system error number stands for: itself up to
