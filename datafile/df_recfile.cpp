@@ -12,12 +12,6 @@
 #include "files.h"
 #include "openfiles.h"
 
-size_t df_slot_size(const DfState& s) { return s.hdr.rec_length; }
-
-uint64_t df_slot_offset(const DfState& s, uint32_t recno) {
-    return (uint64_t)s.hdr.first_offset + (uint64_t)(recno - 1) * s.hdr.rec_length;
-}
-
 void df_read_slot(DfState& s, uint32_t recno, uint8_t* out) {
     size_t got = 0;
     int e = plat_files().pread(s.fd, out, df_slot_size(s), df_slot_offset(s, recno), &got);

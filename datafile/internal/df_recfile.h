@@ -78,8 +78,8 @@ struct DfState {
     // for none: a walk in key order finds its window without a search.
     std::vector<uint16_t> map_of;
     uint64_t last_read_window = UINT64_MAX;  // of the last read by number
-    std::vector<uint64_t> maps_given_up;  // offsets of the last windows given up
-    bool map_sweeps = false;              // a window given up was needed again
+    std::vector<uint64_t> maps_given_up;     // offsets of the last windows given up
+    bool map_sweeps = false;                 // a window given up was needed again
     uint64_t map_clock = 0;
     bool map_failed = false;  // the system gave no view: read as before
 
@@ -100,11 +100,11 @@ struct DfState {
     // whose field is the value (or that is deleted). Taken by a walk that
     // hops through the file; good for every walk with the same hint while
     // `writes` has not moved since.
-    bool walk_noted = false;         // this walk has taken or found its notes
-    uint32_t walk_last = 0;          // the record it looked at last, and how
-    uint32_t walk_jumps = 0;         // often it jumped far from the one before,
-    uint32_t walk_steps = 0;         // in how many steps
-    bool walk_notes_apply = false;   // the notes are of this walk's hint
+    bool walk_noted = false;        // this walk has taken or found its notes
+    uint32_t walk_last = 0;         // the record it looked at last, and how
+    uint32_t walk_jumps = 0;        // often it jumped far from the one before,
+    uint32_t walk_steps = 0;        // in how many steps
+    bool walk_notes_apply = false;  // the notes are of this walk's hint
     bool notes_ok = false;
     uint16_t notes_offset = 0;
     std::string notes_value;
@@ -120,8 +120,11 @@ struct DfState {
 
 // ---- Record file layer ------------------------------------------------------------
 
-size_t df_slot_size(const DfState& s);
-uint64_t df_slot_offset(const DfState& s, uint32_t recno);
+// In line: every record read asks for them.
+inline size_t df_slot_size(const DfState& s) { return s.hdr.rec_length; }
+inline uint64_t df_slot_offset(const DfState& s, uint32_t recno) {
+    return (uint64_t)s.hdr.first_offset + (uint64_t)(recno - 1) * s.hdr.rec_length;
+}
 // Reads slot n (prefix and data) into out; stops with 36 when it cannot be
 // read in full.
 void df_read_slot(DfState& s, uint32_t recno, uint8_t* out);

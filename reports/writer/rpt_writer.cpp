@@ -432,10 +432,27 @@ char* field_place(PrintBlock& b, const RptField& f, size_t* n) {
     return chars.data() + at;
 }
 
-// Text from the books, as rpt_visible shows it, straight into its place.
+// Whether any of eight bytes is a control byte (below 0x20, or 0x7F).
+inline bool has_control(uint64_t x) {
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const uint64_t low7 = x & ~HIGH;
+    const uint64_t below_space = (low7 + (0x80 - 0x20) * ONES) ^ HIGH;  // high bit: low7 < 0x20
+    const uint64_t del = ((x ^ (0x7F * ONES)) & ~HIGH) + 0x7F * ONES;   // high bit clear: low7 == 0x7F
+    return ((below_space | ~del) & ~x & HIGH) != 0;                     // and the byte's own high bit clear
+}
+
+// Text from the books, as rpt_visible shows it, straight into its place:
+// eight bytes at a time copied as they are when none needs showing.
 void put_visible_padded(char* to, size_t n, const char* from, size_t len) {
-    size_t k = std::min(n, len);
-    for (size_t i = 0; i < k; i++) to[i] = visible(from[i]);
+    const size_t k = std::min(n, len);
+    size_t i = 0;
+    for (; i + 8 <= k; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, from + i, 8);
+        if (has_control(x)) break;
+        std::memcpy(to + i, &x, 8);
+    }
+    for (; i < k; i++) to[i] = visible(from[i]);
     std::memset(to + k, ' ', n - k);
 }
 

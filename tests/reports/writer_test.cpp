@@ -116,6 +116,20 @@ TEST_F(ReportWriter, ShouldShowControlBytesFromTheBooksAsVisibleCharacters) {
     for (NEXT(t); err_code() == 0; NEXT(t)) lines++;
     CLOSE(t);
     EXPECT_EQ(lines, 7) << "the reader stopped short of the last entry";
+    // Every byte at places of a long field, where the text is copied eight
+    // bytes at a time: shown as one at a time would show it.
+    char wide[24];
+    PrintBlock b;
+    const RptFieldId id = rpt_bind_string(b, rpt_row(b), 1, 24, wide);
+    for (int v = 0; v < 256; v++)
+        for (int at : {0, 7, 8, 15, 16, 23}) {
+            std::memset(wide, 'x', sizeof wide);
+            wide[at] = (char)v;
+            rpt_refresh(b);
+            std::string want(24, 'x');
+            want[(size_t)at] = v < 0x20 || v == 0x7F ? '?' : (char)v;
+            ASSERT_EQ(rpt_field_text(b, id), want) << "byte " << v << " at " << at;
+        }
 }
 
 TEST_F(ReportWriter, ShouldCountLinesAndBreakPagesAtTheLength) {
