@@ -22,6 +22,7 @@ uint64_t records_end(const DfState& s) {
 constexpr size_t GIVEN_UP_KEPT = 64;
 
 void reindex(DfState& s) {
+    s.hot_window = 0;
     std::fill(s.map_of.begin(), s.map_of.end(), 0);
     for (size_t i = 0; i < s.maps.size(); i++) {
         const size_t n = (size_t)(s.maps[i].off >> g_window_shift);
@@ -34,13 +35,20 @@ void reindex(DfState& s) {
 // none does (or the index is of another window size), and the caller looks
 // through the windows.
 DfMapWindow* indexed_window(DfState& s, uint64_t off, size_t size) {
+    const uint64_t end = records_end(s);
+    if (s.hot_window && s.hot_records_end == end) {
+        DfMapWindow& w = s.maps[s.hot_window - 1];
+        if (off >= w.off && off + size <= w.off + w.len) return &w;
+    }
     // Window sizes are powers of two (a megabyte, or a page in the tests):
     // no division on the way of every record read.
     const uint64_t from = off & ~(uint64_t)(g_window - 1);
     const size_t n = (size_t)(from >> g_window_shift);
     if (n >= s.map_of.size() || s.map_of[n] == 0) return nullptr;
     DfMapWindow& w = s.maps[s.map_of[n] - 1u];
-    if (w.off != from || off + size > w.off + w.len || w.off + w.len > records_end(s)) return nullptr;
+    if (w.off != from || off + size > w.off + w.len || w.off + w.len > end) return nullptr;
+    s.hot_window = s.map_of[n];
+    s.hot_records_end = end;
     return &w;
 }
 

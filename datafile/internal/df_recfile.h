@@ -82,6 +82,11 @@ struct DfState {
     bool map_sweeps = false;                 // a window given up was needed again
     uint64_t map_clock = 0;
     bool map_failed = false;  // the system gave no view: read as before
+    // The window of the last slot found, for the next, which is mostly in
+    // it too: its place in maps plus one (0 for none), and the end of the
+    // records when it was found.
+    size_t hot_window = 0;
+    uint64_t hot_records_end = 0;
 
     // The current record's data as read, from which the saved key values
     // are built when a PUT or DELETE first needs them.
