@@ -254,13 +254,10 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
         m = mag * POW10U[d];
     }
     if (p.int_digits > 19) return false;
-    // Digits least significant first: the places, then the whole part, or
-    // a single 0 before the point when the whole part is 0.
-    char digits[24];
-    int n = 0;
-    uint64_t whole = m;
-    for (int i = 0; i < P; i++, whole /= 10) digits[n++] = (char)('0' + whole % 10);
-    if (p.int_digits < 19 && whole >= POW10U[p.int_digits]) {
+    // The whole part has more digits than the picture when m has more than
+    // they and the places together (m is below 10^20).
+    const int D = p.int_digits;
+    if (D < 19 && D + P <= 19 && m >= POW10U[D + P]) {
         fill_with(out, p.width, '*');
         return true;
     }
@@ -270,21 +267,22 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
         return true;
     }
     neg = neg && !zero && p.sign != PIC_SIGN_NONE;
-    if (whole == 0) {
-        if (P > 0) digits[n++] = '0';
-    } else {
-        for (; whole > 0; whole /= 10) digits[n++] = (char)('0' + whole % 10);
-    }
-    // The columns as pic_position tells them apart, for a numeric picture.
+    // Digits least significant first into the digit columns from the
+    // right: the places, then the whole part, or a single 0 before the
+    // point when the whole part is 0. The other columns as pic_position
+    // tells them apart, for a numeric picture.
     const char* row = p.row;
     const bool paren = p.sign == PIC_SIGN_PAREN, minus = p.sign == PIC_SIGN_MINUS;
     int leftmost = p.width;
-    int k = 0;
+    uint64_t x = m;
+    int k = 0;  // digits placed
     for (int i = p.width - 1; i >= 0; i--) {
         const char c = row[i];
         if (c == '#') {
-            if (k < n) {
-                out[i] = digits[k++];
+            if (k < P || x > 0 || (k == P && P > 0)) {
+                out[i] = (char)('0' + x % 10);
+                x /= 10;
+                k++;
                 leftmost = i;
             } else {
                 out[i] = ' ';
