@@ -231,6 +231,15 @@ struct SortScratch {
         }
         return group.get();
     }
+    std::unique_ptr<uint32_t[]> spare;
+    size_t spare_size = 0;
+    uint32_t* get_spare(size_t n) {
+        if (n > spare_size) {
+            spare.reset(new uint32_t[n]);
+            spare_size = n;
+        }
+        return spare.get();
+    }
 };
 
 inline uint64_t hash_bytes(const uint8_t* v, size_t n) {
@@ -305,6 +314,37 @@ bool order_by_distinct(const uint8_t* ents, size_t n, size_t es, size_t klen, So
     return true;
 }
 
+// Values of at most four bytes (an account, a date) among many entries:
+// counted into their places, sixteen bits at a time, the low half first;
+// each pass keeps the order among equals.
+constexpr size_t COUNTING_MIN_ENTRIES = 4096;
+void order_by_counting(const uint8_t* ents, size_t n, size_t es, size_t klen, SortScratch& sc, uint32_t* order) {
+    uint32_t* key = sc.get_group(n);
+    for (size_t i = 0; i < n; i++) key[i] = (uint32_t)big_endian_at(ents + i * es + 4, klen);
+    std::vector<uint32_t> count(65536);
+    auto deal = [&](const uint32_t* from, uint32_t* to, int shift) {
+        std::fill(count.begin(), count.end(), 0);
+        for (size_t j = 0; j < n; j++) count[(from ? key[from[j]] : key[j]) >> shift & 0xFFFF]++;
+        uint32_t at = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = at;
+            at += k;
+        }
+        for (size_t j = 0; j < n; j++) {
+            const uint32_t i = from ? from[j] : (uint32_t)j;
+            to[count[key[i] >> shift & 0xFFFF]++] = i;
+        }
+    };
+    if (klen <= 2) {
+        deal(nullptr, order, 0);
+        return;
+    }
+    uint32_t* low_first = sc.get_spare(n);
+    deal(nullptr, low_first, 0);
+    deal(low_first, order, 16);
+}
+
 // Whether the entries' values from column col on come in order.
 bool in_order_from(const uint8_t* ents, size_t n, size_t es, size_t col) {
     const size_t len = es - 4 - col;
@@ -329,6 +369,10 @@ const uint32_t* order_entries(const uint8_t* ents, size_t n, size_t es, const st
             break;
         }
     uint32_t* order = sc.get_order(n);
+    if (klen <= 4 && n >= COUNTING_MIN_ENTRIES) {
+        order_by_counting(ents, n, es, klen, sc, order);
+        return order;
+    }
     if (order_by_distinct(ents, n, es, klen, sc, order)) return order;
     SortItem* items = sc.get_items(n);
     for (size_t j = 0; j < n; j++) items[j].idx = (uint32_t)j;

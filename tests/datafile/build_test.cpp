@@ -51,6 +51,7 @@ TEST_F(Build, ShouldOrderEveryShapeOfValuesAsTheCheckDoes) {
     struct Case {
         const char* what;
         Row (*make)(int i, const std::string& long_name);
+        int n = N;
     } cases[] = {
         {"in order",
          [](int i, const std::string&) {
@@ -80,10 +81,17 @@ TEST_F(Build, ShouldOrderEveryShapeOfValuesAsTheCheckDoes) {
          [](int i, const std::string&) {
              return Row{i % 4 ? i : 0, i % 4 ? "" : "N" + std::to_string(i % 9), i + 1};
          }},
+        // Enough entries to be counted into place, dates whose high and low
+        // halves both vary, below and above zero.
+        {"many entries, dates far apart",
+         [](int i, const std::string&) {
+             return Row{(int32_t)((uint32_t)i * 2654435761u % 3000000) - 1500000, "X", i + 1};
+         },
+         5000},
     };
     for (const Case& c : cases) {
         CREATE(REGISTER);
-        for (int i = 0; i < N; i++) {
+        for (int i = 0; i < c.n; i++) {
             const Row r = c.make(i, LONG);
             fill_reg(r.date, r.payee.c_str(), r.id);
             ADD(REGISTER);
