@@ -244,11 +244,15 @@ struct SortScratch {
 
 inline uint64_t hash_bytes(const uint8_t* v, size_t n) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < n; i += 8) {
-        h ^= prefix_at(v + i, n - i);
+    if (n < 8) {
+        h ^= prefix_at(v, n);
         h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
+    } else {
+        // Eight bytes at a time as they lie, the last eight overlapping.
+        for (size_t i = 0; i + 8 < n; i += 8) h = (h ^ df_load64(v + i)) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ df_load64(v + n - 8)) * 0xFF51AFD7ED558CCDull;
     }
+    h ^= h >> 33;
     // Every bit of the value reaches the low bits the table uses (a short
     // value sits in the high bits).
     h *= 0xC4CEB9FE1A85EC53ull;
@@ -275,7 +279,7 @@ bool order_by_distinct(const uint8_t* ents, size_t n, size_t es, size_t klen, So
         uint32_t g;
         for (;;) {
             g = table[h];
-            if (g == EMPTY || compare_bytes(value(reps[g]), v, klen) == 0) break;
+            if (g == EMPTY || df_same_bytes(value(reps[g]), v, klen)) break;
             h = (h + 1) & mask;
         }
         if (g == EMPTY) {
