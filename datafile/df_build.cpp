@@ -1091,15 +1091,16 @@ struct Crew {
 size_t g_build_threads = 0;
 
 // How many workers build the keys side by side: none when the machine has
-// one core, the file is small, or the budget cannot hold each worker's
-// entries and sort together.
+// one core, the file is small, or the budget cannot hold the entries and
+// sort of two workers together.
 size_t side_by_side_workers(const DfState& s, const std::vector<KeyBuild>& builds, size_t memory) {
     const size_t cores = g_build_threads ? g_build_threads : std::thread::hardware_concurrency();
     if (cores < 2 || builds.size() < 2 || s.hdr.n_slots < SIDE_BY_SIDE_MIN_SLOTS) return 0;
     uint64_t per_worker = 0;
     for (const KeyBuild& b : builds)
         per_worker = std::max<uint64_t>(per_worker, (uint64_t)s.hdr.n_slots * entry_memory(b) + WRITE_CHUNK);
-    return (size_t)std::min<uint64_t>({cores, builds.size(), memory / per_worker});
+    const uint64_t n = std::min<uint64_t>({cores, builds.size(), memory / per_worker});
+    return n < 2 ? 0 : (size_t)n;
 }
 
 // False, having done nothing, when the records cannot be seen in one view.

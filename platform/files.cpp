@@ -49,7 +49,9 @@ int plat_dos_error(int e) {
 
 namespace {
 
-int g_last_errno = 0;
+// The errno of the calling thread's last failed call, as errno itself is:
+// a rebuild's workers write files beside the thread that reports.
+thread_local int g_last_errno = 0;
 
 int last_dos() {
     g_last_errno = errno;

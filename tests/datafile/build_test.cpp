@@ -337,7 +337,8 @@ DataFile* const LARGE[] = {&REGISTER, &CATEGORY};
 }  // namespace side
 
 // Whatever the number of threads and the budget, the same key files as a
-// build one key after the other, written by the workers.
+// build one key after the other, written by the workers when two of them
+// fit in the budget.
 TEST_F(Build, ShouldBuildTheKeysSideBySideToTheBytesOfOneAfterTheOther) {
     const unsigned seed = CW_SEEDED();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -358,10 +359,12 @@ TEST_F(Build, ShouldBuildTheKeysSideBySideToTheBytesOfOneAfterTheOther) {
     struct Case {
         size_t threads;
         size_t budget;
+        bool side_by_side;
     } cases[] = {
-        {4, DF_DEFAULT_MEMORY},
-        {2, DF_DEFAULT_MEMORY},
-        {8, 2 * (6000 * (29 + 36) + (256 << 10))},  // two REGISTER workers fit
+        {4, DF_DEFAULT_MEMORY, true},
+        {2, DF_DEFAULT_MEMORY, true},
+        {8, 2 * (6000 * (29 + 36) + (256 << 10)), true},  // two REGISTER workers fit
+        {8, 700000, false},                               // one does: this thread builds them
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.threads) + " threads, budget " + std::to_string(c.budget));
@@ -377,7 +380,11 @@ TEST_F(Build, ShouldBuildTheKeysSideBySideToTheBytesOfOneAfterTheOther) {
             plat_set_files(nullptr);
             ASSERT_EQ(err_code(), 0);
             EXPECT_FALSE(side::g_writers.empty());
-            EXPECT_EQ(side::g_writers.count(std::this_thread::get_id()), 0u) << "the workers write the keys";
+            EXPECT_EQ(side::g_writers.count(std::this_thread::get_id()), c.side_by_side ? 0u : 1u)
+                << f.decl->name << ": the workers write the keys, or this thread alone";
+            if (!c.side_by_side) {
+                EXPECT_EQ(side::g_writers.size(), 1u);
+            }
             KfProblems p;
             EXPECT_TRUE(df_check_keys(f, &p)) << (p.empty() ? "" : p[0]);
             CLOSE(f);
