@@ -583,14 +583,18 @@ inline void take_value(KeyBuild& b, const FileDecl& d, const uint8_t* rec, uint3
 }
 
 // One pass over the records for every key in keys.
+// Room in b's area, before a pass over the records, for as many entries as
+// the file has live records (up to the area's capacity).
+void make_first_room(KeyBuild& b, const DfState& s) {
+    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
+    b.room = (size_t)std::min<uint64_t>(b.capacity, std::max<uint64_t>(live, 1));
+    b.ents.reserve(b.room * b.es);
+}
+
 void collect(DfState& s, const FileDecl& d, std::vector<KeyBuild*>& keys, SortScratch& sc) {
     const PlatFiles& pf = plat_files();
     const size_t slot_size = df_slot_size(s);
-    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
-    for (KeyBuild* b : keys) {
-        b->room = (size_t)std::min<uint64_t>(b->capacity, std::max<uint64_t>(live, 1));
-        b->ents.reserve(b->room * b->es);
-    }
+    for (KeyBuild* b : keys) make_first_room(*b, s);
     const size_t per_chunk = std::max<size_t>(1, READ_CHUNK / slot_size);
     ByteArea chunk;
     for (uint32_t r = 1; r <= s.hdr.n_slots;) {
@@ -900,38 +904,6 @@ void start_key_file(DataFile& f, const KeyBuild& b, NewKeyFile& nk) {
     nk.path = tpath;
 }
 
-// The collected key sorted and written as a new key file beside the old
-// one, its writing to disk started.
-void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, NewKeyFile& nk) {
-    SortScratch& sc = m.sort;
-    m.out.reserve(WRITE_CHUNK);
-    KfState& k = f.st->keys[(size_t)b.index];
-    start_key_file(f, b, nk);
-
-    Source src;
-    src.es = b.es;
-    src.key_len = b.klen;
-    if (!b.rf.runs.empty()) {
-        if (b.count) write_run(b, sc);
-        b.ents.release();
-        src.rf = &b.rf;
-        src.start_merge(memory);
-    } else {
-        src.in_memory = true;
-        src.ents = b.ents.data();
-        src.mem_n = b.count;
-        src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, sc);
-    }
-    TreeShape shape;
-    if (int c = tree_shape(b.n_entries, (uint32_t)k.per_node, &shape); c) df_stop(k.path, c);
-    NodeWriter w{nk.fd, m.out};
-    const int c = pack_tree(k, w, src, b.n_entries, shape);
-    if (w.os_error) df_os_stop(k.path, w.os_error);
-    if (c) df_stop(k.path, c);
-    b.ents.release();
-    if (df_sync() != DF_SYNC_OFF) plat_start_writeback(nk.fd);
-}
-
 // How a step of the build failed: an OS error of the file at where, or
 // an engine code.
 struct Failure {
@@ -944,6 +916,46 @@ struct Failure {
 [[noreturn]] void stop_with(const Failure& e) {
     if (e.os_error) df_os_stop(e.where, e.os_error);
     df_stop(e.where, e.code);
+}
+
+// The collected entries of b, sorted in memory.
+void order_in_memory(KeyBuild& b, SortScratch& sc, Source& src) {
+    src.in_memory = true;
+    src.ents = b.ents.data();
+    src.mem_n = b.count;
+    src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, sc);
+}
+
+// The sorted entries packed into the new key file's tree, its area then
+// given back.
+[[nodiscard]] Failure write_tree(KeyBuild& b, KfState& k, Source& src, int fd, ByteArea& out) {
+    TreeShape shape;
+    if (int c = tree_shape(b.n_entries, (uint32_t)k.per_node, &shape); c) return {c, 0, k.path};
+    out.reserve(WRITE_CHUNK);
+    NodeWriter w{fd, out};
+    const int c = pack_tree(k, w, src, b.n_entries, shape);
+    b.ents.release();
+    if (w.os_error || c) return {c, w.os_error, k.path};
+    return {};
+}
+
+// The collected key sorted and written as a new key file beside the old
+// one, its writing to disk started.
+void write_key_file(DataFile& f, KeyBuild& b, size_t memory, BuildMemory& m, NewKeyFile& nk) {
+    start_key_file(f, b, nk);
+    Source src;
+    src.es = b.es;
+    src.key_len = b.klen;
+    if (!b.rf.runs.empty()) {
+        if (b.count) write_run(b, m.sort);
+        b.ents.release();
+        src.rf = &b.rf;
+        src.start_merge(memory);
+    } else {
+        order_in_memory(b, m.sort, src);
+    }
+    if (Failure e = write_tree(b, f.st->keys[(size_t)b.index], src, nk.fd, m.out)) stop_with(e);
+    if (df_sync() != DF_SYNC_OFF) plat_start_writeback(nk.fd);
 }
 
 // Closed and renamed over the old key file; flushed first by the caller.
@@ -1013,27 +1025,15 @@ struct SideBySide {
 [[nodiscard]] Failure build_one(SideBySide& job, KeyBuild& b, NewKeyFile& nk, BuildMemory& m) {
     DfState& s = *job.s;
     const size_t slot_size = df_slot_size(s);
-    const uint64_t live = s.hdr.n_deleted < s.hdr.n_slots ? s.hdr.n_slots - s.hdr.n_deleted : 0;
-    b.room = (size_t)std::min<uint64_t>(b.capacity, std::max<uint64_t>(live, 1));
-    b.ents.reserve(b.room * b.es);
+    make_first_room(b, s);
     const uint8_t* p = job.slots;
     for (uint32_t r = 1; r <= s.hdr.n_slots; r++, p += slot_size)
         if (!(p[0] & DF_STATUS_DELETED)) take_value(b, *job.d, p + DF_SLOT_PREFIX, r, m.sort);
-    KfState& k = s.keys[(size_t)b.index];
     Source src;
     src.es = b.es;
     src.key_len = b.klen;
-    src.in_memory = true;
-    src.ents = b.ents.data();
-    src.mem_n = b.count;
-    src.order = order_entries(b.ents.data(), b.count, b.es, b.parts, m.sort);
-    TreeShape shape;
-    if (int c = tree_shape(b.n_entries, (uint32_t)k.per_node, &shape); c) return {c, 0, k.path};
-    m.out.reserve(WRITE_CHUNK);
-    NodeWriter w{nk.fd, m.out};
-    const int c = pack_tree(k, w, src, b.n_entries, shape);
-    b.ents.release();
-    if (w.os_error || c) return {c, w.os_error, k.path};
+    order_in_memory(b, m.sort, src);
+    if (Failure e = write_tree(b, s.keys[(size_t)b.index], src, nk.fd, m.out)) return e;
     if (df_sync() != DF_SYNC_OFF) {
         plat_start_writeback(nk.fd);
         if (int e = plat_files().fsync(nk.fd); e) return {0, e, nk.path};
