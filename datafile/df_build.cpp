@@ -117,7 +117,9 @@ inline uint64_t prefix_at(const uint8_t* v, size_t n) {
     return n >= 8 ? p : p & (~0ull << (8 * (8 - n)));
 }
 
-// memcmp's sign, eight bytes at a time (reads up to seven bytes past n).
+// memcmp's sign, eight bytes at a time (reads up to seven bytes past n,
+// which the collected entries leave room for; df_compare_bytes reads none
+// and costs the sort a tenth more).
 inline int compare_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
     for (size_t i = 0; i < n; i += 8) {
         uint64_t x = prefix_at(a + i, n - i), y = prefix_at(b + i, n - i);
