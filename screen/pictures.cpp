@@ -269,16 +269,14 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
     neg = neg && !zero && p.sign != PIC_SIGN_NONE;
     // Digits least significant first into the digit columns from the
     // right: the places, then the whole part, or a single 0 before the
-    // point when the whole part is 0. The other columns as pic_position
-    // tells them apart, for a numeric picture.
-    const char* row = p.row;
-    const bool paren = p.sign == PIC_SIGN_PAREN, minus = p.sign == PIC_SIGN_MINUS;
+    // point when the whole part is 0. The row is the picture's own (a
+    // numeric picture's columns are within its width).
     int leftmost = p.width;
     uint64_t x = m;
     int k = 0;  // digits placed
     for (int i = p.width - 1; i >= 0; i--) {
-        const char c = row[i];
-        if (c == '#') {
+        const PicPos pos = pic_position_of(p.row[i], p.sign);
+        if (pos == POS_DIGIT) {
             if (k < P || x > 0 || (k == P && P > 0)) {
                 out[i] = (char)('0' + x % 10);
                 x /= 10;
@@ -288,7 +286,7 @@ bool numeric_direct(const Picture& p, bool neg, uint64_t mag, int places, char* 
                 out[i] = ' ';
             }
         } else {
-            out[i] = (paren && (c == '(' || c == ')')) || (minus && c == '-') ? ' ' : c;
+            out[i] = pos == POS_SIGN ? ' ' : p.row[i];
         }
     }
     for (int i = 0; i < leftmost; i++) out[i] = ' ';  // no comma left of the first digit

@@ -98,17 +98,21 @@ inline constexpr const Picture* PIC_ALL[] = {
 // A string picture of any width (clamped to 1 .. PIC_MAX_WIDTH).
 Picture pic_text(int width);
 
+// The kind of a column showing c in a picture's row, the sign that of a
+// numeric picture (PIC_SIGN_NONE for the others).
+constexpr PicPos pic_position_of(char c, PicSign numeric_sign) {
+    if (c == '#') return POS_DIGIT;
+    if (c == ',') return POS_COMMA;
+    if (c == '.') return POS_POINT;
+    if (numeric_sign == PIC_SIGN_PAREN && (c == '(' || c == ')')) return POS_SIGN;
+    if (numeric_sign == PIC_SIGN_MINUS && c == '-') return POS_SIGN;
+    return POS_LITERAL;
+}
 // The kind of column i (0-based); POS_TEXT for string pictures and for
 // columns outside the picture.
 constexpr PicPos pic_position(const Picture& p, int i) {
     if (p.row == nullptr || i < 0 || i >= p.width) return POS_TEXT;
-    char c = p.row[i];
-    if (c == '#') return POS_DIGIT;
-    if (c == ',') return POS_COMMA;
-    if (c == '.') return POS_POINT;
-    if (p.kind == PIC_KIND_NUMERIC && p.sign == PIC_SIGN_PAREN && (c == '(' || c == ')')) return POS_SIGN;
-    if (p.kind == PIC_KIND_NUMERIC && p.sign == PIC_SIGN_MINUS && c == '-') return POS_SIGN;
-    return POS_LITERAL;
+    return pic_position_of(p.row[i], p.kind == PIC_KIND_NUMERIC ? p.sign : PIC_SIGN_NONE);
 }
 
 // Column of the decimal point, or -1.
