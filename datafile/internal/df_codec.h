@@ -110,8 +110,8 @@ void kf_build_value(const FileDecl& decl, const KeyDecl& key, const uint8_t* rec
 // as numbers (the sign bit turned over; a negative decimal's bytes
 // complemented).
 inline void kf_long_key_bytes(const uint8_t* src, uint8_t* out) {
-    const uint32_t v = ((uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16 | (uint32_t)src[3] << 24) ^
-                       0x80000000u;
+    const uint32_t v =
+        ((uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16 | (uint32_t)src[3] << 24) ^ 0x80000000u;
     out[0] = (uint8_t)(v >> 24);
     out[1] = (uint8_t)(v >> 16);
     out[2] = (uint8_t)(v >> 8);

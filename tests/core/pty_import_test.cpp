@@ -116,8 +116,9 @@ TEST(ImportCommand, ShouldFailWithTheStopsMessageWhenAChangeCannotBeWritten) {
     e2e::write_file(dir.file("sept.qif"), "!Type:Bank\nD9/16'26\nT-30.00\nPNew payee\n^\n");
     // Under the limit not even a message could go to a file: the command's
     // words and exit code come through a pipe.
-    const std::string said = e2e::output_of("(trap '' XFSZ; ulimit -f 0; " + import +
-                                            e2e::shell_quote(dir.file("sept.qif")) + " 2>&1 >/dev/null; echo \"exit $?\")");
+    const std::string said =
+        e2e::output_of("(trap '' XFSZ; ulimit -f 0; " + import + e2e::shell_quote(dir.file("sept.qif")) +
+                       " 2>&1 >/dev/null; echo \"exit $?\")");
     EXPECT_NE(said.find("exit 1"), std::string::npos) << said;
     EXPECT_NE(said.find("CHANGE UNDONE"), std::string::npos) << said;
     records_reset();
