@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -430,7 +431,8 @@ int32_t pic_read_date(std::string_view text, int32_t previous) {
         if (date_to_ymd(previous, &py, &pm, &pd) && py % 100 == year) {
             year += py - py % 100;
         } else {
-            const int window_end = this_year() + 20;
+            // The window never reaches past the last year a date holds.
+            const int window_end = std::min(this_year() + 20, 2099);
             year += window_end - window_end % 100;
             if (year > window_end) year -= 100;
         }

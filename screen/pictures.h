@@ -177,6 +177,7 @@ int64_t pic_read_long(const Picture& p, std::string_view text);  // places cut
 // left unchanged keeps its date. Any other two-digit year is taken in the
 // hundred years that end twenty years after the current year (in 2026:
 // 1947 .. 2046), so "12/01/26" typed today is this December, not 1926.
+// The window ends at 2099 at the latest (in 2085: 2000 .. 2099).
 int32_t pic_read_date(std::string_view text, int32_t previous = 0);
 // The current year for that window; 0 (the default) reads the clock. Tests
 // fix it so that their results do not move with the calendar.

@@ -452,7 +452,7 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     WAIT_FOR(tm, "  Select Bank Account", pane);
     tm.keys("d");
     WAIT_FOR(tm, "Set Default Values", pane);
-    fill(tm, {"Main Checking", "Smith Hardware", "Calendar 1995", "010195", "123195"});
+    fill(tm, {"Main Checking", "Smith Hardware", "Calendar 1995", "1/1/1995", "12/31/1995"});
     WAIT_GONE(tm, "Set Default Values", pane);
     tm.keys("d");
     WAIT_FOR(tm, "Set Default Values", pane);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "../reportcmd/rc_fixture.h"
+#include "tools.h"
 
 namespace rc_test {
 namespace {
@@ -32,6 +33,12 @@ std::string plain(std::string s) {
 
 class ExportTest : public ReportCmdTest {
 protected:
+    // The peers that read the journals back.
+    void SetUp() override {
+        ReportCmdTest::SetUp();
+        ASSERT_TRUE(require_tool("ledger", "ledger") && require_tool("hledger", "hledger") &&
+                    require_tool("bean-check", "beancount") && require_tool("bean-query", "beancount"));
+    }
     std::string journal(const std::string& format, const std::string& more = "") {
         const std::string path = (dir / ("books." + format)).string();
         const CmdResult r =

@@ -21,7 +21,7 @@ namespace {
 using pty::ScratchDir;
 using pty::TmuxServer;
 
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool have_tmux() { return require_tool("tmux", "tmux"); }
 
 struct Pane {
     ScratchDir dir;
@@ -83,7 +83,7 @@ struct Step {
 };
 
 TEST(TermPty, ShouldDrawTheFrameAndDecodeKeysAndFallbacks) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(have_tmux());
     Pane pane;
     pane.start("");
     WAIT_FOR(pane, "Cashwright terminal check");
@@ -140,7 +140,7 @@ TEST(TermPty, ShouldDrawTheFrameAndDecodeKeysAndFallbacks) {
 }
 
 TEST(TermPty, ShouldKeepStateThroughSignalsAndResize) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(have_tmux());
     Pane pane;
     pane.start("");
     WAIT_FOR(pane, "Cashwright terminal check");
@@ -174,7 +174,7 @@ TEST(TermPty, ShouldKeepStateThroughSignalsAndResize) {
 }
 
 TEST(TermPty, ShouldRestoreTheTerminalAfterAFatalStopOrACrash) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(have_tmux());
     const Step ends[] = {
         {"F", "exit=255"},  // rt_fatal: the exit hook restores
         {"A", "exit=134"},  // abort(): the signal handler restores and re-raises
@@ -192,7 +192,7 @@ TEST(TermPty, ShouldRestoreTheTerminalAfterAFatalStopOrACrash) {
 }
 
 TEST(TermPty, ShouldUseTheConsoleKeysAndPlainTextOnOtherTerminals) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(have_tmux());
     // The Linux console's key table and no protocol queries.
     Pane console;
     console.start("TERM=linux");

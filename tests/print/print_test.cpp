@@ -213,7 +213,7 @@ protected:
     void SetUp() override {
         PrintJobs::SetUp();
         print_config().wait_ms = 20000;
-        if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+        ASSERT_TRUE(CupsServer::available());
         ASSERT_TRUE(cups.start()) << cups.error;
         ASSERT_TRUE(cups.add_queue("Office"));
     }

@@ -195,7 +195,7 @@ TEST_F(PrinterJob, TheCommandLineWinsOverTheSettings) {
 // A stopped CUPS queue tried from the routing window: the not-ready
 // window says why, and Retry prints once the queue runs again.
 TEST_F(PrinterJob, AStoppedQueueIsNotReadyAndPrintsOnceItRuns) {
-    if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+    ASSERT_TRUE(CupsServer::available());
     CupsServer cups;
     ASSERT_TRUE(cups.start()) << cups.error;
     ASSERT_TRUE(cups.add_queue("Office"));
@@ -219,7 +219,7 @@ TEST_F(PrinterJob, AStoppedQueueIsNotReadyAndPrintsOnceItRuns) {
 }
 
 TEST_F(PrinterJob, AMissingQueueIsNotReady) {
-    if (!CupsServer::available()) GTEST_SKIP() << "cupsd is not installed";
+    ASSERT_TRUE(CupsServer::available());
     CupsServer cups;
     ASSERT_TRUE(cups.start()) << cups.error;
     plat_printer_set_path("cups:Nowhere");

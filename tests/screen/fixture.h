@@ -14,6 +14,7 @@
 #include "golden.h"
 #include "headless.h"
 #include "keyscript.h"
+#include "pictures.h"
 #include "rtwin.h"
 #include "screen.h"
 #include "tones.h"
@@ -35,10 +36,13 @@ struct ScreenTest : testing::Test {
         G_SOUND_ON = true;
         scr_rtwin_install();
         rt_set_exit_hook(throw_exit);
+        // Two-digit years fall in 1947 .. 2046 whatever day the tests run.
+        pic_set_this_year(2026);
     }
     void TearDown() override {
         scr_reset();
         rt_set_exit_hook(nullptr);
+        pic_set_this_year(0);
     }
     // Types a script (key names in angle brackets).
     static void keys(const std::string& script) {

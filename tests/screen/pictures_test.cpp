@@ -259,6 +259,33 @@ TEST(Pictures, ShouldReadDatesBack) {
     pic_set_this_year(0);
 }
 
+// Near the end of the calendar the window stops at 2099, the last year a
+// date field holds: a two-digit year never reads as 2100 or later.
+TEST(Pictures, ShouldKeepTheTwoDigitYearWindowInsideTheCalendar) {
+    struct WindowCase {
+        int this_year;
+        const char* text;
+        int want_year;  // 0: no date
+    };
+    const WindowCase cases[] = {
+        {2099, "12/31/99", 2099}, {2099, "1/1/00", 2000},  {2099, "6/15/19", 2019},
+        {2085, "1/1/05", 2005},   {2085, "1/1/99", 2099},  {2079, "1/1/99", 2099},
+        {2079, "1/1/00", 2000},   {2078, "1/1/99", 1999},  {2078, "1/1/98", 2098},
+        {2027, "1/4/27", 2027},   {2027, "1/4/47", 2047},  {2027, "1/4/48", 1948},
+        {2028, "2/29/28", 2028},  {2028, "2/29/48", 2048}, {2028, "2/29/49", 0},  // 1949 is not a leap year
+    };
+    for (const WindowCase& c : cases) {
+        pic_set_this_year(c.this_year);
+        const int32_t got = pic_read_date(c.text, 0);
+        int y = 0, m, d;
+        if (got) {
+            ASSERT_TRUE(date_to_ymd(got, &y, &m, &d));
+        }
+        EXPECT_EQ(y, c.want_year) << "[" << c.text << "] in " << c.this_year;
+    }
+    pic_set_this_year(0);
+}
+
 TEST(Pictures, ShouldDescribeEachColumnForTheEditor) {
     struct RowCase {
         const Picture* pic;

@@ -17,13 +17,19 @@
 #include <thread>
 
 #include "tempdir.h"
+#include "tools.h"
 
 struct CupsServer {
     std::filesystem::path dir;
     pid_t pid = -1;
     std::string error;  // why it did not start
 
-    static bool available() { return access("/usr/sbin/cupsd", X_OK) == 0; }
+    // The scheduler and its administration commands, or a failure naming
+    // the package that is missing.
+    static bool available() {
+        return require_tool("/usr/sbin/cupsd", "cups-daemon") && require_tool("/usr/sbin/lpadmin", "cups-client") &&
+               require_tool("/usr/lib/cups/filter/pdftopdf", "cups-filters");
+    }
 
     bool start() {
         dir = cw_make_temp_dir("cw_cups");
@@ -46,6 +52,11 @@ struct CupsServer {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
+            // A test run under faketime fakes the program's clock, not the
+            // scheduler's: it times its jobs by the real one.
+            unsetenv("LD_PRELOAD");
+            unsetenv("FAKETIME");
+            unsetenv("FAKETIME_SHARED");
             execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (D + "/cupsd.conf").c_str(), "-s",
                   (D + "/cups-files.conf").c_str(), (char*)nullptr);
             _exit(127);
@@ -68,7 +79,7 @@ struct CupsServer {
     bool run(const std::string& command) {
         // The administration commands live in /usr/sbin, which a user's PATH
         // often leaves out.
-        std::string cmd = "PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command +
+        std::string cmd = "env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command +
                           " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }

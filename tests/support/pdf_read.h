@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools.h"
+
 struct PdfWord {
     int page = 0;                                       // 1-based
     double x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // points, y down
@@ -64,6 +66,7 @@ inline std::string unescape(const std::string& s) {
 // The path must not need shell quoting beyond single quotes (test paths).
 inline PdfRead pdf_read(const std::string& path) {
     PdfRead r;
+    if (!require_tool("pdftotext", "poppler-utils")) return r;
     std::string cmd = "pdftotext -bbox '" + path + "' - 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tempdir.h"
+#include "tools.h"
 
 #ifndef CW_BINARY
 #error "CW_BINARY names the program under test"
@@ -187,6 +188,7 @@ inline std::string TmuxServer::tmux(const std::string& args) const {
 
 inline bool TmuxServer::start(const std::string& command) {
     if (!socket.empty()) stop();
+    if (!require_tool("tmux", "tmux")) return false;
     socket = socket_base + "-" + std::to_string(runs++);
     // No user configuration; a short escape-time so that a lone Esc
     // reaches the program as Esc.
