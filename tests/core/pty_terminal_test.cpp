@@ -59,8 +59,8 @@ std::string without_today(std::string pane) {
     for (size_t at = pane.find("Edit Mode"); at != std::string::npos && at + 2 < pane.size(); at++) {
         if (pane[at] == '\n') break;
         // The date picture shows a one-digit month with a leading blank (" 1/04/27").
-        const bool month = (pane[at] == ' ' || std::isdigit((unsigned char)pane[at])) &&
-                           std::isdigit((unsigned char)pane[at + 1]);
+        const bool month =
+            (pane[at] == ' ' || std::isdigit((unsigned char)pane[at])) && std::isdigit((unsigned char)pane[at + 1]);
         if (month && pane[at + 2] == '/' && pane.compare(at + 5, 1, "/") == 0) {
             pane.replace(at, 8, "MM/DD/YY");
             break;

@@ -79,8 +79,8 @@ struct CupsServer {
     bool run(const std::string& command) {
         // The administration commands live in /usr/sbin, which a user's PATH
         // often leaves out.
-        std::string cmd = "env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" + (dir / "cups.sock").string() + "' " + command +
-                          " >/dev/null 2>&1";
+        std::string cmd = "env -u LD_PRELOAD -u FAKETIME -u FAKETIME_SHARED PATH=/usr/sbin:/sbin:$PATH CUPS_SERVER='" +
+                          (dir / "cups.sock").string() + "' " + command + " >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
 
