@@ -114,10 +114,10 @@ uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno) {
 }
 
 // The walk's notes are of its hint and no write came since.
-bool notes_in_force(const DfState& s) { return s.walk_only && s.walk_notes_apply && s.notes_writes == s.writes; }
+static bool notes_in_force(const DfState& s) { return s.walk_only && s.walk_notes_apply && s.notes_writes == s.writes; }
 
 // The notes say record recno is none of the walk's (see note_walk_records).
-bool noted_not_wanted(const DfState& s, uint32_t recno) {
+static bool noted_not_wanted(const DfState& s, uint32_t recno) {
     return notes_in_force(s) && recno >= 1 && recno <= s.notes_n &&
            !(s.walk_bits[(recno - 1) / 64] >> ((recno - 1) % 64) & 1);
 }
@@ -127,7 +127,7 @@ bool noted_not_wanted(const DfState& s, uint32_t recno) {
 // is likely to be read soon, and in key order it lies anywhere in the file.
 // One the walk will pass over unread is left alone.
 constexpr int PREFETCH_AHEAD = 4;
-void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
+static void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
     const KfNode* n = &kf_node(k, p.leaf);
     int i = p.idx + PREFETCH_AHEAD * dir;
     if (i >= node_count(*n) && dir > 0) {
@@ -141,7 +141,7 @@ void prefetch_following(DfState& s, KfState& k, const KfPos& p, int dir) {
     if (!noted_not_wanted(s, recno)) df_prefetch_slot(s, recno);
 }
 
-bool field_is_wanted(const DfState& s, const uint8_t* slot) {
+static bool field_is_wanted(const DfState& s, const uint8_t* slot) {
     return !s.walk_never &&
            df_same_bytes(slot + DF_SLOT_PREFIX + s.walk_offset, (const uint8_t*)s.walk_value.data(), s.walk_length);
 }
@@ -158,7 +158,7 @@ bool field_is_wanted(const DfState& s, const uint8_t* slot) {
 constexpr uint32_t FAR_JUMP_SLOTS = 64;
 constexpr uint32_t JUMPS_BEFORE_NOTES = 32;
 constexpr uint32_t JUMP_SHARE = 4;
-void note_walk_records(DfState& s) {
+static void note_walk_records(DfState& s) {
     s.walk_noted = true;
     s.notes_ok = s.walk_notes_apply = false;
     const uint32_t n = s.hdr.n_slots;
@@ -183,7 +183,7 @@ void note_walk_records(DfState& s) {
 // is live, its field as the file holds it (no change queued) differs from
 // the wanted value, and it is not the walk's last record, which is always
 // read so that the walk ends with it in the buffer as it would unhinted.
-bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
+static bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
     if (!s.walk_only || last || !jn_idle()) return false;
     if (!s.walk_noted && !s.walk_never) {
         // In record order the notes cost one tight pass over what the walk
@@ -207,7 +207,7 @@ bool passed_over(DfState& s, uint32_t recno, bool last, bool keyed) {
 // the position for each one passed over. True with p at the first entry
 // the hint does not pass over and *recno its record; false with p at the
 // leaf's last entry, every one passed over.
-bool pass_over_in_leaf(DfState& s, KfState& k, KfPos* p, uint32_t* recno) {
+static bool pass_over_in_leaf(DfState& s, KfState& k, KfPos* p, uint32_t* recno) {
     const KfNode& n = kf_node(k, p->leaf);
     const int count = node_count(n);
     if (p->idx < 0 || p->idx >= count) return false;
@@ -229,7 +229,7 @@ bool pass_over_in_leaf(DfState& s, KfState& k, KfPos* p, uint32_t* recno) {
 
 // The n-th record from q on (n >= 1) that the notes do not rule out; 0 when
 // there are fewer than n up to the last noted record.
-uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
+static uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
     while (q >= 1 && q <= s.notes_n) {
         // The word's bits one at a time: n is small, and a count of the
         // bits is a call where the processor is not known to count them.
@@ -246,7 +246,7 @@ uint32_t nth_noted_from(const DfState& s, uint32_t q, int n) {
 // just before the next record that may be the walk's (or its last). The
 // walk's records come a few slots apart, too far for the processor to see a
 // pattern: the one PREFETCH_AHEAD records on is asked for now.
-void skip_noted_records(DfState& s, int dir, bool hold) {
+static void skip_noted_records(DfState& s, int dir, bool hold) {
     if (hold || dir < 0 || !notes_in_force(s) || !jn_idle()) return;
     if (s.pos != POS_START && s.pos != POS_AT) return;
     const uint32_t from = s.pos == POS_START ? 1 : (uint32_t)s.pos_recno + 1;

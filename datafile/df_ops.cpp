@@ -188,8 +188,8 @@ void take_record(DataFile& f, uint32_t recno, bool hold) {
     }
 }
 
-void build_values(DataFile& f, const uint8_t* data, std::vector<std::vector<uint8_t>>* values,
-                  std::vector<bool>* blank) {
+static void build_values(DataFile& f, const uint8_t* data, std::vector<std::vector<uint8_t>>* values,
+                         std::vector<bool>* blank) {
     DfState& s = *f.st;
     const FileDecl& d = *f.decl;
     values->resize(s.keys.size());
@@ -209,7 +209,7 @@ void ensure_saved(DataFile& f) {
     df_save_key_values(f, s.cur_data.data());
 }
 
-bool key_maintained(const DfState& s, size_t i) {
+static bool key_maintained(const DfState& s, size_t i) {
     return s.keys[i].open && !(s.keys[i].decl->attributes & KEY_ATTR_INDEX);
 }
 

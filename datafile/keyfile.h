@@ -19,7 +19,6 @@
 #include <vector>
 
 constexpr int KF_MAX_COMPONENTS = 8;
-constexpr int KF_MAX_KEY_LENGTH = 245;  // so that a node holds two entries
 
 // Key attribute bits, as stored in the key descriptor and the key file.
 constexpr uint8_t KEY_ATTR_INDEX = 0x01;   // built on demand, ".I" extension

@@ -562,7 +562,6 @@ void plat_term_close() {
     g.last = nullptr;
 }
 
-bool plat_term_is_open() { return g.open; }
 TermProtocol plat_term_protocol() { return g.proto; }
 
 void plat_term_flush(CellBuffer& buf) {
@@ -596,7 +595,7 @@ void refuse_key() {
 // not wait asks the system again only once the cheap clock has moved on
 // since the terminal was last found silent, so a key typed during the work
 // is seen within a tick (a few milliseconds), not a system call per record.
-bool quiet_this_tick() { return g.quiet_at >= 0 && g.quiet_at == plat_coarse_ms(); }
+static bool quiet_this_tick() { return g.quiet_at >= 0 && g.quiet_at == plat_coarse_ms(); }
 
 TermRead plat_term_read(int timeout_ms, PcKey* key) {
     if (!g.open) return TR_HANGUP;

@@ -227,7 +227,6 @@ bool plat_term_has_colour(const char* term);
 // replies still under way. Safe to call twice and from an exit hook
 // (rt_set_exit_hook(plat_term_close)).
 void plat_term_close();
-bool plat_term_is_open();
 TermProtocol plat_term_protocol();
 // Draws the buffer: one write() per frame. The buffer is remembered, and
 // drawn again in full after SIGCONT or a change of the terminal's size.

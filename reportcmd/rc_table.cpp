@@ -364,12 +364,6 @@ void rc_append_csv(std::string& out, const RcCell& c) {
         append_figure(out, figure(c), false);
 }
 
-std::string rc_cell_csv(const RcCell& c) {
-    std::string out;
-    rc_append_csv(out, c);
-    return out;
-}
-
 void rc_append_html(std::string& out, const RcCell& c) {
     if (c.empty()) return;
     if (c.v.type == VAR_STRING) {

@@ -128,10 +128,6 @@ DumpSystem rt_dump_host_system() {
     return s;
 }
 
-void rt_dump_append_report(const std::string& report) { append(report); }
-
-void rt_dump_append_system() { append(rt_dump_system_section(rt_dump_host_system(), G_OPEN_FILES)); }
-
 void rt_dump_write(const std::string& report) {
     // One write for the block, so a disk that is full takes none of it.
     append(report + rt_dump_system_section(rt_dump_host_system(), G_OPEN_FILES));

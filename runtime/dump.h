@@ -34,7 +34,5 @@ std::string rt_dump_system_section(const DumpSystem& sys, const std::vector<Open
 // What this host reports (see the values chosen in dump.cpp).
 DumpSystem rt_dump_host_system();
 
-void rt_dump_append_report(const std::string& report);
-void rt_dump_append_system();
 // Both, in order: the dump writer rt_fatal calls.
 void rt_dump_write(const std::string& report);

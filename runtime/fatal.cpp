@@ -88,5 +88,3 @@ void rt_fatal(const std::string& text, int code) {
     if (g_dump) g_dump(report);
     rt_exit(FATAL_EXIT_CODE);
 }
-
-void rt_io_failure(const std::string& path) { rt_fatal(path, G_LASTERROR.code); }

@@ -35,8 +35,5 @@ void rt_set_output_flush(void (*f)());
 void rt_flush_output();
 
 [[noreturn]] void rt_fatal(const std::string& text, int code);
-// An operating-system failure on a data or key file: the file's path and
-// the code already in the last-error state.
-[[noreturn]] void rt_io_failure(const std::string& path);
 // Ends the program normally (exit code 0) after the exit hook.
 [[noreturn]] void rt_exit(int code);

@@ -12,12 +12,6 @@ void rt_open_remove(int handle) {
     if (it != G_OPEN_FILES.end()) G_OPEN_FILES.erase(it);
 }
 
-OpenFileEntry* rt_open_find(int handle) {
-    for (auto& e : G_OPEN_FILES)
-        if (e.handle == handle) return &e;
-    return nullptr;
-}
-
 bool rt_open_has_path(const std::string& path) {
     return std::any_of(G_OPEN_FILES.begin(), G_OPEN_FILES.end(),
                        [&](const OpenFileEntry& e) { return e.path == path; });

@@ -26,6 +26,4 @@ extern std::vector<OpenFileEntry> G_OPEN_FILES;
 
 void rt_open_add(const OpenFileEntry& e);
 void rt_open_remove(int handle);
-// The entry for a handle, or nullptr.
-OpenFileEntry* rt_open_find(int handle);
 bool rt_open_has_path(const std::string& path);

@@ -87,9 +87,6 @@ void hl_push_typeahead(KeyCode k) { g_hl.keys.push_back((KeyCode)(k | KS_TYPEAHE
 void hl_push_keys(const std::vector<KeyCode>& keys) {
     for (KeyCode k : keys) g_hl.keys.push_back(k);
 }
-void hl_push_text(std::string_view text) {
-    for (char c : text) g_hl.keys.push_back((KeyCode)(uint8_t)c);
-}
 size_t hl_keys_left() { return g_hl.keys.size(); }
 void hl_break_before_key(int n) { g_hl.break_in = n; }
 const std::vector<HeadlessTone>& hl_tones() { return g_hl.tones; }

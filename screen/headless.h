@@ -27,7 +27,6 @@ void hl_push_key(KeyCode k);
 // A key typed while the program works: the next poll reads it.
 void hl_push_typeahead(KeyCode k);
 void hl_push_keys(const std::vector<KeyCode>& keys);
-void hl_push_text(std::string_view text);  // each byte as its character code
 size_t hl_keys_left();
 // Ctrl-Break arrives just before the n-th next key is read (1 = the next).
 void hl_break_before_key(int n);

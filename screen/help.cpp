@@ -185,8 +185,6 @@ std::vector<std::string> help_topics(const std::string& path) {
     return out;
 }
 
-bool help_has_file() { return !G_ENG.help_file.empty(); }
-
 void help_show(const std::string& topic) {
     std::vector<std::string> lines;
     HelpResult r = help_lookup(G_ENG.help_file, topic, &lines);

@@ -267,14 +267,6 @@ void eng_put_text(int row, int col, std::string_view text, uint8_t attr) {
     for (size_t i = 0; i < text.size(); i++) cb_put(G_ENG.buf, row - 1, col - 1 + (int)i, (uint8_t)text[i], attr);
 }
 
-void eng_put_attr(int row, int col, int n, uint8_t attr) {
-    for (int i = 0; i < n; i++) {
-        int c = col + i;
-        if (row < 1 || row > 25 || c < 1 || c > 80) continue;
-        cb_put(G_ENG.buf, row - 1, c - 1, G_ENG.buf.cell[row - 1][c - 1].ch, attr);
-    }
-}
-
 void eng_note_position(int row, int col, int width) {
     G_ENG.cur_row = row;
     G_ENG.cur_col = col;
@@ -410,7 +402,6 @@ void scr_set_backend(const ScrBackend* be) {
     G_ENG.input_ended = false;  // a new back end brings new input
     if (be && be->tone) plat_set_tone_device(be->tone);
 }
-const ScrBackend* scr_backend() { return G_ENG.be; }
 CellBuffer& scr_buffer() { return G_ENG.buf; }
 void scr_flush() {
     G_ENG.screen_changed = false;
@@ -627,19 +618,6 @@ int scr_col(int field) {
     return col;
 }
 
-int scr_rows(int field) {
-    OpenScreen* s = eng_top();
-    if (!s || field < 1 || field > (int)s->field_item.size()) return 0;
-    int i = s->field_item[(size_t)(field - 1)];
-    const ScrItem& it = eng_item(*s, i);
-    if (it.kind == IT_BAR) {
-        int g = eng_group_of(*s, i);
-        if (g >= 0) return std::max(1, (int)eng_item(*s, g).rows);
-    }
-    if (it.kind == IT_MENU) return std::max(1, (int)it.rows);
-    return 1;
-}
-
 // ---------------------------------------------------------------- output
 
 void scr_show(int row, int col, const BoundVar& value, const Picture* pic, int width) {
@@ -740,5 +718,3 @@ void scr_help(const char* file, const char* topic) {
     if (file) G_ENG.help_file = file;
     if (topic) G_ENG.help_topic = str_upper(std::string(topic).substr(0, 8));
 }
-
-bool scr_insert_mode() { return G_ENG.insert_mode; }

@@ -218,7 +218,6 @@ struct ScrBackend {
 
 // Also forgets that earlier input ran out.
 void scr_set_backend(const ScrBackend* be);
-const ScrBackend* scr_backend();
 CellBuffer& scr_buffer();
 // Flushes the buffer through the back end.
 void scr_flush();
@@ -259,7 +258,6 @@ void scr_menu_highlight(int field, int item);
 // Absolute screen position (1-based) and height of a field.
 int scr_row(int field);
 int scr_col(int field);
-int scr_rows(int field);
 
 void scr_show(int row, int col, const BoundVar& value, const Picture* pic, int width = 0);
 void scr_show_text(int row, int col, std::string_view text);
@@ -296,9 +294,6 @@ void scr_poll_break();
 // first, translations applied); 0 when none is waiting. Used where the
 // program looks at the keyboard while it prints or builds a report.
 KeyCode scr_key_waiting();
-
-// The insert mode shared by text fields without their own mode.
-bool scr_insert_mode();
 
 // Drops every open screen and all engine state (tests, start-up).
 void scr_reset();

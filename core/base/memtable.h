@@ -61,13 +61,6 @@ size_t mt_lower_bound(const MemTable<T>& t, const T& key, Less less) {
 }
 
 template <typename T>
-bool mt_put(MemTable<T>& t, size_t pos, const T& e) {
-    if (pos < 1 || pos > t.rows.size()) return false;
-    t.rows[pos - 1] = e;
-    return true;
-}
-
-template <typename T>
 bool mt_delete(MemTable<T>& t, size_t pos) {
     if (pos < 1 || pos > t.rows.size()) return false;
     t.rows.erase(t.rows.begin() + (long)(pos - 1));

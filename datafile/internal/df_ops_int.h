@@ -41,7 +41,6 @@ bool record_step(DfState& s, int dir, uint32_t* out);
 bool key_step(DfState& s, int dir, KfPos* out);
 void key_set_at(DfState& s, const KfPos& p);
 uint32_t checked_recno(DfState& s, KfState& k, uint32_t recno);
-void prefetch_following(const DfState& s, KfState& k, const KfPos& p, int dir);
 void read_sequential(DataFile& f, int dir, const char* text);
 void set_start(DataFile& f, SeqKind kind, int key_index, const char* text);
 

@@ -90,7 +90,6 @@ struct RcHeading {
 
 // Cell texts. CSV: plain figures, ISO dates, UTF-8 text, quoted when it
 // must be (RFC 4180).
-std::string rc_cell_csv(const RcCell& c);
 void rc_append_csv(std::string& out, const RcCell& c);
 // Display: amounts with thousands separators and a leading "-".
 std::string rc_cell_display(const RcCell& c);

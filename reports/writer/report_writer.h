@@ -111,8 +111,6 @@ RptFieldId rpt_bind_string(PrintBlock& b, int row, int col, int width, const cha
 RptFieldId rpt_bind_dec(PrintBlock& b, int row, int col, const Picture& pic, const Dec* var);
 RptFieldId rpt_bind_long(PrintBlock& b, int row, int col, const Picture& pic, const int32_t* var);
 RptFieldId rpt_bind_short(PrintBlock& b, int row, int col, const Picture& pic, const int16_t* var);
-RptFieldId rpt_bind_byte(PrintBlock& b, int row, int col, const Picture& pic, const uint8_t* var);
-RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, const double* var);
 // Free fields: pic nullptr for text (width required), otherwise the
 // picture's width is used and `width` is ignored. They start blank.
 RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic = nullptr);
@@ -225,9 +223,6 @@ void rpt_job_begin(const char* stem, const char* title);
 void rpt_job_begin();
 void rpt_job_end();
 void rpt_job_name(const char* stem, const char* title);
-// Whether the printer takes PDF (a pdf: directory, or a CUPS queue set to
-// PDF); the job's PDF then replaces its text (checks on check stock).
-bool rpt_printer_wants_pdf();
 void rpt_printer_set_pdf(const std::string& pdf);
 // The job's document is this PDF (checks on check stock): the printer is
 // opened for it as for any job. False when the user ignored a printer that

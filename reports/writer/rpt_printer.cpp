@@ -235,8 +235,3 @@ bool rpt_printer_send_pdf(const std::string& pdf) {
     rpt_printer_detach();
     return open;
 }
-
-bool rpt_printer_wants_pdf() {
-    const PrintDest d = rpt_printer_dest();
-    return d.kind == PD_PDF || (d.kind == PD_CUPS && print_config().cups_pdf);
-}

@@ -326,12 +326,6 @@ RptFieldId rpt_bind_long(PrintBlock& b, int row, int col, const Picture& pic, co
 RptFieldId rpt_bind_short(PrintBlock& b, int row, int col, const Picture& pic, const int16_t* var) {
     return bind(b, row, col, pic, VAR_SHORT, var);
 }
-RptFieldId rpt_bind_byte(PrintBlock& b, int row, int col, const Picture& pic, const uint8_t* var) {
-    return bind(b, row, col, pic, VAR_BYTE, var);
-}
-RptFieldId rpt_bind_real(PrintBlock& b, int row, int col, const Picture& pic, const double* var) {
-    return bind(b, row, col, pic, VAR_REAL, var);
-}
 
 RptFieldId rpt_free(PrintBlock& b, int row, int col, int width, const Picture* pic) {
     RptField f;

@@ -68,7 +68,6 @@ void eng_set_group_index(const OpenScreen& s, int group_item, int index);
 void eng_item_pos(const OpenScreen& s, int item, int rep, int* row, int* col);
 // Writes text at an absolute position in one attribute, clipped to the screen.
 void eng_put_text(int row, int col, std::string_view text, uint8_t attr);
-void eng_put_attr(int row, int col, int n, uint8_t attr);
 void eng_note_position(int row, int col, int width);
 uint8_t eng_reverse(uint8_t attr);
 uint8_t eng_item_attr(const OpenScreen& s, int item);
@@ -81,7 +80,6 @@ void eng_draw_menu_help(OpenScreen& s, int menu_item, int hilite);
 void eng_accept(OpenScreen& s);
 // Help (help.cpp).
 void help_show(const std::string& topic);
-bool help_has_file();
 // Saving and restoring a rectangle of cells (absolute, 1-based).
 std::vector<Cell> eng_save_rect(int top, int left, int rows, int cols);
 void eng_restore_rect(int top, int left, int rows, int cols, const std::vector<Cell>& cells);

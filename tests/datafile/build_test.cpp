@@ -276,7 +276,7 @@ std::set<std::thread::id> g_writers;
 std::atomic<int> g_writes{0};
 int g_fail_at = 0;    // 0: none fails
 int g_fail_code = 0;  // 0: killed instead
-int counting_pwrite(int fd, const void* b, size_t n, uint64_t off) {
+static int counting_pwrite(int fd, const void* b, size_t n, uint64_t off) {
     {
         std::lock_guard<std::mutex> g(g_mu);
         g_writers.insert(std::this_thread::get_id());
@@ -288,7 +288,7 @@ int counting_pwrite(int fd, const void* b, size_t n, uint64_t off) {
     return PLAT_POSIX_FILES.pwrite(fd, b, n, off);
 }
 
-void count_writes(PlatFiles* table, int fail_at, int fail_code) {
+static void count_writes(PlatFiles* table, int fail_at, int fail_code) {
     *table = PLAT_POSIX_FILES;
     table->pwrite = counting_pwrite;
     g_writers.clear();
@@ -303,7 +303,7 @@ const char* const PAYEES[] = {"SMITH HARDWARE", "smith hardware", "Jones", "", "
 // Register entries and allocation lines past the size that builds side by
 // side: shuffled numbers, few dates, payees spelt every way, blanks, and
 // deleted slots among them.
-void add_books(int n, unsigned seed) {
+static void add_books(int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<int> ids((size_t)n);
     for (int i = 0; i < n; i++) ids[(size_t)i] = i + 1;

@@ -11,7 +11,7 @@ namespace words_test {
 
 // The spelling of a number of dollars below 100000, built from whole
 // numbers rather than from picture characters.
-std::string below_hundred(int n) {
+static std::string below_hundred(int n) {
     static const char* small[] = {"",         "One",     "Two",     "Three",     "Four",     "Five",    "Six",
                                   "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
                                   "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
@@ -23,7 +23,7 @@ std::string below_hundred(int n) {
     return s;
 }
 
-std::string model_words(int64_t cents) {
+static std::string model_words(int64_t cents) {
     const int64_t dollars = cents / 100;
     std::string parts;
     auto add = [&parts](const std::string& p) {

@@ -51,7 +51,7 @@ const std::string SOURCE_ROOT = std::string(CW_TEST_DATA_DIR) + "/../../..";
 // Every topic a screen, an entry field or a bar of the program names as
 // it stands in the sources: `.help = "NAME"` (menu items' .help is their
 // message, never topic-shaped) and the `..._TOPIC = "NAME"` constants.
-std::set<std::string> topics_named_in_the_sources() {
+static std::set<std::string> topics_named_in_the_sources() {
     const std::regex named(R"re((?:\.help\s*=|_TOPIC\s*=)\s*"([A-Z][A-Z0-9_]{0,7})")re");
     std::set<std::string> found;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(SOURCE_ROOT)) {
