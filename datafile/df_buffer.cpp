@@ -103,7 +103,8 @@ void update_copy_prefix(DfState& s, uint32_t recno, uint8_t status, uint32_t lin
 
 namespace {
 int32_t sized_count(const DfState& s, double x) {
-    double m = (double)(df_memory_budget() / s.hdr.rec_length);
+    const auto whole_records = df_memory_budget() / s.hdr.rec_length;
+    double m = (double)whole_records;
     double w;
     if (x <= 0)
         w = 0;

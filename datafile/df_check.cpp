@@ -524,6 +524,7 @@ bool df_keys_stale(DataFile& f, std::string* why, bool headers_only) {
         uint64_t entries = 0;
     };
     std::vector<Counted> counted;
+    counted.reserve(open_keys.size());
     for (size_t ki : open_keys)
         counted.push_back({ki, (d.keys[ki].attributes & KEY_ATTR_BLANKS) != 0, kf_blank_parts(d, d.keys[ki])});
     for (uint32_t r = 1; r <= s.hdr.n_slots;) {

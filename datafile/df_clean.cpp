@@ -31,7 +31,7 @@
 namespace {
 
 constexpr std::string_view MAGIC = "CWCLEAN1";
-constexpr size_t MAX_RECORD = 16 * 1024;
+constexpr size_t MAX_RECORD = size_t{16} * 1024;
 constexpr size_t MAX_NAME = 64;
 
 struct CleanEntry {

@@ -109,7 +109,8 @@ void append_record(std::vector<uint8_t>& out, uint8_t kind, const std::string& p
     put16(p + 13, (uint16_t)name.size());
     put64(p + 15, off);
     put32(p + 23, (uint32_t)n);
-    std::memcpy(p + REC_FIXED, name.data(), name.size());
+    // The record gives the name's length; no NUL ends it.
+    std::memcpy(p + REC_FIXED, name.data(), name.size());  // NOLINT(bugprone-not-null-terminated-result)
     if (n) std::memcpy(p + REC_FIXED + name.size(), bytes, n);
     size_t body = REC_FIXED + name.size() + n;
     put32(p + body, checksum(p, body));

@@ -93,8 +93,9 @@ void df_prefetch_slot(DfState& s, uint32_t recno) {
     const size_t size = df_slot_size(s);
     if (const DfMapWindow* w = indexed_window(s, off, size)) {
         // Every cache line of the slot: a slot of 75 bytes may touch three.
-        const uintptr_t at = (uintptr_t)(w->at + (off - w->off));
-        for (uintptr_t line = at & ~(uintptr_t)63; line < at + size; line += 64) __builtin_prefetch((const void*)line);
+        const uint8_t* at = w->at + (off - w->off);
+        const uint8_t* line = at - ((uintptr_t)at & 63);
+        for (; line < at + size; line += 64) __builtin_prefetch(line);
     }
 }
 

@@ -126,8 +126,8 @@ bool imp_parse_amount(std::string_view text, char decimal, char thousands, int64
         return false;
     }
     int64_t c = units * 100;
-    if (part.size() == 1) c += (part[0] - '0') * 10;
-    if (part.size() == 2) c += (part[0] - '0') * 10 + (part[1] - '0');
+    if (part.size() == 1) c += (int64_t)(part[0] - '0') * 10;
+    if (part.size() == 2) c += (int64_t)(part[0] - '0') * 10 + (part[1] - '0');
     *cents = negative ? -c : c;
     return true;
 }

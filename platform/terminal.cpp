@@ -233,7 +233,8 @@ void out_write(const char* s) { out_write(s, strlen(s)); }
 
 void set_string(char* dst, size_t cap, size_t* len, const std::string& s) {
     size_t n = s.size() < cap ? s.size() : cap;
-    memcpy(dst, s.data(), n);
+    // A counted string: *len says where it ends.
+    memcpy(dst, s.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
     *len = n;
 }
 

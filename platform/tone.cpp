@@ -19,7 +19,7 @@ uint32_t local_ticks() {
 }
 
 void short_pause() {
-    timespec ts{0, 5 * 1000 * 1000};
+    timespec ts{0, 5L * 1000 * 1000};
     nanosleep(&ts, nullptr);
 }
 

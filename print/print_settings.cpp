@@ -76,7 +76,7 @@ int print_settings_load(const std::string& path) {
     for (const std::string& key : settings_keys(g_settings)) {
         CheckOffsets off;
         if (key.rfind("checks.offset.", 0) == 0 && settings_get(g_settings, key, &v) && !parse_offsets(v, &off))
-            problem(key, key + " is two numbers of points, not \"" + v + "\"");
+            problem(key, std::string(key).append(" is two numbers of points, not \"").append(v).append("\""));
     }
     return 0;
 }

@@ -82,7 +82,7 @@ std::string rc_lock_holder(const std::string& path) {
         std::string name;
         std::getline(comm, name);
         if (std::to_string(::getpid()) == pid) continue;
-        return (name.empty() ? "process " : name + ", process ") + pid;
+        return (name.empty() ? std::string("process ") : name.append(", process ")).append(pid);
     }
     return "";
 }

@@ -118,7 +118,7 @@ void rc_read_defaults() {
 
 std::string rc_bank_of_books(const std::string& typed, std::string* note) {
     note->clear();
-    const std::string want = str_trim(typed);
+    std::string want = str_trim(typed);
     std::string folded;
     int folded_count = 0;
     SET(BAN_NAME_KEY);

@@ -61,13 +61,13 @@ uint8_t apply_look(uint8_t attr, uint8_t look) {
 uint8_t cmap_at(const OpenScreen& s, int row, int col) {
     int r = row - s.top, c = col - s.left;
     if (r < 0 || c < 0 || r >= s.rows || c >= s.cols) return s.color;
-    return s.cmap[(size_t)(r * s.cols + c)];
+    return s.cmap[(size_t)r * (size_t)s.cols + (size_t)c];
 }
 
 void cmap_set(OpenScreen& s, int row, int col, uint8_t attr) {
     int r = row - s.top, c = col - s.left;
     if (r < 0 || c < 0 || r >= s.rows || c >= s.cols) return;
-    s.cmap[(size_t)(r * s.cols + c)] = attr;
+    s.cmap[(size_t)r * (size_t)s.cols + (size_t)c] = attr;
 }
 
 uint8_t out_attr(uint8_t attr) { return G_ENG.override_on ? G_ENG.override_attr : attr; }
@@ -177,7 +177,7 @@ void draw_items(OpenScreen& s) {
                     std::string text = mi.text ? mi.text : "";
                     if (mi.width) text = str_pad(text, mi.width);
                     eng_put_text(s.top + mi.row - 1, s.left + mi.col - 1, text,
-                                 out_attr((uint8_t)s.item_color[(size_t)(i + m)]));
+                                 out_attr((uint8_t)s.item_color[(size_t)i + (size_t)m]));
                 }
                 break;
             }
@@ -322,7 +322,7 @@ void eng_draw_menu_help(OpenScreen& s, int menu_item, int hilite) {
 
 std::vector<Cell> eng_save_rect(int top, int left, int rows, int cols) {
     std::vector<Cell> out;
-    out.reserve((size_t)(rows * cols));
+    out.reserve((size_t)rows * (size_t)cols);
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++) {
             int row = top + r, col = left + c;
@@ -335,10 +335,10 @@ std::vector<Cell> eng_save_rect(int top, int left, int rows, int cols) {
 }
 
 void eng_restore_rect(int top, int left, int rows, int cols, const std::vector<Cell>& cells) {
-    if (cells.size() != (size_t)(rows * cols)) return;
+    if (cells.size() != (size_t)rows * (size_t)cols) return;
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++) {
-            const Cell& x = cells[(size_t)(r * cols + c)];
+            const Cell& x = cells[(size_t)r * (size_t)cols + (size_t)c];
             cb_put(G_ENG.buf, top + r - 1, left + c - 1, x.ch, x.attr);
         }
 }
@@ -444,13 +444,13 @@ void scr_open(const ScrScreen& d, const BoundVar* vars) {
     OpenScreen* below = eng_top();
     s.color = (d.opts & SO_INHERIT_COLOR) && below ? below->color : d.color;
     if (d.opts & SO_SAVE_UNDER) s.saved = eng_save_rect(s.top, s.left, s.rows, s.cols);
-    s.cmap.assign((size_t)(s.rows * s.cols), s.color);
+    s.cmap.assign((size_t)s.rows * (size_t)s.cols, s.color);
     if (d.bg == BG_TRANSPARENT) {
         for (int r = 0; r < s.rows; r++)
             for (int c = 0; c < s.cols; c++) {
                 int row = s.top + r, col = s.left + c;
                 if (row >= 1 && row <= 25 && col >= 1 && col <= 80)
-                    s.cmap[(size_t)(r * s.cols + c)] = G_ENG.buf.cell[row - 1][col - 1].attr;
+                    s.cmap[(size_t)r * (size_t)s.cols + (size_t)c] = G_ENG.buf.cell[row - 1][col - 1].attr;
             }
     } else if (d.bg == BG_CLEAR) {
         for (int r = 0; r < s.rows; r++)
@@ -663,12 +663,12 @@ void scr_scroll(int row, int col, int rows, int cols, int count) {
         for (int c = 0; c < cols; c++) {
             Cell x;
             if (from >= 0 && from < rows) {
-                x = area[(size_t)(from * cols + c)];
+                x = area[(size_t)from * (size_t)cols + (size_t)c];
             } else {
                 x.ch = ' ';
                 x.attr = current_attr(row + r, col + c);
             }
-            out[(size_t)(r * cols + c)] = x;
+            out[(size_t)r * (size_t)cols + (size_t)c] = x;
         }
     }
     eng_restore_rect(row, col, rows, cols, out);

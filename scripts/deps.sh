@@ -4,11 +4,12 @@ set -euo pipefail
 # Build: compiler, GoogleTest, Google Benchmark, SQLite (the benchmark peer),
 # libcups (printing), cairo with fontconfig and the DejaVu fonts (PDF), libofx
 # (OFX/QFX statements), libcsv (CSV statements).
+# git and python3 (the fresh-clone test, the style checks).
 # Tests only: tmux (real terminals), clang (fuzz smoke), clang-format and
 # clang-tidy (the house style), the CUPS scheduler with cups-filters,
 # poppler-utils (reading PDFs back), ledger, hledger and beancount (reading
 # exported journals back), faketime (the suites run on other days).
-PKGS=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev
+PKGS=(cmake g++ make pkg-config git python3 googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
       tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
       clang-format clang-tidy ledger hledger beancount faketime)

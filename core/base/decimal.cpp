@@ -225,7 +225,7 @@ void dec_pack(Dec v, int digits, int places, uint8_t* out) {
         mag /= 10;
     }
     nib[0] = neg ? 8 : 0;
-    for (int i = 0; i < n; i++) out[i] = (uint8_t)((nib[2 * i] << 4) | nib[2 * i + 1]);
+    for (int i = 0; i < n; i++) out[i] = (uint8_t)((nib[2 * (size_t)i] << 4) | nib[2 * (size_t)i + 1]);
 }
 
 // A byte of two digits as their value, a nibble above 9 read as 9: every

@@ -77,9 +77,9 @@ void kf_write_node(KfState& k, uint32_t node_no, const KfNode& n);
 void kf_write_header(KfState& k);
 uint32_t kf_alloc_node(KfState& k);
 
-inline uint8_t* node_entry(KfNode& n, const KfState& k, int i) { return n.b + KF_NODE_HEADER + i * k.esize; }
+inline uint8_t* node_entry(KfNode& n, const KfState& k, int i) { return n.b + KF_NODE_HEADER + (ptrdiff_t)i * k.esize; }
 inline const uint8_t* node_entry(const KfNode& n, const KfState& k, int i) {
-    return n.b + KF_NODE_HEADER + i * k.esize;
+    return n.b + KF_NODE_HEADER + (ptrdiff_t)i * k.esize;
 }
 
 // (value, recno) against an entry: <0, 0, >0.

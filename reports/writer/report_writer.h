@@ -149,7 +149,7 @@ void rpt_field_value(const RptField& f, RptValue* out);
 // page break, the body before its footer (whose form feed ends the sheet);
 // a file takes whole pages once they make a chunk. The first header goes
 // out at OPEN, so an output that cannot be written shows there.
-constexpr size_t RPT_OUT_CHUNK = 64 * 1024;
+constexpr size_t RPT_OUT_CHUNK = size_t{64} * 1024;
 struct RptOutput {
     int fd = -1;
     bool to_printer = false;

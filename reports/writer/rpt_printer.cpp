@@ -97,8 +97,7 @@ std::string rpt_open_file_named(const std::string& path) {
 std::string rpt_printer_refusal() {
     const PrintDest d = rpt_printer_dest();
     if (d.kind != PD_FILE) return "";
-    const std::string open = rpt_open_file_named(d.target);
-    return open;
+    return rpt_open_file_named(d.target);
 }
 
 std::string rpt_path(const std::string& name) {

@@ -59,7 +59,7 @@ void draw(const View& v, int top, int left, int rows, int cols) {
     const std::string end_text =
         v.premature ? " PREMATURE END -- File is to large to show on screen " : " End of File ";
     for (int r = 0; r < rows; r++) {
-        const size_t i = (size_t)(v.top + r);
+        const size_t i = (size_t)v.top + (size_t)r;
         std::string text;
         if (i < v.lines.size())
             text = (size_t)v.left < v.lines[i].size() ? v.lines[i].substr((size_t)v.left) : "";

@@ -45,7 +45,7 @@ void place(RptRow& r, int col, std::string_view text) {
     r.chars.replace(at, n, text.substr(0, n));
 }
 
-RptFieldId add_field(PrintBlock& b, RptField f) {
+RptFieldId add_field(PrintBlock& b, const RptField& f) {
     if (f.row < b.rows.size()) place(b.rows[f.row], f.col, std::string(f.width, ' '));
     b.fields.push_back(f);
     return (RptFieldId)b.fields.size() - 1;
