@@ -187,12 +187,16 @@ void quit_from_the_reports_menu(TmuxServer& tm, std::string& pane) {
 // The building window is on the terminal while the report builds (the
 // screen used to reach the terminal only at key waits), and Esc typed then
 // is read by the report's polls: no routing, no totals in the report file.
+// The register of 99,999 entries builds in about 25 ms, less than a plain
+// Esc takes to be told from the start of a key sequence (30 ms) and less
+// than a loaded machine takes between two looks at the pane; the check
+// distribution of 1.2 million lines takes about a second.
 TEST(PtyReport, ShouldShowTheBuildingWindowAndCancelOnEscTypedWhileItBuilds) {
     ScratchDir dir;
-    books_with_entries(dir, LARGE_BOOKS);
+    books_with_allocation_lines(dir, 20 * LARGE_BOOKS);
     TmuxServer tm(dir);
     std::string pane;
-    start_report(tm, pane);
+    start_report(tm, pane, "Down Down Down");
     tm.keys("C-j");
     WAIT_FOR(tm, "Building report ....", pane);
     EXPECT_TRUE(pane_has(pane, "(Press ESC to Cancel)")) << pane;
@@ -201,8 +205,7 @@ TEST(PtyReport, ShouldShowTheBuildingWindowAndCancelOnEscTypedWhileItBuilds) {
     EXPECT_FALSE(pane_has(pane, "Send report to:")) << "the report was not cancelled\n" << pane;
     EXPECT_TRUE(pane_has(pane, "Cash Flow (Consol)")) << "back on the reports menu\n" << pane;
     const std::string report = e2e::read_file(dir.file("device.prn"));
-    EXPECT_EQ(report.find("Ending Cash Balance"), std::string::npos) << "the whole report was built";
-    EXPECT_NE(report.find("Payee 1"), std::string::npos) << "the report had started";
+    EXPECT_EQ(report.find("TOTAL CHECKS"), std::string::npos) << "the whole report was built";
     quit_from_the_reports_menu(tm, pane);
 }
 
