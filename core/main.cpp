@@ -52,6 +52,7 @@ void usage(FILE* out) {
                  "       cashwright report NAME [--data-dir DIR] [--bank BANK] [options]  (report --help)\n"
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
                  "       cashwright export --format ledger|beancount [--data-dir DIR] [--bank BANK] [-o FILE]\n"
+                 "       cashwright banks [--data-dir DIR]\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     session_stops_end_command();
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) return rc_report_main(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "banks") == 0) return rc_banks_main(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {

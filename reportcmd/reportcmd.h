@@ -13,3 +13,8 @@ int rc_report_main(int argc, char** argv);
 // The menus' Disk choice: a typed name ending in .csv, .html/.htm or .pdf
 // writes that format. Called once at start-up.
 void rc_install_disk_formats();
+
+// `cashwright banks [--data-dir DIR]`: argv[0] is "banks". Prints the names
+// of the books' bank accounts, one a line and nothing else, opening the
+// books as `report` does. Returns 0 done, 1 the books cannot be read, 2 usage.
+int rc_banks_main(int argc, char** argv);
