@@ -30,7 +30,7 @@ help_shows() {
 help_shows "$work/clone/build/release/core/cashwright"
 
 cmake --install build/release --prefix "$work/installed" >/dev/null
-for f in bin/cashwright share/cashwright/QUARTZEL.HLP share/man/man1/cashwright.1; do
+for f in bin/cashwright share/cashwright/QUARTZEL.HLP share/man/man1/cashwright.1.gz; do
     [ -f "$work/installed/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 help_shows "$work/installed/bin/cashwright"
