@@ -9,6 +9,7 @@ _cashwright_reports="register deposits checks distribution cashflow cashflow-all
 # A path as typed, with a leading ~ for the home directory (bash does not
 # expand it inside the words completion is given).
 _cashwright_path() {
+    # shellcheck disable=SC2088 # the tilde as typed, matched, not expanded
     case $1 in
     "~") printf '%s' "$HOME" ;;
     "~/"*) printf '%s' "$HOME/${1#"~/"}" ;;

@@ -196,12 +196,12 @@ check_tree() {
     run_in "$bin" tmux -S "$sock" new-session -d -x 120 -y 40 -c "$home" \
         env HOME="$home" ZDOTDIR="$home" zsh -i || fail "$label: tmux"
     zsh_offers() {
-        local line=$1 i
+        local line=$1
         shift
         run_in "$bin" tmux -S "$sock" send-keys C-u 'clear' Enter
         sleep 0.2
         run_in "$bin" tmux -S "$sock" send-keys "$line" Tab
-        for i in $(seq 1 50); do
+        for _ in $(seq 1 50); do
             out=$(run_in "$bin" tmux -S "$sock" capture-pane -p)
             local all=1 w
             for w in "$@"; do grep -qF -- "$w" <<<"$out" || all=""; done
@@ -212,7 +212,9 @@ check_tree() {
         fail "$label: zsh offers for '$line' lack one of '$*': $out"
     }
     zsh_offers "cashwright " report import export banks
-    zsh_offers "cashwright report " $reports
+    local -a report_names
+    read -r -a report_names <<<"$reports"
+    zsh_offers "cashwright report " "${report_names[@]}"
     zsh_offers "cashwright export --format " ledger beancount
     zsh_offers "cashwright report register --data-dir $books --bank " First 'Second\ Bank'
     run_in "$bin" tmux -S "$sock" kill-server
