@@ -2,7 +2,8 @@
 # From a fresh clone of the committed tree, as CI gets it: the program
 # built the README's way finds its help file from any directory, and so
 # does the program `cmake --install` puts under a prefix, which also
-# installs the help file and the man page.
+# installs the help file, the manual pages, the completion and the
+# documents (scripts/package_check.sh uses them all).
 #   tests/install/fresh_clone_test.sh SOURCE_REPOSITORY
 set -euo pipefail
 src=$1
@@ -30,7 +31,9 @@ help_shows() {
 help_shows "$work/clone/build/release/core/cashwright"
 
 cmake --install build/release --prefix "$work/installed" >/dev/null
-for f in bin/cashwright share/cashwright/QUARTZEL.HLP share/man/man1/cashwright.1.gz; do
+for f in bin/cashwright share/cashwright/QUARTZEL.HLP share/man/man1/cashwright.1.gz share/man/man5/cashwright.5.gz \
+    share/bash-completion/completions/cashwright share/zsh/vendor-completions/_cashwright \
+    share/doc/cashwright/README.md share/doc/cashwright/copyright; do
     [ -f "$work/installed/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 help_shows "$work/installed/bin/cashwright"
