@@ -244,7 +244,11 @@ check_tree "$work/prefix" "cmake --install"
 droot="$work/dpkg"
 mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates" "$droot/var/log"
 : >"$droot/var/lib/dpkg/status"
-dpkg_in() { dpkg --root="$droot" --log="$droot/var/log/dpkg.log" --force-not-root --force-depends "$@"; }
+# dpkg wants the system directories on PATH, which a user's often lacks.
+dpkg_in() {
+    PATH="/usr/local/sbin:/usr/sbin:/sbin:$PATH" dpkg --root="$droot" --log="$droot/var/log/dpkg.log" \
+        --force-not-root --force-depends "$@"
+}
 dpkg_in -i "$deb" >/dev/null 2>"$work/dpkg.err" || fail "dpkg -i: $(cat "$work/dpkg.err")"
 [ -x "$droot/usr/bin/cashwright" ] || fail "dpkg -i put no program in usr/bin"
 out=$(run_in "$droot/usr/bin" cashwright --version)
