@@ -13,6 +13,8 @@ tools=(
   "/usr/sbin/cupsd cups-daemon" "/usr/sbin/lpadmin cups-client" "lpstat cups-client"
   "cupsenable cups-client" "cupsdisable cups-client" "cupsreject cups-client"
   "/usr/lib/cups/filter/pdftopdf cups-filters"
+  "lintian lintian" "dpkg-deb dpkg" "dpkg-buildflags dpkg-dev" "dpkg-shlibdeps dpkg-dev"
+  "groff groff-base" "man man-db" "zsh zsh" "setpriv util-linux"
 )
 missing=0
 for entry in "${tools[@]}"; do
