@@ -67,6 +67,9 @@ for page in man/cashwright.1 man/cashwright.5; do
     [ -z "$out" ] || fail "groff warns on $page: $out"
 done
 say "groff -ww -z: both manual pages clean"
+for page in man/cashwright.1 man/cashwright.5; do
+    grep -q "^\.TH .*\"cashwright $version\"" "$page" || fail "$page: not the pages of version $version"
+done
 
 # ---- the package
 build="$src/build/package"
@@ -84,7 +87,9 @@ build="$src/build/package"
 ) || fail "building the package"
 deb=$(ls "$build"/cashwright_"$version"_*.deb)
 say "built $(basename "$deb")"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || fail "no dependencies computed from the program"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libc6 (>=' <<<"$depends" && grep -q 'fonts-dejavu-core' <<<"$depends" ||
+    fail "the dependencies are not those of the program: $depends"
 
 lint=$(lintian --fail-on error --pedantic "$deb" 2>&1) || fail "lintian: $lint"
 lint=$(grep -v "running with root privileges" <<<"$lint" || true)
