@@ -90,6 +90,16 @@ say "built $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6 (>=' <<<"$depends" && grep -q 'fonts-dejavu-core' <<<"$depends" ||
     fail "the dependencies are not those of the program: $depends"
+# A machine of this kind holds every dependency at the version asked for,
+# so dpkg -i needs nothing forced there.
+IFS=',' read -r -a dep_list <<<"$depends"
+for dep in "${dep_list[@]}"; do
+    read -r name op want <<<"${dep//[()]/}"
+    have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || fail "dependency $name is not installed here"
+    if [ -n "$op" ]; then
+        dpkg --compare-versions "$have" "$op" "$want" || fail "dependency $name: $have here, the package asks $op $want"
+    fi
+done
 
 lint=$(lintian --fail-on error --pedantic "$deb" 2>&1) || fail "lintian: $lint"
 lint=$(grep -v "running with root privileges" <<<"$lint" || true)
