@@ -141,12 +141,14 @@ bool setup_take_key(void*, KeyCode key, int) {
 FormOutcome write_balance(SetupRun& run) {
     fs_set(BEG.BANK, fs_view(BANK_NAME));
     BEG.BEG_BAL = dec_store(BANK_BALANCE, 9, 2);
-    // A balance is only replaced by another one: saving the balance in
-    // force writes nothing.
-    if (!is_in_force(BEG.BEG_BAL)) {
+    // A balance is only replaced by another one the user typed in this
+    // visit: saving the balance in force, or the 0.00 a new form shows
+    // without a digit typed, writes nothing.
+    if (scr_field_edited(F_BALANCE) && !is_in_force(BEG.BEG_BAL)) {
         if (!replace_balance()) return {FORM_GOTO, F_BALANCE};
         run.added++;
     }
+    scr_clear_edited();
     if (FORM_FLAGS.MULTI_ADD == 1) {
         ACTION = 1;
         return {FORM_RESTART};

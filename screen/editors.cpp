@@ -310,6 +310,7 @@ Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
     auto text = [&]() { return fp_format_dec(it.pic, 0, num_value(e)); };
     auto finish = [&](OutcomeKind kind, KeyCode k) {
         scr_set_cursor();
+        if (e.typed && (kind == OUT_FORWARD || kind == OUT_ALERTED)) s.edited[(size_t)(f - 1)] = 1;
         if (kind == OUT_ALERTED) {
             pend = text();
             eng_draw_field_text(s, item, rep, pend, eng_item_attr(s, item));
@@ -355,12 +356,9 @@ Outcome eng_edit_number(OpenScreen& s, int f, int item, int rep) {
                     e.cleared = true;
                 }
                 if (e.d[0] != 0) {
-                    if (np == 0) {
-                        BEEP();
-                        continue;
-                    }
-                    to_pos(ni);
-                    e.d[(size_t)e.ci++] = dig;
+                    // The integer positions are full: a further digit is
+                    // one the picture cannot hold, never a cent.
+                    BEEP();
                     continue;
                 }
                 for (int i = 0; i < ni - 1; i++) e.d[(size_t)i] = e.d[(size_t)i + 1];
@@ -525,6 +523,7 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
 
     auto finish = [&](OutcomeKind kind, KeyCode k) {
         scr_set_cursor();
+        if (typed && (kind == OUT_FORWARD || kind == OUT_ALERTED)) s.edited[(size_t)(f - 1)] = 1;
         if (kind == OUT_ALERTED) {
             pend = as_read();
             eng_draw_field_text(s, item, rep, text, eng_item_attr(s, item));
@@ -534,6 +533,17 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
         if (kind == OUT_FORWARD && v) fp_read(&PIC_DATE, as_read(), *v);
         eng_draw_item_value(s, item);
         return Outcome{kind, k};
+    };
+
+    // A date refused goes back to what the field held: the two digits the
+    // picture showed of a refused year are not a year the user typed.
+    auto refuse = [&] {
+        BEEP();
+        text = orig;
+        year.clear();
+        typed = moved = false;
+        ci = 0;
+        last_typed = -1;
     };
 
     for (;;) {
@@ -567,8 +577,8 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
                 continue;
             } else if (ci == 5 && last_typed == 4 && !year.empty() && k != ' ') {
                 year += (char)k;
-            } else {
-                year.clear();
+            } else if (ci >= 4) {
+                year.clear();  // a digit of the year typed over: the picture's two digits are the year
             }
             text[(size_t)DPOS[ci]] = (char)k;
             last_typed = ci;
@@ -580,7 +590,6 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             continue;
         }
         if (k == '/' || k == '-' || k == '.') {
-            year.clear();
             // A separator ends the group typed last and moves to the next.
             int group = (last_typed >= 0 ? last_typed : ci) / 2 + 1;
             if (!typed || group > 2) {
@@ -591,25 +600,23 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             last_typed = ci - 1;
             continue;
         }
-        // Any other key ends a year typed in full: what stays is what the
-        // picture shows, and a three-digit year cannot be read.
+        // Any other key ends the typing of a year.
         const bool leaving = k == ENTER_KEY || k == DOWN_KEY || k == CTRL_ENTER_KEY || k == TAB_KEY ||
                              k == GREY_PLUS_KEY || k == GREY_MINUS_KEY || k == CTRL_BASE + 'F' ||
                              k == CTRL_BASE + 'P' || k == CTRL_BASE + 'S' || k == CTRL_BASE + 'U' ||
                              k == CTRL_BASE + 'X';
+        // A three-digit year cannot be read: the tone, and typing goes on.
         if (leaving && year.size() == 3) {
             BEEP();
             continue;
         }
         if (leaving && year.size() == 4 && fp_read_date(as_read()) == 0) {
-            BEEP();
+            refuse();
             continue;
         }
-        if (!leaving) {
-            // After a move or an edit a digit overwrites where the cursor is.
-            year.clear();
-            last_typed = -1;
-        }
+        // After a move or an edit a digit overwrites where the cursor is; a
+        // year typed in full stays whole until one of its digits is edited.
+        if (!leaving) last_typed = -1;
         switch (k) {
             case LEFT_KEY:
                 if (ci == 0)
@@ -637,20 +644,24 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
                 if (ci > 0) {
                     ci--;
                     text[(size_t)DPOS[ci]] = ' ';
+                    if (ci >= 4) year.clear();
                     typed = true;
                 }
                 break;
             case DEL_KEY:
                 text[(size_t)DPOS[ci]] = ' ';
+                if (ci >= 4) year.clear();
                 typed = true;
                 break;
             case CTRL_HOME_KEY:
                 text = "  /  /  ";
+                year.clear();
                 ci = 0;
                 typed = true;
                 break;
             case CTRL_END_KEY:
                 for (int i = ci; i < 6; i++) text[(size_t)DPOS[i]] = ' ';
+                year.clear();
                 typed = true;
                 break;
             // The completion and leaving keys of a text field, and Tab and
@@ -675,9 +686,11 @@ Outcome eng_edit_date(OpenScreen& s, int f, int item, int rep) {
             case CTRL_ESC_KEY:
             case CTRL_Q_KEY:
                 text = orig;
+                year.clear();
                 return finish(OUT_BACK, k);
             case ESC_KEY:
                 text = orig;
+                year.clear();
                 if (!typed) return finish(OUT_BACK, k);
                 typed = moved = false;
                 ci = 0;

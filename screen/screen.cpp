@@ -194,6 +194,7 @@ void index_fields(OpenScreen& s) {
         if (k == IT_ENTRY || k == IT_BAR || k == IT_MENU) s.field_item.push_back(i);
     }
     s.pending.assign(s.field_item.size(), std::string());
+    s.edited.assign(s.field_item.size(), 0);
     s.menu_hilite.assign(s.field_item.size(), 1);
 }
 
@@ -497,6 +498,15 @@ KeyCode scr_keycode() {
 int scr_field() {
     OpenScreen* s = eng_top();
     return s ? s->last_field : 0;
+}
+
+bool scr_field_edited(int field) {
+    const OpenScreen* s = eng_top();
+    return s && field >= 1 && field <= (int)s->edited.size() && s->edited[(size_t)(field - 1)];
+}
+
+void scr_clear_edited() {
+    if (OpenScreen* s = eng_top()) std::fill(s->edited.begin(), s->edited.end(), 0);
 }
 
 void scr_select(int field) {

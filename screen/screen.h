@@ -243,6 +243,11 @@ int scr_depth();  // screens open
 void scr_accept();
 KeyCode scr_keycode();
 int scr_field();
+// Whether the user typed a value into `field` of the top screen since it
+// opened or since scr_clear_edited: a form that only looked at a value must
+// not write what it shows.
+bool scr_field_edited(int field);
+void scr_clear_edited();
 void scr_select(int field = SELECT_CURRENT);
 void scr_display(int first = -1, int last = -1);
 // Redraws one item (by its index in the screen's item table) from its variable.

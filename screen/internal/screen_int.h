@@ -22,6 +22,7 @@ struct OpenScreen {
     std::vector<int> field_item;       // field number - 1 -> item index
     std::vector<int16_t> item_color;   // computed colour of every item
     std::vector<std::string> pending;  // per field: text left by an alerted key
+    std::vector<uint8_t> edited;       // per field: a value typed since the screen opened
     std::vector<int> menu_hilite;      // per field: highlighted menu item (1-based)
     std::vector<std::pair<int, int>> alerts;
     int next_field = 1;

@@ -378,6 +378,31 @@ TEST_F(ListsTest, ShouldReplaceABalanceOnlyWithOneTheUserTyped) {
     EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|300.00"});
 }
 
+// A look at the balance form writes nothing: the 0.00 it shows for the new
+// balance is not a value the user typed, whichever key completes the form.
+TEST_F(ListsTest, ShouldKeepTheBalanceWhenTheFormIsOnlyLookedAt) {
+    const Keys looks[] = {
+        {ENTER_KEY, ENTER_KEY},
+        {CTRL_ENTER_KEY},
+        {ENTER_KEY, CTRL_ENTER_KEY},
+        {ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY},
+    };
+    for (const Keys& keys : looks) {
+        reopen(BEG_BAL);
+        fs_set(BANK_NAME, "Main");
+        if (balances_on_disk().empty()) add_balance("Main", 100000);
+        run(SETUP, keys);
+        ASSERT_TRUE(g_screen_taken);
+        reopen(BEG_BAL);
+        EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|1000.00"})
+            << keys.size() << " keys";
+    }
+    // A 0.00 typed is a value like any other.
+    run(SETUP, typed("0") + Keys{ENTER_KEY});
+    reopen(BEG_BAL);
+    EXPECT_EQ(balances_on_disk(), std::vector<std::string>{padded("Main", 20) + "|0.00"});
+}
+
 TEST_F(ListsTest, ShouldShowZeroAndAddNothingWhenTheBalanceFormIsLeft) {
     fs_set(BANK_NAME, "Main");
     BANK_BALANCE = dec_make(12345, 2);

@@ -262,7 +262,14 @@ TEST_F(ScreenTest, ShouldEnterAmountsCalculatorStyle) {
         {&PIC_SIGNED_AMOUNT, "0", 0, "12.5<Enter>", "12.50", ENTER_KEY, 0},
         {&PIC_SIGNED_AMOUNT, "0", 0, "12.345<Enter>", "12.34", ENTER_KEY, 1},
         {&PIC_SIGNED_AMOUNT, "0", 0, "123<BS><Enter>", "12.00", ENTER_KEY, 0},
-        {&PIC_SIGNED_AMOUNT, "0", 0, "999991<Enter>", "99999.10", ENTER_KEY, 0},
+        // A digit the integer positions cannot hold is refused with the
+        // tone; it never becomes a cent.
+        {&PIC_SIGNED_AMOUNT, "0", 0, "999991<Enter>", "99999.00", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "150000<Enter>", "15000.00", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "123456<Enter>", "12345.00", ENTER_KEY, 1},
+        {&PIC_SIGNED_AMOUNT, "0", 0, "1234567.89<Enter>", "12345.89", ENTER_KEY, 2},
+        {&PIC_SIGNED_AMOUNT, "1000", 0, "-123456<Enter>", "-12345.00", ENTER_KEY, 1},
+        {&PIC_UNSIGNED_AMOUNT, "0", 0, "123456.78<Enter>", "12345.78", ENTER_KEY, 1},
         {&PIC_SIGNED_AMOUNT, "0", 0, "1 2<Enter>", "102.00", ENTER_KEY, 0},
         {&PIC_SIGNED_AMOUNT, "0", 0, "12-<Enter>", "-12.00", ENTER_KEY, 0},
         // A sign typed first stays when the first digit clears the field; on
@@ -382,6 +389,7 @@ TEST_F(ScreenTest, ShouldEnterDatesThroughTheDatePicture) {
 // typed (the picture shows the last two), and what cannot be read is
 // refused with the tone.
 TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
+    const int32_t d2005 = date_from_ymd(2005, 1, 5);
     const DateCase cases[] = {
         {0, "12/31/2099<Enter>", date_from_ymd(2099, 12, 31), 0},
         {0, "3/1/1999<Enter>", date_from_ymd(1999, 3, 1), 0},
@@ -390,6 +398,17 @@ TEST_F(ScreenTest, ShouldTakeAFourDigitYearAsTyped) {
         {0, "12/31/2150<Enter><Ctrl+Home>1/5/90<Enter>", 69039, 1},
         {0, "1/5/90<End>7<Enter>", date_from_ymd(1997, 1, 5), 0},
         {date_from_ymd(2099, 12, 31), "<Enter>", date_from_ymd(2099, 12, 31), 0},
+        // A year refused stays refused: the field goes back to the date it
+        // held, and the two digits it showed are never read as the year.
+        {d2005, "12/31/1800<Enter><Right><Enter>", d2005, 1},
+        {d2005, "2/29/1900<Enter><End><Enter>", d2005, 1},
+        {d2005, "1/1/2100<Enter><Enter>", d2005, 1},
+        {0, "1/1/2100<Enter><End><Enter>", 0, 1},
+        // A year typed in full stays whole over cursor moves and edits of
+        // the month and day.
+        {0, "12/31/2099<Left><Enter>", date_from_ymd(2099, 12, 31), 0},
+        {0, "12/31/1999<Home>01<Enter>", date_from_ymd(1999, 1, 31), 0},
+        {0, "12/31/2099<End>5<Enter>", date_from_ymd(1995, 12, 31), 0},
     };
     using S = TwoFields<&PIC_DATE, 0, 0, &PIC_TEXT, 10, 0>;
     for (const DateCase& c : cases) {
