@@ -142,6 +142,33 @@ bool pick_bank() {
     return picked;
 }
 
+// A bank typed in another letter case is the bank the list holds: every
+// register, report and reconciliation compares names exactly, so the
+// entries must carry the list's spelling. An exact match wins over another
+// spelling of the same letters.
+void take_list_spelling() {
+    const BanRecord saved = BAN;
+    const std::string typed(str_trim(fs_view(BANK_NAME)));
+    std::string spelling;
+    SET(BAN_NAME_KEY);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        const std::string name(str_trim(fs_view(BAN.NAME)));
+        if (name == typed) {
+            spelling.clear();
+            break;
+        }
+        if (spelling.empty() && str_upper(name) == str_upper(typed)) spelling = name;
+    }
+    err_clear();
+    BAN = saved;
+    if (!spelling.empty()) {
+        fs_set(BANK_NAME, spelling);
+        lst_center(BANK_NAME);
+    }
+}
+
 // The description's check. False when the user stays on the field.
 bool check_description(KeyCode key) {
     if (key == PICK_KEY) {
@@ -153,6 +180,7 @@ bool check_description(KeyCode key) {
     }
     if (str_trim(fs_view(BANK_NAME)).empty()) return lst_refuse(S_DESC);
     lst_center(BANK_NAME);
+    take_list_spelling();
     scr_display();
     return key != PICK_KEY;
 }

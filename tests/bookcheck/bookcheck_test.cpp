@@ -127,6 +127,7 @@ TEST_F(BookCheck, ShouldReportEveryKindOfInconsistencyWithItsFileRecordAndIdNumb
     add_line(105, 500, 300, FIRST, "Acme", date_from_ymd(2024, 3, 9));  // 5: unknown account, old date
     add_entry(0, 100);                                                  // 6: entries numbered 0 have no key entry,
     add_entry(0, 0, 0, SAVINGS);                                        // 7: so nothing kept them apart
+    add_entry(106, 0, 0, "   harbor savings   ");                       // 8: the list's bank in other letters
     add_balance(FIRST, 900);
     add_balance(FIRST, 100);
     const std::vector<std::string> want = {
@@ -135,6 +136,7 @@ TEST_F(BookCheck, ShouldReportEveryKindOfInconsistencyWithItsFileRecordAndIdNumb
         "REGISTER.DAT record 3, I.D. 8: deposit amount 40.00 but its income line says 30.00",
         "REGISTER.DAT record 4, I.D. 104: bank \"Closed Bank\" is not in BANKS.DAT",
         "REGISTER.DAT record 7, I.D. 0: I.D. number also used by record 6",
+        "REGISTER.DAT record 8, I.D. 106: bank \"harbor savings\" is not in BANKS.DAT",
         "CATEGORY.DAT record 4, I.D. 103: line belongs to no register entry of bank \"First National\"",
         "CATEGORY.DAT record 5, I.D. 105: line disagrees with its entry: date 3/09/2024 (its entry's is 3/01/2024)",
         "CATEGORY.DAT record 5, I.D. 105: account 300 is not in ACCOUNTS.DAT",

@@ -212,6 +212,25 @@ TEST_F(ListsTest, ShouldCentreATypedBankDescription) {
     EXPECT_EQ(std::string(fs_view(BANK_NAME)), "   First National   ");
 }
 
+// The bank question takes a bank typed in other letters as the list spells
+// it, and an exact spelling as typed.
+TEST_F(ListsTest, ShouldTakeABankTypedInOtherLettersAsTheListSpellsIt) {
+    add_bank("Harbor Savings");
+    add_bank("HARBOR SAVINGS");
+    add_bank("First National");
+    const std::pair<const char*, const char*> cases[] = {
+        {"first national", "First National"}, {"FIRST NATIONAL", "First National"},
+        {"HARBOR SAVINGS", "HARBOR SAVINGS"}, {"Harbor Savings", "Harbor Savings"},
+        {"Third Bank", "Third Bank"},
+    };
+    for (const auto& [typed_name, want] : cases) {
+        ACTION = 5;
+        run(ENTER_BANK, typed(typed_name) + Keys{ENTER_KEY});
+        EXPECT_EQ(ACTION, 0) << typed_name;
+        EXPECT_EQ(std::string(fs_view(BANK_NAME)), str_center(want, 20)) << typed_name;
+    }
+}
+
 TEST_F(ListsTest, ShouldKeepTheDefaultBankWhenLeftWithoutEnteringOne) {
     add_bank("Alpha");
     struct Case {
