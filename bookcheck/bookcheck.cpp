@@ -85,12 +85,10 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
             out->push_back(
                 problem(REGISTER_FILE, e.recno, id, "I.D. number also used by record " + std::to_string(seen->second)));
 
-        // Every reader compares an entry's bank with the name the bank
-        // question gives, the list's name centred, letter for letter: an
-        // entry of "harbor savings" is in no register of "Harbor Savings".
+        // Every reader compares bank names letter for letter: an entry of
+        // "harbor savings" is in no register of "Harbor Savings".
         const auto bank_known = std::any_of(b.banks.begin(), b.banks.end(), [&](const BanRecord& ban) {
-            return str_center(str_trim(fs_view(ban.NAME)), sizeof e.reg.BANK) ==
-                   std::string_view(e.reg.BANK, sizeof e.reg.BANK);
+            return str_trim(fs_view(ban.NAME)) == str_trim(fs_view(e.reg.BANK));
         });
         if (!bank_known)
             out->push_back(
