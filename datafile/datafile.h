@@ -265,6 +265,13 @@ bool df_take_rollback_notice();
 // left), as the first OPEN does: for a check that reads the files' headers
 // before it opens them. 0, or the code that OPEN would give.
 [[nodiscard]] int df_undo_unfinished_change();
+// Whether the last undo (or OPEN) refused the journal as none of these
+// books' (it names another file, a region outside one, or is a link): it
+// is left as it is, never replayed.
+bool df_journal_refused();
+// Renames a refused journal out of the way (CASHWRIGHT.JNL.REFUSED, -2 and
+// on when taken); *where receives the new name. 0 or the system code.
+[[nodiscard]] int df_set_aside_journal(std::string* where);
 std::string df_journal_path();
 // Test support: forgets the journal and every open file as a program
 // killed at this point would, writing nothing.

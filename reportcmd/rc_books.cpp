@@ -50,10 +50,14 @@ int ro_write(int, const void*, size_t, int, size_t* written) {
     return 5;
 }
 int ro_create_new(const char*, int*) { return 5; }
+int ro_open_followed(const char* path, PlatOpenMode mode, int* fd) {
+    return mode == PLAT_OPEN_READ ? PLAT_POSIX_FILES.open_followed(path, mode, fd) : 5;
+}
 
 const PlatFiles READ_ONLY_FILES = {
-    ro_open,   ro_create, ro_pread, ro_pwrite, ro_fsync, ro_ftruncate,    ro_fsize, ro_close,      ro_unlink,
-    ro_rename, ro_stat,   ro_lock,  ro_map,    ro_unmap, ro_open_printer, ro_write, ro_create_new,
+    ro_open,         ro_create, ro_pread,      ro_pwrite,        ro_fsync,  ro_ftruncate, ro_fsize,
+    ro_close,        ro_unlink, ro_rename,     ro_stat,          ro_lock,   ro_map,       ro_unmap,
+    ro_open_printer, ro_write,  ro_create_new, ro_open_followed, ro_create, ro_rename,    ro_open_printer,
 };
 
 std::string held_message(const std::string& path) {

@@ -117,7 +117,7 @@ PrintDest rpt_printer_dest() {
         return d;
     }
     if (print_config().dest_given) return print_config().dest;
-    return PrintDest{PD_FILE, rpt_path("PRINTER.TXT")};
+    return PrintDest{PD_FILE, rpt_path("PRINTER.TXT"), true};
 }
 
 std::string rpt_printer_file() { return print_dest_text(rpt_printer_dest()); }

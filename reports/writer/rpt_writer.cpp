@@ -192,7 +192,10 @@ void open_output(Report& r) {
             note_open(fd, rpt_path(name));
             return;
         }
-        err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
+        if (e == PLAT_SYMBOLIC_LINK)
+            err_set_program(plat_link_refusal(rpt_path(name)));
+        else
+            err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
     }
     // A report that cannot have its file still gets printed.
     int keep = err_code(), keep_os = G_LASTERROR.os_errno;
