@@ -16,6 +16,8 @@ int df_os_fail(const std::string& path, int dos) {
     const std::string words = df_write_failure_words(dos);
     if (dos == PLAT_SYMBOLIC_LINK) {
         err_set_program(plat_link_refusal(path));
+        G_LASTERROR.os_errno = 0;  // the line says it all
+        return ERR_PROGRAM;
     } else if (dos >= 1 && dos <= 18 && words == err_table_message(dos)) {
         // The table says it already ("ACCESS DENIED"); callers test the code.
         err_set_os(dos, dos);

@@ -519,8 +519,8 @@ std::vector<JnRecord> journal_records(const std::vector<uint8_t>& b) {
             break;
         size_t body = REC_FIXED + name_len + n;
         if (le32(p + body) != checksum(p, body)) break;
-        recs.push_back({p[12], std::string((const char*)p + REC_FIXED, name_len), le64(p + 15),
-                        at + REC_FIXED + name_len, n});
+        recs.push_back(
+            {p[12], std::string((const char*)p + REC_FIXED, name_len), le64(p + 15), at + REC_FIXED + name_len, n});
         at += body + 4;
     }
     return recs;
@@ -550,14 +550,15 @@ bool books_file(const std::string& dir, const std::string& name, uint64_t* size,
         if (e) return e == ERR_FILE_NOT_FOUND ? 2 : 1;
         uint8_t h[2] = {};
         size_t got = 0;
-        bool ok = pf.pread(fd, h, sizeof h, 0, &got) == 0 && got == 2 && le16(h) == DF_SIGNATURE &&
-                  pf.fsize(fd, len) == 0;
+        bool ok =
+            pf.pread(fd, h, sizeof h, 0, &got) == 0 && got == 2 && le16(h) == DF_SIGNATURE && pf.fsize(fd, len) == 0;
         pf.close(fd);
         return ok ? 0 : 1;
     };
     const size_t dot = name.find_last_of('.');
-    const bool key_name = dot != std::string::npos && name.size() - dot == 4 &&
-                          (name[dot + 1] == 'K' || name[dot + 1] == 'I' || name[dot + 1] == 'k' || name[dot + 1] == 'i');
+    const bool key_name =
+        dot != std::string::npos && name.size() - dot == 4 &&
+        (name[dot + 1] == 'K' || name[dot + 1] == 'I' || name[dot + 1] == 'k' || name[dot + 1] == 'i');
     if (!key_name) {
         int r = signed_file(name, size);
         *missing = r == 2;
@@ -588,7 +589,8 @@ std::string journal_refusal(const std::string& dir, std::vector<JnRecord>* recs)
     };
     std::map<std::string, Seen> files;
     for (JnRecord& r : *recs) {
-        if ((r.kind != REC_REGION && r.kind != REC_LENGTH) || !plain_name(r.name)) return "a name no file of the books has";
+        if ((r.kind != REC_REGION && r.kind != REC_LENGTH) || !plain_name(r.name))
+            return "a name no file of the books has";
         auto [it, fresh] = files.try_emplace(r.name);
         Seen& f = it->second;
         if (fresh && !books_file(dir, r.name, &f.size, &f.missing)) return r.name;

@@ -222,7 +222,9 @@ int printer_as(const char* path, bool own, int* fd) {
     if (own) flags |= O_NOFOLLOW;
     int r = ::open(path, flags, 0644);
     if (r < 0) {
-        if (errno == ENXIO) return PLAT_NOT_READY;
+        // No reader on a pipe: a printer that is not ready, or no file of
+        // the program's own.
+        if (errno == ENXIO) return own ? 5 : PLAT_NOT_READY;
         return errno == ELOOP ? link_refused() : last_dos();
     }
     struct stat st {};

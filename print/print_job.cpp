@@ -163,7 +163,7 @@ int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& nam
             job->fd = print_take_held(dest.target);
             if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd, dest.own);
             if (rc != 0)
-                job->why = rc == PLAT_NOT_READY      ? dest.target + " takes nothing"
+                job->why = rc == PLAT_NOT_READY       ? dest.target + " takes nothing"
                            : rc == PLAT_SYMBOLIC_LINK ? plat_link_refusal(dest.target)
                                                       : dest.target + " cannot be opened";
             break;
