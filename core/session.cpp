@@ -129,4 +129,7 @@ void end_command_at_stop(const char* message) {
 }
 }  // namespace
 
-void session_stops_end_command() { rt_set_stop_display(end_command_at_stop); }
+void session_stops_end_command() {
+    rt_set_stop_display(end_command_at_stop);
+    rt_set_fatal_ends_command(true);
+}

@@ -31,9 +31,11 @@ int df_os_fail(const std::string& path, int dos) {
 }
 
 int df_open_fail(const std::string& path, int dos) {
-    if (dos == PLAT_SYMBOLIC_LINK) return df_os_fail(path, dos);
-    err_set_os(df_os_code(dos), dos);
-    return df_os_code(dos);
+    if (dos == ERR_FILE_NOT_FOUND || dos == ERR_PATH_NOT_FOUND) {
+        err_set_os(dos, dos);
+        return dos;
+    }
+    return df_os_fail(path, dos);
 }
 
 void df_os_stop(const std::string& path, int dos) { rt_fatal(path, df_os_fail(path, dos)); }

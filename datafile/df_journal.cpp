@@ -402,7 +402,9 @@ std::string df_write_failure_words(int dos) {
     if (dos == PLAT_SYMBOLIC_LINK) return "A SYMBOLIC LINK, NOT FOLLOWED";
     if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT || en == EFBIG))) return "DISK FULL";
     if (errno_fits && en == EROFS) return "DISK IS READ-ONLY";
-    if (errno_fits && (en == EACCES || en == EPERM)) return err_text_of(ERR_ACCESS_DENIED);
+    // The table's own words where it has them (ACCESS DENIED, TOO MANY
+    // OPEN FILES), else the system's.
+    if (dos >= 1 && dos <= 18 && *err_table_message(dos)) return err_table_message(dos);
     if (errno_fits) return std::strerror(en);
     return err_text_of(df_os_code(dos));
 }

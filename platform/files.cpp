@@ -305,6 +305,7 @@ std::string plat_link_refusal(const std::string& path) {
 }
 
 int plat_last_errno() { return g_last_errno; }
+void plat_set_last_errno(int errno_value) { g_last_errno = errno_value; }
 
 size_t plat_map_granule() {
     static const size_t granule = [] {

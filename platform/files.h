@@ -113,6 +113,9 @@ int plat_dos_error(int errno_value);
 // table failed without one): tells a read-only disk from a refused file
 // and gives the system's own wording of anything else.
 int plat_last_errno();
+// What a table of a test's own does to stand for a system call that failed
+// with the errno: the words then read as for the real failure.
+void plat_set_last_errno(int errno_value);
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);

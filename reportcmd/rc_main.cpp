@@ -198,7 +198,7 @@ std::string for_terminal(const std::string& bytes) {
 }
 
 [[noreturn]] void fatal_to_stderr(const std::string& text, int code) {
-    std::fprintf(stderr, "cashwright report: %s (error %d)\n", text.c_str(), code);
+    std::fprintf(stderr, "cashwright report: %s\n", rt_fatal_line(text, code).c_str());
     std::exit(1);
 }
 

@@ -6,11 +6,12 @@ set -euo pipefail
 # (OFX/QFX statements), libcsv (CSV statements).
 # Tests only: tmux (real terminals), clang (fuzz smoke), the CUPS scheduler
 # with cups-filters, poppler-utils (reading PDFs back), ledger and beancount
-# (reading exported journals back).
+# (reading exported journals back), util-linux and mount (a small tmpfs in a
+# mount namespace of the test's own, for a real full and read-only disk).
 PKGS=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
       tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
-      ledger beancount)
+      ledger beancount util-linux mount)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

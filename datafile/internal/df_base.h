@@ -80,9 +80,8 @@ inline bool df_same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
 // Input/output error", the one line of a symbolic link refused). Returns
 // the code set.
 int df_os_fail(const std::string& path, int dos);
-// A file that did not open: the code its caller acts on (2 creates it,
-// and so on) with the last error set, except for a symbolic link, which is
-// refused in its one line (999).
+// A file that did not open: 2 or 3 for one that is missing (its caller
+// creates it), else as df_os_fail.
 int df_open_fail(const std::string& path, int dos);
 // The same failure as a stop.
 [[noreturn]] void df_os_stop(const std::string& path, int dos);
