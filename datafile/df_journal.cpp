@@ -161,6 +161,16 @@ const std::string& path_of_fd(int fd) {
     return none;
 }
 
+// What this run's own writes left of a file: the clean-close record
+// vouches for nothing else.
+void restamp(int fd) {
+    for (DfState* s : J.states) {
+        if (s->fd == fd && plat_files().fstat(fd, &s->stamp) != 0) s->stamp = PlatStat{};
+        for (KfState& k : s->keys)
+            if (k.fd == fd && plat_files().fstat(fd, &k.stamp) != 0) k.stamp = PlatStat{};
+    }
+}
+
 void close_journal();
 
 // A program that ends in good order leaves no journal behind.
@@ -312,6 +322,9 @@ void close_journal() {
             return e;
         }
     }
+    std::set<int> written;
+    for (const Pending& w : J.pending) written.insert(w.fd);
+    for (int fd : written) restamp(fd);
     J.pending.clear();
     return 0;
 }
@@ -367,6 +380,7 @@ void undo_group() {
     }
     if (J.sync != DF_SYNC_OFF)
         for (int fd : J.touched) pf.fsync(fd);
+    for (int fd : J.touched) restamp(fd);
     if (J.fd >= 0) {
         pf.ftruncate(J.fd, 0);
         if (J.sync == DF_SYNC_FULL) pf.fsync(J.fd);
@@ -666,7 +680,14 @@ int jn_recover() {
                         "); it is not replayed: `cashwright --check --repair` sets it aside");
         return ERR_PROGRAM;
     }
-    if (!can_write) return recs.empty() ? 0 : ERR_UNABLE_TO_ROLLBACK;
+    if (!can_write) {
+        if (recs.empty()) return 0;
+        // A reader (report, export) cannot undo it and must not read half
+        // of a change: it says what the user can do.
+        err_set_program("a change to the books was cut short (" + std::string(DF_JOURNAL_NAME) +
+                        " holds it); `cashwright --check` or the program undoes it");
+        return ERR_PROGRAM;
+    }
     std::vector<FileIo> files;
     auto file_fd = [&](const std::string& name) -> int {
         for (FileIo& f : files)

@@ -92,6 +92,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
         err_set_os(ERR_ACCESS_DENIED, OS_SHARING_VIOLATION);
         return ERR_ACCESS_DENIED;
     }
+    if (pf.fstat(fd, &s->stamp) != 0) s->stamp = PlatStat{};
     OpenFileEntry entry;
     entry.handle = fd;
     entry.path = path;

@@ -95,6 +95,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
     k.cache.clear();
     k.cached = 0;
     k.open = true;
+    if (pf.fstat(fd, &k.stamp) != 0) k.stamp = PlatStat{};
     OpenFileEntry entry;
     entry.handle = fd;
     entry.path = path;

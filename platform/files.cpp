@@ -181,6 +181,24 @@ int posix_rename(const char* from, const char* to) {
     return posix_rename_followed(from, to);
 }
 
+void fill_stat(const struct stat& st, PlatStat* out) {
+    out->exists = true;
+    out->is_dir = S_ISDIR(st.st_mode);
+    out->size = (uint64_t)st.st_size;
+    out->device = (uint64_t)st.st_dev;
+    out->inode = (uint64_t)st.st_ino;
+    out->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    out->ctime_ns = (int64_t)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+int posix_fstat(int fd, PlatStat* out) {
+    struct stat st {};
+    *out = PlatStat{};
+    if (::fstat(fd, &st) != 0) return last_dos();
+    fill_stat(st, out);
+    return 0;
+}
+
 int posix_stat(const char* path, PlatStat* out) {
     struct stat st {};
     *out = PlatStat{};
@@ -193,12 +211,7 @@ int posix_stat(const char* path, PlatStat* out) {
         out->is_link = true;
         if (::stat(path, &st) != 0) return 0;  // points nowhere
     }
-    out->is_dir = S_ISDIR(st.st_mode);
-    out->size = (uint64_t)st.st_size;
-    out->device = (uint64_t)st.st_dev;
-    out->inode = (uint64_t)st.st_ino;
-    out->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-    out->ctime_ns = (int64_t)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+    fill_stat(st, out);
     return 0;
 }
 
@@ -296,6 +309,7 @@ const PlatFiles PLAT_POSIX_FILES = {
     posix_create_followed,
     posix_rename_followed,
     posix_open_printer_own,
+    posix_fstat,
 };
 
 std::string plat_link_refusal(const std::string& path) {

@@ -88,6 +88,8 @@ struct PlatFiles {
     // open_printer for the printer file of the books' folder (PRINTER.TXT
     // when no printer is set): a regular file, never through a link.
     int (*open_printer_own)(const char* path, int* fd);
+    // stat of an open file: which file the descriptor holds, as it stands.
+    int (*fstat)(int fd, PlatStat* st);
 };
 
 // A device or pipe that takes nothing (the DOS "drive not ready").

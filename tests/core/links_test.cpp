@@ -238,3 +238,30 @@ TEST(CraftedJournal, ShouldBeRefusedAndSetAsideByTheRepair) {
         EXPECT_EQ(run_tool(books, "--check").rc, 0);
     }
 }
+
+// A change a killed program left half done, met by a command that only
+// reads: it says so and what undoes it, and exits 1; --check undoes it and
+// the command then reads the books.
+TEST(CutShortChange, ShouldBeNamedByTheReadersWithWhatUndoesIt) {
+    ScratchDir books;
+    make_books(books);
+    const std::string reg = e2e::read_file(books.file("REGISTER.DAT"));
+    // The length REGISTER.DAT had and its first bytes, as a change about
+    // to write there would have journaled them.
+    e2e::write_file(books.file("CASHWRIGHT.JNL"),
+                    journal({{2, "REGISTER.DAT", reg.size(), ""}, {1, "REGISTER.DAT", 0, reg.substr(0, 16)}}));
+    for (const char* cmd : {"report register", "export --format ledger"}) {
+        SCOPED_TRACE(cmd);
+        const Ran r = run_tool(books, cmd);
+        EXPECT_EQ(r.rc, 1) << r.out;
+        EXPECT_NE(r.out.find("a change to the books was cut short (CASHWRIGHT.JNL holds it); `cashwright --check` or "
+                             "the program undoes it"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("UNABLE TO ROLLBACK"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(run_tool(books, "--check").rc, 0);
+    EXPECT_FALSE(fs::exists(books.file("CASHWRIGHT.JNL")));
+    EXPECT_EQ(e2e::read_file(books.file("REGISTER.DAT")), reg);
+    EXPECT_EQ(run_tool(books, "report register").rc, 0);
+}
