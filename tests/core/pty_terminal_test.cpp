@@ -58,7 +58,9 @@ bool start(TmuxServer& tm, const ScratchDir& dir, int rows) {
 std::string without_today(std::string pane) {
     for (size_t at = pane.find("Edit Mode"); at != std::string::npos && at + 2 < pane.size(); at++) {
         if (pane[at] == '\n') break;
-        if (pane[at + 2] == '/' && pane.compare(at + 5, 1, "/") == 0 && std::isdigit((unsigned char)pane[at])) {
+        // A month of one digit is shown with a blank before it (" 1/05/27").
+        if (pane[at + 2] == '/' && pane.compare(at + 5, 1, "/") == 0 && std::isdigit((unsigned char)pane[at + 1]) &&
+            (pane[at] == ' ' || std::isdigit((unsigned char)pane[at]))) {
             pane.replace(at, 8, "MM/DD/YY");
             break;
         }
