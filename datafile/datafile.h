@@ -416,6 +416,10 @@ bool df_clean_matches(const DataFile& f);
 // inside a group (the journal must still undo it), after a halt, or when a
 // journal is left; false then, and when the record could not be written.
 bool df_close_clean(DataFile* const* files, int n);
+// The one line of a link that kept the last df_close_clean from writing
+// the record ("" when none did): the program says it once the screen is
+// put back.
+const std::string& df_clean_refusal();
 
 // Whether another program (another copy of this one) has the file open for
 // writing. Reads nothing; a missing file is not held.

@@ -44,6 +44,8 @@ struct CleanEntry {
 // What the last run left, taken at this start; empty when there was none
 // or it was not sound.
 std::vector<CleanEntry> g_taken;
+// Why the last record was not written, when a link stood in its way.
+std::string g_refusal;
 
 uint32_t fnv1a(std::string_view s) {
     uint32_t h = 2166136261u;
@@ -174,11 +176,15 @@ int write_record(const std::string& text) {
     const std::string path = dir_path(DF_CLEAN_NAME);
     const std::string temp = path + DF_BUILD_TEMP_SUFFIX;
     int fd = -1;
-    if (int e = pf.create(temp.c_str(), &fd); e) return e;
+    if (int e = pf.create(temp.c_str(), &fd); e) {
+        if (e == PLAT_SYMBOLIC_LINK) g_refusal = plat_link_refusal(temp);
+        return e;
+    }
     int e = pf.pwrite(fd, text.data(), text.size(), 0);
     if (!e && df_sync() != DF_SYNC_OFF) e = pf.fsync(fd);
     pf.close(fd);
     if (!e) e = pf.rename(temp.c_str(), path.c_str());
+    if (e == PLAT_SYMBOLIC_LINK) g_refusal = plat_link_refusal(path);
     if (e) pf.unlink(temp.c_str());
     return e;
 }
@@ -238,10 +244,13 @@ bool stands_as_left(const DataFile& f, std::vector<CleanEntry>* out) {
 
 }  // namespace
 
+const std::string& df_clean_refusal() { return g_refusal; }
+
 bool df_close_clean(DataFile* const* files, int n) {
     // Closing inside a group would make its half stay; left open, the
     // journal undoes it at the next start. After a halt nothing vouches
     // for the files.
+    g_refusal.clear();
     if (df_in_group() || G_LASTERROR.fatal_in_progress) return false;
     // Only files this run opened, as it left them, are vouched for: a key
     // file copied in while the program ran matches nothing the run holds.

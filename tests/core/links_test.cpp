@@ -108,8 +108,12 @@ TEST(PlantedLinks, ShouldNeverWriteOutsideTheBooksFolder) {
     };
     auto screens = [](const char* keys) { return [keys](const ScratchDir& d) { return run_screens(d, keys); }; };
     auto tool = [](const char* args) { return [args](const ScratchDir& d) { return run_tool(d, args); }; };
+    // In place of the file, when the first run left one.
     auto plain = [](const char* name) {
-        return [name](const ScratchDir& d, const std::string& outside) { link_to(outside, d, name); };
+        return [name](const ScratchDir& d, const std::string& outside) {
+            fs::remove(d.file(name));
+            link_to(outside, d, name);
+        };
     };
     auto notes = [](const ScratchDir& d, const std::string& outside) {
         link_to(outside, d, "notes.txt");
@@ -135,7 +139,10 @@ TEST(PlantedLinks, ShouldNeverWriteOutsideTheBooksFolder) {
          "CASHWRIGHT.JNL", jnl_line.c_str()},
         {"report command with a linked journal", plain("CASHWRIGHT.JNL"), tool("report register"), "CASHWRIGHT.JNL",
          jnl_line.c_str()},
-        {"quit in good order", plain("CASHWRIGHT.CLS.NEW"), screens(QUIT_AT_ONCE), "CASHWRIGHT.CLS.NEW", ""},
+        {"quit in good order", plain("CASHWRIGHT.CLS.NEW"), screens(QUIT_AT_ONCE), "CASHWRIGHT.CLS.NEW",
+         "CASHWRIGHT.CLS.NEW is a symbolic link; the program does not follow links"},
+        {"quit with the record linked", plain("CASHWRIGHT.CLS"), screens(QUIT_AT_ONCE), "CASHWRIGHT.CLS",
+         "CASHWRIGHT.CLS is a symbolic link; the program does not follow links"},
         {"start rebuilding a missing key", key_scratch, screens(QUIT_AT_ONCE), "REGISTER.K01.NEW",
          "REGISTER.K01.NEW is a symbolic link"},
         {"--check with a journal naming notes.txt", notes, tool("--check"), "notes.txt",
