@@ -20,8 +20,19 @@ int CHECK_FILES(const char* dir, bool repair) {
     // first OPEN would undo it: a slot written before its header, say, is
     // no damage of the file.
     if (int c = df_undo_unfinished_change(); c) {
-        std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
-        return 1;
+        // A journal that is not these books' own is never replayed; the
+        // repair moves it out of the way (kept, for whoever made it).
+        if (!(repair && df_journal_refused())) {
+            std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
+            return 1;
+        }
+        std::printf("%s\n", err_text_of(c).c_str());
+        std::string where;
+        if (int e = df_set_aside_journal(&where); e) {
+            std::printf("%s: not set aside (%s)\n", df_journal_path().c_str(), err_text_of(e <= 18 ? e : 14).c_str());
+            return 1;
+        }
+        std::printf("repair: %s set aside as %s, not replayed\n", DF_JOURNAL_NAME, where.c_str());
     }
     int problems = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {

@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
     print_settings_startup();
     if (std::string why; !opt.sync_given && !startup_apply_sync_setting(print_settings(), &why))
         std::fprintf(stderr, "cashwright: %s\n", why.c_str());
+    if (std::string why; !rc_apply_settings(print_settings(), &why))
+        std::fprintf(stderr, "cashwright: %s\n", why.c_str());
     df_set_data_dir(opt.data_dir);
     // The failure dump sits beside the data it describes.
     rt_dump_set_dir(opt.data_dir);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "datafile.h"
 #include "dump.h"
 #include "fatal.h"
 #include "headless.h"
@@ -52,6 +53,7 @@ void on_exit() {
         g_term_running = false;
         scr_terminal_close();
     }
+    if (!df_clean_refusal().empty()) std::fprintf(stderr, "cashwright: %s\n", df_clean_refusal().c_str());
 }
 
 // The script ran out while the program waits for a key: the run ends as
@@ -129,4 +131,7 @@ void end_command_at_stop(const char* message) {
 }
 }  // namespace
 
-void session_stops_end_command() { rt_set_stop_display(end_command_at_stop); }
+void session_stops_end_command() {
+    rt_set_stop_display(end_command_at_stop);
+    rt_set_fatal_ends_command(true);
+}

@@ -265,6 +265,13 @@ bool df_take_rollback_notice();
 // left), as the first OPEN does: for a check that reads the files' headers
 // before it opens them. 0, or the code that OPEN would give.
 [[nodiscard]] int df_undo_unfinished_change();
+// Whether the last undo (or OPEN) refused the journal as none of these
+// books' (it names another file, a region outside one, or is a link): it
+// is left as it is, never replayed.
+bool df_journal_refused();
+// Renames a refused journal out of the way (CASHWRIGHT.JNL.REFUSED, -2 and
+// on when taken); *where receives the new name. 0 or the system code.
+[[nodiscard]] int df_set_aside_journal(std::string* where);
 std::string df_journal_path();
 // Test support: forgets the journal and every open file as a program
 // killed at this point would, writing nothing.
@@ -409,6 +416,10 @@ bool df_clean_matches(const DataFile& f);
 // inside a group (the journal must still undo it), after a halt, or when a
 // journal is left; false then, and when the record could not be written.
 bool df_close_clean(DataFile* const* files, int n);
+// The one line of a link that kept the last df_close_clean from writing
+// the record ("" when none did): the program says it once the screen is
+// put back.
+const std::string& df_clean_refusal();
 
 // Whether another program (another copy of this one) has the file open for
 // writing. Reads nothing; a missing file is not held.

@@ -8,13 +8,37 @@
 #include "fatal.h"
 #include "files.h"
 #include "openfiles.h"
+#include "df_journal.h"
 
 int df_os_code(int dos) { return dos >= 1 && dos <= 18 ? dos : ERR_UNKNOWN_DOS_ERROR; }
 
-void df_os_stop(const std::string& path, int dos) {
-    err_set_os(df_os_code(dos), dos);
-    rt_fatal(path + " :" + std::to_string(dos), df_os_code(dos));
+int df_os_fail(const std::string& path, int dos) {
+    const std::string words = df_write_failure_words(dos);
+    if (dos == PLAT_SYMBOLIC_LINK) {
+        err_set_program(plat_link_refusal(path));
+        G_LASTERROR.os_errno = 0;  // the line says it all
+        return ERR_PROGRAM;
+    } else if (dos >= 1 && dos <= 18 && words == err_table_message(dos)) {
+        // The table says it already ("ACCESS DENIED"); callers test the code.
+        err_set_os(dos, dos);
+        return dos;
+    } else {
+        const size_t slash = path.find_last_of('/');
+        err_set_program((slash == std::string::npos ? path : path.substr(slash + 1)) + ": " + words);
+    }
+    G_LASTERROR.os_errno = dos;
+    return ERR_PROGRAM;
 }
+
+int df_open_fail(const std::string& path, int dos) {
+    if (dos == ERR_FILE_NOT_FOUND || dos == ERR_PATH_NOT_FOUND) {
+        err_set_os(dos, dos);
+        return dos;
+    }
+    return df_os_fail(path, dos);
+}
+
+void df_os_stop(const std::string& path, int dos) { rt_fatal(path, df_os_fail(path, dos)); }
 
 void df_stop(const std::string& text, int code) {
     err_set(code);

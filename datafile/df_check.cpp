@@ -150,7 +150,7 @@ bool df_header_sound(const FileDecl& decl, std::string* problem) {
     const PlatFiles& pf = plat_files();
     int fd = -1;
     if (int e = pf.open(path.c_str(), PLAT_OPEN_READ, &fd); e) {
-        *problem = path + ": " + err_text_of(df_os_code(e));
+        *problem = e == PLAT_SYMBOLIC_LINK ? plat_link_refusal(path) : path + ": " + df_write_failure_words(e);
         return false;
     }
     uint8_t b[DF_HEADER_SIZE];

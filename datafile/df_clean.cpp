@@ -5,7 +5,8 @@
 // journal left) writes DF_CLEAN_NAME in the data directory, one line per
 // data file and key file with what any write to it changes: its length,
 // its modification and change times to the nanosecond, its device and
-// inode. A start takes the record (reads it and removes it, so that a run
+// inode. Only a file the run opened, standing at the end exactly as the
+// run's own writes left it, gets its lines. A start takes the record (reads it and removes it, so that a run
 // that dies leaves none) and trusts a file only while every one of its
 // files still stands exactly as written down. A kill, an older program, a
 // file copied in or edited by hand each leave a file that no longer
@@ -25,6 +26,7 @@
 
 #include "datafile.h"
 #include "df_keyfile.h"
+#include "df_recfile.h"
 #include "errors.h"
 #include "files.h"
 
@@ -42,6 +44,8 @@ struct CleanEntry {
 // What the last run left, taken at this start; empty when there was none
 // or it was not sound.
 std::vector<CleanEntry> g_taken;
+// Why the last record was not written, when a link stood in its way.
+std::string g_refusal;
 
 uint32_t fnv1a(std::string_view s) {
     uint32_t h = 2166136261u;
@@ -172,11 +176,15 @@ int write_record(const std::string& text) {
     const std::string path = dir_path(DF_CLEAN_NAME);
     const std::string temp = path + DF_BUILD_TEMP_SUFFIX;
     int fd = -1;
-    if (int e = pf.create(temp.c_str(), &fd); e) return e;
+    if (int e = pf.create(temp.c_str(), &fd); e) {
+        if (e == PLAT_SYMBOLIC_LINK) g_refusal = plat_link_refusal(temp);
+        return e;
+    }
     int e = pf.pwrite(fd, text.data(), text.size(), 0);
     if (!e && df_sync() != DF_SYNC_OFF) e = pf.fsync(fd);
     pf.close(fd);
     if (!e) e = pf.rename(temp.c_str(), path.c_str());
+    if (e == PLAT_SYMBOLIC_LINK) g_refusal = plat_link_refusal(path);
     if (e) pf.unlink(temp.c_str());
     return e;
 }
@@ -209,23 +217,59 @@ bool df_clean_matches(const DataFile& f) {
     return true;
 }
 
+namespace {
+
+// The file the run opened, as its own writes left it: the descriptor still
+// holds exactly that (no one else wrote to it since), and the name still
+// names it (nothing was copied or moved in over it). *out receives what
+// the record would say of each of its files.
+bool stands_as_left(const DataFile& f, std::vector<CleanEntry>* out) {
+    const PlatFiles& pf = plat_files();
+    const DfState& s = *f.st;
+    auto own = [&](int fd, const std::string& path, const PlatStat& stamp) {
+        PlatStat held, named;
+        if (fd < 0 || !stamp.exists || pf.fstat(fd, &held) != 0 || !same_stamp(held, stamp)) return false;
+        if (pf.stat(path.c_str(), &named) != 0 || named.is_link || !same_stamp(named, stamp)) return false;
+        out->push_back({base_name(path), stamp});
+        return true;
+    };
+    if (!own(s.fd, s.path, s.stamp)) return false;
+    for (int i = 0; i < f.decl->n_keys; i++) {
+        if (f.decl->keys[i].attributes & KEY_ATTR_INDEX) continue;
+        const KfState& k = s.keys[(size_t)i];
+        if (!k.open || !own(k.fd, k.path, k.stamp)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::string& df_clean_refusal() { return g_refusal; }
+
 bool df_close_clean(DataFile* const* files, int n) {
     // Closing inside a group would make its half stay; left open, the
     // journal undoes it at the next start. After a halt nothing vouches
     // for the files.
+    g_refusal.clear();
     if (df_in_group() || G_LASTERROR.fatal_in_progress) return false;
+    // Only files this run opened, as it left them, are vouched for: a key
+    // file copied in while the program ran matches nothing the run holds.
+    std::vector<std::vector<CleanEntry>> own((size_t)n);
+    for (int i = 0; i < n; i++)
+        if (files[i]->st && !stands_as_left(*files[i], &own[(size_t)i])) own[(size_t)i].clear();
     for (int i = 0; i < n; i++)
         if (files[i]->st) CLOSE(*files[i]);
     const PlatFiles& pf = plat_files();
     PlatStat journal;
     if (pf.stat(df_journal_path().c_str(), &journal) != 0 || journal.exists) return false;
     std::vector<CleanEntry> entries;
-    for (int i = 0; i < n; i++) {
-        for (const std::string& p : paths_of(*files[i]->decl)) {
-            CleanEntry e{base_name(p), {}};
-            if (pf.stat(p.c_str(), &e.st) != 0 || !e.st.exists || e.st.is_dir) return false;
-            entries.push_back(std::move(e));
+    for (const std::vector<CleanEntry>& file : own) {
+        bool still = true;
+        for (const CleanEntry& e : file) {
+            PlatStat now;
+            still = still && pf.stat(dir_path(e.name).c_str(), &now) == 0 && same_stamp(now, e.st);
         }
+        if (still) entries.insert(entries.end(), file.begin(), file.end());
     }
     return write_record(format_record(entries)) == 0;
 }

@@ -162,6 +162,16 @@ const std::string& path_of_fd(int fd) {
     return none;
 }
 
+// What this run's own writes left of a file: the clean-close record
+// vouches for nothing else.
+void restamp(int fd) {
+    for (DfState* s : J.states) {
+        if (s->fd == fd && plat_files().fstat(fd, &s->stamp) != 0) s->stamp = PlatStat{};
+        for (KfState& k : s->keys)
+            if (k.fd == fd && plat_files().fstat(fd, &k.stamp) != 0) k.stamp = PlatStat{};
+    }
+}
+
 void close_journal();
 
 // A program that ends in good order leaves no journal behind.
@@ -313,6 +323,9 @@ void close_journal() {
             return e;
         }
     }
+    std::set<int> written;
+    for (const Pending& w : J.pending) written.insert(w.fd);
+    for (int fd : written) restamp(fd);
     J.pending.clear();
     return 0;
 }
@@ -347,6 +360,7 @@ void close_journal() {
 std::string failure_text(int dos) {
     std::string name = base_name(J.fail_path);
     if (name.empty()) name = "DATA FILE";
+    if (dos == PLAT_SYMBOLIC_LINK) return plat_link_refusal(name);
     if (const DfState* s = state_of_fd(J.fail_fd); s && s->read_only)
         return name + ": " + err_text_of(ERR_READ_ONLY) + ", NOT CHANGED";
     return name + ": " + df_write_failure_words(dos) + ", CHANGE UNDONE";
@@ -367,6 +381,7 @@ void undo_group() {
     }
     if (J.sync != DF_SYNC_OFF)
         for (int fd : J.touched) pf.fsync(fd);
+    for (int fd : J.touched) restamp(fd);
     if (J.fd >= 0) {
         pf.ftruncate(J.fd, 0);
         if (J.sync == DF_SYNC_FULL) pf.fsync(J.fd);
@@ -399,8 +414,12 @@ struct FileIo {
 std::string df_write_failure_words(int dos) {
     int en = plat_last_errno();
     bool errno_fits = en != 0 && plat_dos_error(en) == dos;
-    if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT))) return "DISK FULL";
+    if (dos == PLAT_SYMBOLIC_LINK) return "A SYMBOLIC LINK, NOT FOLLOWED";
+    if (dos == 39 || (errno_fits && (en == ENOSPC || en == EDQUOT || en == EFBIG))) return "DISK FULL";
     if (errno_fits && en == EROFS) return "DISK IS READ-ONLY";
+    // The table's own words where it has them (ACCESS DENIED, TOO MANY
+    // OPEN FILES), else the system's.
+    if (dos >= 1 && dos <= 18 && *err_table_message(dos)) return err_table_message(dos);
     if (errno_fits) return std::strerror(en);
     return err_text_of(df_os_code(dos));
 }
@@ -490,12 +509,141 @@ std::string df_journal_path() {
     return dir.back() == '/' ? dir + DF_JOURNAL_NAME : dir + "/" + DF_JOURNAL_NAME;
 }
 
+namespace {
+
+struct JnRecord {
+    uint8_t kind;
+    std::string name;
+    uint64_t off;
+    size_t at, n;
+    uint64_t limit = UINT64_MAX;  // REC_REGION: the length it is undone to (bytes past it go anyway)
+};
+
+// The records of the group a journal holds. A record cut short or failing
+// its checksum ends them: it was being written when the program ended,
+// and its region was not yet changed.
+std::vector<JnRecord> journal_records(const std::vector<uint8_t>& b) {
+    std::vector<JnRecord> recs;
+    if (b.size() < FILE_HEADER || std::memcmp(b.data(), FILE_MAGIC, sizeof FILE_MAGIC) != 0) return recs;
+    uint64_t group = le64(b.data() + 8);
+    size_t at = FILE_HEADER;
+    while (b.size() - at >= REC_FIXED + 4) {
+        const uint8_t* p = b.data() + at;
+        if (le32(p) != REC_MAGIC || le64(p + 4) != group) break;
+        size_t name_len = le16(p + 13);
+        size_t n = le32(p + 23);
+        if (name_len == 0 || b.size() - at < REC_FIXED + name_len + 4 || b.size() - at - REC_FIXED - name_len - 4 < n)
+            break;
+        size_t body = REC_FIXED + name_len + n;
+        if (le32(p + body) != checksum(p, body)) break;
+        recs.push_back(
+            {p[12], std::string((const char*)p + REC_FIXED, name_len), le64(p + 15), at + REC_FIXED + name_len, n});
+        at += body + 4;
+    }
+    return recs;
+}
+
+// The names the engine writes: a data file's or one of its key files',
+// letters, digits and . _ - only.
+bool plain_name(const std::string& n) {
+    if (n.empty() || n.size() > 64 || n == "." || n == "..") return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return false;
+    return true;
+}
+
+// A regular file of the engine's own, by what it holds: a data file
+// carries the signature at its start; a key file (.Knn, .Inn) sits
+// beside such a data file. *size is the file's length; *missing when
+// there is no file by the name (nothing to undo there).
+bool books_file(const std::string& dir, const std::string& name, uint64_t* size, bool* missing) {
+    const PlatFiles& pf = plat_files();
+    *missing = false;
+    auto signed_file = [&](const std::string& n, uint64_t* len) {
+        int fd = -1;
+        int e = pf.open((dir + n).c_str(), PLAT_OPEN_READ, &fd);
+        if (e) return e == ERR_FILE_NOT_FOUND ? 2 : 1;
+        uint8_t h[2] = {};
+        size_t got = 0;
+        bool ok =
+            pf.pread(fd, h, sizeof h, 0, &got) == 0 && got == 2 && le16(h) == DF_SIGNATURE && pf.fsize(fd, len) == 0;
+        pf.close(fd);
+        return ok ? 0 : 1;
+    };
+    const size_t dot = name.find_last_of('.');
+    const bool key_name =
+        dot != std::string::npos && name.size() - dot == 4 &&
+        (name[dot + 1] == 'K' || name[dot + 1] == 'I' || name[dot + 1] == 'k' || name[dot + 1] == 'i');
+    if (!key_name) {
+        int r = signed_file(name, size);
+        *missing = r == 2;
+        return r != 1;
+    }
+    uint64_t data_len = 0;
+    if (signed_file(name.substr(0, dot) + ".DAT", &data_len) != 0) return false;
+    int fd = -1;
+    int e = pf.open((dir + name).c_str(), PLAT_OPEN_READ, &fd);
+    if (e) {
+        *missing = e == ERR_FILE_NOT_FOUND;
+        return *missing;
+    }
+    bool ok = pf.fsize(fd, size) == 0;
+    pf.close(fd);
+    return ok;
+}
+
+// Why the records are not the books' own to replay ("" when they are):
+// every name one of the books' files, every file's length recorded before
+// its regions, no length beyond what the file and the journal's bytes for
+// it make up. Regions get the length they are undone to.
+std::string journal_refusal(const std::string& dir, std::vector<JnRecord>* recs) {
+    struct Seen {
+        bool missing = false;
+        uint64_t size = 0, recorded = 0, limit = UINT64_MAX;
+        bool sized = false;
+    };
+    std::map<std::string, Seen> files;
+    for (JnRecord& r : *recs) {
+        if ((r.kind != REC_REGION && r.kind != REC_LENGTH) || !plain_name(r.name))
+            return "a name no file of the books has";
+        auto [it, fresh] = files.try_emplace(r.name);
+        Seen& f = it->second;
+        if (fresh && !books_file(dir, r.name, &f.size, &f.missing)) return r.name;
+        if (r.kind == REC_LENGTH) {
+            f.sized = true;
+            f.limit = r.off;
+            continue;
+        }
+        if (!f.sized || r.off > (1ull << 48)) return r.name;
+        r.limit = f.limit;
+        f.recorded += r.n;
+    }
+    for (const JnRecord& r : *recs) {
+        const Seen& f = files[r.name];
+        if (r.kind == REC_LENGTH && !f.missing && r.off > f.size + f.recorded) return r.name;
+    }
+    return "";
+}
+
+bool g_refused = false;
+
+}  // namespace
+
 int jn_recover() {
     if (J.fd >= 0) return 0;
+    g_refused = false;
     const PlatFiles& pf = plat_files();
     std::string path = df_journal_path();
     PlatStat st;
-    if (pf.stat(path.c_str(), &st) != 0 || !st.exists || st.size == 0) return 0;
+    if (pf.stat(path.c_str(), &st) != 0 || !st.exists) return 0;
+    if (st.is_link) {
+        g_refused = true;
+        err_set_program(plat_link_refusal(path) + "; `cashwright --check --repair` sets it aside");
+        return ERR_PROGRAM;
+    }
+    if (st.size == 0) return 0;
     int fd = -1;
     // A reader that may not write (a report from the command line) still
     // needs to know whether the books are half changed.
@@ -521,37 +669,26 @@ int jn_recover() {
         return ERR_UNABLE_TO_ROLLBACK;
     }
     b.resize(got);
-    struct Rec {
-        uint8_t kind;
-        std::string name;
-        uint64_t off;
-        size_t at, n;
-    };
-    std::vector<Rec> recs;
-    if (b.size() >= FILE_HEADER && std::memcmp(b.data(), FILE_MAGIC, sizeof FILE_MAGIC) == 0) {
-        uint64_t group = le64(b.data() + 8);
-        size_t at = FILE_HEADER;
-        while (b.size() - at >= REC_FIXED + 4) {
-            const uint8_t* p = b.data() + at;
-            if (le32(p) != REC_MAGIC || le64(p + 4) != group) break;
-            size_t name_len = le16(p + 13);
-            size_t n = le32(p + 23);
-            if (name_len == 0 || b.size() - at < REC_FIXED + name_len + 4 ||
-                b.size() - at - REC_FIXED - name_len - 4 < n)
-                break;
-            size_t body = REC_FIXED + name_len + n;
-            if (le32(p + body) != checksum(p, body)) break;
-            Rec r{p[12], std::string((const char*)p + REC_FIXED, name_len), le64(p + 15), at + REC_FIXED + name_len, n};
-            if ((r.kind != REC_REGION && r.kind != REC_LENGTH) || r.name.find('/') != std::string::npos ||
-                r.name == "." || r.name == "..")
-                break;
-            recs.push_back(std::move(r));
-            at += body + 4;
-        }
-    }
-    if (!can_write) return recs.empty() ? 0 : ERR_UNABLE_TO_ROLLBACK;
+    std::vector<JnRecord> recs = journal_records(b);
     std::string dir = df_data_dir();
     if (!dir.empty() && dir.back() != '/') dir += '/';
+    // Books handed over by someone else may come with a journal made to
+    // write elsewhere: it is replayed only when it speaks of nothing but
+    // the books' own files and the bytes inside them.
+    if (std::string bad = journal_refusal(dir, &recs); !bad.empty()) {
+        g_refused = true;
+        err_set_program(std::string(DF_JOURNAL_NAME) + " is no journal of these books (" + bad +
+                        "); it is not replayed: `cashwright --check --repair` sets it aside");
+        return ERR_PROGRAM;
+    }
+    if (!can_write) {
+        if (recs.empty()) return 0;
+        // A reader (report, export) cannot undo it and must not read half
+        // of a change: it says what the user can do.
+        err_set_program("a change to the books was cut short (" + std::string(DF_JOURNAL_NAME) +
+                        " holds it); `cashwright --check` or the program undoes it");
+        return ERR_PROGRAM;
+    }
     std::vector<FileIo> files;
     auto file_fd = [&](const std::string& name) -> int {
         for (FileIo& f : files)
@@ -567,6 +704,8 @@ int jn_recover() {
     };
     int result = 0;
     for (auto it = recs.rbegin(); it != recs.rend() && !result; ++it) {
+        // Bytes past the length the file goes back to are cut anyway.
+        if (it->kind == REC_REGION && it->off >= it->limit) continue;
         int ffd = file_fd(it->name);
         // A file that is gone has nothing left to undo.
         if (ffd < 0) {
@@ -574,7 +713,8 @@ int jn_recover() {
             result = ERR_UNABLE_TO_ROLLBACK;
             break;
         }
-        int e = it->kind == REC_REGION ? pf.pwrite(ffd, b.data() + it->at, it->n, it->off) : pf.ftruncate(ffd, it->off);
+        const size_t n = it->kind == REC_REGION ? (size_t)std::min<uint64_t>(it->n, it->limit - it->off) : 0;
+        int e = it->kind == REC_REGION ? pf.pwrite(ffd, b.data() + it->at, n, it->off) : pf.ftruncate(ffd, it->off);
         if (e) {
             err_set_os(df_os_code(e), e);
             result = ERR_UNABLE_TO_ROLLBACK;
@@ -593,6 +733,24 @@ int jn_recover() {
     pf.unlink(path.c_str());
     if (!recs.empty()) J.notice = true;
     return 0;
+}
+
+bool df_journal_refused() { return g_refused; }
+
+int df_set_aside_journal(std::string* where) {
+    const PlatFiles& pf = plat_files();
+    const std::string path = df_journal_path();
+    for (int i = 1; i < 1000; i++) {
+        std::string to = path + ".REFUSED" + (i > 1 ? "-" + std::to_string(i) : "");
+        PlatStat st;
+        if (int e = pf.stat(to.c_str(), &st); e) return e;
+        if (st.exists) continue;
+        if (int e = pf.rename(path.c_str(), to.c_str()); e) return e;
+        *where = to;
+        g_refused = false;
+        return 0;
+    }
+    return 80;
 }
 
 // ---- Public ----

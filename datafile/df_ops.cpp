@@ -289,7 +289,7 @@ void CREATE(DataFile& f) {
     const PlatFiles& pf = plat_files();
     int fd = -1;
     if (int e = pf.create(path.c_str(), &fd); e) {
-        err_set_os(df_os_code(e), e);
+        (void)df_open_fail(path, e);
         return;
     }
     DfHeader h = df_header_for(d);

@@ -76,10 +76,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     int e = pf.open(path.c_str(), PLAT_OPEN_RDWR, &fd);
     if (e) {
         int e2 = pf.open(path.c_str(), PLAT_OPEN_READ, &fd);
-        if (e2) {
-            err_set_os(df_os_code(e), e);
-            return df_os_code(e);
-        }
+        if (e2) return df_open_fail(path, e);
         read_only = true;
     }
     if (df_path_in_use(path)) {
@@ -95,6 +92,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
         err_set_os(ERR_ACCESS_DENIED, OS_SHARING_VIOLATION);
         return ERR_ACCESS_DENIED;
     }
+    if (pf.fstat(fd, &s->stamp) != 0) s->stamp = PlatStat{};
     OpenFileEntry entry;
     entry.handle = fd;
     entry.path = path;

@@ -66,10 +66,7 @@ void close_text(TextFile& t) {
     int e = pf.open(t.name.c_str(), PLAT_OPEN_RDWR, &fd);
     if (e) e = pf.open(t.name.c_str(), PLAT_OPEN_WRITE, &fd);
     if (e) e = pf.open(t.name.c_str(), PLAT_OPEN_READ, &fd);
-    if (e) {
-        err_set_os(df_os_code(e), e);
-        return df_os_code(e);
-    }
+    if (e) return df_open_fail(t.name, e);
     t.st = new TfState();
     t.st->fd = fd;
     t.st->path = t.name;
@@ -115,7 +112,7 @@ void CREATE(TextFile& t) {
     }
     int fd = -1;
     if (int e = plat_files().create(t.name.c_str(), &fd); e) {
-        err_set_os(df_os_code(e), e);
+        (void)df_open_fail(t.name, e);
         return;
     }
     plat_files().close(fd);
@@ -248,10 +245,11 @@ void COPY(TextFile& t, const std::string& name) {
     if (df_same_file(dest, t.name)) return;
     int in = -1, out = -1;
     if (int e = pf.open(t.name.c_str(), PLAT_OPEN_READ, &in); e) {
-        err_set_os(df_os_code(e), e);
+        (void)df_open_fail(t.name, e);
         return;
     }
-    if (int e = pf.create(dest.c_str(), &out); e) {
+    // The destination is a name the user typed: a link there is theirs.
+    if (int e = pf.create_followed(dest.c_str(), &out); e) {
         pf.close(in);
         err_set_os(df_os_code(e), e);
         return;

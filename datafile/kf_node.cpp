@@ -65,8 +65,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
     int fd = -1;
     if (int e = pf.open(path.c_str(), read_only ? PLAT_OPEN_READ : PLAT_OPEN_RDWR, &fd); e) {
         if (e == ERR_FILE_NOT_FOUND) return ERR_KEY_MUST_BE_REBUILT;
-        err_set_os(df_os_code(e), e);
-        return df_os_code(e);
+        return df_open_fail(path, e);
     }
     uint8_t b[KF_HEADER_USED];
     size_t got = 0;
@@ -96,6 +95,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
     k.cache.clear();
     k.cached = 0;
     k.open = true;
+    if (pf.fstat(fd, &k.stamp) != 0) k.stamp = PlatStat{};
     OpenFileEntry entry;
     entry.handle = fd;
     entry.path = path;

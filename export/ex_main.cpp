@@ -91,7 +91,7 @@ bool parse(int argc, char** argv, ExOptions* o, std::string* why) {
 }
 
 [[noreturn]] void fatal_to_stderr(const std::string& text, int code) {
-    std::fprintf(stderr, "cashwright export: %s (error %d)\n", text.c_str(), code);
+    std::fprintf(stderr, "cashwright export: %s\n", rt_fatal_line(text, code).c_str());
     std::exit(1);
 }
 

@@ -5,6 +5,7 @@
 // has a transaction without its date, amount or identity, and keeps the
 // posting day as the bank wrote it (the library turns dates into instants
 // of time, which a time zone can move to the next or previous day).
+#include <algorithm>
 #include <libofx/libofx.h>
 
 #include <cstdlib>
@@ -61,10 +62,13 @@ std::string trimmed(std::string_view v) {
 
 // The elements of the file in order, with the value that follows a start
 // tag up to the next tag.
+constexpr size_t OFX_MAX_DEPTH = 64;
+
 bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
     int line = 1;
     size_t i = 0;
     bool in_trn = false, in_ledger = false, in_acctfrom = false;
+    std::vector<std::string> open;  // the aggregates around the tag
     auto count_lines = [&](size_t from, size_t to) {
         for (size_t k = from; k < to && k < t.size(); k++)
             if (t[k] == '\n') line++;
@@ -91,6 +95,21 @@ bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
         for (char c : tag) name.push_back((char)std::toupper((unsigned char)c));
         const size_t next = t.find('<', i);
         const std::string value = trimmed(t.substr(i, (next == std::string_view::npos ? t.size() : next) - i));
+        // How deep the aggregates go: an element with a value is a leaf (its
+        // end tag optional in OFX 1), one without opens an aggregate, and an
+        // end tag closes up to its own aggregate. No bank nests deeper than
+        // a few levels; the statement library reads a deep file for minutes.
+        if (closing) {
+            auto at = std::find(open.rbegin(), open.rend(), name);
+            if (at != open.rend()) open.erase(std::prev(at.base()), open.end());
+        } else if (value.empty() && t[gt - 1] != '/') {
+            open.push_back(name);
+            if (open.size() > OFX_MAX_DEPTH) {
+                *err = "line " + std::to_string(tag_line) + ": the statement is nested deeper than " +
+                       std::to_string(OFX_MAX_DEPTH) + " levels, as no bank writes one; it is not read";
+                return false;
+            }
+        }
         if (closing) {
             if (name == "STMTTRN" && in_trn) {
                 s->trns.back().closed = true;

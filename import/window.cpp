@@ -12,6 +12,7 @@
 #include <string>
 
 #include "errors.h"
+#include "files.h"
 #include "fixstr.h"
 #include "import.h"
 #include "imports.h"
@@ -22,6 +23,17 @@
 #include "winbuild.h"
 
 namespace {
+
+// The column map is kept beside the books: a file of the program's own,
+// never written through a link planted there.
+int write_map_file(const std::string& path, const std::string& text) {
+    const PlatFiles& pf = plat_files();
+    int fd = -1;
+    if (int e = pf.create(path.c_str(), &fd); e) return e;
+    int e = pf.pwrite(fd, text.data(), text.size(), 0);
+    int c = pf.close(fd);
+    return e ? e : c;
+}
 
 // ---------------------------------------------------------------- the form
 
@@ -300,11 +312,8 @@ bool ask_map(const std::string& name, ImpCsvMap* out, FormValues& form) {
             scr_select(M_DATE);
             continue;
         }
-        std::ofstream f(imp_map_path(name), std::ios::binary | std::ios::trunc);
-        f << imp_map_text(map);
-        f.close();
-        if (!f) {
-            show_error(form, "cannot write the column map " + name);
+        if (int e = write_map_file(imp_map_path(name), imp_map_text(map)); e) {
+            show_error(form, e == PLAT_SYMBOLIC_LINK ? plat_link_refusal(name) : "cannot write the column map " + name);
             scr_beep();
             break;
         }

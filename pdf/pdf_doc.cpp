@@ -151,7 +151,8 @@ void pdf_doc_discard(PdfDoc& doc) {
 int pdf_write_file(const std::string& path, const std::string& pdf) {
     const PlatFiles& f = plat_files();
     int fd = -1;
-    int rc = f.create(path.c_str(), &fd);
+    // A path the user gave (-o, a Disk copy): a link there is theirs.
+    int rc = f.create_followed(path.c_str(), &fd);
     if (rc != 0) return rc;
     rc = f.pwrite(fd, pdf.data(), pdf.size(), 0);
     if (rc == 0) rc = f.fsync(fd);

@@ -42,6 +42,8 @@ int plat_dos_error(int e) {
             return 33;
         case ENAMETOOLONG:
             return 206;
+        case ELOOP:
+            return PLAT_SYMBOLIC_LINK;
         default:
             return 31;
     }
@@ -58,28 +60,70 @@ int last_dos() {
     return plat_dos_error(errno);
 }
 
-int posix_open(const char* path, PlatOpenMode mode, int* fd) {
-    int flags = O_CLOEXEC;
-    if (mode == PLAT_OPEN_READ) flags |= O_RDONLY;
-    if (mode == PLAT_OPEN_WRITE) flags |= O_WRONLY;
-    if (mode == PLAT_OPEN_RDWR) flags |= O_RDWR;
-    int r = ::open(path, flags);
-    if (r < 0) return last_dos();
+int access_flags(PlatOpenMode mode) {
+    if (mode == PLAT_OPEN_WRITE) return O_WRONLY;
+    if (mode == PLAT_OPEN_RDWR) return O_RDWR;
+    return O_RDONLY;
+}
+
+// What a descriptor just opened must be: a regular file (a directory, a
+// device or a pipe is no file of the books). Closed when it is not.
+int keep_if_regular(int r, bool own, int* fd) {
     struct stat st {};
-    if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(r, &st) != 0) {
+        int e = last_dos();
         ::close(r);
-        return 5;  // a directory is no file to open
+        return e;
+    }
+    if (S_ISDIR(st.st_mode) || (own && !S_ISREG(st.st_mode))) {
+        ::close(r);
+        g_last_errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        return 5;
+    }
+    // Opened without waiting (a pipe planted under a book's name would
+    // hold the open for ever); the file itself is used with waits.
+    if (own) {
+        int fl = fcntl(r, F_GETFL);
+        if (fl >= 0) (void)fcntl(r, F_SETFL, fl & ~O_NONBLOCK);
     }
     *fd = r;
     return 0;
 }
 
+// The name is a symbolic link (or the open ran into one): the refusal.
+int link_refused() {
+    g_last_errno = ELOOP;
+    return PLAT_SYMBOLIC_LINK;
+}
+
+int open_as(const char* path, int flags, bool own, int* fd) {
+    if (own) flags |= O_NOFOLLOW | O_NONBLOCK;
+    int r = ::open(path, flags | O_CLOEXEC, 0644);
+    if (r < 0) return errno == ELOOP ? link_refused() : last_dos();
+    return keep_if_regular(r, own, fd);
+}
+
+int posix_open(const char* path, PlatOpenMode mode, int* fd) { return open_as(path, access_flags(mode), true, fd); }
+
+int posix_open_followed(const char* path, PlatOpenMode mode, int* fd) {
+    return open_as(path, access_flags(mode), false, fd);
+}
+
+// Truncated only once it is known to be a regular file of its own: O_TRUNC
+// at the open would empty whatever a planted name stands for.
 int posix_create(const char* path, int* fd) {
-    int r = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (r < 0) return last_dos();
+    int r = -1;
+    if (int e = open_as(path, O_RDWR | O_CREAT, true, &r); e) return e;
+    if (::ftruncate(r, 0) != 0) {
+        int e = last_dos();
+        ::close(r);
+        return e;
+    }
     *fd = r;
     return 0;
 }
+
+int posix_create_followed(const char* path, int* fd) { return open_as(path, O_RDWR | O_CREAT | O_TRUNC, false, fd); }
 
 int posix_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
     size_t done = 0;
@@ -129,15 +173,15 @@ int posix_fsize(int fd, uint64_t* size) {
 
 int posix_close(int fd) { return ::close(fd) == 0 ? 0 : last_dos(); }
 int posix_unlink(const char* path) { return ::unlink(path) == 0 ? 0 : last_dos(); }
-int posix_rename(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : last_dos(); }
+int posix_rename_followed(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : last_dos(); }
 
-int posix_stat(const char* path, PlatStat* out) {
+int posix_rename(const char* from, const char* to) {
     struct stat st {};
-    *out = PlatStat{};
-    if (::stat(path, &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return 0;
-        return last_dos();
-    }
+    if (::lstat(to, &st) == 0 && S_ISLNK(st.st_mode)) return link_refused();
+    return posix_rename_followed(from, to);
+}
+
+void fill_stat(const struct stat& st, PlatStat* out) {
     out->exists = true;
     out->is_dir = S_ISDIR(st.st_mode);
     out->size = (uint64_t)st.st_size;
@@ -145,6 +189,29 @@ int posix_stat(const char* path, PlatStat* out) {
     out->inode = (uint64_t)st.st_ino;
     out->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
     out->ctime_ns = (int64_t)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+int posix_fstat(int fd, PlatStat* out) {
+    struct stat st {};
+    *out = PlatStat{};
+    if (::fstat(fd, &st) != 0) return last_dos();
+    fill_stat(st, out);
+    return 0;
+}
+
+int posix_stat(const char* path, PlatStat* out) {
+    struct stat st {};
+    *out = PlatStat{};
+    if (::lstat(path, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return 0;
+        return last_dos();
+    }
+    out->exists = true;
+    if (S_ISLNK(st.st_mode)) {
+        out->is_link = true;
+        if (::stat(path, &st) != 0) return 0;  // points nowhere
+    }
+    fill_stat(st, out);
     return 0;
 }
 
@@ -163,17 +230,27 @@ int posix_map(int fd, uint64_t off, size_t len, const uint8_t** at) {
 
 int posix_unmap(const uint8_t* at, size_t len) { return ::munmap(const_cast<uint8_t*>(at), len) == 0 ? 0 : last_dos(); }
 
-int posix_open_printer(const char* path, int* fd) {
-    int r = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (r < 0) return errno == ENXIO ? PLAT_NOT_READY : last_dos();
+int printer_as(const char* path, bool own, int* fd) {
+    int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+    if (own) flags |= O_NOFOLLOW;
+    int r = ::open(path, flags, 0644);
+    if (r < 0) {
+        // No reader on a pipe: a printer that is not ready, or no file of
+        // the program's own.
+        if (errno == ENXIO) return own ? 5 : PLAT_NOT_READY;
+        return errno == ELOOP ? link_refused() : last_dos();
+    }
     struct stat st {};
-    if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(r, &st) == 0 && (S_ISDIR(st.st_mode) || (own && !S_ISREG(st.st_mode)))) {
         ::close(r);
         return 5;
     }
     *fd = r;
     return 0;
 }
+
+int posix_open_printer(const char* path, int* fd) { return printer_as(path, false, fd); }
+int posix_open_printer_own(const char* path, int* fd) { return printer_as(path, true, fd); }
 
 int posix_write(int fd, const void* buf, size_t n, int wait_ms, size_t* written) {
     size_t& done = *written;
@@ -200,7 +277,7 @@ int posix_write(int fd, const void* buf, size_t n, int wait_ms, size_t* written)
 }
 
 int posix_create_new(const char* path, int* fd) {
-    int r = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int r = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (r < 0) return last_dos();
     *fd = r;
     return 0;
@@ -211,12 +288,38 @@ const PlatFiles* g_files = &PLAT_POSIX_FILES;
 }  // namespace
 
 const PlatFiles PLAT_POSIX_FILES = {
-    posix_open,  posix_create, posix_pread,        posix_pwrite, posix_fsync,      posix_ftruncate,
-    posix_fsize, posix_close,  posix_unlink,       posix_rename, posix_stat,       posix_lock,
-    posix_map,   posix_unmap,  posix_open_printer, posix_write,  posix_create_new,
+    posix_open,
+    posix_create,
+    posix_pread,
+    posix_pwrite,
+    posix_fsync,
+    posix_ftruncate,
+    posix_fsize,
+    posix_close,
+    posix_unlink,
+    posix_rename,
+    posix_stat,
+    posix_lock,
+    posix_map,
+    posix_unmap,
+    posix_open_printer,
+    posix_write,
+    posix_create_new,
+    posix_open_followed,
+    posix_create_followed,
+    posix_rename_followed,
+    posix_open_printer_own,
+    posix_fstat,
 };
 
+std::string plat_link_refusal(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name + " is a symbolic link; the program does not follow links in the books' folder";
+}
+
 int plat_last_errno() { return g_last_errno; }
+void plat_set_last_errno(int errno_value) { g_last_errno = errno_value; }
 
 size_t plat_map_granule() {
     static const size_t granule = [] {

@@ -7,17 +7,29 @@
 // errno lives here and nowhere else:
 //   ENOENT 2, ENOTDIR 3, EMFILE/ENFILE 4, EACCES/EPERM/EROFS 5, EBADF 6,
 //   ENOMEM 8; numbers above 18 for the rest (ENOSPC 39, EEXIST 80,
-//   EINVAL 87, lock conflicts 33, ENAMETOOLONG 206, anything else 31).
+//   EINVAL 87, lock conflicts 33, ENAMETOOLONG 206, a symbolic link where a
+//   file of the program's own should be (ELOOP) 1921, anything else 31).
+//
+// Books come from other people (a stick, a mail): a symbolic link planted
+// in the books' folder would make the program write wherever it points. So
+// open, create, create_new, rename and open_printer_own never follow one
+// and take only regular files; the *_followed entries are for the paths a
+// user typed (a Disk copy, --printer FILE, the settings file), where a link
+// is the user's own choice.
 #pragma once
 
 #include <cstddef>  // size_t
 #include <cstdint>  // uint64_t
+#include <string>
 
 enum PlatOpenMode { PLAT_OPEN_READ, PLAT_OPEN_WRITE, PLAT_OPEN_RDWR };
 
 struct PlatStat {
     bool exists = false;
     bool is_dir = false;
+    // The name itself is a symbolic link; the other fields describe what
+    // it points to (nothing, for a link that points nowhere).
+    bool is_link = false;
     uint64_t size = 0;
     // Which file it is: two paths name the same file when both match.
     uint64_t device = 0;
@@ -30,9 +42,9 @@ struct PlatStat {
 };
 
 struct PlatFiles {
-    // An existing file; *fd receives the descriptor.
+    // An existing regular file; *fd receives the descriptor.
     int (*open)(const char* path, PlatOpenMode mode, int* fd);
-    // Creates or truncates, opened read-write.
+    // Creates or truncates a regular file, opened read-write.
     int (*create)(const char* path, int* fd);
     // *got receives the bytes read; fewer than n at end of file is no error.
     int (*pread)(int fd, void* buf, size_t n, uint64_t off, size_t* got);
@@ -43,8 +55,10 @@ struct PlatFiles {
     int (*fsize)(int fd, uint64_t* size);
     int (*close)(int fd);
     int (*unlink)(const char* path);
+    // Refused (1921) when the name it would replace is a symbolic link.
     int (*rename)(const char* from, const char* to);
-    // A missing path is no error: st->exists is false.
+    // A missing path is no error: st->exists is false. A symbolic link is
+    // followed (st->is_link says so).
     int (*stat)(const char* path, PlatStat* st);
     // Advisory lock of the whole file, never waiting: exclusive for a file
     // opened to be written, shared for one opened to be read. 33 when
@@ -64,12 +78,27 @@ struct PlatFiles {
     // nothing; PLAT_NOT_READY when that time passed without a byte taken.
     // *written receives the bytes taken, also when it fails.
     int (*write)(int fd, const void* buf, size_t n, int wait_ms, size_t* written);
-    // Creates a file that does not exist yet: 80 when it does.
+    // Creates a file that does not exist yet: 80 when it does (a link
+    // there included).
     int (*create_new)(const char* path, int* fd);
+    // The entries above for a path the user typed: links followed.
+    int (*open_followed)(const char* path, PlatOpenMode mode, int* fd);
+    int (*create_followed)(const char* path, int* fd);
+    int (*rename_followed)(const char* from, const char* to);
+    // open_printer for the printer file of the books' folder (PRINTER.TXT
+    // when no printer is set): a regular file, never through a link.
+    int (*open_printer_own)(const char* path, int* fd);
+    // stat of an open file: which file the descriptor holds, as it stands.
+    int (*fstat)(int fd, PlatStat* st);
 };
 
 // A device or pipe that takes nothing (the DOS "drive not ready").
 constexpr int PLAT_NOT_READY = 21;
+// A symbolic link where the program keeps a file of its own: refused,
+// nothing written. (A device, a pipe or a directory there is 5.)
+constexpr int PLAT_SYMBOLIC_LINK = 1921;
+// The one line that names it: "REGISTER.K01 is a symbolic link; ...".
+std::string plat_link_refusal(const std::string& path);
 
 // What map offsets are multiples of (the page size).
 size_t plat_map_granule();
@@ -86,6 +115,9 @@ int plat_dos_error(int errno_value);
 // table failed without one): tells a read-only disk from a refused file
 // and gives the system's own wording of anything else.
 int plat_last_errno();
+// What a table of a test's own does to stand for a system call that failed
+// with the errno: the words then read as for the real failure.
+void plat_set_last_errno(int errno_value);
 // Whether a name is one the file system can hold (no NUL, not empty, each
 // part at most 255 bytes).
 bool plat_name_acceptable(const char* path);

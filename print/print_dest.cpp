@@ -27,15 +27,17 @@ void drop_held() {
     g_held = Held{};
 }
 
-int file_status(const std::string& path, int wait_ms, std::string* why) {
+int file_status(const std::string& path, int wait_ms, bool own, std::string* why) {
     drop_held();
     int fd = -1;
-    int rc = print_open_printer(path, wait_ms, &fd);
+    int rc = print_open_printer(path, wait_ms, &fd, own);
     if (rc == 0) {
         g_held = {path, fd};
         return 0;
     }
-    *why = rc == PLAT_NOT_READY ? path + " takes nothing" : path + " cannot be opened";
+    *why = rc == PLAT_NOT_READY       ? path + " takes nothing"
+           : rc == PLAT_SYMBOLIC_LINK ? plat_link_refusal(path)
+                                      : path + " cannot be opened";
     return rc;
 }
 
@@ -124,7 +126,7 @@ int print_dest_status(const PrintDest& dest, std::string* why) {
     why->clear();
     switch (dest.kind) {
         case PD_FILE:
-            return file_status(dest.target, print_config().wait_ms, why);
+            return file_status(dest.target, print_config().wait_ms, dest.own, why);
         case PD_PDF:
             return pdf_dir_status(dest.target, why);
         case PD_CUPS:

@@ -28,6 +28,9 @@ enum PrintDestKind { PD_FILE, PD_COMMAND, PD_CUPS, PD_PDF };
 struct PrintDest {
     PrintDestKind kind = PD_FILE;
     std::string target;  // the path, the command, the queue ("" the default) or the directory
+    // The printer file of the books' folder that no one chose (PRINTER.TXT):
+    // a file of the program's own, never written through a link.
+    bool own = false;
 };
 
 // Codes of this layer beside the DOS-style numbers of the platform.

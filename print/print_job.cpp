@@ -119,10 +119,10 @@ int end_command(PrintJob& job) {
 
 }  // namespace
 
-int print_open_printer(const std::string& path, int wait_ms, int* fd) {
+int print_open_printer(const std::string& path, int wait_ms, int* fd, bool own) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
-        int rc = plat_files().open_printer(path.c_str(), fd);
+        int rc = own ? plat_files().open_printer_own(path.c_str(), fd) : plat_files().open_printer(path.c_str(), fd);
         if (rc != PLAT_NOT_READY || std::chrono::steady_clock::now() >= until) return rc;
         plat_sleep_ms(50);
     }
@@ -161,9 +161,11 @@ int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& nam
     switch (dest.kind) {
         case PD_FILE:
             job->fd = print_take_held(dest.target);
-            if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd);
+            if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd, dest.own);
             if (rc != 0)
-                job->why = rc == PLAT_NOT_READY ? dest.target + " takes nothing" : dest.target + " cannot be opened";
+                job->why = rc == PLAT_NOT_READY       ? dest.target + " takes nothing"
+                           : rc == PLAT_SYMBOLIC_LINK ? plat_link_refusal(dest.target)
+                                                      : dest.target + " cannot be opened";
             break;
         case PD_COMMAND:
             rc = plat_spawn_shell(dest.target, &job->child);

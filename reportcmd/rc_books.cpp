@@ -40,6 +40,7 @@ int ro_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
 int ro_fsize(int fd, uint64_t* size) { return PLAT_POSIX_FILES.fsize(fd, size); }
 int ro_close(int fd) { return PLAT_POSIX_FILES.close(fd); }
 int ro_stat(const char* path, PlatStat* st) { return PLAT_POSIX_FILES.stat(path, st); }
+int ro_fstat(int fd, PlatStat* st) { return PLAT_POSIX_FILES.fstat(fd, st); }
 // Shared locks only: a reader lets other readers in and keeps a writer out.
 int ro_lock(int fd, bool) { return PLAT_POSIX_FILES.lock(fd, false); }
 int ro_map(int fd, uint64_t off, size_t len, const uint8_t** at) { return PLAT_POSIX_FILES.map(fd, off, len, at); }
@@ -50,10 +51,14 @@ int ro_write(int, const void*, size_t, int, size_t* written) {
     return 5;
 }
 int ro_create_new(const char*, int*) { return 5; }
+int ro_open_followed(const char* path, PlatOpenMode mode, int* fd) {
+    return mode == PLAT_OPEN_READ ? PLAT_POSIX_FILES.open_followed(path, mode, fd) : 5;
+}
 
 const PlatFiles READ_ONLY_FILES = {
-    ro_open,   ro_create, ro_pread, ro_pwrite, ro_fsync, ro_ftruncate,    ro_fsize, ro_close,      ro_unlink,
-    ro_rename, ro_stat,   ro_lock,  ro_map,    ro_unmap, ro_open_printer, ro_write, ro_create_new,
+    ro_open,       ro_create,        ro_pread,  ro_pwrite, ro_fsync,        ro_ftruncate, ro_fsize,        ro_close,
+    ro_unlink,     ro_rename,        ro_stat,   ro_lock,   ro_map,          ro_unmap,     ro_open_printer, ro_write,
+    ro_create_new, ro_open_followed, ro_create, ro_rename, ro_open_printer, ro_fstat,
 };
 
 std::string held_message(const std::string& path) {

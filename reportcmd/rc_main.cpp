@@ -25,6 +25,7 @@
 #include "reconcile.h"
 #include "records.h"
 #include "reportcmd.h"
+#include "settings.h"
 
 namespace {
 
@@ -187,22 +188,41 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
 
 // A text report to a terminal: the report's own line ends and form feeds
 // pass, every other control byte (an escape sequence hidden in a payee's
-// name, say) is shown as '?'.
+// name, say) is shown as '?', and the code page's upper half goes as the
+// UTF-8 of its characters, so that no byte of 0x80-0x9F (8-bit CSI, OSC)
+// reaches the terminal on its own.
 std::string for_terminal(const std::string& bytes) {
-    std::string out = bytes;
-    for (char& ch : out) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes) {
         const unsigned char u = (unsigned char)ch;
-        if ((u < 0x20 && u != '\n' && u != '\r' && u != '\f' && u != '\t') || u == 0x7F) ch = '?';
+        if (u >= 0x80)
+            out += cp437_utf8(u);
+        else if ((u < 0x20 && u != '\n' && u != '\r' && u != '\f' && u != '\t') || u == 0x7F)
+            out += '?';
+        else
+            out += ch;
     }
     return out;
 }
 
 [[noreturn]] void fatal_to_stderr(const std::string& text, int code) {
-    std::fprintf(stderr, "cashwright report: %s (error %d)\n", text.c_str(), code);
+    std::fprintf(stderr, "cashwright report: %s\n", rt_fatal_line(text, code).c_str());
     std::exit(1);
 }
 
 }  // namespace
+
+bool rc_apply_settings(const Settings& s, std::string* why) {
+    std::string v;
+    if (!settings_get(s, "csv.guard", &v)) return true;
+    if (v != "on" && v != "off") {
+        *why = s.path + " line " + std::to_string(settings_line_of(s, "csv.guard")) + ": csv.guard must be on or off";
+        return false;
+    }
+    rc_set_csv_guard(v == "on");
+    return true;
+}
 
 int rc_report_main(int argc, char** argv) {
     RcOptions o;
@@ -230,6 +250,9 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
+    Settings settings;
+    if (settings_load(settings_default_path(), &settings) == 0 && !rc_apply_settings(settings, &why))
+        std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
     hl_install();  // the report procedures' windows have no terminal to go to
     rt_set_fatal_intercept(fatal_to_stderr);
     if (!rc_open_books(o.data_dir, &why)) {

@@ -8,6 +8,7 @@
 #include "fixstr.h"
 #include "headless.h"
 #include "rc_int.h"
+#include "reportcmd.h"
 
 namespace {
 
@@ -222,6 +223,8 @@ std::string rc_iso_date(int32_t day) {
 
 namespace {
 
+bool g_csv_guard = true;
+
 // The figure a numeric cell stands for, as the picture means it: the
 // hundredths picture shows the integer part of a share counted in
 // hundredths of a percent; every other picture its value at its places.
@@ -307,13 +310,35 @@ void append_utf8(std::string& out, std::string_view cp437) {
     for (unsigned char ch : cp437) out += cp437_utf8(ch);
 }
 
+// Text a spreadsheet would take for a formula: a payee read from a bank's
+// statement may be "=HYPERLINK(...)". A plain number ("-5") stays as it is.
+bool formula_like(std::string_view s) {
+    if (s.empty() || std::string_view("=+-@\t\r").find(s[0]) == std::string_view::npos) return false;
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    size_t digits = 0, dots = 0;
+    for (; i < s.size(); i++) {
+        if (s[i] >= '0' && s[i] <= '9')
+            digits++;
+        else if (s[i] == '.' && dots++ == 0)
+            continue;
+        else
+            return true;
+    }
+    return digits == 0;
+}
+
 void append_text_csv(std::string& out, std::string_view s) {
+    // Shown as text by every spreadsheet: the usual leading apostrophe.
+    // (A tab or CR of the books is written as its code page glyph, which no
+    // spreadsheet evaluates; the test is of the text as written.)
     if (plain_ascii(s, false)) {
+        if (g_csv_guard && formula_like(s)) out += '\'';
         out.append(s);
         return;
     }
     std::string u;
     append_utf8(u, s);
+    if (g_csv_guard && formula_like(u)) u.insert(0, 1, '\'');
     if (u.find_first_of(",\"\r\n") == std::string::npos) {
         out += u;
         return;
@@ -363,6 +388,8 @@ void rc_append_csv(std::string& out, const RcCell& c) {
     else
         append_figure(out, figure(c), false);
 }
+
+void rc_set_csv_guard(bool on) { g_csv_guard = on; }
 
 void rc_append_html(std::string& out, const RcCell& c) {
     if (c.empty()) return;

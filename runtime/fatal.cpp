@@ -12,6 +12,7 @@ HaltDisplay g_halt = nullptr;
 DumpWriter g_dump = nullptr;
 void (*g_exit_hook)() = nullptr;
 void (*g_output_flush)() = nullptr;
+bool g_ends_command = false;
 
 void halt_to_stderr(const std::string& report) { std::fputs(report.c_str(), stderr); }
 }  // namespace
@@ -21,6 +22,22 @@ void rt_set_halt_display(HaltDisplay f) { g_halt = f; }
 void rt_set_dump_writer(DumpWriter f) { g_dump = f; }
 void rt_set_exit_hook(void (*f)()) { g_exit_hook = f; }
 void rt_set_output_flush(void (*f)()) { g_output_flush = f; }
+void rt_set_fatal_ends_command(bool on) { g_ends_command = on; }
+
+std::string rt_fatal_line(const std::string& text, int code) {
+    std::string words = err_text_of(code);
+    if (code != ERR_PROGRAM && code > 0 && code <= ERR_LAST_TABLE && G_LASTERROR.os_errno > 18 &&
+        G_LASTERROR.os_errno != OS_SHARING_VIOLATION)
+        words += " (system error " + std::to_string(G_LASTERROR.os_errno) + ")";
+    if (words.empty()) return text;
+    // The words of a file's failure name the file already: the path is
+    // given in their place.
+    const size_t slash = text.find_last_of('/');
+    const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (code == ERR_PROGRAM && !name.empty() && words.compare(0, name.size(), name) == 0)
+        return text.substr(0, slash == std::string::npos ? 0 : slash + 1) + words;
+    return text + ": " + words;
+}
 void rt_flush_output() {
     if (g_output_flush) g_output_flush();
 }
@@ -81,10 +98,13 @@ void rt_fatal(const std::string& text, int code) {
     localtime_r(&t, &tm);
     std::string report = rt_format_report(text, code, G_LASTERROR.os_errno, tm.tm_year + 1900, tm.tm_mon + 1,
                                           tm.tm_mday, tm.tm_hour, tm.tm_min);
+    const bool command = g_ends_command && !g_halt;
     if (g_halt)
         g_halt(report);
+    else if (command)
+        std::fprintf(stderr, "cashwright: %s\n", rt_fatal_line(text, code).c_str());
     else
         halt_to_stderr(report);
     if (g_dump) g_dump(report);
-    rt_exit(FATAL_EXIT_CODE);
+    rt_exit(command ? 1 : FATAL_EXIT_CODE);
 }

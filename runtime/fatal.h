@@ -34,6 +34,14 @@ void rt_set_exit_hook(void (*f)());
 void rt_set_output_flush(void (*f)());
 void rt_flush_output();
 
+// A command without a screen (import, --check, --rebuild-keys): a fatal
+// stop says its words in one line on standard error and ends with exit
+// code 1, as the commands promise, unless a halt display is installed.
+void rt_set_fatal_ends_command(bool on);
+// The one line of a stop: the text and the words of its code, the path
+// given once ("/books/REGISTER.K01: DISK FULL").
+std::string rt_fatal_line(const std::string& text, int code);
+
 [[noreturn]] void rt_fatal(const std::string& text, int code);
 // Ends the program normally (exit code 0) after the exit hook.
 [[noreturn]] void rt_exit(int code);

@@ -10,11 +10,13 @@ set -euo pipefail
 # poppler-utils (reading PDFs back), ledger, hledger and beancount (reading
 # exported journals back), faketime (the suites run on other days); lintian,
 # dpkg-dev, groff-base, man-db and zsh (the package, its manual pages and its
-# completion, scripts/package_check.sh).
+# completion, scripts/package_check.sh); util-linux and mount (a small tmpfs in
+# a mount namespace of the test's own, for a real full and read-only disk).
 PKGS=(cmake g++ make pkg-config git python3 googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
       tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
-      clang-format clang-tidy ledger hledger beancount faketime lintian dpkg-dev groff-base man-db zsh)
+      clang-format clang-tidy ledger hledger beancount faketime lintian dpkg-dev groff-base man-db zsh
+      util-linux mount)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

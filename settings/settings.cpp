@@ -63,7 +63,7 @@ int settings_load(const std::string& path, Settings* s) {
     s->path = path;
     const PlatFiles& f = plat_files();
     int fd = -1;
-    int rc = f.open(path.c_str(), PLAT_OPEN_READ, &fd);
+    int rc = f.open_followed(path.c_str(), PLAT_OPEN_READ, &fd);
     if (rc == 2 || rc == 3) return 0;  // no file yet: nothing set
     if (rc != 0) return rc;
     std::string text;
@@ -145,13 +145,13 @@ int settings_save(const Settings& s) {
     const PlatFiles& f = plat_files();
     std::string tmp = s.path + ".new";
     int fd = -1;
-    int rc = f.create(tmp.c_str(), &fd);
+    int rc = f.create_followed(tmp.c_str(), &fd);
     if (rc != 0) return rc;
     rc = f.pwrite(fd, text.data(), text.size(), 0);
     if (rc == 0) rc = f.fsync(fd);
     int rc_close = f.close(fd);
     if (rc == 0) rc = rc_close;
-    if (rc == 0) rc = f.rename(tmp.c_str(), s.path.c_str());
+    if (rc == 0) rc = f.rename_followed(tmp.c_str(), s.path.c_str());
     if (rc != 0) f.unlink(tmp.c_str());
     return rc;
 }

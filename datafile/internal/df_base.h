@@ -74,7 +74,16 @@ inline bool df_same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
 // The code that an operating-system error number stands for: itself up to
 // 18, "unknown" beyond.
 [[nodiscard]] int df_os_code(int dos);
-// An operating-system failure on an open file: path " :" number.
+// An operating-system failure on a file, set as the last error: the
+// table's code where its message says it ("ACCESS DENIED"), else 999 in
+// words that name the file ("REGISTER.K01: DISK FULL", "REGISTER.K01:
+// Input/output error", the one line of a symbolic link refused). Returns
+// the code set.
+int df_os_fail(const std::string& path, int dos);
+// A file that did not open: 2 or 3 for one that is missing (its caller
+// creates it), else as df_os_fail.
+int df_open_fail(const std::string& path, int dos);
+// The same failure as a stop.
 [[noreturn]] void df_os_stop(const std::string& path, int dos);
 [[noreturn]] void df_stop(const std::string& text, int code);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "df_codec.h"
+#include "files.h"
 
 // ---- Key file state ------------------------------------------------------------
 
@@ -34,6 +35,10 @@ struct KfPos {
 struct KfState {
     int fd = -1;
     std::string path;
+    // The file as this run last left it: at its opening and after each
+    // write of its own (df_stamp). Only a file still standing so at the end
+    // is vouched for by the clean-close record.
+    PlatStat stamp;
     const KeyDecl* decl = nullptr;
     KeyFileHeader hdr;
     int key_len = 0;

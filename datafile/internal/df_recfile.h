@@ -41,6 +41,7 @@ void df_set_view_limits(size_t window_bytes, size_t windows);
 struct DfState {
     int fd = -1;
     std::string path;
+    PlatStat stamp;  // as KfState's
     bool read_only = false;
     bool keys_open = false;
     DfHeader hdr;

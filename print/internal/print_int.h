@@ -7,7 +7,7 @@ struct PrintJob;
 
 // Opens a printer file, giving a pipe without a reader up to wait_ms to
 // get one. 0, PLAT_NOT_READY or a DOS-style number.
-int print_open_printer(const std::string& path, int wait_ms, int* fd);
+int print_open_printer(const std::string& path, int wait_ms, int* fd, bool own = false);
 // The opening of path that the last status look made, handed over (and
 // forgotten); -1 when there is none. Any other look or path drops it.
 int print_take_held(const std::string& path);

@@ -116,7 +116,7 @@ PrintDest rpt_printer_dest() {
         return d;
     }
     if (print_config().dest_given) return print_config().dest;
-    return PrintDest{PD_FILE, rpt_path("PRINTER.TXT")};
+    return PrintDest{PD_FILE, rpt_path("PRINTER.TXT"), true};
 }
 
 std::string rpt_printer_file() { return print_dest_text(rpt_printer_dest()); }
@@ -168,10 +168,17 @@ bool rpt_printer_attach() {
     for (;;) {
         // Asked again at every Retry: the user may have named another one.
         const PrintDest dest = rpt_printer_dest();
-        if (print_job_begin(&g.job, dest, g.stem, g.title) == 0) {
+        const int rc = print_job_begin(&g.job, dest, g.stem, g.title);
+        if (rc == 0) {
             g.attached = true;
             note_open(g.job.fd, print_dest_text(dest));
             return true;
+        }
+        // A link planted as the printer file: no retry mends that.
+        if (rc == PLAT_SYMBOLIC_LINK) {
+            rpt_print_failed(g.job.why);
+            g.ignored = true;
+            return false;
         }
         CritError e;
         e.is_disk = false;

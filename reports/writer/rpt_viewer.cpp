@@ -158,8 +158,13 @@ void SHOW_FILE(std::string_view name, uint8_t mode) {
     const int fg = scr_fore_at(1, 1);
     const int bg = scr_back_at(1, 1);
     SHOWTEXT(str_trim(name), 1, 1, 24, 80, fg, bg);
-    const std::string error = err_text();
+    std::string error = err_text();
     if (!str_trim(error).empty()) {
+        // The box holds 40 characters; the bottom row takes the whole line.
+        if (error.size() > 40) {
+            rpt_print_note(error);
+            error = "The report cannot be shown";
+        }
         char text[40];
         fs_set(text, str_center(error, 40));
         BoundVar vars[EV_COUNT];

@@ -192,6 +192,15 @@ void open_output(Report& r) {
             note_open(fd, rpt_path(name));
             return;
         }
+        // A link planted under the report's name: nothing goes anywhere,
+        // not even to the printer, and the reader of the report file is
+        // told why it is not there.
+        if (e == PLAT_SYMBOLIC_LINK) {
+            err_set_program(plat_link_refusal(rpt_path(name)));
+            r.to_printer = false;
+            r.out->fd = -1;
+            return;
+        }
         err_set_os(e >= 1 && e <= 18 ? e : ERR_UNKNOWN_DOS_ERROR, e);
     }
     // A report that cannot have its file still gets printed.

@@ -3,11 +3,13 @@
 // files stands exactly as written down, and worth nothing when malformed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datafile.h"
@@ -178,5 +180,43 @@ TEST_F(CleanClose, ShouldTakeAMalformedRecordAsNone) {
         df_clean_take();
         EXPECT_FALSE(fs::exists(record())) << c.what;
         EXPECT_EQ(df_clean_matches(REGISTER), c.vouches) << c.what;
+    }
+}
+
+// The record vouches only for files as this run left them: a key file
+// copied over (the same inode, other bytes) or moved in (another inode)
+// while the program had the books open is not vouched for, and the next
+// start counts that file's records; the others keep their record.
+TEST_F(CleanClose, ShouldVouchOnlyForFilesAsThisRunLeftThem) {
+    struct Case {
+        const char* what;
+        void (*put_in)(const fs::path& key, const std::string& old_bytes);
+    };
+    const Case cases[] = {
+        {"copied over", [](const fs::path& key, const std::string& old) { write_text(key, old); }},
+        {"moved in",
+         [](const fs::path& key, const std::string& old) {
+             write_text(key.string() + ".copy", old);
+             fs::rename(key.string() + ".copy", key);
+         }},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (DataFile* f : DATA_FILES)
+            if (!f->st) OPEN(*f);
+        const fs::path k02 = dir / "REGISTER.K02";
+        const std::string stale = read_text(k02);
+        add_entry(id++);
+        ASSERT_NE(read_text(k02), stale);
+        // Past the clock's grain: what the run wrote and the copy differ in
+        // their times, not only in their bytes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        c.put_in(k02, stale);
+        ASSERT_TRUE(df_close_clean(DATA_FILES, N_DATA_FILES));
+        df_clean_take();
+        EXPECT_FALSE(df_clean_matches(REGISTER));
+        EXPECT_TRUE(df_clean_matches(PAYEE));
+        EXPECT_TRUE(df_clean_matches(BANKS));
     }
 }

@@ -2,6 +2,8 @@
 // statement lines, and every bad file is refused naming its line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "import_fixture.h"
 
 namespace imptest {
@@ -204,6 +206,54 @@ TEST(ColumnMap, BadMapsNameTheirLineAndAMapReadsBackAsWritten) {
     EXPECT_EQ(back.delimiter, ';');
     EXPECT_EQ(back.thousands, '.');
     EXPECT_EQ(back.skip, 2);
+}
+
+// The statement library reads a file nested thousands deep for minutes: no
+// bank nests more than a few levels, so such a file is refused, with its
+// line, before the library sees it; one at the limit is not.
+TEST_F(Readers, StatementsNestedDeeperThan64LevelsAreRefusedAtOnce) {
+    const std::vector<Txn> TXNS = txns();
+    auto nested = [](std::string ofx, size_t levels) {
+        std::string open, close;
+        for (size_t i = 0; i < levels; i++) {
+            open += "<WRAP>\n";
+            close += "</WRAP>\n";
+        }
+        const size_t body = ofx.find("<SIGNONMSGSRSV1>");
+        ofx.insert(ofx.find("</OFX>"), close);
+        ofx.insert(body, open);
+        return ofx;
+    };
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "SGML");
+        const std::string ofx = ofx_statement(TXNS, 100, day(2026, 11, 30), xml);
+        ASSERT_NE(ofx.find("<SIGNONMSGSRSV1>"), std::string::npos);
+        struct Case {
+            size_t levels;
+            bool refused;
+        };
+        // The statement's own deepest aggregate (OFX, BANKMSGSRSV1,
+        // STMTTRNRS, STMTRS, BANKTRANLIST, STMTTRN) is six levels down.
+        for (const Case c : {Case{58, false}, Case{59, true}, Case{200000, true}}) {
+            SCOPED_TRACE(c.levels);
+            ImpStatement st;
+            std::string err;
+            const auto start = std::chrono::steady_clock::now();
+            const bool read = imp_read_statement(write_statement("deep.ofx", nested(ofx, c.levels)), IMP_FMT_UNKNOWN,
+                                                 nullptr, &st, &err);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (c.refused) {
+                EXPECT_FALSE(read);
+                EXPECT_NE(err.find("is nested deeper than 64 levels"), std::string::npos) << err;
+                EXPECT_NE(err.find("line "), std::string::npos) << err;
+                EXPECT_LT(seconds, 2.0);
+            } else {
+                // What the library makes of an element it does not know is
+                // its own affair.
+                EXPECT_EQ(err.find("nested deeper"), std::string::npos) << err;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The command line: options, dates, exit statuses, and books that are only
 // read.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "rc_fixture.h"
@@ -168,6 +171,105 @@ TEST_F(ReportCommand, ShouldKeepEscapesFromTheBooksOffATerminal) {
     const std::string csv = report("register --format csv").out + report("register --format html").out;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_EQ(csv.find('\x07'), std::string::npos);
+}
+
+// A payee taken from a bank's statement may be a formula: every text cell
+// a spreadsheet would evaluate gets a leading ', plain numbers stay plain,
+// and `csv.guard = off` in the settings file writes the text as it is. A
+// tab or CR of the books is written as its code page glyph, never raw.
+TEST_F(ReportCommand, ShouldWriteFormulaLikeTextSoASpreadsheetShowsIt) {
+    struct Case {
+        const char* payee;
+        const char* cell;  // as the CSV's description field reads after parsing
+        const char* raw;   // the same with the guard off
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")", "=HYPERLINK(\"http://x\")"},
+        {"+1 555 0100", "'+1 555 0100", "+1 555 0100"},
+        {"-2+3", "'-2+3", "-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)", "@SUM(A1:A9)"},
+        {"=\x82t\xe9", "'=\u00e9t\u0398", "=\u00e9t\u0398"},
+        {"\tTAB", "\u25cbTAB", "\u25cbTAB"},
+        {"\rCR", "\u266aCR", "\u266aCR"},
+        {"-5", "-5", "-5"},
+        {"+12.50", "+12.50", "+12.50"},
+        {"Plain = text", "Plain = text", "Plain = text"},
+    };
+    int id = 3001;
+    for (const Case& c : cases) {
+        CLEAR(REGISTER);
+        REG.ID_NO = dec_make(id++, 0);
+        REG.DATE = jan(20);
+        fs_set(REG.PAYEE, c.payee);
+        REG.CHE_AMOUNT = dec_make(-100, 2);
+        fs_set(REG.BANK, str_center(BANK_A, 20));
+        ADD(REGISTER);
+    }
+    close_books();
+    auto descriptions = [&](const std::string& csv) {
+        std::map<std::string, std::string> by_id;
+        for (const auto& row : parse_csv(csv))
+            if (row.size() > 2) by_id[row[0]] = row[2];
+        return by_id;
+    };
+    const std::string guarded = report("register --format csv --from 2026-01-20 --to 2026-01-20").out;
+    std::map<std::string, std::string> got = descriptions(guarded);
+    id = 3001;
+    for (const Case& c : cases) EXPECT_EQ(got[std::to_string(id++)], c.cell) << guarded;
+    EXPECT_NE(guarded.find(",-1.00\r\n"), std::string::npos) << "figures stay plain numbers";
+
+    const std::filesystem::path config = dir / "config";
+    std::filesystem::create_directories(config / "cashwright");
+    std::ofstream(config / "cashwright" / "settings") << "csv.guard = off\n";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string raw = report("register --format csv --from 2026-01-20 --to 2026-01-20").out;
+    std::ofstream(config / "cashwright" / "settings") << "csv.guard = maybe\n";
+    const CmdResult bad = report("register --format csv --from 2026-01-20 --to 2026-01-20");
+    ::unsetenv("XDG_CONFIG_HOME");
+    got = descriptions(raw);
+    id = 3001;
+    for (const Case& c : cases) EXPECT_EQ(got[std::to_string(id++)], c.raw) << raw;
+    EXPECT_EQ(bad.out, guarded) << "a value it cannot read leaves the guard on";
+    EXPECT_NE(bad.err.find("line 1: csv.guard must be on or off"), std::string::npos) << bad.err;
+}
+
+// The code page's upper half on a terminal: the UTF-8 of its characters,
+// never a lone byte of 0x80-0x9F, which a terminal takes for 8-bit CSI or
+// OSC.
+TEST_F(ReportCommand, ShouldSendTheUpperHalfToATerminalAsUtf8) {
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(1007, 0);
+    REG.DATE = jan(30);
+    fs_set(REG.PAYEE,
+           "C1\x9b"
+           "2J\x9d"
+           "0;owned\x9c \x80 \xc9");
+    REG.CHE_AMOUNT = dec_make(100, 2);
+    fs_set(REG.BANK, str_center(BANK_A, 20));
+    ADD(REGISTER);
+    close_books();
+    const std::string line = std::string(CW_BINARY) + " report register --data-dir " + dir.string() + " 2>/dev/null";
+    FILE* p = popen(("script -qec '" + line + "' /dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string tty;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) tty.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+    EXPECT_NE(tty.find("C1\u00a22J\u00a50;owned\u00a3 \u00c7 \u2554"), std::string::npos) << tty;
+    // Valid UTF-8 throughout: 0x80-0xBF only ever inside a character.
+    for (size_t i = 0; i < tty.size();) {
+        const unsigned char b = (unsigned char)tty[i];
+        const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        ASSERT_NE(n, 0u) << "a lone byte " << (int)b << " at " << i;
+        for (size_t k = 1; k < n; k++)
+            ASSERT_TRUE(i + k < tty.size() && ((unsigned char)tty[i + k] & 0xC0) == 0x80) << "at " << i;
+        i += n;
+    }
+    const std::string piped = report("register").out;
+    EXPECT_NE(piped.find("C1\x9b"
+                         "2J"),
+              std::string::npos)
+        << "a pipe or a file gets the report's own bytes";
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ int counting_open_printer(const char* path, int* fd) {
     g_printer_opens++;
     return PLAT_POSIX_FILES.open_printer(path, fd);
 }
+int counting_open_printer_own(const char* path, int* fd) {
+    g_printer_opens++;
+    return PLAT_POSIX_FILES.open_printer_own(path, fd);
+}
 
 int filling_write(int fd, const void* p, size_t n, int wait_ms, size_t* written) {
     if (g_writes_before_full == 0) {
@@ -39,6 +43,7 @@ protected:
         g_printer_opens = 0;
         g_writes_before_full = -1;
         files.open_printer = counting_open_printer;
+        files.open_printer_own = counting_open_printer_own;
         files.write = filling_write;
         plat_set_files(&files);
         print_config() = PrintConfig{};
