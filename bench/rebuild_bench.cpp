@@ -50,14 +50,18 @@ Took run(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const double t = bench_now();
-    const pid_t pid = fork();
+    // Without a copy of the benchmark's own memory: a fork would charge
+    // both sides the copy of its page tables, and the shorter side more.
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) die("cannot open /dev/null");
+    const pid_t pid = vfork();
     if (pid < 0) die("cannot start " + args[0]);
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, 1) < 0) _exit(126);
+        if (dup2(null, 1) < 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(null);
     int status = 0;
     rusage ru{};
     if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die(args[0] + " failed");
