@@ -394,9 +394,10 @@ std::string key_value_text(const FileDecl& d, const KeyDecl& kd, const uint8_t* 
     return out;
 }
 
-// One unique key's values of the live records, side by side in an area
-// with room for every slot's, with the record each came from: a rebuild checks every record of the
-// largest file this way before it starts, so no allocation per value.
+// One unique key's values of the live records side by side, in an area
+// with room for every slot's, and the record each came from: a rebuild
+// checks every record of the largest file before it starts, so there is no
+// allocation per value.
 struct UniqueValues {
     const KeyDecl* kd = nullptr;
     size_t len = 0;
