@@ -15,6 +15,17 @@
 //   report_cashflow_99k   the cash flow statement of the first bank to the
 //                         printer file; SQLite: GROUP BY over the lines.
 //   report_cashflow_consol_99k   the same over all banks.
+//   register_floor, cashflow_floor, cashflow_consol_floor
+//                         the same reports against their floors, run in the
+//                         same rounds (the "sqlite_s" column holds the
+//                         floor): for the register, a walk of the date key
+//                         that reads each record from a view of the mapped
+//                         data file, takes the first bank's entries of the
+//                         period and formats their lines by hand into a
+//                         file; for the cash flows, a pass over the mapped
+//                         lines in record order summing the period's lines
+//                         of the scope by section and account, the lines of
+//                         the statement formatted by hand.
 //   rebuild_floor         every key of the seven files rebuilt, against
 //                         reading each data file once per key (the floor;
 //                         the "sqlite_s" column holds the floor).
@@ -24,11 +35,17 @@
 // out_*.prn for comparing two builds byte for byte; with CW_BENCH_REUSE as
 // well, a later run takes the books it finds there instead of writing them.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +55,7 @@
 #include "datafile.h"
 #include "dates.h"
 #include "df_codec.h"
+#include "df_keyfile.h"
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
@@ -287,6 +305,240 @@ double floor_rebuild(long* sink) {
     return bench_now() - t;
 }
 
+// ---- Floors: the reports' work by hand, from the mapped files
+
+// A data file mapped whole, read-only.
+struct Mapped {
+    const uint8_t* at = nullptr;
+    size_t len = 0;
+    DfHeader h;
+    explicit Mapped(const std::string& path, bool data_file = true) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) die("cannot open " + path);
+        len = (size_t)lseek(fd, 0, SEEK_END);
+        void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+        close(fd);
+        if (p == MAP_FAILED) die("cannot map " + path);
+        at = (const uint8_t*)p;
+        if (data_file) df_header_unpack(at, &h);
+    }
+    ~Mapped() { munmap(const_cast<uint8_t*>(at), len); }
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    const uint8_t* slot(uint32_t r) const { return at + h.first_offset + (size_t)(r - 1) * h.rec_length; }
+    bool live(uint32_t r) const { return !(slot(r)[0] & DF_STATUS_DELETED); }
+    const uint8_t* rec(uint32_t r) const { return slot(r) + DF_SLOT_PREFIX; }
+};
+
+const FieldDecl& field(const FileDecl& d, const char* name) {
+    for (int i = 0; i < d.n_fields; i++)
+        if (std::strcmp(d.fields[i].name, name) == 0) return d.fields[i];
+    die(std::string("no field ") + name);
+}
+
+int64_t decimal_at(const uint8_t* rec, const FieldDecl& f) {
+    return dec_unpack(rec + f.offset, f.int_digits + f.places, f.places).units;
+}
+
+// n right-aligned in width, with thousands separators when grouped.
+char* put_number(char* out, int64_t cents, int width, bool with_cents) {
+    char tmp[40];
+    int n = 0;
+    const bool neg = cents < 0;
+    uint64_t v = neg ? (uint64_t)-cents : (uint64_t)cents;
+    if (with_cents) {
+        tmp[n++] = (char)('0' + v % 10);
+        v /= 10;
+        tmp[n++] = (char)('0' + v % 10);
+        v /= 10;
+        tmp[n++] = '.';
+    }
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0 && with_cents) tmp[n++] = ',';
+        tmp[n++] = (char)('0' + v % 10);
+        v /= 10;
+        digits++;
+    } while (v > 0);
+    if (neg) tmp[n++] = '-';
+    for (int i = n; i < width; i++) *out++ = ' ';
+    while (n > 0) *out++ = tmp[--n];
+    return out;
+}
+
+char* put_text(char* out, const uint8_t* text, int width) {
+    std::memcpy(out, text, (size_t)width);
+    return out + width;
+}
+
+char* put_spaces(char* out, int n) {
+    std::memset(out, ' ', (size_t)n);
+    return out + n;
+}
+
+double floor_register(const std::string& out_path, const BgBooks& b, long* lines) {
+    double t = bench_now();
+    const FileDecl& d = *REGISTER.decl;
+    Mapped dat(df_file_path(d));
+    // The date key's leaves, left to right along their links, from the
+    // mapped key file.
+    Mapped key(kf_file_name(df_file_path(d), 3, false), false);
+    KeyFileHeader kh;
+    kf_header_unpack(key.at, &kh);
+    auto node = [&](uint32_t n) { return key.at + (size_t)n * KF_NODE_SIZE; };
+    uint32_t leaf = kh.last_leaf;
+    while (kh.n_entries > 0 && le32(node(leaf) + 5) != 0) leaf = le32(node(leaf) + 5);
+    const FieldDecl &id = field(d, "REG:ID_NO"), &date = field(d, "REG:DATE"), &payee = field(d, "REG:PAYEE"),
+                    &dep = field(d, "REG:DEP_AMOUNT"), &che = field(d, "REG:CHE_AMOUNT"), &bank = field(d, "REG:BANK");
+    const std::string want = bg_bank_field(b, 0);
+    FILE* out = std::fopen(out_path.c_str(), "w");
+    if (!out) die("cannot write " + out_path);
+    std::vector<char> buf(1u << 16);
+    size_t used = 0;
+    *lines = 0;
+    int64_t deposits = 0, checks = 0;
+    for (uint32_t l = kh.n_entries > 0 ? leaf : 0; l != 0; l = le32(node(l) + 1))
+        for (int e = 0; e < node(l)[0]; e++) {
+            const uint32_t r = le32(node(l) + KF_NODE_HEADER + (size_t)e * kh.entry_size);
+            if (r < 1 || r > dat.h.n_slots || !dat.live(r)) continue;
+            const uint8_t* rec = dat.rec(r);
+            if (std::memcmp(rec + bank.offset, want.data(), bank.length) != 0) continue;
+            const int32_t day = (int32_t)le32(rec + date.offset);
+            if (day < b.period_start || day > b.period_end) continue;
+            if (used + 128 > buf.size()) {
+                std::fwrite(buf.data(), 1, used, out);
+                used = 0;
+            }
+            char* o = buf.data() + used;
+            *o++ = '\r';
+            *o++ = '\r';
+            o = put_number(o, decimal_at(rec, id), 4, false);
+            o = put_spaces(o, 8);
+            int y = 0, m = 0, dd = 0;
+            date_to_ymd(day, &y, &m, &dd);
+            *o++ = m >= 10 ? (char)('0' + m / 10) : ' ';
+            *o++ = (char)('0' + m % 10);
+            *o++ = '/';
+            *o++ = (char)('0' + dd / 10);
+            *o++ = (char)('0' + dd % 10);
+            *o++ = '/';
+            *o++ = (char)('0' + y % 100 / 10);
+            *o++ = (char)('0' + y % 10);
+            o = put_spaces(o, 5);
+            o = put_text(o, rec + payee.offset, 25);
+            const int64_t dc = decimal_at(rec, dep), cc = decimal_at(rec, che);
+            o = put_number(o, dc, 19, true);
+            o = put_number(o, cc, 12, true);
+            *o++ = '\n';
+            deposits += dc;
+            checks += cc;
+            used = (size_t)(o - buf.data());
+            ++*lines;
+        }
+    char tail[128];
+    char* o = put_number(tail, deposits, 68, true);
+    o = put_number(o, checks, 12, true);
+    *o++ = '\n';
+    std::fwrite(buf.data(), 1, used, out);
+    std::fwrite(tail, 1, (size_t)(o - tail), out);
+    std::fclose(out);
+    return bench_now() - t;
+}
+
+double floor_cashflow(const std::string& out_path, const BgBooks& b, bool consol) {
+    double t = bench_now();
+    const FileDecl &d = *CATEGORY.decl, &ad = *ACCOUNTS.decl;
+    Mapped cat(df_file_path(d)), acc(df_file_path(ad));
+    const FieldDecl &dept = field(d, "CAT:DEPT"), &acct = field(d, "CAT:ACCT"), &amount = field(d, "CAT:CHE_AMOUNT"),
+                    &date = field(d, "CAT:DATE"), &bank = field(d, "CAT:BANK");
+    const FieldDecl &acc_no = field(ad, "ACC:ACCT"), &acc_name = field(ad, "ACC:NAME");
+    const std::string want = bg_bank_field(b, 0);
+    // Sections and accounts are few: an open-addressing table of the
+    // groups by section and account, sorted at the end.
+    struct Group {
+        char dept[10];
+        int64_t acct = 0, sum = 0;
+        bool used = false;
+    };
+    if (dept.length != sizeof Group{}.dept) die("CAT:DEPT is not 10 bytes");
+    std::vector<Group> table(8192);
+    int64_t income = 0, outflow = 0;
+    for (uint32_t r = 1; r <= cat.h.n_slots; r++) {
+        if (!cat.live(r)) continue;
+        const uint8_t* rec = cat.rec(r);
+        if (!consol && std::memcmp(rec + bank.offset, want.data(), bank.length) != 0) continue;
+        const int64_t cents = decimal_at(rec, amount);
+        const char* sec = (const char*)rec + dept.offset;
+        if (std::memcmp(sec, "INCOME", 6) == 0)
+            income += cents;
+        else if (std::memcmp(sec, "OUTFLOW", 7) == 0)
+            outflow += cents;
+        const int32_t day = (int32_t)le32(rec + date.offset);
+        if (day < b.period_start || day > b.period_end) continue;
+        const int64_t a = decimal_at(rec, acct);
+        uint64_t h = (uint64_t)a * 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 10; i++) h = (h ^ (uint8_t)sec[i]) * 0x100000001B3ull;
+        for (size_t i = (size_t)(h ^ (h >> 29)) % table.size();; i = (i + 1) % table.size()) {
+            Group& g = table[i];
+            if (!g.used) {
+                g.used = true;
+                std::memcpy(g.dept, sec, sizeof g.dept);
+                g.acct = a;
+            } else if (g.acct != a || std::memcmp(g.dept, sec, sizeof g.dept) != 0) {
+                continue;
+            }
+            g.sum += cents;
+            break;
+        }
+    }
+    std::map<std::pair<std::string, int64_t>, int64_t> groups;
+    for (const Group& g : table)
+        if (g.used) groups[{std::string(g.dept, sizeof g.dept), g.acct}] = g.sum;
+    std::map<int64_t, std::string> names;
+    for (uint32_t r = 1; r <= acc.h.n_slots; r++)
+        if (acc.live(r))
+            names[decimal_at(acc.rec(r), acc_no)] =
+                std::string((const char*)acc.rec(r) + acc_name.offset, acc_name.length);
+    FILE* out = std::fopen(out_path.c_str(), "w");
+    if (!out) die("cannot write " + out_path);
+    char line[256];
+    std::string section;
+    int64_t section_sum = 0;
+    auto percent = [&](int64_t cents) { return income ? (int64_t)((double)cents * 10000.0 / (double)income) : 0; };
+    auto close_section = [&] {
+        if (section.empty()) return;
+        char* o = put_number(line, section_sum, 69, true);
+        o = put_number(o, percent(section_sum), 8, true);
+        *o++ = '\n';
+        std::fwrite(line, 1, (size_t)(o - line), out);
+    };
+    for (const auto& [key, sum] : groups) {
+        if (key.first != section) {
+            close_section();
+            section = key.first;
+            section_sum = 0;
+            std::fprintf(out, "%s\n", section.c_str());
+        }
+        section_sum += sum;
+        char* o = put_spaces(line, 8);
+        o = put_number(o, key.second, 3, false);
+        o = put_spaces(o, 3);
+        const std::string& name = names[key.second];
+        o = put_text(o, (const uint8_t*)name.data(), std::min<int>(25, (int)name.size()));
+        o = put_number(o, sum, 28, true);
+        o = put_number(o, percent(sum), 8, true);
+        *o++ = '\n';
+        std::fwrite(line, 1, (size_t)(o - line), out);
+    }
+    close_section();
+    char* o = put_number(line, income - outflow, 69, true);
+    o = put_number(o, percent(income - outflow) / 100, 8, true);
+    *o++ = '\n';
+    std::fwrite(line, 1, (size_t)(o - line), out);
+    std::fclose(out);
+    return bench_now() - t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,7 +565,8 @@ int main(int argc, char** argv) {
                  books.lines.size(), (int)books.banks.size());
 
     // CW_BENCH_PROFILE=NAME runs only the engine side of one workload
-    // (register, cashflow, consol, rebuild), for a profiler.
+    // (register, cashflow, consol, rebuild) or one floor (register_floor,
+    // cashflow_floor, consol_floor), for a profiler.
     if (const char* only = getenv("CW_BENCH_PROFILE")) {
         std::string w = only;
         for (int i = 0; i < runs; i++) {
@@ -321,36 +574,49 @@ int main(int argc, char** argv) {
             if (w == "cashflow") engine_report(CASH, books);
             if (w == "consol") engine_report(CASH2, books);
             if (w == "rebuild") engine_rebuild();
+            long lines = 0;
+            if (w == "register_floor") floor_register(dir + "/floor_register.txt", books, &lines);
+            if (w == "cashflow_floor") floor_cashflow(dir + "/floor_cash.txt", books, false);
+            if (w == "consol_floor") floor_cashflow(dir + "/floor_cash.txt", books, true);
         }
         return 0;
     }
-    std::vector<double> eng, peer;
-    long rows = 0;
+    std::vector<double> eng, peer, floor;
+    long rows = 0, floor_rows = 0;
     for (int i = 0; i < runs; i++) {
         eng.push_back(engine_report(PRT_REGISTER, books));
         peer.push_back(sqlite_register(db, dir + "/peer_register.txt", books, &rows));
+        floor.push_back(floor_register(dir + "/floor_register.txt", books, &floor_rows));
     }
+    if (floor_rows != rows)
+        die("the floor printed " + std::to_string(floor_rows) + " lines, the peer " + std::to_string(rows));
     fs::copy_file(dir + "/device.prn", dir + "/out_register.prn", fs::copy_options::overwrite_existing);
     std::fprintf(stderr, "register: %ld lines of the first bank, report file %ju bytes\n", rows,
                  (uintmax_t)fs::file_size(dir + "/device.prn"));
     report("report_register_99k", median(eng), median(peer));
+    report("register_floor", median(eng), median(floor));
 
     struct {
         const char* name;
+        const char* floor_name;
         void (*proc)();
         bool consol;
-    } cash[] = {{"report_cashflow_99k", CASH, false}, {"report_cashflow_consol_99k", CASH2, true}};
+    } cash[] = {{"report_cashflow_99k", "cashflow_floor", CASH, false},
+                {"report_cashflow_consol_99k", "cashflow_consol_floor", CASH2, true}};
     for (const auto& c : cash) {
         eng.clear();
         peer.clear();
+        floor.clear();
         for (int i = 0; i < runs; i++) {
             fs::remove(printer);
             eng.push_back(engine_report(c.proc, books));
             peer.push_back(sqlite_cashflow(db, dir + "/peer_cash.txt", books, c.consol));
+            floor.push_back(floor_cashflow(dir + "/floor_cash.txt", books, c.consol));
         }
         fs::copy_file(printer, dir + "/out_" + c.name + ".prn", fs::copy_options::overwrite_existing);
         std::fprintf(stderr, "%s: printer file %ju bytes\n", c.name, (uintmax_t)fs::file_size(printer));
         report(c.name, median(eng), median(peer));
+        report(c.floor_name, median(eng), median(floor));
     }
 
     eng.clear();

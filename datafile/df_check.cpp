@@ -1,6 +1,7 @@
 // Verifying key files against the records, without changing anything and
 // without stopping on damage: every finding becomes one line.
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "df_int.h"
@@ -393,6 +394,65 @@ std::string key_value_text(const FileDecl& d, const KeyDecl& kd, const uint8_t* 
     return out;
 }
 
+// One unique key's values of the live records side by side, in an area
+// with room for every slot's, and the record each came from: a rebuild
+// checks every record of the largest file before it starts, so there is no
+// allocation per value.
+struct UniqueValues {
+    const KeyDecl* kd = nullptr;
+    size_t len = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> recs;
+
+    void add(const FileDecl& d, const uint8_t* rec, uint32_t r) {
+        uint8_t* v = bytes.data() + recs.size() * len;
+        kf_build_value(d, *kd, rec, v);
+        if ((kd->attributes & KEY_ATTR_BLANKS) || !kf_value_is_blank(d, *kd, v)) recs.push_back(r);
+    }
+    const uint8_t* value(uint32_t i) const { return bytes.data() + (size_t)i * len; }
+    bool equal(uint32_t a, uint32_t b) const { return std::memcmp(value(a), value(b), len) == 0; }
+    // I.D. numbers mostly come in order already: one comparison each tells
+    // that no value is there twice.
+    bool rising() const {
+        for (size_t i = 1; i < recs.size(); i++)
+            if (std::memcmp(value((uint32_t)i - 1), value((uint32_t)i), len) >= 0) return false;
+        return true;
+    }
+    // The places in value order, equal values in record order (the order
+    // they were collected in).
+    std::vector<uint32_t> sorted() const {
+        std::vector<uint32_t> order(recs.size());
+        for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+            const int c = std::memcmp(value(a), value(b), len);
+            return c < 0 || (c == 0 && a < b);
+        });
+        return order;
+    }
+};
+
+// Calls each(record number, record) for every live slot, from the views of
+// the file where it can be mapped, else slot by slot; stops at the first
+// slot that cannot be read, as a short file ends.
+template <typename Each>
+void for_each_live_slot(DfState& s, std::vector<uint8_t>& scratch, Each each) {
+    const uint32_t n = s.hdr.n_slots;
+    const size_t size = df_slot_size(s);
+    for (uint32_t r = 1; r <= n;) {
+        uint32_t run = 0;
+        if (const uint8_t* p = df_mapped_slots(s, r, &run); p && run > 0) {
+            for (uint32_t i = 0; i < run; i++, p += size)
+                if (!(p[0] & DF_STATUS_DELETED)) each(r + i, p + DF_SLOT_PREFIX);
+            r += run;
+            continue;
+        }
+        size_t got = 0;
+        if (plat_files().pread(s.fd, scratch.data(), size, df_slot_offset(s, r), &got) || got != size) return;
+        if (!(scratch[0] & DF_STATUS_DELETED)) each(r, scratch.data() + DF_SLOT_PREFIX);
+        r++;
+    }
+}
+
 }  // namespace
 
 bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
@@ -413,36 +473,30 @@ bool df_unique_duplicates(DataFile& f, KfProblems* problems) {
     for (int i = 0; i < d.n_keys; i++)
         if (!(d.keys[i].attributes & (KEY_ATTR_DUP | KEY_ATTR_INDEX))) unique.push_back(i);
     if (!unique.empty()) {
-        uint32_t n = s.hdr.n_slots;
-        std::vector<std::vector<std::pair<std::vector<uint8_t>, uint32_t>>> vals(unique.size());
-        std::vector<uint8_t> slot(df_slot_size(s));
-        for (uint32_t r = 1; r <= n; r++) {
-            size_t got = 0;
-            if (plat_files().pread(s.fd, slot.data(), slot.size(), df_slot_offset(s, r), &got) || got != slot.size())
-                break;
-            if (slot[0] & DF_STATUS_DELETED) continue;
-            for (size_t u = 0; u < unique.size(); u++) {
-                const KeyDecl& kd = d.keys[unique[u]];
-                std::vector<uint8_t> v((size_t)kf_key_length(d, kd));
-                kf_build_value(d, kd, slot.data() + DF_SLOT_PREFIX, v.data());
-                if (!(kd.attributes & KEY_ATTR_BLANKS) && kf_value_is_blank(d, kd, v.data())) continue;
-                vals[u].push_back({std::move(v), r});
-            }
-        }
+        std::vector<UniqueValues> vals(unique.size());
         for (size_t u = 0; u < unique.size(); u++) {
-            auto& list = vals[u];
-            std::sort(list.begin(), list.end());
-            const KeyDecl& kd = d.keys[unique[u]];
-            for (size_t i = 0; i < list.size();) {
+            vals[u].kd = &d.keys[unique[u]];
+            vals[u].len = (size_t)kf_key_length(d, *vals[u].kd);
+            vals[u].bytes.resize((size_t)s.hdr.n_slots * vals[u].len);
+            vals[u].recs.reserve(s.hdr.n_slots);
+        }
+        std::vector<uint8_t> slot(df_slot_size(s));
+        for_each_live_slot(s, slot, [&](uint32_t r, const uint8_t* rec) {
+            for (UniqueValues& uv : vals) uv.add(d, rec, r);
+        });
+        for (UniqueValues& uv : vals) {
+            if (uv.rising()) continue;
+            const std::vector<uint32_t> order = uv.sorted();
+            for (size_t i = 0; i < order.size();) {
                 size_t j = i + 1;
-                while (j < list.size() && list[j].first == list[i].first) j++;
+                while (j < order.size() && uv.equal(order[j], order[i])) j++;
                 if (j - i > 1) {
                     std::string recs;
                     for (size_t x = i; x < j; x++)
-                        recs += (x > i ? (x + 1 == j ? " and " : ", ") : "") + std::to_string(list[x].second);
-                    df_read_slot(s, list[i].second, slot.data());
-                    problems->push_back(s.path + ": " + kd.name + " must hold each value once; records " + recs +
-                                        " share " + key_value_text(d, kd, slot.data() + DF_SLOT_PREFIX));
+                        recs += (x > i ? (x + 1 == j ? " and " : ", ") : "") + std::to_string(uv.recs[order[x]]);
+                    df_read_slot(s, uv.recs[order[i]], slot.data());
+                    problems->push_back(s.path + ": " + uv.kd->name + " must hold each value once; records " + recs +
+                                        " share " + key_value_text(d, *uv.kd, slot.data() + DF_SLOT_PREFIX));
                 }
                 i = j;
             }

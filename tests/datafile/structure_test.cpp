@@ -112,6 +112,60 @@ TEST_F(Structure, ShouldNameTheRecordsThatShareAUniqueValue) {
     EXPECT_TRUE(df_unique_duplicates(REGISTER, &none)) << ::testing::PrintToString(none);
 }
 
+namespace {
+PlatFiles g_counted;
+long g_preads = 0;
+int counted_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
+    g_preads++;
+    return PLAT_POSIX_FILES.pread(fd, buf, n, off, got);
+}
+int failing_map(int, uint64_t, size_t, const uint8_t**) { return 5; }
+}  // namespace
+
+// A rebuild checks every record of the largest file before it starts: the
+// check reads the file through its views, not a read per slot, and finds
+// the same values twice (out of order, three times) when the file cannot
+// be mapped and it reads slot by slot.
+TEST_F(Structure, ShouldFindSharedValuesThroughTheViewsOrSlotBySlot) {
+    CREATE(REGISTER);
+    for (int i = 1; i <= 300; i++) {
+        fill_reg(9000 + i, "ACME", i);
+        ADD(REGISTER);
+    }
+    CLOSE(REGISTER);
+    std::vector<uint8_t> b = read_bytes(reg());
+    const Layout l = layout_of(b);
+    auto copy_slot = [&](uint32_t from, uint32_t to) {
+        std::copy(b.begin() + (long)slot_at(l, from), b.begin() + (long)slot_at(l, from + 1),
+                  b.begin() + (long)slot_at(l, to));
+    };
+    copy_slot(200, 40);
+    copy_slot(200, 150);
+    copy_slot(2, 9);
+    write_bytes(reg(), b);
+    for (bool views : {true, false}) {
+        SCOPED_TRACE(views ? "through the views" : "slot by slot");
+        g_counted = PLAT_POSIX_FILES;
+        g_counted.pread = counted_pread;
+        if (!views) g_counted.map = failing_map;
+        g_preads = 0;
+        plat_set_files(&g_counted);
+        KfProblems dups;
+        const bool sound = df_unique_duplicates(REGISTER, &dups);
+        plat_set_files(nullptr);
+        EXPECT_FALSE(sound);
+        ASSERT_EQ(dups.size(), 2u) << ::testing::PrintToString(dups);
+        EXPECT_NE(dups[0].find("REG:ID_NO_KEY must hold each value once; records 2 and 9 share 2"), std::string::npos)
+            << dups[0];
+        EXPECT_NE(dups[1].find("REG:ID_NO_KEY must hold each value once; records 40, 150 and 200 share 200"),
+                  std::string::npos)
+            << dups[1];
+        if (views) {
+            EXPECT_LT(g_preads, 30) << "a read per slot";
+        }
+    }
+}
+
 TEST_F(Structure, ShouldTellStaleKeysFromSoundOnes) {
     make_register();
     const std::vector<uint8_t> old_key = read_bytes(path("REGISTER.K02"));
