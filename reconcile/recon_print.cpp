@@ -118,6 +118,12 @@ bool find_next(EntryKind kind) {
     }
 }
 
+bool find_next_numbered_0(EntryKind kind) {
+    while (find_next(kind))
+        if (dec_is_zero(REG.ID_NO)) return true;
+    return false;
+}
+
 struct ListLayout {
     const char* title;
     int title_col;
@@ -195,8 +201,22 @@ void print_list(const ListLayout& d) {
     Report report = rpt_direct(LIST_PAGE_LENGTH, &header, &footer);
     Dec sum = dec_make(0, 2);
     rpt_set_dec(total.b, total.total, sum);
-    SET(*d.order);
-    bool found = find_next(d.kind);
+    // The I.D. key holds no entry numbered 0: those come first, as they
+    // would in I.D. order, from a walk in record order, then the key's.
+    bool zeros = d.order == &REG_ID_NO_KEY;
+    if (zeros)
+        SET(REGISTER);
+    else
+        SET(*d.order);
+    auto next = [&] {
+        if (zeros) {
+            if (find_next_numbered_0(d.kind)) return true;
+            zeros = false;
+            SET(*d.order);
+        }
+        return find_next(d.kind);
+    };
+    bool found = next();
     OPEN(report);
     while (found) {
         PRINT(report, detail);
@@ -205,7 +225,7 @@ void print_list(const ListLayout& d) {
             return;
         }
         sum = dec_add(sum, *amount_of(d));
-        found = find_next(d.kind);
+        found = next();
     }
     rpt_set_dec(total.b, total.total, sum);
     PRINT(report, total.b);

@@ -28,7 +28,9 @@ bool rcn_is_open() {
 RcnTotals rcn_open_totals() {
     Dec transit = dec_make(0, 2);
     Dec outstanding = dec_make(0, 2);
-    SET(REG_ID_NO_KEY);
+    // In record order: the I.D. key holds no entry numbered 0, and the
+    // totals count every entry the lists and the balance per books count.
+    SET(REGISTER);
     df_walk_only(REGISTER, REG.BANK, fs_view(BANK_NAME));
     for (;;) {
         NEXT(REGISTER);

@@ -161,6 +161,23 @@ TEST_F(ReconPrintTest, ShouldListDepositsInTransitInIdOrder) {
     EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed()) << "\nexpected:\n" << shown_bytes(expected);
 }
 
+// Deposits numbered 0 come first, as in I.D. order, though the I.D. key
+// holds none of them.
+TEST_F(ReconPrintTest, ShouldListDepositsNumberedZeroFirst) {
+    add_entries({{303, day(3, 1), 2500, 0}, {0, day(3, 8), 1500, 0}, {301, day(3, 3), 700, 0}, {0, day(3, 2), 100, 0}});
+    set_worksheet();
+    run(DIT_LIST, heading_keys());
+    auto detail = [](int id, int32_t date, int64_t c) {
+        return row({{1, id_no(id)}, {9, pic_format_date(date)}, {22, signed_amount(c)}}) + "\r";
+    };
+    const std::string expected = "\r" + list_header("LIST OF DEPOSITS IN TRANSIT", 28, BANK_A) +
+                                 detail(0, day(3, 8), 1500) + detail(0, day(3, 2), 100) + detail(301, day(3, 3), 700) +
+                                 detail(303, day(3, 1), 2500) + "\n\r" + row({{22, "-----------"}}) +
+                                 row({{22, signed_amount(4800)}}) + row({{22, "==========="}}) + "\r" +
+                                 footer_padded(49 - 8, 1);
+    EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed()) << "\nexpected:\n" << shown_bytes(expected);
+}
+
 // With no statement date nothing is open; "ACCOUNT:" shows the bank of the
 // entry the search read last, blank for an empty register.
 TEST_F(ReconPrintTest, ShouldPrintAnEmptyListWithoutAStatementDate) {

@@ -47,6 +47,19 @@ TEST_F(ReconTest, ShouldTotalOnlyOpenEntriesOfTheCurrentBankUpToTheStatementDate
     }
 }
 
+// Entries numbered 0 (stored books hold them) count in the totals as in
+// the lists and the balance per books; the I.D. key holds none of them.
+TEST_F(ReconTest, ShouldCountEntriesNumberedZeroInEveryTotal) {
+    add_entries(
+        {{0, day(3, 2), 0, 4000}, {0, day(3, 3), 0, 1500}, {0, day(3, 4), 2500, 0}, {102, day(3, 10), 0, 35000}});
+    AS_OF_DATE = day(3, 31);
+    run(RECONCILE, {});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(dec_to_text(TRANSIT_TOTAL), "25.00");
+    EXPECT_EQ(dec_to_text(OUTSTANDING_TOTAL), "405.00");
+    EXPECT_EQ(shown(OUTSTANDING), "405.00");
+}
+
 TEST_F(ReconTest, ShouldCountAnEntryMarkedInTheRegisterNoLongerAtTheNextVisit) {
     const int32_t check = add_entry({102, day(3, 10), 0, 35000});
     AS_OF_DATE = day(3, 15);
