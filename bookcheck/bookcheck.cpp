@@ -75,6 +75,19 @@ bool read_all(DataFile& f, Rec& buffer, std::vector<std::pair<int32_t, Rec>>* ou
     return true;
 }
 
+// The chart's income accounts; the rest are expense accounts.
+bool income_account(Dec acct) { return dec_cmp(acct, dec_make(1, 0)) >= 0 && dec_cmp(acct, dec_make(199, 0)) <= 0; }
+
+// A line of the income kind: the income department on an income account.
+// Either half of a check's kind makes it no deposit's line, and the other
+// way round.
+bool income_kind(const CatRecord& l) { return str_trim(fs_view(l.DEPT)) == "INCOME" && income_account(l.ACCT); }
+bool check_kind(const CatRecord& l) { return str_trim(fs_view(l.DEPT)) == "OUTFLOW" && !income_account(l.ACCT); }
+
+std::string kind_text(const CatRecord& l) {
+    return std::string(str_trim(fs_view(l.DEPT))) + " on account " + dec_to_text(l.ACCT);
+}
+
 void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>& lines_of,
                    const std::map<EntryKey, std::vector<size_t>>& entries_of, std::vector<BkProblem>* out) {
     std::map<std::string, int32_t> first_with_id;
@@ -107,13 +120,30 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
                 out->push_back(problem(
                     REGISTER_FILE, e.recno, id,
                     "deposit has " + std::to_string(mine.size()) + " allocation lines, not exactly one income line"));
-            } else if (!same(total, e.reg.DEP_AMOUNT)) {
-                out->push_back(problem(REGISTER_FILE, e.recno, id,
-                                       "deposit amount " + amount_text(e.reg.DEP_AMOUNT) +
-                                           " but its income line says " + amount_text(total)));
+            } else {
+                const CatRecord& line = b.lines[mine[0]].cat;
+                if (!same(total, e.reg.DEP_AMOUNT))
+                    out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                           "deposit amount " + amount_text(e.reg.DEP_AMOUNT) +
+                                               " but its income line says " + amount_text(total)));
+                // Such a deposit shows in the check distribution as an
+                // expense, or under another account than its own.
+                if (!income_kind(line))
+                    out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                           "deposit's line is no income line (" + kind_text(line) +
+                                               ", CATEGORY.DAT record " + std::to_string(b.lines[mine[0]].recno) +
+                                               ")"));
+                else if (!same(line.ACCT, e.reg.ACCT))
+                    out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                           "deposit of account " + dec_to_text(e.reg.ACCT) +
+                                               " but its income line is on account " + dec_to_text(line.ACCT)));
             }
             continue;
         }
+        for (size_t i : mine)
+            if (!check_kind(b.lines[i].cat))
+                out->push_back(problem(CATEGORY_FILE, b.lines[i].recno, id,
+                                       "line of a check is no check line (" + kind_text(b.lines[i].cat) + ")"));
         // A check with no lines is allowed.
         if (mine.empty() || same(total, e.reg.CHE_AMOUNT)) continue;
         BkProblem p =
@@ -173,6 +203,15 @@ void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& 
 // Every reader takes a bank's last balance in key order; the others are
 // never seen.
 void check_balances(const Books& b, std::vector<BkProblem>* out) {
+    for (const BkBalance& bal : b.balances) {
+        const bool bank_known = std::any_of(b.banks.begin(), b.banks.end(), [&](const BanRecord& ban) {
+            return str_trim(fs_view(ban.NAME)) == str_trim(fs_view(bal.beg.BANK));
+        });
+        if (!bank_known)
+            out->push_back({BEG_BAL_FILE, bal.recno, Dec{}, false,
+                            "beginning balance of bank " + quoted(fs_view(bal.beg.BANK)) + " is not in BANKS.DAT",
+                            BK_REPORT_ONLY, 0, Dec{}});
+    }
     std::map<std::string, int32_t> in_force;
     for (const BkBalance& bal : b.balances) in_force[std::string(bal.beg.BANK, 20)] = bal.recno;
     for (const BkBalance& bal : b.balances) {

@@ -49,6 +49,7 @@ protected:
         fs_set(REG.PAYEE, payee);
         REG.CHE_AMOUNT = dec_make(check_cents, 2);
         REG.DEP_AMOUNT = dec_make(deposit_cents, 2);
+        if (deposit_cents > 0) REG.ACCT = dec_make(100, 0);  // the deposit form's income account
         fs_set(REG.BANK, bank);
         ADD(REGISTER);
         EXPECT_EQ(err_code(), 0) << err_text();
@@ -142,6 +143,31 @@ TEST_F(BookCheck, ShouldReportEveryKindOfInconsistencyWithItsFileRecordAndIdNumb
         "CATEGORY.DAT record 5, I.D. 105: account 300 is not in ACCOUNTS.DAT",
         "BEG_BAL.DAT record 2: another beginning balance of bank \"First National\" (1.00; the one in force is "
         "record 1)",
+    };
+    EXPECT_EQ(problem_lines(), want);
+}
+
+// Lines of the wrong kind move amounts between income and expense in the
+// reports, and a beginning balance of no bank is in no register.
+TEST_F(BookCheck, ShouldReportLinesOfTheWrongKindAndBalancesOfNoBank) {
+    add_account("Interest", 101);
+    add_entry(7, 0, 5000);    // 1: a deposit whose line is an expense
+    add_line(7, 5000, 200);   // 1
+    add_entry(8, 0, 4000);    // 2: a deposit of account 100 whose line is on 101
+    add_line(8, 4000, 101);   // 2
+    add_entry(120, 900);      // 3: a check with an income line
+    add_line(120, 600);       // 3
+    add_line(120, 300, 100);  // 4
+    add_entry(9, 0, 1000);    // 4: sound
+    add_line(9, 1000, 100);   // 5
+    add_balance(FIRST, 100);
+    add_balance("   Closed Bank      ", 200);
+    const std::vector<std::string> want = {
+        "REGISTER.DAT record 1, I.D. 7: deposit's line is no income line (OUTFLOW on account 200, CATEGORY.DAT "
+        "record 1)",
+        "REGISTER.DAT record 2, I.D. 8: deposit of account 100 but its income line is on account 101",
+        "CATEGORY.DAT record 4, I.D. 120: line of a check is no check line (INCOME on account 100)",
+        "BEG_BAL.DAT record 2: beginning balance of bank \"Closed Bank\" is not in BANKS.DAT",
     };
     EXPECT_EQ(problem_lines(), want);
 }
