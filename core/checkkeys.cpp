@@ -2,39 +2,29 @@
 #include <cstdio>
 
 #include "bookcheck.h"
+#include "books.h"
 #include "errors.h"
 #include "filecheck.h"
 #include "records.h"
 
 namespace {
-void close_all() {
-    for (DataFile* f : DATA_FILES)
-        if (f->st) CLOSE(*f);
-}
+void say_rebuilt(const char* name) { std::printf("%s: keys rebuilt\n", name); }
 }  // namespace
 
 int CHECK_FILES(const char* dir, bool repair) {
-    df_set_data_dir(dir ? dir : "");
-    if (fc_books_held_elsewhere(dir)) return 1;
-    // A change a killed program left half done is undone first, as the
-    // first OPEN would undo it: a slot written before its header, say, is
-    // no damage of the file.
-    if (int c = df_undo_unfinished_change(); c) {
-        std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
+    BooksOpened opened;
+    if (!books_open(dir ? dir : "", BOOKS_CHECK, &opened)) {
+        std::printf("%s\n", opened.why.c_str());
         return 1;
     }
+    // A file that could not be opened is said in its place, the others
+    // are checked in turn.
     int problems = 0;
+    size_t said = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];
-        std::string why;
-        if (!df_header_sound(*f.decl, &why)) {
-            std::printf("%s\n", why.c_str());
-            problems++;
-            continue;
-        }
-        OPEN(f);
-        if (err_code() != 0 && err_code() != ERR_READ_ONLY) {
-            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
+        if (!f.st) {
+            if (said < opened.problems.size()) std::printf("%s\n", opened.problems[said++].c_str());
             problems++;
             continue;
         }
@@ -44,9 +34,8 @@ int CHECK_FILES(const char* dir, bool repair) {
             for (const std::string& line : found) std::printf("%s\n", line.c_str());
             problems += found.empty() ? 1 : (int)found.size();
         }
-        CLOSE(f);
     }
-    close_all();
+    books_close(false);
     // The books are read through the keys, so they are checked only on
     // sound files.
     if (problems == 0)
@@ -58,23 +47,21 @@ int CHECK_FILES(const char* dir, bool repair) {
 
 int REBUILD_KEYS(const char* dir) {
     df_set_data_dir(dir ? dir : "");
-    if (fc_books_held_elsewhere(dir) || fc_refuse_duplicates()) return 1;
-    for (int i = 0; i < N_DATA_FILES; i++) {
-        DataFile& f = *DATA_FILES[i];
-        OPEN(f);
-        if (err_code() == ERR_FILE_NOT_FOUND) {
-            CREATE(f);
-        } else {
-            if (f.st) CLOSE(f);
-            BUILD(f);
-        }
-        if (err_code() != 0) {
-            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
-            close_all();
-            return 1;
-        }
-        std::printf("%s: keys rebuilt\n", DATA_FILE_NAMES[i]);
+    if (books_held_elsewhere()) {
+        std::printf("%s\n", books_held_message(df_data_dir()).c_str());
+        return 1;
     }
-    close_all();
+    if (fc_refuse_duplicates()) return 1;
+    BooksProgress progress;
+    progress.opened = say_rebuilt;
+    books_set_progress(progress);
+    BooksOpened opened;
+    const bool open = books_open(df_data_dir(), BOOKS_REBUILD, &opened);
+    books_set_progress(BooksProgress{});
+    if (!open) {
+        std::printf("%s\n", opened.why.c_str());
+        return 1;
+    }
+    books_close(false);
     return 0;
 }

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
+#include "books.h"
 #include "errors.h"
 #include "ex_journal.h"
 #include "export.h"
 #include "fatal.h"
 #include "fixstr.h"
 #include "headless.h"
-#include "rc_books.h"
 #include "rc_run.h"
 #include "records.h"
 
@@ -114,14 +114,15 @@ int ex_export_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright export: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && books_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright export: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
     hl_install();
     rt_set_fatal_intercept(fatal_to_stderr);
-    if (!rc_open_books(o.data_dir, &why)) {
-        std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+    BooksOpened opened;
+    if (!books_open(o.data_dir, BOOKS_READ_ONLY, &opened)) {
+        std::fprintf(stderr, "cashwright export: %s\n", opened.why.c_str());
         return 1;
     }
     std::string bank;
@@ -131,7 +132,7 @@ int ex_export_main(int argc, char** argv) {
     }
     int undated = 0;
     const std::string journal = ex_write(o.syntax, ex_read_books(bank, &undated));
-    rc_close_books();
+    books_close(false);
     if (undated)
         std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", undated,
                      undated == 1 ? "y" : "ies");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "books.h"
 #include "dates.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -189,56 +190,6 @@ std::string imp_date_text(int32_t day) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
     return buf;
-}
-
-bool imp_books_open(bool read_only, std::string* err) {
-    for (int i = 0; i < N_DATA_FILES; i++) {
-        DataFile& f = *DATA_FILES[i];
-        if (f.st) continue;
-        // Said in one line, as the other commands do, rather than as the
-        // sharing error of the first file OPEN meets.
-        if (df_held_elsewhere(*f.decl)) {
-            std::string dir = df_data_dir().empty() ? std::string(".") : df_data_dir();
-            if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-            *err = "the books in " + dir + " are open in another copy of Cashwright";
-            imp_books_close();
-            return false;
-        }
-        OPEN(f);
-        if (err_code() == ERR_KEY_MUST_BE_REBUILT && !read_only) {
-            BUILD(f);
-            if (err_code() == ERR_NONE && !f.st) OPEN(f);
-        }
-        if (err_code() != ERR_NONE) {
-            *err = "cannot read the books: " + std::string(f.decl->name) + ": " + err_text();
-            if (f.st) CLOSE(f);
-            imp_books_close();
-            return false;
-        }
-    }
-    if (read_only) {
-        std::error_code ec;
-        if (!std::filesystem::exists(df_file_path(*IMPORTS.decl), ec)) return true;
-        OPEN(IMPORTS);
-        if (err_code() != ERR_NONE) {
-            *err = "cannot read the books: IMPORTS.DAT: " + err_text();
-            if (IMPORTS.st) CLOSE(IMPORTS);
-            imp_books_close();
-            return false;
-        }
-        return true;
-    }
-    if (!imp_store_open(err)) {
-        imp_books_close();
-        return false;
-    }
-    return true;
-}
-
-void imp_books_close() {
-    for (DataFile* f : DATA_FILES)
-        if (f->st) CLOSE(*f);
-    imp_store_close();
 }
 
 int imp_finish_pending(std::string* err) {
@@ -500,7 +451,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
 }
 
 bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
-    if (!IMPORTS.st && !imp_store_open(err)) return false;
+    if (!books_open_imports(err)) return false;
     // Lines are committed in batches: each commit waits for the disk, and a
     // batch undone by a kill is done again by the next run.
     constexpr size_t LINES_PER_COMMIT = 200;

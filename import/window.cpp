@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "books.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "import.h"
@@ -573,7 +574,7 @@ int run_import(FormValues& v) {
         show_error(v, err);
         return F_FILE;
     }
-    if (!imp_books_open(false, &err)) {
+    if (!books_open_imports(&err)) {
         show_error(v, err);
         return F_FILE;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "books.h"
 #include "datafile.h"
 #include "errors.h"
 #include "fatal.h"
@@ -18,7 +19,6 @@
 #include "lists.h"
 #include "pdf_text.h"
 #include "pictures.h"
-#include "rc_books.h"
 #include "rc_int.h"
 #include "rc_reports.h"
 #include "rc_run.h"
@@ -226,14 +226,15 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && books_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright report: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
     hl_install();  // the report procedures' windows have no terminal to go to
     rt_set_fatal_intercept(fatal_to_stderr);
-    if (!rc_open_books(o.data_dir, &why)) {
-        std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+    BooksOpened opened;
+    if (!books_open(o.data_dir, BOOKS_READ_ONLY, &opened)) {
+        std::fprintf(stderr, "cashwright report: %s\n", opened.why.c_str());
         return 1;
     }
 
@@ -253,7 +254,7 @@ int rc_report_main(int argc, char** argv) {
     req.paper = o.paper;
     std::string out;
     const bool done = rc_build(req, &out, &why);
-    rc_close_books();
+    books_close(false);
     if (!done) {
         std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
         return 1;

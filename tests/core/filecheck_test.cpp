@@ -3,6 +3,8 @@
 // --rebuild-keys that refuses duplicates, and books another copy holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -245,10 +247,13 @@ TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
     df_set_data_dir(dir.path.string());
     OPEN(CATEGORY);  // held for writing, as a running copy holds it
     ASSERT_EQ(err_code(), ERR_NONE);
+    // The same words from every command, naming the holder.
+    const std::string held = "the books in " + dir.path.string() + " are open in another copy of Cashwright (process " +
+                             std::to_string(getpid()) + ")\n";
     for (const char* args : {"--check", "--rebuild-keys"}) {
         const Ran r = run_tool(dir, args);
         EXPECT_EQ(r.rc, 1) << args;
-        EXPECT_EQ(r.out, "the books in " + dir.path.string() + " are open in another copy of Cashwright\n") << args;
+        EXPECT_EQ(r.out, held) << args;
     }
     // The import command reads the books too; it says the same, before any
     // statement line is looked at.
@@ -256,9 +261,7 @@ TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
     for (const char* args : {" --dry-run", ""}) {
         const Ran r = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")) + args);
         EXPECT_EQ(r.rc, 1) << args;
-        EXPECT_EQ(r.out,
-                  "cashwright import: the books in " + dir.path.string() + " are open in another copy of Cashwright\n")
-            << args;
+        EXPECT_EQ(r.out, "cashwright import: " + held) << args;
     }
     CLOSE(CATEGORY);
     df_set_data_dir("");

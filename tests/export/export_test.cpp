@@ -210,6 +210,16 @@ TEST_F(ExportTest, ShouldMakeNamesSafeAndKeepEveryEntryBalanced) {
     EXPECT_EQ(b.at("Expenses:Unallocated"), "41.00");
 }
 
+TEST_F(ExportTest, ShouldSayTheBooksAreHeldAsTheOtherCommandsSayIt) {
+    // This test program holds the books open for writing, as a running
+    // Cashwright does.
+    const CmdResult r = command("export --format ledger --data-dir " + dir.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cashwright export: the books in " + dir.string() +
+                         " are open in another copy of Cashwright (process " + std::to_string(getpid()) + ")\n");
+}
+
 TEST_F(ExportTest, ShouldRefuseBadArguments) {
     close_books();
     for (const char* args : {"", "--format csv", "--format", "--format ledger --frob"}) {

@@ -84,7 +84,7 @@ TEST_F(Matching, TableOfCases) {
         SCOPED_TRACE(c.what);
         // Each case on books of its own.
         for (DataFile* f : DATA_FILES) CLOSE(*f);
-        imp_store_close();
+        books_close_imports();
         std::filesystem::remove_all(dir);
         SetUp();
         c.books();
@@ -257,7 +257,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (DataFile* f : DATA_FILES) CLOSE(*f);
-        imp_store_close();
+        books_close_imports();
         std::filesystem::remove_all(dir);
         SetUp();
         if (!c.add) add_check(50, d, 4200, "Acme");

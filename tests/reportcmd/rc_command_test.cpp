@@ -102,7 +102,7 @@ TEST_F(ReportCommand, ShouldSayTheBooksAreHeldAndNotWait) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("is open in another program (test_reportcmd, process " + std::to_string(getpid()) + ")"),
+    EXPECT_NE(r.err.find("are open in another copy of Cashwright (process " + std::to_string(getpid()) + ")"),
               std::string::npos)
         << r.err;
     EXPECT_LT(took, std::chrono::seconds(3));
