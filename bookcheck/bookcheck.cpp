@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "chart.h"
 #include "dates.h"
 #include "errors.h"
 #include "filecheck.h"
@@ -19,7 +20,6 @@ constexpr const char* REGISTER_FILE = "REGISTER.DAT";
 constexpr const char* CATEGORY_FILE = "CATEGORY.DAT";
 constexpr const char* BEG_BAL_FILE = "BEG_BAL.DAT";
 // The largest amount REG:CHE_AMOUNT holds, in cents.
-constexpr int64_t MAX_CHECK_CENTS = 9999999;
 
 // Text from the books as it may reach a terminal: control and non-ASCII
 // bytes are shown as '?'.
@@ -117,7 +117,7 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
         BkProblem p =
             problem(REGISTER_FILE, e.recno, id,
                     "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " + amount_text(total));
-        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) <= 0) {
+        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(max_check_cents(), 2)) <= 0) {
             p.fix = BK_SET_AMOUNT;
             p.amount = dec_store(total, 7, 2);
         }

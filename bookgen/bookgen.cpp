@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "chart.h"
 #include "datafile.h"
 #include "dates.h"
 #include "decimal.h"
@@ -169,7 +170,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         CAT.DATE = l.date;
         CAT.CHE_AMOUNT = dec_make(l.cents, 2);
         CAT.ACCT = dec_make(l.acct, 0);
-        fs_set(CAT.DEPT, l.income ? "INCOME" : "OUTFLOW");
+        fs_set(CAT.DEPT, l.income ? DEPT_INCOME : DEPT_OUTFLOW);
         fs_set(CAT.PAYEE, b.payees[(size_t)l.payee]);
         fs_set(CAT.BANK, bg_bank_field(b, l.bank));
         fs_set(CAT.TAX, l.acct % 3 == 0 ? "Y" : "N");

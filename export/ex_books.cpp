@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "chart.h"
 #include "dates.h"
 #include "errors.h"
 #include "ex_journal.h"
@@ -13,8 +14,6 @@
 #include "records.h"
 
 namespace {
-
-constexpr int LAST_INCOME_ACCOUNT = 199;
 
 std::string utf8(std::string_view cp437) {
     std::string out;
@@ -55,7 +54,7 @@ std::map<int, std::vector<LineOf>> read_lines() {
 
 ExAccount chart_account(int number, const std::map<int, std::string>& chart) {
     ExAccount a;
-    a.kind = number > LAST_INCOME_ACCOUNT ? EX_EXPENSE : EX_INCOME;
+    a.kind = acct_is_expense(number) ? EX_EXPENSE : EX_INCOME;
     a.number = number;
     const auto it = chart.find(number);
     a.name = it != chart.end() && !it->second.empty() ? it->second : "Account " + std::to_string(number);
@@ -79,7 +78,7 @@ void post_side(ExTransaction& t, Dec amount, int sign, bool income, const std::v
     Dec rest = amount;
     bool any = false;
     for (const LineOf& l : lines) {
-        if ((l.acct <= LAST_INCOME_ACCOUNT) != income || dec_is_zero(l.amount)) continue;
+        if (acct_is_expense(l.acct) == income || dec_is_zero(l.amount)) continue;
         t.postings.push_back({chart_account(l.acct, chart), sign > 0 ? l.amount : dec_neg(l.amount)});
         rest = dec_sub(rest, l.amount);
         any = true;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "books.h"
+#include "chart.h"
 #include "dates.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr int MATCH_DAYS = 7;
-constexpr int64_t MAX_CHECK_CENTS = 9999999;      // REG:CHE_AMOUNT, DECIMAL(7,2)
-constexpr int64_t MAX_DEPOSIT_CENTS = 999999999;  // REG:DEP_AMOUNT, DECIMAL(9,2)
-constexpr int32_t MAX_ID_NO = 99999;
 
 struct Entry {
     int32_t recno;
@@ -52,7 +50,7 @@ void read_payee_accounts(PayeeAccounts* checks, PayeeAccounts* deposits) {
         NEXT(CATEGORY);
         if (err_code() != ERR_NONE) break;
         const std::string dept = upper_trim(fs_view(CAT.DEPT));
-        PayeeAccounts* into = dept == "OUTFLOW" ? checks : dept == "INCOME" ? deposits : nullptr;
+        PayeeAccounts* into = dept == DEPT_OUTFLOW ? checks : dept == DEPT_INCOME ? deposits : nullptr;
         if (!into) continue;
         LastAccount& a = (*into)[upper_trim(fs_view(CAT.PAYEE))];
         const int32_t id = id_of(CAT.ID_NO);
@@ -78,8 +76,8 @@ Chart read_chart() {
         c.names[n] = fs_get(ACC.NAME);
     }
     for (const auto& [n, name] : c.names) {
-        if (n >= 200 && c.first_expense == 0) c.first_expense = n;
-        if (n >= 1 && n <= 199 && c.first_income == 0) c.first_income = n;
+        if (n >= ACCT_FIRST_EXPENSE && c.first_expense == 0) c.first_expense = n;
+        if (acct_is_income(n) && c.first_income == 0) c.first_income = n;
     }
     return c;
 }
@@ -148,7 +146,7 @@ bool add_entry(const std::string& bank, const ImpLine& l, const ImpPlanLine& p, 
     CAT.DATE = l.date;
     CAT.CHE_AMOUNT = dec_make(amount, 2);
     CAT.ACCT = dec_make(p.account, 0);
-    fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
+    fs_set(CAT.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
     fs_set(CAT.PAYEE, p.payee);
     fs_set(CAT.BANK, bank);
     fs_set(CAT.TAX, "");
@@ -176,7 +174,7 @@ int account_for(const std::string& payee, bool check, const PayeeAccounts& check
     const PayeeAccounts& m = check ? checks : deposits;
     if (auto it = m.find(upper_trim(payee)); it != m.end() && chart.names.count(it->second.account)) {
         const int a = it->second.account;
-        if (check ? a >= 200 : (a >= 1 && a <= 199)) return a;
+        if (check ? a >= ACCT_FIRST_EXPENSE : acct_is_income(a)) return a;
     }
     if (check) return opt.check_account ? opt.check_account : chart.first_expense;
     return opt.income_account ? opt.income_account : chart.first_income;
@@ -253,7 +251,7 @@ int imp_finish_pending(std::string* err) {
                 CAT.DATE = entry.DATE;
                 CAT.CHE_AMOUNT = dec_make(amount, 2);
                 CAT.ACCT = dec_make(p.account, 0);
-                fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
+                fs_set(CAT.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
                 fs_set(CAT.PAYEE, p.payee);
                 fs_set(CAT.BANK, bank);
                 fs_set(CAT.TAX, "");
@@ -290,7 +288,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     const Chart chart = read_chart();
     for (const auto& [given, check] : {std::pair{opt.check_account, true}, std::pair{opt.income_account, false}}) {
         if (given == 0) continue;
-        if (!chart.names.count(given) || (check ? given < 200 : given > 199)) {
+        if (!chart.names.count(given) || (check ? given < ACCT_FIRST_EXPENSE : given > ACCT_LAST_INCOME)) {
             *err = "account " + std::to_string(given) + " is not an " + (check ? "expense" : "income") +
                    " account of the chart";
             return false;
@@ -417,11 +415,11 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
             ImpPlanLine& p = plan->lines[i];
             if (!waiting(i)) continue;
             const int64_t amount = l.cents < 0 ? -l.cents : l.cents;
-            if (amount > (p.check ? MAX_CHECK_CENTS : MAX_DEPOSIT_CENTS)) {
+            if (amount > (p.check ? max_check_cents() : max_deposit_cents())) {
                 p.why = std::string("too large for a ") + (p.check ? "check" : "deposit");
                 continue;
             }
-            if (next_id >= MAX_ID_NO) {
+            if (next_id >= max_id_no()) {
                 p.why = "no free I.D. number";
                 continue;
             }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "books.h"
+#include "chart.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "import.h"
@@ -443,7 +444,7 @@ void pick_account(ImpPlanLine& p) {
         ACTION = saved;
         if (!picked) return;
         const int a = dec_to_long(ACC.ACCT);
-        if (p.check ? a >= 200 : (a >= 1 && a <= 199)) {
+        if (p.check ? acct_is_expense(a) : acct_is_income(a)) {
             p.account = a;
             return;
         }

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <vector>
 
+#include "chart.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -35,9 +36,6 @@ constexpr int16_t WIN_COLOR = 0x70;
 constexpr int16_t WIN_BRIGHT = 0x7F;
 constexpr int PAGE = 3;
 constexpr int LIST_TOP_ROW = 5;
-constexpr int FIRST_EXPENSE_ACCT = 200;
-// The largest check REG:CHE_AMOUNT holds, in cents.
-constexpr int64_t MAX_CHECK_CENTS = 9999999;
 constexpr const char* MSG_CHECK_TOO_LARGE = "Check total over 99,999.99";
 
 template <int N>
@@ -224,9 +222,9 @@ FormOutcome check_account() {
     // entry point does.
     if (!picked) return leave_line();
     CAT.ACCT = ACC.ACCT;
-    fs_set(CAT.DEPT, REG_DEPT_OUTFLOW);
+    fs_set(CAT.DEPT, DEPT_OUTFLOW);
     scr_display();
-    if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
+    if (!acct_is_expense(CAT.ACCT)) {
         lst_refuse(LF_ACCT);
         return {FORM_STOP};
     }
@@ -243,7 +241,7 @@ FormOutcome check_amount(const LineRun& run) {
         return {FORM_STOP};
     }
     const Dec total = dec_add(lines_total(run.slot), amount);
-    if (dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) > 0) {
+    if (dec_cmp(total, dec_make(max_check_cents(), 2)) > 0) {
         fs_set(MESSAGE, MSG_CHECK_TOO_LARGE);
         lst_center_message();
         lst_refuse(LF_AMOUNT);

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <vector>
 
+#include "chart.h"
 #include "dates.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -42,7 +43,6 @@ constexpr int16_t FORM_COLOR = 0x70;
 constexpr int16_t FORM_BRIGHT = 0x7F;
 constexpr int16_t FIELD_HILITE = 0x4F;  // bright white on red
 constexpr int16_t SHADOW_COLOR = 0x08;
-constexpr int MAX_INCOME_ACCT = 199;
 
 enum { F_ENTRY = 1, F_ID, F_DATE, F_PAYEE, F_AMOUNT, F_ACCT, F_WRITE, F_CONFIRM };
 enum { V_MESSAGE, V_BANK, V_ACCT, V_ID, V_DATE, V_PAYEE, V_AMOUNT, V_COUNT };
@@ -174,9 +174,7 @@ FormOutcome check_id(const RegFormRun& run) {
     return {FORM_NEXT};
 }
 
-bool is_income_acct(Dec acct) {
-    return dec_cmp(acct, dec_make(1, 0)) >= 0 && dec_cmp(acct, dec_make(MAX_INCOME_ACCT, 0)) <= 0;
-}
+bool is_income_acct(Dec acct) { return acct_is_income(acct); }
 
 // The chart as a picker, positioned at the deposit's account. Leaving it
 // without a pick goes back to the amount; an expense account opens it again.
@@ -203,7 +201,7 @@ FormOutcome check_account() {
 // line that cannot be deleted is released and the rest are still deleted.
 void remove_income_lines(Dec id) {
     for (const RegLine& l : reg_entry_lines(id, BANK_NAME)) {
-        if (!str_eq(fs_view(l.line.DEPT), REG_DEPT_INCOME)) continue;
+        if (!dept_is(l.line.DEPT, DEPT_INCOME)) continue;
         GET(CATEGORY, l.recno);
         if (err_code() == ERR_NONE) DELETE(CATEGORY);
         if (err_code() != ERR_NONE) RELEASE(CATEGORY);
@@ -220,7 +218,7 @@ void write_income_line(Dec replaced) {
     CAT.DATE = REG.DATE;
     CAT.CHE_AMOUNT = dec_store(REG.DEP_AMOUNT, 9, 2);
     CAT.ACCT = REG.ACCT;
-    fs_set(CAT.DEPT, REG_DEPT_INCOME);
+    fs_set(CAT.DEPT, DEPT_INCOME);
     fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
     fs_set(CAT.BANK, fs_view(BANK_NAME));
     fs_set(CAT.TAX, "");
