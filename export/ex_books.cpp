@@ -9,15 +9,15 @@
 #include "errors.h"
 #include "ex_journal.h"
 #include "fixstr.h"
-#include "headless.h"
 #include "lists.h"
 #include "records.h"
+#include "terminal.h"
 
 namespace {
 
 std::string utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char ch : str_trim(cp437)) out += cp437_utf8(ch);
+    for (unsigned char ch : str_trim(cp437)) out += plat_cp437_utf8(ch);
     return out;
 }
 

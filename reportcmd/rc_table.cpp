@@ -6,8 +6,8 @@
 
 #include "dates.h"
 #include "fixstr.h"
-#include "headless.h"
 #include "rc_int.h"
+#include "terminal.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
 
 std::string rc_utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char ch : str_trim_right(cp437)) out += cp437_utf8(ch);
+    for (unsigned char ch : str_trim_right(cp437)) out += plat_cp437_utf8(ch);
     return out;
 }
 
@@ -304,7 +304,7 @@ bool plain_ascii(std::string_view s, bool html) {
 }
 
 void append_utf8(std::string& out, std::string_view cp437) {
-    for (unsigned char ch : cp437) out += cp437_utf8(ch);
+    for (unsigned char ch : cp437) out += plat_cp437_utf8(ch);
 }
 
 void append_text_csv(std::string& out, std::string_view s) {
