@@ -65,15 +65,15 @@ const BooksModeRow& row_of(BooksMode mode) {
 int ro_open(const char* path, PlatOpenMode mode, int* fd) {
     if (mode == PLAT_OPEN_READ) return PLAT_POSIX_FILES.open(path, mode, fd);
     PlatStat st;
-    if (PLAT_POSIX_FILES.stat(path, &st) != 0 || !st.exists) return ERR_FILE_NOT_FOUND;
-    return ERR_ACCESS_DENIED;
+    if (PLAT_POSIX_FILES.stat(path, &st) != 0 || !st.exists) return PLAT_NOT_FOUND;
+    return PLAT_DENIED;
 }
-int ro_create(const char*, int*) { return ERR_ACCESS_DENIED; }
-int ro_pwrite(int, const void*, size_t, uint64_t) { return ERR_ACCESS_DENIED; }
+int ro_create(const char*, int*) { return PLAT_DENIED; }
+int ro_pwrite(int, const void*, size_t, uint64_t) { return PLAT_DENIED; }
 int ro_fsync(int) { return 0; }
-int ro_ftruncate(int, uint64_t) { return ERR_ACCESS_DENIED; }
-int ro_unlink(const char*) { return ERR_ACCESS_DENIED; }
-int ro_rename(const char*, const char*) { return ERR_ACCESS_DENIED; }
+int ro_ftruncate(int, uint64_t) { return PLAT_DENIED; }
+int ro_unlink(const char*) { return PLAT_DENIED; }
+int ro_rename(const char*, const char*) { return PLAT_DENIED; }
 int ro_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
     return PLAT_POSIX_FILES.pread(fd, buf, n, off, got);
 }
@@ -84,12 +84,12 @@ int ro_stat(const char* path, PlatStat* st) { return PLAT_POSIX_FILES.stat(path,
 int ro_lock(int fd, bool) { return PLAT_POSIX_FILES.lock(fd, false); }
 int ro_map(int fd, uint64_t off, size_t len, const uint8_t** at) { return PLAT_POSIX_FILES.map(fd, off, len, at); }
 int ro_unmap(const uint8_t* at, size_t len) { return PLAT_POSIX_FILES.unmap(at, len); }
-int ro_open_printer(const char*, int*) { return ERR_ACCESS_DENIED; }
+int ro_open_printer(const char*, int*) { return PLAT_DENIED; }
 int ro_write(int, const void*, size_t, int, size_t* written) {
     *written = 0;
-    return ERR_ACCESS_DENIED;
+    return PLAT_DENIED;
 }
-int ro_create_new(const char*, int*) { return ERR_ACCESS_DENIED; }
+int ro_create_new(const char*, int*) { return PLAT_DENIED; }
 
 const PlatFiles READ_ONLY_FILES = {
     ro_open,   ro_create, ro_pread, ro_pwrite, ro_fsync, ro_ftruncate,    ro_fsize, ro_close,      ro_unlink,
