@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -388,4 +389,45 @@ bool books_output_is_books_file(const std::string& out, const std::string& dir) 
         if (::stat(e.path().c_str(), &s) == 0 && s.st_dev == o.st_dev && s.st_ino == o.st_ino) return true;
     }
     return false;
+}
+
+std::string books_bank_named(const std::string& typed, std::string* note) {
+    note->clear();
+    std::string want = str_trim(typed);
+    std::string folded;
+    int folded_count = 0;
+    SET(BAN_NAME_KEY);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        const std::string name = str_trim(fs_view(BAN.NAME));
+        if (name == want) {
+            err_clear();
+            return want;
+        }
+        if (str_upper(name) == str_upper(want) && name != folded) {
+            folded = name;
+            folded_count++;
+        }
+    }
+    err_clear();
+    if (folded_count == 1) return folded;
+    *note = "the books have no bank account named '" + want + "'; the report is empty";
+    return want;
+}
+
+bool books_write_output(const std::string& path, const std::string& bytes, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int e = errno;
+    if (std::fclose(f) != 0 || !wrote) {
+        *why = path + ": " + std::strerror(wrote ? errno : e);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
 }

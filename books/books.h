@@ -73,6 +73,14 @@ void books_close_imports();
 // when there is none or IMPORTS.DAT does not exist; never creates it.
 bool books_last_statement(std::string_view bank, int32_t* date, Dec* balance);
 
+// The bank account as the open books spell it: `typed` itself, or the one
+// bank whose name differs from it only in letter case. *note says so when
+// the books have no such bank (a report is then empty, as in the menus).
+std::string books_bank_named(const std::string& typed, std::string* note);
+
 // Whether `out` is one of the books' own files in `dir` (a data file, a key
 // file, the journal), which an output must never overwrite.
 bool books_output_is_books_file(const std::string& out, const std::string& dir);
+// The output of a command that read the books, written to path whole; a
+// file left half written is removed. False with the reason.
+bool books_write_output(const std::string& path, const std::string& bytes, std::string* why);

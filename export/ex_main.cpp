@@ -4,14 +4,15 @@
 #include <string>
 
 #include "books.h"
+#include "dates.h"
 #include "errors.h"
 #include "ex_journal.h"
 #include "export.h"
 #include "fatal.h"
 #include "fixstr.h"
 #include "headless.h"
-#include "rc_run.h"
 #include "records.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -127,15 +128,26 @@ int ex_export_main(int argc, char** argv) {
     }
     std::string bank;
     if (!o.bank.empty()) {
-        bank = rc_bank_of_books(o.bank, &why);
+        bank = books_bank_named(o.bank, &why);
         if (!why.empty()) std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
     }
-    int undated = 0;
-    const std::string journal = ex_write(o.syntax, ex_read_books(bank, &undated));
+    Books books;
+    const bool read = books_read_snapshot(&books, &why);
     books_close(false);
-    if (undated)
-        std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", undated,
-                     undated == 1 ? "y" : "ies");
+    if (!read) {
+        std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+        return 1;
+    }
+    ExLeftOut left_out;
+    const std::string journal = ex_write(o.syntax, ex_transactions(books, bank, date_today(), &left_out));
+    if (left_out.undated)
+        std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", left_out.undated,
+                     left_out.undated == 1 ? "y" : "ies");
+    if (left_out.shared)
+        std::fprintf(stderr,
+                     "cashwright export: %d entr%s sharing an I.D. number and bank with another: their allocation "
+                     "lines left out\n",
+                     left_out.shared, left_out.shared == 1 ? "y" : "ies");
     if (o.output.empty()) {
         if (std::fwrite(journal.data(), 1, journal.size(), stdout) != journal.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "cashwright export: standard output: %s\n", std::strerror(errno));
@@ -143,7 +155,7 @@ int ex_export_main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!rc_write_file(o.output, journal, &why)) {
+    if (!books_write_output(o.output, journal, &why)) {
         std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "books.h"
 #include "chart.h"
 #include "dates.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "import.h"
@@ -139,27 +140,18 @@ bool add_entry(const std::string& bank, const ImpLine& l, const ImpPlanLine& p, 
     REG.MARK = 1;  // the bank returned it: it is on the statement
     REG.ID_NO = dec_make(p.id_no, 0);
     fs_set(REG.BANK, bank);
-    ADD(REGISTER);
-    if (failed(err, "REGISTER.DAT")) return false;
     CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(p.id_no, 0);
-    CAT.DATE = l.date;
-    CAT.CHE_AMOUNT = dec_make(amount, 2);
-    CAT.ACCT = dec_make(p.account, 0);
-    fs_set(CAT.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
-    fs_set(CAT.PAYEE, p.payee);
-    fs_set(CAT.BANK, bank);
-    fs_set(CAT.TAX, "");
-    ADD(CATEGORY);
-    return !failed(err, "CATEGORY.DAT");
+    CatRecord line = CAT;
+    line.CHE_AMOUNT = dec_make(amount, 2);
+    line.ACCT = dec_make(p.account, 0);
+    fs_set(line.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
+    fs_set(line.TAX, "");
+    entry_add({line});
+    return !failed(err, "REGISTER.DAT");
 }
 
-bool has_lines(int32_t id_no) {
-    CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(id_no, 0);
-    GET(CATEGORY, CAT_ID_NO_KEY);
-    return err_code() == ERR_NONE;
-}
+// The entry in the REG buffer has its lines.
+bool has_lines() { return !entry_lines(REG.ID_NO, fs_view(REG.BANK)).empty(); }
 
 bool find_entry(int32_t id_no) {
     CLEAR(REGISTER);
@@ -229,7 +221,7 @@ int imp_finish_pending(std::string* err) {
                               cents_of(dec_add(REG.CHE_AMOUNT, REG.DEP_AMOUNT)) == amount;
             if (!ours) {
                 keep = false;  // the entry was never written
-            } else if (!has_lines(id)) {
+            } else if (!has_lines()) {
                 find_entry(id);
                 const RegRecord entry = REG;
                 if (!accounts_read) {
@@ -247,15 +239,12 @@ int imp_finish_pending(std::string* err) {
                 p.account = p.check ? account_for(p.payee, true, checks, deposits, chart, ImpOptions{})
                                     : dec_to_long(entry.ACCT);
                 CLEAR(CATEGORY);
-                CAT.ID_NO = dec_make(id, 0);
-                CAT.DATE = entry.DATE;
-                CAT.CHE_AMOUNT = dec_make(amount, 2);
-                CAT.ACCT = dec_make(p.account, 0);
-                fs_set(CAT.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
-                fs_set(CAT.PAYEE, p.payee);
-                fs_set(CAT.BANK, bank);
-                fs_set(CAT.TAX, "");
-                ADD(CATEGORY);
+                EntryLine line{0, CAT};
+                line.line.CHE_AMOUNT = dec_make(amount, 2);
+                line.line.ACCT = dec_make(p.account, 0);
+                fs_set(line.line.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
+                fs_set(line.line.TAX, "");
+                entry_put_line(line, entry);
                 if (failed(err, "CATEGORY.DAT")) return -1;
             }
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chart.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -157,13 +158,6 @@ CheckUnit g_unit;
 // The slot the line form works on (-1 adding) and the slot it wrote.
 int g_line_slot = -1;
 int g_written_slot = -1;
-
-bool cat_same(const CatRecord& a, const CatRecord& b) {
-    std::vector<uint8_t> x(CATEGORY.decl->data_length), y(CATEGORY.decl->data_length);
-    df_pack(*CATEGORY.decl, &a, x.data());
-    df_pack(*CATEGORY.decl, &b, y.data());
-    return x == y;
-}
 
 // Sum of the unit's lines, leaving out slot `skip`.
 Dec lines_total(int skip) {
@@ -534,7 +528,7 @@ void reg_unit_begin(Dec id, const char* bank) {
     g_unit = CheckUnit{};
     g_unit.open = true;
     g_unit.id = id;
-    for (const RegLine& l : reg_entry_lines(id, bank)) g_unit.lines.push_back({l.recno, l.line});
+    for (const EntryLine& l : entry_lines(id, fs_view(bank, 20))) g_unit.lines.push_back({l.recno, l.line});
 }
 
 bool reg_unit_touched() { return g_unit.open && g_unit.touched; }
@@ -546,43 +540,24 @@ Dec reg_unit_total() { return lines_total(-1); }
 bool reg_unit_write() {
     if (!g_unit.open) return true;
     for (int32_t recno : g_unit.removed) {
-        GET(CATEGORY, recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        if (err_code() != ERR_NONE && err_code() != ERR_RECORD_NOT_FOUND) {
+        if (entry_remove_line(recno) != ERR_NONE) {
             lst_stop_on_error();
             return false;
         }
-        err_clear();
     }
     g_unit.removed.clear();
+    // The lines belong to the check in the buffer, in the current bank.
+    RegRecord entry = REG;
+    fs_set(entry.BANK, fs_view(BANK_NAME));
     for (UnitLine& l : g_unit.lines) {
         if (l.gone) continue;
-        CatRecord line = l.line;
-        line.ID_NO = REG.ID_NO;
-        line.DATE = REG.DATE;
-        fs_set(line.PAYEE, fs_view(REG.PAYEE));
-        fs_set(line.BANK, fs_view(BANK_NAME));
-        if (l.recno != 0) {
-            GET(CATEGORY, l.recno);
-            if (err_code() == ERR_NONE) {
-                if (cat_same(CAT, line)) continue;
-                CAT = line;
-                PUT(CATEGORY);
-            } else if (err_code() == ERR_RECORD_NOT_FOUND) {
-                err_clear();
-                CAT = line;
-                ADD(CATEGORY);
-            }
-        } else {
-            CAT = line;
-            ADD(CATEGORY);
-        }
-        if (err_code() != ERR_NONE) {
+        EntryLine written{l.recno, l.line};
+        if (entry_put_line(written, entry) != ERR_NONE) {
             lst_stop_on_error();
             return false;
         }
-        l.recno = POINTER(CATEGORY);
-        l.line = line;
+        l.recno = written.recno;
+        l.line = written.line;
     }
     g_unit.touched = false;
     return true;

@@ -25,6 +25,7 @@
 
 #include "chart.h"
 #include "dates.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -197,33 +198,23 @@ FormOutcome check_account() {
     return {FORM_NEXT};
 }
 
-// Removes the income lines of the deposit numbered `id` in this bank. A
-// line that cannot be deleted is released and the rest are still deleted.
-void remove_income_lines(Dec id) {
-    for (const RegLine& l : reg_entry_lines(id, BANK_NAME)) {
-        if (!dept_is(l.line.DEPT, DEPT_INCOME)) continue;
-        GET(CATEGORY, l.recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        if (err_code() != ERR_NONE) RELEASE(CATEGORY);
-    }
-}
-
 // The deposit's one income line, from the register entry just written.
-// replaced is the I.D. number the deposit was filed under before.
+// replaced is the I.D. number the deposit was filed under before: its
+// income lines in this bank go (a line that cannot be deleted is released
+// and the rest still go).
 void write_income_line(Dec replaced) {
-    remove_income_lines(replaced);
-    if (dec_cmp(replaced, REG.ID_NO) != 0) remove_income_lines(REG.ID_NO);
+    entry_remove_lines(replaced, fs_view(BANK_NAME), DEPT_INCOME);
+    if (dec_cmp(replaced, REG.ID_NO) != 0) entry_remove_lines(REG.ID_NO, fs_view(BANK_NAME), DEPT_INCOME);
+    RegRecord entry = REG;
+    fs_set(entry.BANK, fs_view(BANK_NAME));
+    EntryLine income{0, CatRecord{}};
     CLEAR(CATEGORY);
-    CAT.ID_NO = REG.ID_NO;
-    CAT.DATE = REG.DATE;
-    CAT.CHE_AMOUNT = dec_store(REG.DEP_AMOUNT, 9, 2);
-    CAT.ACCT = REG.ACCT;
-    fs_set(CAT.DEPT, DEPT_INCOME);
-    fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-    fs_set(CAT.BANK, fs_view(BANK_NAME));
-    fs_set(CAT.TAX, "");
-    ADD(CATEGORY);
-    if (err_code() != ERR_NONE) lst_stop_on_error();
+    income.line = CAT;
+    income.line.CHE_AMOUNT = dec_store(REG.DEP_AMOUNT, 9, 2);
+    income.line.ACCT = REG.ACCT;
+    fs_set(income.line.DEPT, DEPT_INCOME);
+    fs_set(income.line.TAX, "");
+    if (entry_put_line(income, entry) != ERR_NONE) lst_stop_on_error();
 }
 
 FormOutcome write_step(RegFormRun& run) {

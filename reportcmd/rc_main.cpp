@@ -242,7 +242,7 @@ int rc_report_main(int argc, char** argv) {
     req.report = o.report;
     req.format = o.format;
     rc_read_defaults();
-    req.bank = o.has_bank ? rc_bank_of_books(o.bank, &why) : fs_get(CON.BANK);
+    req.bank = o.has_bank ? books_bank_named(o.bank, &why) : fs_get(CON.BANK);
     if (!why.empty()) std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
     req.heading = o.has_heading ? o.heading : fs_get(CON.NAME);
     const bool statement = o.report->kind & RC_STATEMENT;
@@ -267,7 +267,7 @@ int rc_report_main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!rc_write_file(o.output, out, &why)) {
+    if (!books_write_output(o.output, out, &why)) {
         std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
         return 1;
     }
