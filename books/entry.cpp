@@ -140,8 +140,11 @@ int entry_add(const std::vector<CatRecord>& lines) {
 int entry_delete() {
     DfGroup group;
     const RegRecord entry = REG;
+    // Lines another entry of the same number and bank may own stay.
+    const bool shared = entry_shared(entry.ID_NO, fs_view(entry.BANK), POINTER(REGISTER));
+    REG = entry;
     DELETE(REGISTER);
     if (int c = err_code(); c) return c;
-    entry_remove_lines(entry.ID_NO, fs_view(entry.BANK));
+    if (!shared) entry_remove_lines(entry.ID_NO, fs_view(entry.BANK));
     return 0;
 }

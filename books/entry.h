@@ -53,6 +53,7 @@ void entry_remove_lines(Dec id, std::string_view bank, const char* dept = nullpt
 // The entry in the REG buffer added with its lines, stamped, as one change.
 // 0, or the code of the failed write (nothing of the entry is left then).
 int entry_add(const std::vector<CatRecord>& lines);
-// The current register record deleted with its lines, as one change. 0, or
-// the code of the failed delete of the entry.
+// The current register record deleted with its lines, as one change; the
+// lines stay when another entry carries the same number and bank (they may
+// be its). 0, or the code of the failed delete of the entry.
 int entry_delete();

@@ -377,7 +377,8 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
 }
 
 void DCHECK() {
-    if (ACTION == 3) entry_remove_lines(REG.ID_NO, fs_view(REG.BANK));
+    if (ACTION == 3 && !entry_shared(REG.ID_NO, fs_view(REG.BANK), POINTER(REGISTER)))
+        entry_remove_lines(REG.ID_NO, fs_view(REG.BANK));
 }
 
 void WARNING() {

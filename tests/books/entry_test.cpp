@@ -102,4 +102,20 @@ TEST_F(EntryUnit, AnEntryIsAddedAndDeletedWithItsLinesStampedFromIt) {
     EXPECT_EQ(entry_lines(dec_make(9, 0), "Other").size(), 1u) << "another bank's line stays";
 }
 
+TEST_F(EntryUnit, DeletingOneOfTwoEntriesOfANumberAndBankLeavesTheirLines) {
+    add_register_entry({.id = 0, .date = 10, .payee = "Acme", .check_cents = 100, .bank = "A"});
+    const int32_t second = add_register_entry({.id = 0, .date = 11, .payee = "Bolt", .check_cents = 200, .bank = "A"});
+    add_allocation_line({.id = 0, .date = 10, .cents = 100, .acct = 210, .bank = "A"});
+    add_allocation_line({.id = 0, .date = 11, .cents = 200, .acct = 210, .bank = "A"});
+    GET(REGISTER, second);
+    ASSERT_EQ(entry_delete(), 0);
+    EXPECT_EQ(RECORDS(REGISTER), 1);
+    EXPECT_EQ(entry_lines(dec_make(0, 0), "A").size(), 2u) << "which line was whose is not guessed";
+    // The last entry of the number takes its lines with it.
+    SET(REGISTER);
+    NEXT(REGISTER);
+    ASSERT_EQ(entry_delete(), 0);
+    EXPECT_TRUE(entry_lines(dec_make(0, 0), "A").empty());
+}
+
 }  // namespace
