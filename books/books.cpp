@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dirlock.h"
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
@@ -81,8 +82,10 @@ int ro_pread(int fd, void* buf, size_t n, uint64_t off, size_t* got) {
 int ro_fsize(int fd, uint64_t* size) { return PLAT_POSIX_FILES.fsize(fd, size); }
 int ro_close(int fd) { return PLAT_POSIX_FILES.close(fd); }
 int ro_stat(const char* path, PlatStat* st) { return PLAT_POSIX_FILES.stat(path, st); }
-// Shared locks only: a reader lets other readers in and keeps a writer out.
-int ro_lock(int fd, bool) { return PLAT_POSIX_FILES.lock(fd, false); }
+// A reader takes no lock of the files: the one that changes them holds
+// them, and what keeps a change from being half seen is the lock of the
+// data directory (books_open).
+int ro_lock(int, bool) { return 0; }
 int ro_map(int fd, uint64_t off, size_t len, const uint8_t** at) { return PLAT_POSIX_FILES.map(fd, off, len, at); }
 int ro_unmap(const uint8_t* at, size_t len) { return PLAT_POSIX_FILES.unmap(at, len); }
 int ro_open_printer(const char*, int*) { return PLAT_DENIED; }
@@ -99,8 +102,42 @@ const PlatFiles READ_ONLY_FILES = {
 
 // ---- State ----
 
+std::string dir_text(const std::string& dir) {
+    std::string d = dir.empty() ? std::string(".") : dir;
+    if (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+}
+
 BooksProgress g_progress;
 int g_open_mode = -1;
+
+// The lock of the data directory: shared by every reader while it reads,
+// exclusive for the one that changes the books, which lets readers in only
+// between changes (books_let_readers_in).
+int g_read_wait_ms = 3000;   // a reader waits for the change in hand
+int g_write_wait_ms = 3000;  // a writer opening waits for readers
+struct DirLock {
+    int fd = -1;
+    bool exclusive = false;
+    bool held = false;
+};
+DirLock g_lock;
+
+int take_dir_lock(const std::string& dir, bool exclusive, int wait_ms) {
+    if (g_lock.fd < 0) {
+        std::string d = dir_text(dir);
+        if (int e = plat_dir_lock_open(d.c_str(), &g_lock.fd); e) return e;
+    }
+    g_lock.exclusive = exclusive;
+    const int e = plat_dir_lock(g_lock.fd, exclusive, wait_ms);
+    g_lock.held = e == 0;
+    return e;
+}
+
+void drop_dir_lock() {
+    plat_dir_lock_close(g_lock.fd);
+    g_lock = DirLock{};
+}
 
 void say_opening(const char* name) {
     if (g_progress.opening) g_progress.opening(name);
@@ -116,12 +153,6 @@ void close_files() {
     for (DataFile* f : DATA_FILES)
         if (f->st) CLOSE(*f);
     if (IMPORTS.st) CLOSE(IMPORTS);
-}
-
-std::string dir_text(const std::string& dir) {
-    std::string d = dir.empty() ? std::string(".") : dir;
-    if (d.size() > 1 && d.back() == '/') d.pop_back();
-    return d;
 }
 
 bool file_exists(const FileDecl& decl) {
@@ -235,6 +266,11 @@ bool is_books_file_name(const std::string& upper) {
 
 void books_set_progress(const BooksProgress& p) { g_progress = p; }
 
+void books_set_waits(int read_ms, int write_ms) {
+    g_read_wait_ms = read_ms;
+    g_write_wait_ms = write_ms;
+}
+
 int books_open_mode() { return g_open_mode; }
 
 int books_lock_holder(const std::string& path) {
@@ -263,6 +299,16 @@ bool books_held_elsewhere() {
     return false;
 }
 
+std::string books_changing_message(const std::string& dir) {
+    int holder = 0;
+    for (DataFile* f : DATA_FILES)
+        if (!holder) holder = books_lock_holder(df_file_path(*f->decl));
+    std::string text = "the books in " + dir_text(dir) + " are being changed in another copy of Cashwright";
+    if (holder) text += " (process " + std::to_string(holder) + ")";
+    return text + " and could not be read within " + std::to_string((g_read_wait_ms + 999) / 1000) +
+           " seconds; try again";
+}
+
 std::string books_held_message(const std::string& dir) {
     int holder = 0;
     for (DataFile* f : DATA_FILES)
@@ -276,12 +322,32 @@ bool books_open(const std::string& dir, BooksMode mode, BooksOpened* r) {
     *r = BooksOpened{};
     const BooksModeRow& row = row_of(mode);
     df_set_data_dir(dir);
-    if (books_held_elsewhere()) {
+    if (row.writes && books_held_elsewhere()) {
         r->why = books_held_message(dir);
+        return false;
+    }
+    // A reader waits for the change in hand to end; one that changes the
+    // books, for the readers to finish.
+    if (int e = take_dir_lock(dir, row.writes, row.writes ? g_write_wait_ms : g_read_wait_ms); e) {
+        drop_dir_lock();
+        if (e != PLAT_LOCK_HELD)
+            r->why = dir_text(dir) + ": " + err_text_of(e);
+        else if (row.writes)
+            r->why = "the books in " + dir_text(dir) + " are being read by another program; try again";
+        else
+            r->why = books_changing_message(dir);
         return false;
     }
     if (!row.writes) plat_set_files(&READ_ONLY_FILES);
     g_open_mode = mode;
+    // What a program killed in the middle of a change left is not read as
+    // the books: only a program that may write puts them back.
+    if (!row.writes && df_undo_unfinished_change() == ERR_UNABLE_TO_ROLLBACK) {
+        r->why = "the books in " + dir_text(dir) +
+                 " hold a change that was cut short; start Cashwright on them (or cashwright --check) to undo it";
+        books_close(false);
+        return false;
+    }
     bool clean_record = false;
     if (mode == BOOKS_PROGRAM) {
         df_clean_take();
@@ -333,6 +399,25 @@ void books_close(bool clean) {
     if (clean && writes) (void)df_close_clean(DATA_FILES, N_DATA_FILES);  // without it the next start counts
     close_files();
     if (was_open && !writes) plat_set_files(nullptr);
+    drop_dir_lock();
+}
+
+void books_let_readers_in() {
+    if (g_lock.fd < 0 || !g_lock.exclusive || !g_lock.held || df_in_group()) return;
+    plat_dir_unlock(g_lock.fd);
+    g_lock.held = false;
+}
+
+void books_keep_readers_out() {
+    if (g_lock.fd < 0 || !g_lock.exclusive || g_lock.held) return;
+    // A reader takes well under a second; one that takes longer is said.
+    if (plat_dir_lock(g_lock.fd, true, 200) != 0) {
+        if (g_progress.waiting) g_progress.waiting(true);
+        while (plat_dir_lock(g_lock.fd, true, 1000) != 0) {
+        }
+        if (g_progress.waiting) g_progress.waiting(false);
+    }
+    g_lock.held = true;
 }
 
 bool books_open_imports(std::string* err) {

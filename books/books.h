@@ -28,8 +28,13 @@ struct BooksProgress {
     void (*rebuilding)(const char* name) = nullptr;  // "REBUILDING KEY FILES FOR " NAME
     void (*rebuilt)() = nullptr;                     // the rebuild is done
     void (*opened)(const char* name) = nullptr;      // the file is open
+    // A change waits for a reader of the books (true), and goes on (false).
+    void (*waiting)(bool waits) = nullptr;
 };
 void books_set_progress(const BooksProgress& p);
+// How long a reader waits for a change in hand, and a writer for readers
+// (milliseconds; 3000 each unless a test says otherwise).
+void books_set_waits(int read_ms, int write_ms);
 
 struct BooksOpened {
     // Why the books could not be opened (empty when they were).
@@ -42,7 +47,9 @@ struct BooksOpened {
 };
 
 // Opens the books of dir (the data directory from then on) in the given
-// way. False, with the reason in r->why, when they cannot be; every file
+// way: a reader while another copy has them open, between its changes
+// (waiting at most a few seconds for the change in hand); any other way
+// only when no other program has them. False, with the reason in r->why, when they cannot be; every file
 // opened on the way is closed again, except for BOOKS_PROGRAM, whose
 // caller stops.
 bool books_open(const std::string& dir, BooksMode mode, BooksOpened* r);
@@ -53,10 +60,23 @@ void books_close(bool clean);
 // The way the books are open, or -1 when they are not.
 int books_open_mode();
 
+// Readers (BOOKS_READ_ONLY) read while another program has the books open
+// for writing: it lets them in between changes only, so that no change is
+// half seen. The program calls these around every wait for a key; outside
+// a group of changes, the books on disk are whole. Nothing for books not
+// open for writing.
+void books_let_readers_in();
+// Back before the next change; waits for readers (said through the
+// progress hook when it takes more than a moment).
+void books_keep_readers_out();
+
 // The one message for books another program holds: "the books in DIR are
 // open in another copy of Cashwright", with "(process N)" where the system
 // says who holds them.
 std::string books_held_message(const std::string& dir);
+// Why a reader could not read: a change in hand in another copy did not end
+// in time.
+std::string books_changing_message(const std::string& dir);
 // Whether another program holds any of the books' files for writing.
 bool books_held_elsewhere();
 // The process holding a lock on path, or 0 when the system does not say.

@@ -12,8 +12,12 @@ void say_rebuilt(const char* name) { std::printf("%s: keys rebuilt\n", name); }
 }  // namespace
 
 int CHECK_FILES(const char* dir, bool repair) {
+    df_set_data_dir(dir ? dir : "");
+    // While another copy has the books open, a check that changes nothing
+    // reads them between that copy's changes.
+    const bool beside = !repair && books_held_elsewhere();
     BooksOpened opened;
-    if (!books_open(dir ? dir : "", BOOKS_CHECK, &opened)) {
+    if (!books_open(dir ? dir : "", beside ? BOOKS_READ_ONLY : BOOKS_CHECK, &opened)) {
         std::printf("%s\n", opened.why.c_str());
         return 1;
     }
@@ -35,9 +39,11 @@ int CHECK_FILES(const char* dir, bool repair) {
             problems += found.empty() ? 1 : (int)found.size();
         }
     }
-    books_close(false);
     // The books are read through the keys, so they are checked only on
-    // sound files.
+    // sound files; beside another copy, before its next change.
+    if (beside && problems == 0) problems = bk_check_books(false, stdout);
+    books_close(false);
+    if (beside) return problems ? 1 : 0;
     if (problems == 0)
         problems = bk_check_books(repair, stdout);
     else if (repair)

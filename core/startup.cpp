@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <algorithm>
 #include <string>
 
 #include "books.h"
@@ -50,6 +51,20 @@ void rebuilt() {
 // Every data file open: the run may end with the clean-close record.
 bool g_books_open = false;
 
+// Row 25 while a change waits for a reader of the books, put back after.
+Cell g_row25[SCR_COLS];
+void waiting_for_reader(bool waits) {
+    CellBuffer& b = scr_buffer();
+    if (waits) {
+        std::copy(b.cell[STATUS_ROW - 1], b.cell[STATUS_ROW - 1] + SCR_COLS, g_row25);
+        show_status(WAITING_FOR_READER_MESSAGE);
+        return;
+    }
+    std::copy(g_row25, g_row25 + SCR_COLS, b.cell[STATUS_ROW - 1]);
+    b.row_dirty[STATUS_ROW - 1] = true;
+    scr_flush();
+}
+
 }  // namespace
 
 void cw_center_form_messages() {
@@ -70,7 +85,9 @@ void G_OPENFILES() {
     books_set_progress(progress);
     BooksOpened opened;
     const bool open = books_open(df_data_dir(), BOOKS_PROGRAM, &opened);
-    books_set_progress(BooksProgress{});
+    BooksProgress waiting;
+    waiting.waiting = waiting_for_reader;
+    books_set_progress(waiting);
     if (!open) stop_unopened(opened.why);
     g_books_open = true;
     scr_blank();

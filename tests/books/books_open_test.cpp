@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "books.h"
 #include "imports.h"
@@ -18,7 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Condition { MISSING_DATA_FILE, MISSING_KEY_FILE, STALE_KEYS, DAMAGED_HEADER, JOURNAL_LEFT, HELD_ELSEWHERE };
+enum Condition {
+    MISSING_DATA_FILE,
+    MISSING_KEY_FILE,
+    STALE_KEYS,
+    DAMAGED_HEADER,
+    JOURNAL_LEFT,
+    HELD_ELSEWHERE,  // another program has the files open for writing, between changes
+    CHANGE_IN_HAND,  // ... and is in the middle of a change
+};
 
 std::string bytes_of(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -35,6 +45,7 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 struct BooksOpenTable : ::testing::Test {
     fs::path dir = cw_make_temp_dir("cw_books_open");
     int holder_fd = -1;
+    int dir_fd = -1;
 
     void SetUp() override {
         records_reset();
@@ -49,6 +60,9 @@ struct BooksOpenTable : ::testing::Test {
     void TearDown() override {
         books_close(false);
         if (holder_fd >= 0) ::close(holder_fd);
+        if (dir_fd >= 0) ::close(dir_fd);
+        holder_fd = dir_fd = -1;
+        books_set_waits(3000, 3000);
         df_set_data_dir("");
         fs::remove_all(dir);
     }
@@ -84,6 +98,11 @@ struct BooksOpenTable : ::testing::Test {
                 df_journal_forget();
                 df_close_all(REGISTER);
                 break;
+            case CHANGE_IN_HAND:
+                // A change holds the data directory against readers.
+                dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+                ASSERT_EQ(::flock(dir_fd, LOCK_EX | LOCK_NB), 0);
+                [[fallthrough]];
             case HELD_ELSEWHERE:
                 // What a running copy holds (another process's lock looks
                 // the same to an open of this one).
@@ -136,21 +155,27 @@ const Case CASES[] = {
     {DAMAGED_HEADER, BOOKS_REBUILD, REFUSED, "PAYEE.DAT: "},
 
     {JOURNAL_LEFT, BOOKS_PROGRAM, OPENS_UNDONE, ""},
-    {JOURNAL_LEFT, BOOKS_READ_ONLY, REFUSED, "REGISTER.DAT: "},
+    {JOURNAL_LEFT, BOOKS_READ_ONLY, REFUSED, "hold a change that was cut short"},
     {JOURNAL_LEFT, BOOKS_IMPORT, OPENS_UNDONE, ""},
     {JOURNAL_LEFT, BOOKS_CHECK, OPENS_UNDONE, ""},
     {JOURNAL_LEFT, BOOKS_REBUILD, OPENS_UNDONE, ""},
 
     {HELD_ELSEWHERE, BOOKS_PROGRAM, REFUSED, "are open in another copy of Cashwright"},
-    {HELD_ELSEWHERE, BOOKS_READ_ONLY, REFUSED, "are open in another copy of Cashwright"},
+    {HELD_ELSEWHERE, BOOKS_READ_ONLY, OPENS, ""},
     {HELD_ELSEWHERE, BOOKS_IMPORT, REFUSED, "are open in another copy of Cashwright"},
     {HELD_ELSEWHERE, BOOKS_CHECK, REFUSED, "are open in another copy of Cashwright"},
     {HELD_ELSEWHERE, BOOKS_REBUILD, REFUSED, "are open in another copy of Cashwright"},
+
+    {CHANGE_IN_HAND, BOOKS_PROGRAM, REFUSED, "are open in another copy of Cashwright"},
+    {CHANGE_IN_HAND, BOOKS_READ_ONLY, REFUSED, "are being changed in another copy of Cashwright"},
+    {CHANGE_IN_HAND, BOOKS_IMPORT, REFUSED, "are open in another copy of Cashwright"},
+    {CHANGE_IN_HAND, BOOKS_CHECK, REFUSED, "are open in another copy of Cashwright"},
+    {CHANGE_IN_HAND, BOOKS_REBUILD, REFUSED, "are open in another copy of Cashwright"},
 };
 
 const char* MODE_NAMES[] = {"program", "read-only", "import", "check", "rebuild"};
-const char* CONDITION_NAMES[] = {"missing data file", "missing key file", "stale keys",
-                                 "damaged header",    "journal left",     "held elsewhere"};
+const char* CONDITION_NAMES[] = {"missing data file", "missing key file", "stale keys",    "damaged header",
+                                 "journal left",      "held elsewhere",   "change in hand"};
 
 TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
     for (const Case& c : CASES) {
@@ -159,6 +184,7 @@ TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
         dir = cw_make_temp_dir("cw_books_open");
         SetUp();
         make(c.condition);
+        books_set_waits(100, 100);
         const auto before = files_of(dir);
         BooksOpened r;
         const bool open = books_open(dir.string() + "/", c.mode, &r);
@@ -199,6 +225,42 @@ TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
         }
         books_close(false);
     }
+}
+
+TEST_F(BooksOpenTable, AReaderWaitsForTheChangeInHandAndAWriterLetsItInBetweenChanges) {
+    // Another program in the middle of a change, which ends in a moment.
+    make(CHANGE_IN_HAND);
+    std::thread change([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::flock(dir_fd, LOCK_UN);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    BooksOpened r;
+    const bool open = books_open(dir.string() + "/", BOOKS_READ_ONLY, &r);
+    const auto took = std::chrono::steady_clock::now() - start;
+    change.join();
+    ASSERT_TRUE(open) << r.why;
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    // While it reads, the other program's next change waits.
+    EXPECT_NE(::flock(dir_fd, LOCK_EX | LOCK_NB), 0);
+    books_close(false);
+    EXPECT_EQ(::flock(dir_fd, LOCK_EX | LOCK_NB), 0);
+    ::flock(dir_fd, LOCK_UN);
+    ::close(holder_fd);
+    holder_fd = -1;
+
+    // This program writing: readers only between its changes.
+    ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_PROGRAM, &r)) << r.why;
+    EXPECT_NE(::flock(dir_fd, LOCK_SH | LOCK_NB), 0) << "a change may begin at any moment";
+    books_let_readers_in();
+    EXPECT_EQ(::flock(dir_fd, LOCK_SH | LOCK_NB), 0);
+    ::flock(dir_fd, LOCK_UN);
+    df_begin();
+    books_keep_readers_out();
+    books_let_readers_in();  // not inside a group
+    EXPECT_NE(::flock(dir_fd, LOCK_SH | LOCK_NB), 0);
+    df_commit();
+    books_close(false);
 }
 
 TEST_F(BooksOpenTable, OnlyTheReadersShareTheBooksAndImportsIsOpenedAsTheModeSays) {
