@@ -26,7 +26,7 @@ constexpr int CHECKS = 40;
 
 // Empty books with an account and a bank.
 std::filesystem::path make_books() {
-    const std::filesystem::path dir = cw_make_temp_dir("cw_readers");
+    std::filesystem::path dir = cw_make_temp_dir("cw_readers");
     records_reset();
     df_set_data_dir(dir.string() + "/");
     for (DataFile* f : DATA_FILES) CREATE(*f);
