@@ -3,6 +3,7 @@
 #include <random>
 
 #include "chart.h"
+#include "books.h"
 #include "datafile.h"
 #include "entry.h"
 #include "dates.h"
@@ -89,14 +90,6 @@ int failed(const char* what) {
     return err_code();
 }
 
-// Opens the file without its keys, so that ADD writes records only; the
-// keys are built once at the end.
-int open_records_only(DataFile& f) {
-    CLOSE(f);
-    int c = df_open_records_only(f);
-    return c == ERR_READ_ONLY ? 0 : c;
-}
-
 // The register record of a generated entry.
 RegRecord entry_record(const BgBooks& b, const BgEntry& e) {
     CLEAR(REGISTER);
@@ -123,11 +116,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         ~SyncBack() { df_set_sync(mode); }
     } sync_back;
     df_set_sync(DF_SYNC_OFF);
-    for (DataFile* f : DATA_FILES) {
-        if (f->st) CLOSE(*f);
-        CREATE(*f);
-        if (int c = failed(f->decl->name); c) return c;
-    }
+    if (int c = books_create_empty(g_where); c) return c;
     for (size_t i = 0; i < b.banks.size(); i++) {
         CLEAR(BANKS);
         fs_set(BAN.NAME, b.banks[i]);
@@ -163,14 +152,14 @@ int bg_write(const BgBooks& b, std::string* where) {
     ADD(CONTROL);
     if (int c = failed("CONTROL"); c) return c;
 
-    if (int c = open_records_only(REGISTER); c) return c;
+    if (int c = books_load_records_only(REGISTER); c) return c;
     for (const BgEntry& e : b.entries) {
         REG = entry_record(b, e);
         ADD(REGISTER);
         if (int c = failed("REGISTER"); c) return c;
     }
-    BUILD(REGISTER);
-    if (int c = open_records_only(CATEGORY); c) return c;
+    books_load_keys(REGISTER);
+    if (int c = books_load_records_only(CATEGORY); c) return c;
     // Entry i + 1 is the i-th; a line takes its number, date, payee and bank
     // from its entry, as the register's forms write them.
     for (const BgLine& l : b.lines) {
@@ -188,8 +177,8 @@ int bg_write(const BgBooks& b, std::string* where) {
         entry_put_line(line, entry);
         if (int c = failed("CATEGORY"); c) return c;
     }
-    BUILD(CATEGORY);
-    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    books_load_keys(CATEGORY);
+    books_close(false);
     err_clear();
     return 0;
 }

@@ -437,6 +437,26 @@ bool books_open_imports(std::string* err) {
     return true;
 }
 
+int books_create_empty(std::string* where) {
+    for (DataFile* f : DATA_FILES) {
+        if (f->st) CLOSE(*f);
+        CREATE(*f);
+        if (int c = err_code(); c) {
+            if (where) *where = std::string(f->decl->name) + ": " + err_text();
+            return c;
+        }
+    }
+    return 0;
+}
+
+int books_load_records_only(DataFile& f) {
+    CLOSE(f);
+    const int c = df_open_records_only(f);
+    return c == ERR_READ_ONLY ? 0 : c;
+}
+
+void books_load_keys(DataFile& f) { BUILD(f); }
+
 void books_close_imports() {
     if (IMPORTS.st) CLOSE(IMPORTS);
 }

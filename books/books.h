@@ -82,6 +82,15 @@ bool books_held_elsewhere();
 // The process holding a lock on path, or 0 when the system does not say.
 int books_lock_holder(const std::string& path);
 
+// Generated books (bookgen.h): the seven files made empty in the data
+// directory, replacing any there, and left open. 0, or the code with
+// *where naming the file.
+int books_create_empty(std::string* where);
+// The file opened without its keys, so that ADD writes the records only;
+// books_load_keys builds every key from them once at the end. 0 or a code.
+int books_load_records_only(DataFile& f);
+void books_load_keys(DataFile& f);
+
 // IMPORTS.DAT of the open books, opened at need (the import window, a
 // program that opened without it): created when missing, a missing key file
 // rebuilt. False with the reason in *err.
