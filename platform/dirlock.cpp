@@ -36,12 +36,14 @@ int plat_dir_lock_open(const char* dir, int* fd) {
 }
 
 int plat_dir_lock(int fd, bool exclusive, int wait_ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    for (;;) {
+    // Counted in pauses rather than read off a clock, which a test may
+    // hold still.
+    constexpr int PAUSE_MS = 5;
+    for (int waited = 0;; waited += PAUSE_MS) {
         if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return code_of(errno);
-        if (std::chrono::steady_clock::now() >= until) return PLAT_LOCK_HELD;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waited >= wait_ms) return PLAT_LOCK_HELD;
+        std::this_thread::sleep_for(std::chrono::milliseconds(PAUSE_MS));
     }
 }
 
