@@ -10,7 +10,6 @@
 #include "export.h"
 #include "fatal.h"
 #include "fixstr.h"
-#include "headless.h"
 #include "records.h"
 #include "snapshot.h"
 
@@ -119,7 +118,8 @@ int ex_export_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright export: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
-    hl_install();
+    // Nothing here draws a screen: a stop or a fatal error is one line on
+    // standard error.
     rt_set_fatal_intercept(fatal_to_stderr);
     BooksOpened opened;
     if (!books_open(o.data_dir, BOOKS_READ_ONLY, &opened)) {
