@@ -263,6 +263,36 @@ TEST_F(BooksOpenTable, AReaderWaitsForTheChangeInHandAndAWriterLetsItInBetweenCh
     books_close(false);
 }
 
+std::vector<bool> g_waits;
+void note_wait(bool waits) { g_waits.push_back(waits); }
+
+TEST_F(BooksOpenTable, AChangeThatWaitsForAReaderSaysSoAndGoesOnAfterIt) {
+    BooksOpened r;
+    ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_PROGRAM, &r)) << r.why;
+    BooksProgress p;
+    p.waiting = note_wait;
+    books_set_progress(p);
+    g_waits.clear();
+    // A reader that is quick: no word of it.
+    books_let_readers_in();
+    books_keep_readers_out();
+    EXPECT_TRUE(g_waits.empty());
+    // One that holds the books a while: the wait is said, and its end.
+    books_let_readers_in();
+    dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(dir_fd, LOCK_SH | LOCK_NB), 0);
+    std::thread reader([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ::flock(dir_fd, LOCK_UN);
+    });
+    books_keep_readers_out();
+    reader.join();
+    EXPECT_EQ(g_waits, (std::vector<bool>{true, false}));
+    EXPECT_NE(::flock(dir_fd, LOCK_SH | LOCK_NB), 0) << "held again for the change";
+    books_set_progress(BooksProgress{});
+    books_close(false);
+}
+
 TEST_F(BooksOpenTable, OnlyTheReadersShareTheBooksAndImportsIsOpenedAsTheModeSays) {
     BooksOpened r;
     ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_READ_ONLY, &r)) << r.why;
