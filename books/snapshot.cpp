@@ -1,7 +1,8 @@
 #include "snapshot.h"
 
-#include <map>
+#include <unordered_map>
 
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 
@@ -58,17 +59,28 @@ BooksEntryLines books_entry_lines(const Books& b) {
     BooksEntryLines r;
     r.lines_of.resize(b.entries.size());
     r.shared.resize(b.entries.size());
-    std::map<EntryKey, std::vector<size_t>> entries_of;
-    for (size_t i = 0; i < b.entries.size(); i++)
-        entries_of[books_entry_key(b.entries[i].reg.ID_NO, b.entries[i].reg.BANK)].push_back(i);
-    for (size_t i = 0; i < b.lines.size(); i++) {
-        const auto it = entries_of.find(books_entry_key(b.lines[i].cat.ID_NO, b.lines[i].cat.BANK));
-        if (it == entries_of.end() || it->second.size() != 1) continue;
-        r.lines_of[it->second[0]].push_back(i);
+    // Entries by number first (at most one each but for 0 and damage), then
+    // told apart by bank.
+    std::unordered_map<int32_t, std::vector<size_t>> by_number;
+    by_number.reserve(b.entries.size());
+    for (size_t i = 0; i < b.entries.size(); i++) by_number[dec_to_long(b.entries[i].reg.ID_NO)].push_back(i);
+    auto same_entry = [&](size_t x, size_t y) {
+        return str_eq(fs_view(b.entries[x].reg.BANK), fs_view(b.entries[y].reg.BANK));
+    };
+    for (const auto& [number, entries] : by_number)
+        for (size_t i = 0; i < entries.size(); i++)
+            for (size_t k = 0; k < entries.size(); k++)
+                if (k != i && same_entry(entries[i], entries[k])) r.shared[entries[i]] = true;
+    for (size_t l = 0; l < b.lines.size(); l++) {
+        const CatRecord& line = b.lines[l].cat;
+        const auto it = by_number.find(dec_to_long(line.ID_NO));
+        if (it == by_number.end()) continue;
+        for (size_t i : it->second) {
+            if (r.shared[i] || !line_of_entry(line, b.entries[i].reg.ID_NO, fs_view(b.entries[i].reg.BANK))) continue;
+            r.lines_of[i].push_back(l);
+            break;
+        }
     }
-    for (const auto& [key, entries] : entries_of)
-        if (entries.size() > 1)
-            for (size_t i : entries) r.shared[i] = true;
     return r;
 }
 
