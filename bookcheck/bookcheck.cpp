@@ -8,7 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "chart.h"
 #include "dates.h"
+#include "entry.h"
 #include "errors.h"
 #include "filecheck.h"
 #include "fixstr.h"
@@ -18,8 +20,6 @@ namespace {
 constexpr const char* REGISTER_FILE = "REGISTER.DAT";
 constexpr const char* CATEGORY_FILE = "CATEGORY.DAT";
 constexpr const char* BEG_BAL_FILE = "BEG_BAL.DAT";
-// The largest amount REG:CHE_AMOUNT holds, in cents.
-constexpr int64_t MAX_CHECK_CENTS = 9999999;
 
 // Text from the books as it may reach a terminal: control and non-ASCII
 // bytes are shown as '?'.
@@ -45,9 +45,8 @@ std::string amount_text(Dec v) { return dec_to_text(dec_store(v, 11, 2)); }
 bool same(Dec a, Dec b) { return dec_cmp(a, b) == 0; }
 bool positive(Dec v) { return dec_cmp(v, dec_make(0, 2)) > 0; }
 
-// The key of an entry and of its lines: I.D. number and bank, as stored.
-using EntryKey = std::pair<std::string, std::string>;
-EntryKey key_of(Dec id, const char* bank) { return {dec_to_text(id), std::string(bank, 20)}; }
+// The key of an entry and of its lines, as the entry unit says.
+EntryKey key_of(Dec id, const char (&bank)[20]) { return books_entry_key(id, bank); }
 
 int file_rank(const char* file) {
     if (file == REGISTER_FILE) return 0;
@@ -59,30 +58,11 @@ BkProblem problem(const char* file, int32_t recno, Dec id, std::string text) {
     return BkProblem{file, recno, id, true, std::move(text), BK_REPORT_ONLY, 0, Dec{}};
 }
 
-template <typename Rec>
-bool read_all(DataFile& f, Rec& buffer, std::vector<std::pair<int32_t, Rec>>* out, std::string* why) {
-    SET(f);
-    for (;;) {
-        NEXT(f);
-        if (err_code() == ERR_END_OF_FILE || err_code() == ERR_RECORD_NOT_AVAILABLE) break;
-        if (err_code() != ERR_NONE) {
-            *why = df_file_path(*f.decl) + ": " + err_text();
-            return false;
-        }
-        out->push_back({POINTER(f), buffer});
-    }
-    err_clear();
-    return true;
-}
-
-// The chart's income accounts; the rest are expense accounts.
-bool income_account(Dec acct) { return dec_cmp(acct, dec_make(1, 0)) >= 0 && dec_cmp(acct, dec_make(199, 0)) <= 0; }
-
 // A line of the income kind: the income department on an income account.
 // Either half of a check's kind makes it no deposit's line, and the other
 // way round.
-bool income_kind(const CatRecord& l) { return str_trim(fs_view(l.DEPT)) == "INCOME" && income_account(l.ACCT); }
-bool check_kind(const CatRecord& l) { return str_trim(fs_view(l.DEPT)) == "OUTFLOW" && !income_account(l.ACCT); }
+bool income_kind(const CatRecord& l) { return dept_is(l.DEPT, DEPT_INCOME) && acct_is_income(l.ACCT); }
+bool check_kind(const CatRecord& l) { return dept_is(l.DEPT, DEPT_OUTFLOW) && acct_is_expense(l.ACCT); }
 
 std::string kind_text(const CatRecord& l) {
     return std::string(str_trim(fs_view(l.DEPT))) + " on account " + dec_to_text(l.ACCT);
@@ -149,7 +129,7 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
         BkProblem p =
             problem(REGISTER_FILE, e.recno, id,
                     "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " + amount_text(total));
-        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) <= 0) {
+        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(max_check_cents(), 2)) <= 0) {
             p.fix = BK_SET_AMOUNT;
             p.amount = dec_store(total, 7, 2);
         }
@@ -192,8 +172,8 @@ void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& 
                 out->push_back(p);
             }
         }
-        const bool known =
-            std::any_of(b.accounts.begin(), b.accounts.end(), [&](Dec acct) { return same(acct, l.cat.ACCT); });
+        const bool known = std::any_of(b.accounts.begin(), b.accounts.end(),
+                                       [&](const AccRecord& a) { return same(a.ACCT, l.cat.ACCT); });
         if (!known)
             out->push_back(
                 problem(CATEGORY_FILE, l.recno, id, "account " + dec_to_text(l.cat.ACCT) + " is not in ACCOUNTS.DAT"));
@@ -234,8 +214,7 @@ void check_balances(const Books& b, std::vector<BkProblem>* out) {
 bool apply(const BkProblem& p, std::string* why) {
     switch (p.fix) {
         case BK_REMOVE_LINE:
-            GET(CATEGORY, p.recno);
-            if (err_code() == ERR_NONE) DELETE(CATEGORY);
+            (void)entry_remove_line(p.recno);
             break;
         case BK_STAMP_LINE: {
             GET(REGISTER, p.entry);
@@ -243,9 +222,8 @@ bool apply(const BkProblem& p, std::string* why) {
             const RegRecord entry = REG;
             GET(CATEGORY, p.recno);
             if (err_code() != ERR_NONE) break;
-            CAT.DATE = entry.DATE;
-            fs_set(CAT.PAYEE, fs_view(entry.PAYEE));
-            PUT(CATEGORY);
+            EntryLine line{p.recno, CAT};
+            (void)entry_put_line(line, entry);
             break;
         }
         case BK_SET_AMOUNT:
@@ -294,33 +272,6 @@ int print_problems(const std::vector<BkProblem>& problems, FILE* out) {
 
 }  // namespace
 
-bool bk_read_books(Books* books, std::string* why) {
-    *books = Books{};
-    std::vector<std::pair<int32_t, RegRecord>> regs;
-    std::vector<std::pair<int32_t, CatRecord>> cats;
-    std::vector<std::pair<int32_t, BanRecord>> bans;
-    std::vector<std::pair<int32_t, AccRecord>> accs;
-    if (!read_all(REGISTER, REG, &regs, why) || !read_all(CATEGORY, CAT, &cats, why) ||
-        !read_all(BANKS, BAN, &bans, why) || !read_all(ACCOUNTS, ACC, &accs, why))
-        return false;
-    for (auto& [recno, r] : regs) books->entries.push_back({recno, r});
-    for (auto& [recno, c] : cats) books->lines.push_back({recno, c});
-    for (auto& [recno, b] : bans) books->banks.push_back(b);
-    for (auto& [recno, a] : accs) books->accounts.push_back(a.ACCT);
-    SET(BEG_BANK_KEY);
-    for (;;) {
-        NEXT(BEG_BAL);
-        if (err_code() == ERR_END_OF_FILE || err_code() == ERR_RECORD_NOT_AVAILABLE) break;
-        if (err_code() != ERR_NONE) {
-            *why = df_file_path(*BEG_BAL.decl) + ": " + err_text();
-            return false;
-        }
-        books->balances.push_back({POINTER(BEG_BAL), BEG});
-    }
-    err_clear();
-    return true;
-}
-
 std::vector<BkProblem> bk_find_problems(const Books& b) {
     std::map<EntryKey, std::vector<size_t>> entries_of, lines_of;
     for (size_t i = 0; i < b.entries.size(); i++)
@@ -347,7 +298,7 @@ std::string bk_problem_line(const BkProblem& p) {
 int bk_check_books(bool repair, FILE* out) {
     Books books;
     std::string why;
-    if (!bk_read_books(&books, &why)) {
+    if (!books_read_snapshot(&books, &why)) {
         std::fprintf(out, "%s\n", printable(why).c_str());
         close_all();
         return 1;
@@ -373,7 +324,7 @@ int bk_check_books(bool repair, FILE* out) {
         else
             std::fprintf(out, "not repaired %s: %s\n", bk_problem_line(p).c_str(), printable(why).c_str());
     }
-    if (!bk_read_books(&books, &why)) {
+    if (!books_read_snapshot(&books, &why)) {
         std::fprintf(out, "%s\n", printable(why).c_str());
         close_all();
         return 1;

@@ -13,27 +13,7 @@
 #include <vector>
 
 #include "records.h"
-
-// The books as read from the data files, with each record's number.
-struct BkEntry {
-    int32_t recno;
-    RegRecord reg;
-};
-struct BkLine {
-    int32_t recno;
-    CatRecord cat;
-};
-struct BkBalance {
-    int32_t recno;
-    BegRecord beg;
-};
-struct Books {
-    std::vector<BkEntry> entries;
-    std::vector<BkLine> lines;
-    std::vector<BanRecord> banks;
-    std::vector<Dec> accounts;
-    std::vector<BkBalance> balances;  // in BEG:BANK_KEY order
-};
+#include "snapshot.h"
 
 // What a repair does about a problem; BK_REPORT_ONLY where any fix would be
 // a guess.
@@ -56,9 +36,6 @@ struct BkProblem {
     Dec amount;         // BK_SET_AMOUNT
 };
 
-// Reads the books from the open (or openable) data files. False with the
-// reason when a file cannot be read through.
-bool bk_read_books(Books* books, std::string* why);
 // Every problem of the books, in file and record order.
 std::vector<BkProblem> bk_find_problems(const Books& books);
 // "REGISTER.DAT record 3, I.D. 101: ..." with every byte printable.

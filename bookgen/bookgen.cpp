@@ -2,7 +2,10 @@
 
 #include <random>
 
+#include "chart.h"
+#include "books.h"
 #include "datafile.h"
+#include "entry.h"
 #include "dates.h"
 #include "decimal.h"
 #include "errors.h"
@@ -87,12 +90,20 @@ int failed(const char* what) {
     return err_code();
 }
 
-// Opens the file without its keys, so that ADD writes records only; the
-// keys are built once at the end.
-int open_records_only(DataFile& f) {
-    CLOSE(f);
-    int c = df_open_records_only(f);
-    return c == ERR_READ_ONLY ? 0 : c;
+// The register record of a generated entry.
+RegRecord entry_record(const BgBooks& b, const BgEntry& e) {
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(e.id, 0);
+    REG.DATE = e.date;
+    fs_set(REG.PAYEE, b.payees[(size_t)e.payee]);
+    fs_set(REG.STREET, "12 Main Street");
+    fs_set(REG.CSZ, "Springfield");
+    fs_set(REG.REFERENCE, "Invoice " + std::to_string(e.id));
+    REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
+    REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
+    REG.ACCT = dec_make(e.acct, 0);
+    fs_set(REG.BANK, bg_bank_field(b, e.bank));
+    return REG;
 }
 
 }  // namespace
@@ -105,11 +116,7 @@ int bg_write(const BgBooks& b, std::string* where) {
         ~SyncBack() { df_set_sync(mode); }
     } sync_back;
     df_set_sync(DF_SYNC_OFF);
-    for (DataFile* f : DATA_FILES) {
-        if (f->st) CLOSE(*f);
-        CREATE(*f);
-        if (int c = failed(f->decl->name); c) return c;
-    }
+    if (int c = books_create_empty(g_where); c) return c;
     for (size_t i = 0; i < b.banks.size(); i++) {
         CLEAR(BANKS);
         fs_set(BAN.NAME, b.banks[i]);
@@ -145,39 +152,33 @@ int bg_write(const BgBooks& b, std::string* where) {
     ADD(CONTROL);
     if (int c = failed("CONTROL"); c) return c;
 
-    if (int c = open_records_only(REGISTER); c) return c;
+    if (int c = books_load_records_only(REGISTER); c) return c;
     for (const BgEntry& e : b.entries) {
-        CLEAR(REGISTER);
-        REG.ID_NO = dec_make(e.id, 0);
-        REG.DATE = e.date;
-        fs_set(REG.PAYEE, b.payees[(size_t)e.payee]);
-        fs_set(REG.STREET, "12 Main Street");
-        fs_set(REG.CSZ, "Springfield");
-        fs_set(REG.REFERENCE, "Invoice " + std::to_string(e.id));
-        REG.CHE_AMOUNT = dec_make(e.che_cents, 2);
-        REG.DEP_AMOUNT = dec_make(e.dep_cents, 2);
-        REG.ACCT = dec_make(e.acct, 0);
-        fs_set(REG.BANK, bg_bank_field(b, e.bank));
+        REG = entry_record(b, e);
         ADD(REGISTER);
         if (int c = failed("REGISTER"); c) return c;
     }
-    BUILD(REGISTER);
-    if (int c = open_records_only(CATEGORY); c) return c;
+    books_load_keys(REGISTER);
+    if (int c = books_load_records_only(CATEGORY); c) return c;
+    // Entry i + 1 is the i-th; a line takes its number, date, payee and bank
+    // from its entry, as the register's forms write them.
     for (const BgLine& l : b.lines) {
+        if (l.id < 1 || (size_t)l.id > b.entries.size() || b.entries[(size_t)l.id - 1].id != l.id) {
+            if (g_where) *g_where = "CATEGORY: a line of no entry";
+            return ERR_RECORD_NOT_FOUND;
+        }
+        const RegRecord entry = entry_record(b, b.entries[(size_t)l.id - 1]);
         CLEAR(CATEGORY);
-        CAT.ID_NO = dec_make(l.id, 0);
-        CAT.DATE = l.date;
-        CAT.CHE_AMOUNT = dec_make(l.cents, 2);
-        CAT.ACCT = dec_make(l.acct, 0);
-        fs_set(CAT.DEPT, l.income ? "INCOME" : "OUTFLOW");
-        fs_set(CAT.PAYEE, b.payees[(size_t)l.payee]);
-        fs_set(CAT.BANK, bg_bank_field(b, l.bank));
-        fs_set(CAT.TAX, l.acct % 3 == 0 ? "Y" : "N");
-        ADD(CATEGORY);
+        EntryLine line{0, CAT};
+        line.line.CHE_AMOUNT = dec_make(l.cents, 2);
+        line.line.ACCT = dec_make(l.acct, 0);
+        fs_set(line.line.DEPT, l.income ? DEPT_INCOME : DEPT_OUTFLOW);
+        fs_set(line.line.TAX, l.acct % 3 == 0 ? "Y" : "N");
+        entry_put_line(line, entry);
         if (int c = failed("CATEGORY"); c) return c;
     }
-    BUILD(CATEGORY);
-    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    books_load_keys(CATEGORY);
+    books_close(false);
     err_clear();
     return 0;
 }

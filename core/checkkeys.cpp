@@ -2,50 +2,52 @@
 #include <cstdio>
 
 #include "bookcheck.h"
+#include "books.h"
 #include "errors.h"
 #include "filecheck.h"
 #include "records.h"
 
 namespace {
-void close_all() {
-    for (DataFile* f : DATA_FILES)
-        if (f->st) CLOSE(*f);
-}
+void say_rebuilt(const char* name) { std::printf("%s: keys rebuilt\n", name); }
 }  // namespace
 
 int CHECK_FILES(const char* dir, bool repair) {
     df_set_data_dir(dir ? dir : "");
-    if (fc_books_held_elsewhere(dir)) return 1;
-    // A change a killed program left half done is undone first, as the
-    // first OPEN would undo it: a slot written before its header, say, is
-    // no damage of the file.
-    if (int c = df_undo_unfinished_change(); c) {
-        // A journal that is not these books' own is never replayed; the
-        // repair moves it out of the way (kept, for whoever made it).
-        if (!(repair && df_journal_refused())) {
-            std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
-            return 1;
+    // While another copy has the books open, a check that changes nothing
+    // reads them between that copy's changes.
+    const bool beside = !repair && books_held_elsewhere();
+    // A journal that is not these books' own is never replayed; the repair
+    // moves it out of the way (kept, for whoever made it) before the books
+    // are opened, which would refuse it.
+    if (repair && !books_held_elsewhere()) {
+        if (int c = df_undo_unfinished_change(); c) {
+            if (!df_journal_refused()) {
+                std::printf("%s: %s\n", df_journal_path().c_str(), err_text_of(c).c_str());
+                return 1;
+            }
+            std::printf("%s\n", err_text_of(c).c_str());
+            std::string where;
+            if (int e = df_set_aside_journal(&where); e) {
+                std::printf("%s: not set aside (%s)\n", df_journal_path().c_str(),
+                            err_text_of(e <= 18 ? e : 14).c_str());
+                return 1;
+            }
+            std::printf("repair: %s set aside as %s, not replayed\n", DF_JOURNAL_NAME, where.c_str());
         }
-        std::printf("%s\n", err_text_of(c).c_str());
-        std::string where;
-        if (int e = df_set_aside_journal(&where); e) {
-            std::printf("%s: not set aside (%s)\n", df_journal_path().c_str(), err_text_of(e <= 18 ? e : 14).c_str());
-            return 1;
-        }
-        std::printf("repair: %s set aside as %s, not replayed\n", DF_JOURNAL_NAME, where.c_str());
     }
+    BooksOpened opened;
+    if (!books_open(dir ? dir : "", beside ? BOOKS_READ_ONLY : BOOKS_CHECK, &opened)) {
+        std::printf("%s\n", opened.why.c_str());
+        return 1;
+    }
+    // A file that could not be opened is said in its place, the others
+    // are checked in turn.
     int problems = 0;
+    size_t said = 0;
     for (int i = 0; i < N_DATA_FILES; i++) {
         DataFile& f = *DATA_FILES[i];
-        std::string why;
-        if (!df_header_sound(*f.decl, &why)) {
-            std::printf("%s\n", why.c_str());
-            problems++;
-            continue;
-        }
-        OPEN(f);
-        if (err_code() != 0 && err_code() != ERR_READ_ONLY) {
-            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
+        if (!f.st) {
+            if (said < opened.problems.size()) std::printf("%s\n", opened.problems[said++].c_str());
             problems++;
             continue;
         }
@@ -55,11 +57,12 @@ int CHECK_FILES(const char* dir, bool repair) {
             for (const std::string& line : found) std::printf("%s\n", line.c_str());
             problems += found.empty() ? 1 : (int)found.size();
         }
-        CLOSE(f);
     }
-    close_all();
     // The books are read through the keys, so they are checked only on
-    // sound files.
+    // sound files; beside another copy, before its next change.
+    if (beside && problems == 0) problems = bk_check_books(false, stdout);
+    books_close(false);
+    if (beside) return problems ? 1 : 0;
     if (problems == 0)
         problems = bk_check_books(repair, stdout);
     else if (repair)
@@ -69,23 +72,21 @@ int CHECK_FILES(const char* dir, bool repair) {
 
 int REBUILD_KEYS(const char* dir) {
     df_set_data_dir(dir ? dir : "");
-    if (fc_books_held_elsewhere(dir) || fc_refuse_duplicates()) return 1;
-    for (int i = 0; i < N_DATA_FILES; i++) {
-        DataFile& f = *DATA_FILES[i];
-        OPEN(f);
-        if (err_code() == ERR_FILE_NOT_FOUND) {
-            CREATE(f);
-        } else {
-            if (f.st) CLOSE(f);
-            BUILD(f);
-        }
-        if (err_code() != 0) {
-            std::printf("%s: %s\n", df_file_path(*f.decl).c_str(), err_text().c_str());
-            close_all();
-            return 1;
-        }
-        std::printf("%s: keys rebuilt\n", DATA_FILE_NAMES[i]);
+    if (books_held_elsewhere()) {
+        std::printf("%s\n", books_held_message(df_data_dir()).c_str());
+        return 1;
     }
-    close_all();
+    if (fc_refuse_duplicates()) return 1;
+    BooksProgress progress;
+    progress.opened = say_rebuilt;
+    books_set_progress(progress);
+    BooksOpened opened;
+    const bool open = books_open(df_data_dir(), BOOKS_REBUILD, &opened);
+    books_set_progress(BooksProgress{});
+    if (!open) {
+        std::printf("%s\n", opened.why.c_str());
+        return 1;
+    }
+    books_close(false);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The data files' own structure under --check and --check --repair, and
-// the refusals of the command-line tools: books another copy has open, a
-// unique key over duplicate values.
+// the refusal of the command-line tools of a unique key over duplicate
+// values.
 #include "filecheck.h"
 
 #include <cstdio>
@@ -68,15 +68,6 @@ bool fc_save_copy_once(FILE* out) {
     std::fprintf(out, "repair: a copy of the data files is in %s\n", printable(saved).c_str());
     g_copy_saved = true;
     return true;
-}
-
-bool fc_books_held_elsewhere(const char* dir) {
-    for (DataFile* f : DATA_FILES) {
-        if (!df_held_elsewhere(*f->decl)) continue;
-        std::printf("the books in %s are open in another copy of Cashwright\n", dir && *dir ? dir : ".");
-        return true;
-    }
-    return false;
 }
 
 int fc_check_file(DataFile& f, bool repair) {

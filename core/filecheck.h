@@ -5,9 +5,6 @@
 
 #include "datafile.h"
 
-// Says so in one line (on standard output) when another copy of the
-// program has any of the seven files in dir open.
-bool fc_books_held_elsewhere(const char* dir);
 // Structure and unique keys of an open file, one line per problem; with
 // repair the structure is mended (and the keys rebuilt when they disagree
 // and no unique value is held twice). The number of problems left.

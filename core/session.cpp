@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "datafile.h"
+#include "books.h"
 #include "dump.h"
 #include "fatal.h"
 #include "headless.h"
@@ -24,6 +25,24 @@ SessionOptions G_SESSION;
 namespace {
 
 bool g_term_running = false;
+
+// Every wait for a key lets readers of the books in (books.h): the books
+// are whole on disk between changes. A look at typeahead does not.
+const ScrBackend* g_keys_from = nullptr;
+ScrBackend g_letting_readers_in;
+int next_key_letting_readers_in(int timeout_ms) {
+    if (timeout_ms == 0) return g_keys_from->next_key(0);
+    books_let_readers_in();
+    const int key = g_keys_from->next_key(timeout_ms);
+    books_keep_readers_out();
+    return key;
+}
+void let_readers_in_at_key_waits() {
+    g_keys_from = scr_backend();
+    g_letting_readers_in = *g_keys_from;
+    g_letting_readers_in.next_key = next_key_letting_readers_in;
+    scr_set_backend(&g_letting_readers_in);
+}
 
 // A script typed into the terminal: keys from the script, the screen drawn.
 // (Calls through, so that nothing is copied from another file at start-up.)
@@ -116,6 +135,7 @@ bool session_start(const char* argv0) {
             scr_set_backend(&SCRIPTED_TERMINAL);
         }
     }
+    let_readers_in_at_key_waits();
     scr_set_input_end_handler(on_input_end);
     scr_rtwin_install();
     rt_set_exit_hook(on_exit);

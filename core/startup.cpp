@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include <algorithm>
 #include <string>
 
+#include "books.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "menu.h"
@@ -30,54 +32,37 @@ void center_in_place(char (&msg)[N]) {
 
 // A file the program cannot work without and cannot repair: the stop is
 // repeated for as long as the user asks to go on.
-[[noreturn]] void stop_unopened(const char* name) {
-    std::string message = std::string(name) + ": " + err_text();
+[[noreturn]] void stop_unopened(const std::string& message) {
     for (;;) rt_stop(message.c_str());
 }
 
-void rebuild_keys(DataFile& f, const char* name) {
+void show_opening(const char* name) { show_status(std::string("Opening File: ") + name); }
+
+void show_rebuilding(const char* name) {
     scr_set_colors(0, 7);
     show_status(std::string("REBUILDING KEY FILES FOR ") + name);
-    BUILD(f);
+}
+
+void rebuilt() {
     scr_set_colors(7, 0);
     scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
 }
 
-// Set when an OPEN put the books back as they were before a change that a
-// program ended in the middle of.
-bool g_rolled_back = false;
 // Every data file open: the run may end with the clean-close record.
 bool g_books_open = false;
 
-void open_one(DataFile& f, const char* name) {
-    show_status(std::string("Opening File: ") + name);
-    OPEN(f);
-    if (df_take_rollback_notice()) g_rolled_back = true;
-    switch (err_code()) {
-        case ERR_NONE:
-            // Keys a program left behind half changed (one that ended before
-            // changes were journaled) would be written through and spread the
-            // damage; they are made again like missing ones. Files the last
-            // run closed in good order, untouched since, need no count of
-            // their records.
-            if (std::string why; df_keys_stale(f, &why, df_clean_matches(f))) rebuild_keys(f, name);
-            return;
-        case ERR_KEY_MUST_BE_REBUILT:
-            rebuild_keys(f, name);
-            break;
-        case ERR_FILE_NOT_FOUND:
-            CREATE(f);
-            break;
-        default:
-            stop_unopened(name);
+// Row 25 while a change waits for a reader of the books, put back after.
+Cell g_row25[SCR_COLS];
+void waiting_for_reader(bool waits) {
+    CellBuffer& b = scr_buffer();
+    if (waits) {
+        std::copy(b.cell[STATUS_ROW - 1], b.cell[STATUS_ROW - 1] + SCR_COLS, g_row25);
+        show_status(WAITING_FOR_READER_MESSAGE);
+        return;
     }
-    // Creating can fail too (a directory the user may not write to); the
-    // program must not go on with the file unopened either way.
-    if (err_code() != ERR_NONE) stop_unopened(name);
-    if (!f.st) {
-        OPEN(f);
-        if (err_code() != ERR_NONE) stop_unopened(name);
-    }
+    std::copy(g_row25, g_row25 + SCR_COLS, b.cell[STATUS_ROW - 1]);
+    b.row_dirty[STATUS_ROW - 1] = true;
+    scr_flush();
 }
 
 }  // namespace
@@ -93,13 +78,21 @@ void cw_center_form_messages() {
 }
 
 void G_OPENFILES() {
-    g_rolled_back = false;
-    df_clean_take();
-    for (int i = 0; i < N_DATA_FILES; i++) open_one(*DATA_FILES[i], DATA_FILE_NAMES[i]);
+    BooksProgress progress;
+    progress.opening = show_opening;
+    progress.rebuilding = show_rebuilding;
+    progress.rebuilt = rebuilt;
+    books_set_progress(progress);
+    BooksOpened opened;
+    const bool open = books_open(df_data_dir(), BOOKS_PROGRAM, &opened);
+    BooksProgress waiting;
+    waiting.waiting = waiting_for_reader;
+    books_set_progress(waiting);
+    if (!open) stop_unopened(opened.why);
     g_books_open = true;
     scr_blank();
     // The menu's frame covers row 25: the notice waits for a key.
-    if (g_rolled_back) {
+    if (opened.rolled_back) {
         scr_set_colors(0, 7);
         show_status(ROLLED_BACK_MESSAGE);
         scr_get_key();
@@ -111,7 +104,7 @@ void G_OPENFILES() {
 void G_CLOSEFILES() {
     if (!g_books_open) return;
     g_books_open = false;
-    (void)df_close_clean(DATA_FILES, N_DATA_FILES);  // without it the next start counts the records
+    books_close(true);
 }
 
 void QUARTZEL() {

@@ -19,6 +19,10 @@ constexpr const char* HELP_FILE_NAME = "C:\\VELQUIN\\QUARTZEL\\QUARTZEL.HLP";
 // before a change the last run did not finish; a key goes on.
 constexpr const char* ROLLED_BACK_MESSAGE = "UNFINISHED CHANGE UNDONE: BOOKS AS BEFORE IT - PRESS A KEY";
 
+// Row 25 while a change waits for a report or an export reading the books
+// from another program (it takes a moment; the row is put back after).
+constexpr const char* WAITING_FOR_READER_MESSAGE = "WAITING FOR ANOTHER PROGRAM READING THE BOOKS";
+
 struct Settings;
 // The `sync` key of the settings file (full, normal or off) as the engine's
 // durability. False, with the reason naming the line, for another value;

@@ -4,21 +4,18 @@
 #include <map>
 #include <set>
 
-#include "dates.h"
-#include "errors.h"
+#include "chart.h"
 #include "ex_journal.h"
 #include "fixstr.h"
-#include "headless.h"
-#include "lists.h"
 #include "records.h"
+#include "snapshot.h"
+#include "terminal.h"
 
 namespace {
 
-constexpr int LAST_INCOME_ACCOUNT = 199;
-
 std::string utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char ch : str_trim(cp437)) out += cp437_utf8(ch);
+    for (unsigned char ch : str_trim(cp437)) out += plat_cp437_utf8(ch);
     return out;
 }
 
@@ -28,34 +25,15 @@ struct LineOf {
     std::string bank;  // as stored
 };
 
-std::map<int, std::string> read_chart() {
+std::map<int, std::string> chart_of(const Books& books) {
     std::map<int, std::string> chart;
-    SET(ACC_ACCT_KEY);
-    for (;;) {
-        NEXT(ACCOUNTS);
-        if (err_code() != ERR_NONE) break;
-        chart[dec_to_long(ACC.ACCT)] = utf8(fs_view(ACC.NAME));
-    }
-    err_clear();
+    for (const AccRecord& a : books.accounts) chart[dec_to_long(a.ACCT)] = utf8(fs_view(a.NAME));
     return chart;
-}
-
-std::map<int, std::vector<LineOf>> read_lines() {
-    std::map<int, std::vector<LineOf>> lines;
-    SET(CAT_ID_NO_KEY);
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE) break;
-        lines[dec_to_long(CAT.ID_NO)].push_back(
-            {dec_to_long(CAT.ACCT), CAT.CHE_AMOUNT, std::string(fs_view(CAT.BANK))});
-    }
-    err_clear();
-    return lines;
 }
 
 ExAccount chart_account(int number, const std::map<int, std::string>& chart) {
     ExAccount a;
-    a.kind = number > LAST_INCOME_ACCOUNT ? EX_EXPENSE : EX_INCOME;
+    a.kind = acct_is_expense(number) ? EX_EXPENSE : EX_INCOME;
     a.number = number;
     const auto it = chart.find(number);
     a.name = it != chart.end() && !it->second.empty() ? it->second : "Account " + std::to_string(number);
@@ -79,7 +57,7 @@ void post_side(ExTransaction& t, Dec amount, int sign, bool income, const std::v
     Dec rest = amount;
     bool any = false;
     for (const LineOf& l : lines) {
-        if ((l.acct <= LAST_INCOME_ACCOUNT) != income || dec_is_zero(l.amount)) continue;
+        if (acct_is_expense(l.acct) == income || dec_is_zero(l.amount)) continue;
         t.postings.push_back({chart_account(l.acct, chart), sign > 0 ? l.amount : dec_neg(l.amount)});
         rest = dec_sub(rest, l.amount);
         any = true;
@@ -97,63 +75,65 @@ void post_side(ExTransaction& t, Dec amount, int sign, bool income, const std::v
 
 }  // namespace
 
-std::vector<ExTransaction> ex_read_books(const std::string& bank, int* undated) {
-    *undated = 0;
-    const std::map<int, std::string> chart = read_chart();
-    const std::map<int, std::vector<LineOf>> lines = read_lines();
+std::vector<ExTransaction> ex_transactions(const Books& books, const std::string& bank, int32_t today,
+                                           ExLeftOut* left_out) {
+    *left_out = ExLeftOut{};
+    const std::map<int, std::string> chart = chart_of(books);
+    const BooksEntryLines lines = books_entry_lines(books);
     const std::string want = bank.empty() ? "" : str_center(bank, 20);
+    // In REG:DATE_KEY order: by date, then I.D. number.
+    std::vector<size_t> order(books.entries.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const RegRecord& a = books.entries[x].reg;
+        const RegRecord& b = books.entries[y].reg;
+        if (a.DATE != b.DATE) return a.DATE < b.DATE;
+        return dec_cmp(a.ID_NO, b.ID_NO) < 0;
+    });
     std::vector<ExTransaction> out;
     std::set<std::string> banks;  // as stored
     int32_t first_date = 0;
-    SET(REG_DATE_KEY);
-    for (;;) {
-        NEXT(REGISTER);
-        if (err_code() != ERR_NONE) break;
-        const std::string stored(fs_view(REG.BANK));
+    for (size_t i : order) {
+        const RegRecord& reg = books.entries[i].reg;
+        const std::string stored(fs_view(reg.BANK));
         if (!want.empty() && stored != want) continue;
         banks.insert(stored);
-        if (dec_is_zero(REG.CHE_AMOUNT) && dec_is_zero(REG.DEP_AMOUNT)) continue;
-        if (REG.DATE <= 0) {
-            ++*undated;
+        if (dec_is_zero(reg.CHE_AMOUNT) && dec_is_zero(reg.DEP_AMOUNT)) continue;
+        if (reg.DATE <= 0) {
+            left_out->undated++;
             continue;
         }
-        if (!first_date) first_date = REG.DATE;
+        if (!first_date) first_date = reg.DATE;
         ExTransaction t;
-        t.date = REG.DATE;
-        t.cleared = REG.MARK != 0;
-        t.code = dec_to_text(REG.ID_NO);
-        t.payee = utf8(fs_view(REG.PAYEE));
-        t.memo = utf8(fs_view(REG.REFERENCE));
-        const auto it = lines.find(dec_to_long(REG.ID_NO));
+        t.date = reg.DATE;
+        t.cleared = reg.MARK != 0;
+        t.code = dec_to_text(reg.ID_NO);
+        t.payee = utf8(fs_view(reg.PAYEE));
+        t.memo = utf8(fs_view(reg.REFERENCE));
         std::vector<LineOf> mine;
-        if (it != lines.end())
-            for (const LineOf& l : it->second)
-                if (l.bank == stored) mine.push_back(l);
-        const int own = dec_to_long(REG.ACCT);
-        post_side(t, REG.CHE_AMOUNT, +1, false, mine, own, chart);
-        post_side(t, REG.DEP_AMOUNT, -1, true, mine, own, chart);
-        t.postings.push_back({bank_account(stored), dec_sub(REG.DEP_AMOUNT, REG.CHE_AMOUNT)});
+        for (size_t l : lines.lines_of[i]) {
+            const CatRecord& c = books.lines[l].cat;
+            mine.push_back({dec_to_long(c.ACCT), c.CHE_AMOUNT, std::string(fs_view(c.BANK))});
+        }
+        if (lines.shared[i]) left_out->shared++;
+        const int own = dec_to_long(reg.ACCT);
+        post_side(t, reg.CHE_AMOUNT, +1, false, mine, own, chart);
+        post_side(t, reg.DEP_AMOUNT, -1, true, mine, own, chart);
+        t.postings.push_back({bank_account(stored), dec_sub(reg.DEP_AMOUNT, reg.CHE_AMOUNT)});
         out.push_back(t);
     }
-    err_clear();
     // Every bank of the list has its opening entry, also one with no entries.
     if (want.empty()) {
-        SET(BAN_NAME_KEY);
-        for (;;) {
-            NEXT(BANKS);
-            if (err_code() != ERR_NONE) break;
-            banks.insert(str_pad(str_center(fs_view(BAN.NAME), 20), 20));
-        }
-        err_clear();
+        for (const BanRecord& ban : books.banks) banks.insert(str_pad(str_center(fs_view(ban.NAME), 20), 20));
     } else {
         banks.insert(want);
     }
-    if (!first_date) first_date = date_today();
+    if (!first_date) first_date = today;
     std::vector<ExTransaction> opening;
     for (const std::string& b : banks) {
         char name[20];
         fs_set(name, b);
-        const Dec balance = lst_beginning_balance(name);
+        const Dec balance = books_beginning_balance(books, name);
         if (dec_is_zero(balance)) continue;
         ExTransaction t;
         t.date = first_date;

@@ -35,8 +35,18 @@ struct ExTransaction {
     std::vector<ExPosting> postings;
 };
 
-// Reads the open books: the entries of `bank` (every bank when empty) and
-// their opening balances. Entries without a date are left out and counted
-// in *undated.
-std::vector<ExTransaction> ex_read_books(const std::string& bank, int* undated);
+struct Books;
+// What the transactions leave out, to be said.
+struct ExLeftOut {
+    int undated = 0;  // entries without a date: left out
+    int shared = 0;   // entries sharing their number and bank: their lines left out
+};
+// The transactions of the books: the entries of `bank` (every bank when
+// empty) and their opening balances, dated the first entry's date (today
+// when there is none). Entries without a date are left out; an entry whose
+// number and bank another entry shares has its lines left out (which line
+// is whose is not guessed): its amount goes to its own account or to
+// Unallocated.
+std::vector<ExTransaction> ex_transactions(const Books& books, const std::string& bank, int32_t today,
+                                           ExLeftOut* left_out);
 std::string ex_write(ExSyntax syntax, const std::vector<ExTransaction>& txns);

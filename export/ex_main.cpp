@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <string>
 
+#include "books.h"
+#include "dates.h"
 #include "errors.h"
 #include "ex_journal.h"
 #include "export.h"
 #include "fatal.h"
 #include "fixstr.h"
-#include "headless.h"
-#include "rc_books.h"
-#include "rc_run.h"
 #include "records.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -114,27 +114,40 @@ int ex_export_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright export: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && books_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright export: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
-    hl_install();
+    // Nothing here draws a screen: a stop or a fatal error is one line on
+    // standard error.
     rt_set_fatal_intercept(fatal_to_stderr);
-    if (!rc_open_books(o.data_dir, &why)) {
-        std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+    BooksOpened opened;
+    if (!books_open(o.data_dir, BOOKS_READ_ONLY, &opened)) {
+        std::fprintf(stderr, "cashwright export: %s\n", opened.why.c_str());
         return 1;
     }
     std::string bank;
     if (!o.bank.empty()) {
-        bank = rc_bank_of_books(o.bank, &why);
+        bank = books_bank_named(o.bank, &why);
         if (!why.empty()) std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
     }
-    int undated = 0;
-    const std::string journal = ex_write(o.syntax, ex_read_books(bank, &undated));
-    rc_close_books();
-    if (undated)
-        std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", undated,
-                     undated == 1 ? "y" : "ies");
+    Books books;
+    const bool read = books_read_snapshot(&books, &why);
+    books_close(false);
+    if (!read) {
+        std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+        return 1;
+    }
+    ExLeftOut left_out;
+    const std::string journal = ex_write(o.syntax, ex_transactions(books, bank, date_today(), &left_out));
+    if (left_out.undated)
+        std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", left_out.undated,
+                     left_out.undated == 1 ? "y" : "ies");
+    if (left_out.shared)
+        std::fprintf(stderr,
+                     "cashwright export: %d entr%s sharing an I.D. number and bank with another: their allocation "
+                     "lines left out\n",
+                     left_out.shared, left_out.shared == 1 ? "y" : "ies");
     if (o.output.empty()) {
         if (std::fwrite(journal.data(), 1, journal.size(), stdout) != journal.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "cashwright export: standard output: %s\n", std::strerror(errno));
@@ -142,7 +155,7 @@ int ex_export_main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!rc_write_file(o.output, journal, &why)) {
+    if (!books_write_output(o.output, journal, &why)) {
         std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
         return 1;
     }

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <map>
 
+#include "books.h"
+#include "chart.h"
 #include "dates.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "import.h"
@@ -15,9 +18,6 @@
 namespace {
 
 constexpr int MATCH_DAYS = 7;
-constexpr int64_t MAX_CHECK_CENTS = 9999999;      // REG:CHE_AMOUNT, DECIMAL(7,2)
-constexpr int64_t MAX_DEPOSIT_CENTS = 999999999;  // REG:DEP_AMOUNT, DECIMAL(9,2)
-constexpr int32_t MAX_ID_NO = 99999;
 
 struct Entry {
     int32_t recno;
@@ -51,7 +51,7 @@ void read_payee_accounts(PayeeAccounts* checks, PayeeAccounts* deposits) {
         NEXT(CATEGORY);
         if (err_code() != ERR_NONE) break;
         const std::string dept = upper_trim(fs_view(CAT.DEPT));
-        PayeeAccounts* into = dept == "OUTFLOW" ? checks : dept == "INCOME" ? deposits : nullptr;
+        PayeeAccounts* into = dept == DEPT_OUTFLOW ? checks : dept == DEPT_INCOME ? deposits : nullptr;
         if (!into) continue;
         LastAccount& a = (*into)[upper_trim(fs_view(CAT.PAYEE))];
         const int32_t id = id_of(CAT.ID_NO);
@@ -77,8 +77,8 @@ Chart read_chart() {
         c.names[n] = fs_get(ACC.NAME);
     }
     for (const auto& [n, name] : c.names) {
-        if (n >= 200 && c.first_expense == 0) c.first_expense = n;
-        if (n >= 1 && n <= 199 && c.first_income == 0) c.first_income = n;
+        if (n >= ACCT_FIRST_EXPENSE && c.first_expense == 0) c.first_expense = n;
+        if (acct_is_income(n) && c.first_income == 0) c.first_income = n;
     }
     return c;
 }
@@ -140,27 +140,18 @@ bool add_entry(const std::string& bank, const ImpLine& l, const ImpPlanLine& p, 
     REG.MARK = 1;  // the bank returned it: it is on the statement
     REG.ID_NO = dec_make(p.id_no, 0);
     fs_set(REG.BANK, bank);
-    ADD(REGISTER);
-    if (failed(err, "REGISTER.DAT")) return false;
     CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(p.id_no, 0);
-    CAT.DATE = l.date;
-    CAT.CHE_AMOUNT = dec_make(amount, 2);
-    CAT.ACCT = dec_make(p.account, 0);
-    fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
-    fs_set(CAT.PAYEE, p.payee);
-    fs_set(CAT.BANK, bank);
-    fs_set(CAT.TAX, "");
-    ADD(CATEGORY);
-    return !failed(err, "CATEGORY.DAT");
+    CatRecord line = CAT;
+    line.CHE_AMOUNT = dec_make(amount, 2);
+    line.ACCT = dec_make(p.account, 0);
+    fs_set(line.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
+    fs_set(line.TAX, "");
+    entry_add({line});
+    return !failed(err, "REGISTER.DAT");
 }
 
-bool has_lines(int32_t id_no) {
-    CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(id_no, 0);
-    GET(CATEGORY, CAT_ID_NO_KEY);
-    return err_code() == ERR_NONE;
-}
+// The entry in the REG buffer has its lines.
+bool has_lines() { return !entry_lines(REG.ID_NO, fs_view(REG.BANK)).empty(); }
 
 bool find_entry(int32_t id_no) {
     CLEAR(REGISTER);
@@ -175,7 +166,7 @@ int account_for(const std::string& payee, bool check, const PayeeAccounts& check
     const PayeeAccounts& m = check ? checks : deposits;
     if (auto it = m.find(upper_trim(payee)); it != m.end() && chart.names.count(it->second.account)) {
         const int a = it->second.account;
-        if (check ? a >= 200 : (a >= 1 && a <= 199)) return a;
+        if (check ? a >= ACCT_FIRST_EXPENSE : acct_is_income(a)) return a;
     }
     if (check) return opt.check_account ? opt.check_account : chart.first_expense;
     return opt.income_account ? opt.income_account : chart.first_income;
@@ -189,56 +180,6 @@ std::string imp_date_text(int32_t day) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
     return buf;
-}
-
-bool imp_books_open(bool read_only, std::string* err) {
-    for (int i = 0; i < N_DATA_FILES; i++) {
-        DataFile& f = *DATA_FILES[i];
-        if (f.st) continue;
-        // Said in one line, as the other commands do, rather than as the
-        // sharing error of the first file OPEN meets.
-        if (df_held_elsewhere(*f.decl)) {
-            std::string dir = df_data_dir().empty() ? std::string(".") : df_data_dir();
-            if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-            *err = "the books in " + dir + " are open in another copy of Cashwright";
-            imp_books_close();
-            return false;
-        }
-        OPEN(f);
-        if (err_code() == ERR_KEY_MUST_BE_REBUILT && !read_only) {
-            BUILD(f);
-            if (err_code() == ERR_NONE && !f.st) OPEN(f);
-        }
-        if (err_code() != ERR_NONE) {
-            *err = "cannot read the books: " + std::string(f.decl->name) + ": " + err_text();
-            if (f.st) CLOSE(f);
-            imp_books_close();
-            return false;
-        }
-    }
-    if (read_only) {
-        std::error_code ec;
-        if (!std::filesystem::exists(df_file_path(*IMPORTS.decl), ec)) return true;
-        OPEN(IMPORTS);
-        if (err_code() != ERR_NONE) {
-            *err = "cannot read the books: IMPORTS.DAT: " + err_text();
-            if (IMPORTS.st) CLOSE(IMPORTS);
-            imp_books_close();
-            return false;
-        }
-        return true;
-    }
-    if (!imp_store_open(err)) {
-        imp_books_close();
-        return false;
-    }
-    return true;
-}
-
-void imp_books_close() {
-    for (DataFile* f : DATA_FILES)
-        if (f->st) CLOSE(*f);
-    imp_store_close();
 }
 
 int imp_finish_pending(std::string* err) {
@@ -280,7 +221,7 @@ int imp_finish_pending(std::string* err) {
                               cents_of(dec_add(REG.CHE_AMOUNT, REG.DEP_AMOUNT)) == amount;
             if (!ours) {
                 keep = false;  // the entry was never written
-            } else if (!has_lines(id)) {
+            } else if (!has_lines()) {
                 find_entry(id);
                 const RegRecord entry = REG;
                 if (!accounts_read) {
@@ -298,15 +239,12 @@ int imp_finish_pending(std::string* err) {
                 p.account = p.check ? account_for(p.payee, true, checks, deposits, chart, ImpOptions{})
                                     : dec_to_long(entry.ACCT);
                 CLEAR(CATEGORY);
-                CAT.ID_NO = dec_make(id, 0);
-                CAT.DATE = entry.DATE;
-                CAT.CHE_AMOUNT = dec_make(amount, 2);
-                CAT.ACCT = dec_make(p.account, 0);
-                fs_set(CAT.DEPT, p.check ? "OUTFLOW" : "INCOME");
-                fs_set(CAT.PAYEE, p.payee);
-                fs_set(CAT.BANK, bank);
-                fs_set(CAT.TAX, "");
-                ADD(CATEGORY);
+                EntryLine line{0, CAT};
+                line.line.CHE_AMOUNT = dec_make(amount, 2);
+                line.line.ACCT = dec_make(p.account, 0);
+                fs_set(line.line.DEPT, p.check ? DEPT_OUTFLOW : DEPT_INCOME);
+                fs_set(line.line.TAX, "");
+                entry_put_line(line, entry);
                 if (failed(err, "CATEGORY.DAT")) return -1;
             }
         }
@@ -339,7 +277,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     const Chart chart = read_chart();
     for (const auto& [given, check] : {std::pair{opt.check_account, true}, std::pair{opt.income_account, false}}) {
         if (given == 0) continue;
-        if (!chart.names.count(given) || (check ? given < 200 : given > 199)) {
+        if (!chart.names.count(given) || (check ? given < ACCT_FIRST_EXPENSE : given > ACCT_LAST_INCOME)) {
             *err = "account " + std::to_string(given) + " is not an " + (check ? "expense" : "income") +
                    " account of the chart";
             return false;
@@ -466,11 +404,11 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
             ImpPlanLine& p = plan->lines[i];
             if (!waiting(i)) continue;
             const int64_t amount = l.cents < 0 ? -l.cents : l.cents;
-            if (amount > (p.check ? MAX_CHECK_CENTS : MAX_DEPOSIT_CENTS)) {
+            if (amount > (p.check ? max_check_cents() : max_deposit_cents())) {
                 p.why = std::string("too large for a ") + (p.check ? "check" : "deposit");
                 continue;
             }
-            if (next_id >= MAX_ID_NO) {
+            if (next_id >= max_id_no()) {
                 p.why = "no free I.D. number";
                 continue;
             }
@@ -500,7 +438,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
 }
 
 bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
-    if (!IMPORTS.st && !imp_store_open(err)) return false;
+    if (!books_open_imports(err)) return false;
     // Lines are committed in batches: each commit waits for the disk, and a
     // batch undone by a kill is done again by the next run.
     constexpr size_t LINES_PER_COMMIT = 200;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "books.h"
 #include "datafile.h"
 #include "dump.h"
 #include "errors.h"
@@ -184,18 +185,21 @@ int IMPORT_COMMAND(int argc, char** argv) {
         return needs_map ? EXIT_USAGE : EXIT_UNREADABLE;
     }
 
-    if (!imp_books_open(a.dry_run, &err)) {
-        std::fprintf(stderr, "cashwright import: %s\n", err.c_str());
+    // A dry run only reads: the books as they stand, IMPORTS.DAT when it is
+    // there; an import rebuilds what it must and creates IMPORTS.DAT.
+    BooksOpened opened;
+    if (!books_open(df_data_dir(), a.dry_run ? BOOKS_READ_ONLY : BOOKS_IMPORT, &opened)) {
+        std::fprintf(stderr, "cashwright import: %s\n", opened.why.c_str());
         return EXIT_UNREADABLE;
     }
-    if (df_take_rollback_notice())
+    if (opened.rolled_back)
         std::printf("a change that was cut short was undone: the books are as they were before it\n");
     if (a.bank.empty()) {
         GET(CONTROL, 1);
         a.bank = err_code() == ERR_NONE ? fs_get(CON.BANK) : "";
         if (a.bank.empty()) {
             std::fprintf(stderr, "cashwright import: the books have no current bank; name one with --bank\n");
-            imp_books_close();
+            books_close(false);
             return EXIT_USAGE;
         }
     }
@@ -207,14 +211,14 @@ int IMPORT_COMMAND(int argc, char** argv) {
         const int finished = imp_finish_pending(&err);
         if (finished < 0) {
             std::fprintf(stderr, "cashwright import: finishing the last import: %s\n", err.c_str());
-            imp_books_close();
+            books_close(false);
             return EXIT_UNREADABLE;
         }
         if (finished > 0) std::printf("finished %d lines of an import that was cut short\n", finished);
     }
     if (!imp_make_plan(st, opt, &plan, &err)) {
         std::fprintf(stderr, "cashwright import: %s\n", err.c_str());
-        imp_books_close();
+        books_close(false);
         return EXIT_UNREADABLE;
     }
     for (size_t i = 0; i < st.lines.size(); i++)
@@ -231,6 +235,6 @@ int IMPORT_COMMAND(int argc, char** argv) {
         status = EXIT_UNREADABLE;
     }
     std::fflush(stdout);
-    imp_books_close();
+    books_close(false);
     return status;
 }

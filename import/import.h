@@ -53,13 +53,6 @@ struct ImpPlan {
     int32_t balance_date = 0;
 };
 
-// Opens the seven files of the books and IMPORTS.DAT in the data
-// directory set with df_set_data_dir. Missing key files are rebuilt unless
-// read_only; a missing data file is an error (there are no books there);
-// IMPORTS.DAT is created when missing unless read_only. False with *err.
-bool imp_books_open(bool read_only, std::string* err);
-void imp_books_close();
-
 // Finishes what a run cut short left: marks or entries of STATE 0 records.
 // Returns the number of lines finished; -1 with *err on a failure.
 int imp_finish_pending(std::string* err);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "books.h"
+#include "chart.h"
 #include "errors.h"
 #include "files.h"
 #include "fixstr.h"
@@ -451,7 +453,7 @@ void pick_account(ImpPlanLine& p) {
         ACTION = saved;
         if (!picked) return;
         const int a = dec_to_long(ACC.ACCT);
-        if (p.check ? a >= 200 : (a >= 1 && a <= 199)) {
+        if (p.check ? acct_is_expense(a) : acct_is_income(a)) {
             p.account = a;
             return;
         }
@@ -582,7 +584,7 @@ int run_import(FormValues& v) {
         show_error(v, err);
         return F_FILE;
     }
-    if (!imp_books_open(false, &err)) {
+    if (!books_open_imports(&err)) {
         show_error(v, err);
         return F_FILE;
     }

@@ -92,6 +92,12 @@ struct PlatFiles {
     int (*fstat)(int fd, PlatStat* st);
 };
 
+// The results callers tell apart, by name (the mapping above).
+constexpr int PLAT_NOT_FOUND = 2;   // ENOENT
+constexpr int PLAT_NO_PATH = 3;     // ENOTDIR: a directory on the way is not one
+constexpr int PLAT_DENIED = 5;      // EACCES, EPERM, EROFS
+constexpr int PLAT_DISK_FULL = 39;  // ENOSPC, EDQUOT, a short write
+constexpr int PLAT_EXISTS = 80;     // EEXIST: create_new found the file there
 // A device or pipe that takes nothing (the DOS "drive not ready").
 constexpr int PLAT_NOT_READY = 21;
 // A symbolic link where the program keeps a file of its own: refused,
@@ -99,6 +105,8 @@ constexpr int PLAT_NOT_READY = 21;
 constexpr int PLAT_SYMBOLIC_LINK = 1921;
 // The one line that names it: "REGISTER.K01 is a symbolic link; ...".
 std::string plat_link_refusal(const std::string& path);
+// Whether the path or a directory on its way does not exist.
+constexpr bool plat_missing(int rc) { return rc == PLAT_NOT_FOUND || rc == PLAT_NO_PATH; }
 
 // What map offsets are multiples of (the page size).
 size_t plat_map_granule();

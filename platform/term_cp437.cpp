@@ -5,6 +5,8 @@
 // cell. Here every byte has a printable glyph, and 0 is a blank.
 #include "terminal.h"
 
+#include <array>
+
 namespace {
 
 constexpr uint16_t UNI[256] = {
@@ -69,6 +71,32 @@ constexpr char HIGH_DEC[130] =
     "   D            "
     " DDD    DDD     ";
 
+// Each glyph's UTF-8 bytes, made from the table above (every code point of
+// it is below U+10000: three bytes at most), so that text in UTF-8 and the
+// terminal's cells never disagree.
+struct Utf8Glyph {
+    char bytes[4];
+};
+constexpr std::array<Utf8Glyph, 256> utf8_glyphs() {
+    std::array<Utf8Glyph, 256> t{};
+    for (int i = 0; i < 256; i++) {
+        const uint32_t u = UNI[i];
+        char* b = t[i].bytes;
+        if (u < 0x80) {
+            b[0] = (char)u;
+        } else if (u < 0x800) {
+            b[0] = (char)(0xC0 | (u >> 6));
+            b[1] = (char)(0x80 | (u & 0x3F));
+        } else {
+            b[0] = (char)(0xE0 | (u >> 12));
+            b[1] = (char)(0x80 | ((u >> 6) & 0x3F));
+            b[2] = (char)(0x80 | (u & 0x3F));
+        }
+    }
+    return t;
+}
+constexpr std::array<Utf8Glyph, 256> UTF8 = utf8_glyphs();
+
 struct Alias {
     uint32_t cp;
     uint8_t ch;
@@ -90,6 +118,8 @@ constexpr Alias ALIASES[] = {
 }  // namespace
 
 uint32_t plat_cp437_to_unicode(uint8_t ch) { return UNI[ch]; }
+
+const char* plat_cp437_utf8(uint8_t ch) { return UTF8[ch].bytes; }
 
 int plat_unicode_to_cp437(uint32_t cp) {
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return -1;

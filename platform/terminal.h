@@ -92,6 +92,8 @@ constexpr size_t PLAT_STRING_CAP = 512;
 // The glyph of a CP437 byte as a Unicode code point; 0 gives U+0020 and
 // 0x01-0x1F, 0x7F their pictures, so no byte is ever a control character.
 uint32_t plat_cp437_to_unicode(uint8_t ch);
+// The same glyph as UTF-8 text, for text files and the screen as text.
+const char* plat_cp437_utf8(uint8_t ch);
 // A Unicode code point to CP437; -1 for control characters (C0, DEL, C1)
 // and anything the code page lacks. 0x20-0x7E map to themselves.
 int plat_unicode_to_cp437(uint32_t cp);

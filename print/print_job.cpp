@@ -53,10 +53,10 @@ int write_new_pdf(PrintJob& job, const std::string& pdf) {
         std::string path = join(job.dest.target, name);
         int fd = -1;
         int rc = f.create_new(path.c_str(), &fd);
-        if (rc == 80) continue;  // taken
+        if (rc == PLAT_EXISTS) continue;  // taken
         if (rc != 0) {
             job.why = job.dest.target + " cannot take " + name;
-            return rc == 2 || rc == 3 ? PRINT_NOT_READY : rc;
+            return plat_missing(rc) ? PRINT_NOT_READY : rc;
         }
         rc = f.pwrite(fd, pdf.data(), pdf.size(), 0);
         if (rc == 0) rc = f.fsync(fd);
@@ -64,7 +64,8 @@ int write_new_pdf(PrintJob& job, const std::string& pdf) {
         if (rc == 0) rc = rc_close;
         if (rc != 0) {
             f.unlink(path.c_str());
-            job.why = rc == 39 ? "The disk is full: " + name + " not written" : name + " could not be written";
+            job.why =
+                rc == PLAT_DISK_FULL ? "The disk is full: " + name + " not written" : name + " could not be written";
             return rc;
         }
         job.result = path;
@@ -133,7 +134,7 @@ bool print_dir_writable(const std::string& dir) {
     std::string probe = join(dir, ".cashwright-probe");
     int fd = -1;
     int rc = f.create_new(probe.c_str(), &fd);
-    if (rc == 80) return true;
+    if (rc == PLAT_EXISTS) return true;
     if (rc != 0) return false;
     f.close(fd);
     f.unlink(probe.c_str());
@@ -193,7 +194,7 @@ int print_job_write(PrintJob& job, const void* p, size_t n, size_t* taken) {
     int rc = plat_files().write(fd, p, n, print_config().wait_ms, taken);
     if (rc == PLAT_NOT_READY)
         job.why = print_dest_text(job.dest) + " takes nothing";
-    else if (rc == 39)
+    else if (rc == PLAT_DISK_FULL)
         job.why = "The disk is full";
     else if (rc != 0)
         job.why = print_dest_text(job.dest) + " refused the job";

@@ -10,9 +10,9 @@
 
 #include <iterator>
 
+#include "books.h"
 #include "errors.h"
 #include "fixstr.h"
-#include "imports.h"
 #include "keys.h"
 #include "lists.h"
 #include "records.h"
@@ -246,7 +246,7 @@ void RECONCILE() {
     if (AS_OF_DATE == 0 && dec_is_zero(BANK_BALANCE)) {
         int32_t date = 0;
         Dec balance{0, 2};
-        if (imp_last_statement(fs_view(BANK_NAME), &date, &balance)) {
+        if (books_last_statement(fs_view(BANK_NAME), &date, &balance)) {
             AS_OF_DATE = date;
             BANK_BALANCE = dec_store(balance, 9, 2);
         }

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <vector>
 
+#include "chart.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -35,9 +37,6 @@ constexpr int16_t WIN_COLOR = 0x70;
 constexpr int16_t WIN_BRIGHT = 0x7F;
 constexpr int PAGE = 3;
 constexpr int LIST_TOP_ROW = 5;
-constexpr int FIRST_EXPENSE_ACCT = 200;
-// The largest check REG:CHE_AMOUNT holds, in cents.
-constexpr int64_t MAX_CHECK_CENTS = 9999999;
 constexpr const char* MSG_CHECK_TOO_LARGE = "Check total over 99,999.99";
 
 template <int N>
@@ -160,13 +159,6 @@ CheckUnit g_unit;
 int g_line_slot = -1;
 int g_written_slot = -1;
 
-bool cat_same(const CatRecord& a, const CatRecord& b) {
-    std::vector<uint8_t> x(CATEGORY.decl->data_length), y(CATEGORY.decl->data_length);
-    df_pack(*CATEGORY.decl, &a, x.data());
-    df_pack(*CATEGORY.decl, &b, y.data());
-    return x == y;
-}
-
 // Sum of the unit's lines, leaving out slot `skip`.
 Dec lines_total(int skip) {
     Dec total = dec_make(0, 2);
@@ -224,9 +216,9 @@ FormOutcome check_account() {
     // entry point does.
     if (!picked) return leave_line();
     CAT.ACCT = ACC.ACCT;
-    fs_set(CAT.DEPT, REG_DEPT_OUTFLOW);
+    fs_set(CAT.DEPT, DEPT_OUTFLOW);
     scr_display();
-    if (dec_to_long(CAT.ACCT) < FIRST_EXPENSE_ACCT) {
+    if (!acct_is_expense(CAT.ACCT)) {
         lst_refuse(LF_ACCT);
         return {FORM_STOP};
     }
@@ -243,7 +235,7 @@ FormOutcome check_amount(const LineRun& run) {
         return {FORM_STOP};
     }
     const Dec total = dec_add(lines_total(run.slot), amount);
-    if (dec_cmp(total, dec_make(MAX_CHECK_CENTS, 2)) > 0) {
+    if (dec_cmp(total, dec_make(max_check_cents(), 2)) > 0) {
         fs_set(MESSAGE, MSG_CHECK_TOO_LARGE);
         lst_center_message();
         lst_refuse(LF_AMOUNT);
@@ -536,7 +528,7 @@ void reg_unit_begin(Dec id, const char* bank) {
     g_unit = CheckUnit{};
     g_unit.open = true;
     g_unit.id = id;
-    for (const RegLine& l : reg_entry_lines(id, bank)) g_unit.lines.push_back({l.recno, l.line});
+    for (const EntryLine& l : entry_lines(id, fs_view(bank, 20))) g_unit.lines.push_back({l.recno, l.line});
 }
 
 bool reg_unit_touched() { return g_unit.open && g_unit.touched; }
@@ -548,43 +540,24 @@ Dec reg_unit_total() { return lines_total(-1); }
 bool reg_unit_write() {
     if (!g_unit.open) return true;
     for (int32_t recno : g_unit.removed) {
-        GET(CATEGORY, recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        if (err_code() != ERR_NONE && err_code() != ERR_RECORD_NOT_FOUND) {
+        if (entry_remove_line(recno) != ERR_NONE) {
             lst_stop_on_error();
             return false;
         }
-        err_clear();
     }
     g_unit.removed.clear();
+    // The lines belong to the check in the buffer, in the current bank.
+    RegRecord entry = REG;
+    fs_set(entry.BANK, fs_view(BANK_NAME));
     for (UnitLine& l : g_unit.lines) {
         if (l.gone) continue;
-        CatRecord line = l.line;
-        line.ID_NO = REG.ID_NO;
-        line.DATE = REG.DATE;
-        fs_set(line.PAYEE, fs_view(REG.PAYEE));
-        fs_set(line.BANK, fs_view(BANK_NAME));
-        if (l.recno != 0) {
-            GET(CATEGORY, l.recno);
-            if (err_code() == ERR_NONE) {
-                if (cat_same(CAT, line)) continue;
-                CAT = line;
-                PUT(CATEGORY);
-            } else if (err_code() == ERR_RECORD_NOT_FOUND) {
-                err_clear();
-                CAT = line;
-                ADD(CATEGORY);
-            }
-        } else {
-            CAT = line;
-            ADD(CATEGORY);
-        }
-        if (err_code() != ERR_NONE) {
+        EntryLine written{l.recno, l.line};
+        if (entry_put_line(written, entry) != ERR_NONE) {
             lst_stop_on_error();
             return false;
         }
-        l.recno = POINTER(CATEGORY);
-        l.line = line;
+        l.recno = written.recno;
+        l.line = written.line;
     }
     g_unit.touched = false;
     return true;

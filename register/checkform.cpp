@@ -22,6 +22,7 @@
 #include <iterator>
 #include <vector>
 
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -376,13 +377,8 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
 }
 
 void DCHECK() {
-    if (ACTION != 3) return;
-    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
-        GET(CATEGORY, l.recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        if (err_code() != ERR_NONE) RELEASE(CATEGORY);
-    }
-    err_clear();
+    if (ACTION == 3 && !entry_shared(REG.ID_NO, fs_view(REG.BANK), POINTER(REGISTER)))
+        entry_remove_lines(REG.ID_NO, fs_view(REG.BANK));
 }
 
 void WARNING() {

@@ -23,7 +23,9 @@
 #include <iterator>
 #include <vector>
 
+#include "chart.h"
 #include "dates.h"
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
@@ -42,7 +44,6 @@ constexpr int16_t FORM_COLOR = 0x70;
 constexpr int16_t FORM_BRIGHT = 0x7F;
 constexpr int16_t FIELD_HILITE = 0x4F;  // bright white on red
 constexpr int16_t SHADOW_COLOR = 0x08;
-constexpr int MAX_INCOME_ACCT = 199;
 
 enum { F_ENTRY = 1, F_ID, F_DATE, F_PAYEE, F_AMOUNT, F_ACCT, F_WRITE, F_CONFIRM };
 enum { V_MESSAGE, V_BANK, V_ACCT, V_ID, V_DATE, V_PAYEE, V_AMOUNT, V_COUNT };
@@ -174,9 +175,7 @@ FormOutcome check_id(const RegFormRun& run) {
     return {FORM_NEXT};
 }
 
-bool is_income_acct(Dec acct) {
-    return dec_cmp(acct, dec_make(1, 0)) >= 0 && dec_cmp(acct, dec_make(MAX_INCOME_ACCT, 0)) <= 0;
-}
+bool is_income_acct(Dec acct) { return acct_is_income(acct); }
 
 // The chart as a picker, positioned at the deposit's account. Leaving it
 // without a pick goes back to the amount; an expense account opens it again.
@@ -199,33 +198,23 @@ FormOutcome check_account() {
     return {FORM_NEXT};
 }
 
-// Removes the income lines of the deposit numbered `id` in this bank. A
-// line that cannot be deleted is released and the rest are still deleted.
-void remove_income_lines(Dec id) {
-    for (const RegLine& l : reg_entry_lines(id, BANK_NAME)) {
-        if (!str_eq(fs_view(l.line.DEPT), REG_DEPT_INCOME)) continue;
-        GET(CATEGORY, l.recno);
-        if (err_code() == ERR_NONE) DELETE(CATEGORY);
-        if (err_code() != ERR_NONE) RELEASE(CATEGORY);
-    }
-}
-
 // The deposit's one income line, from the register entry just written.
-// replaced is the I.D. number the deposit was filed under before.
+// replaced is the I.D. number the deposit was filed under before: its
+// income lines in this bank go (a line that cannot be deleted is released
+// and the rest still go).
 void write_income_line(Dec replaced) {
-    remove_income_lines(replaced);
-    if (dec_cmp(replaced, REG.ID_NO) != 0) remove_income_lines(REG.ID_NO);
+    entry_remove_lines(replaced, fs_view(BANK_NAME), DEPT_INCOME);
+    if (dec_cmp(replaced, REG.ID_NO) != 0) entry_remove_lines(REG.ID_NO, fs_view(BANK_NAME), DEPT_INCOME);
+    RegRecord entry = REG;
+    fs_set(entry.BANK, fs_view(BANK_NAME));
+    EntryLine income{0, CatRecord{}};
     CLEAR(CATEGORY);
-    CAT.ID_NO = REG.ID_NO;
-    CAT.DATE = REG.DATE;
-    CAT.CHE_AMOUNT = dec_store(REG.DEP_AMOUNT, 9, 2);
-    CAT.ACCT = REG.ACCT;
-    fs_set(CAT.DEPT, REG_DEPT_INCOME);
-    fs_set(CAT.PAYEE, fs_view(REG.PAYEE));
-    fs_set(CAT.BANK, fs_view(BANK_NAME));
-    fs_set(CAT.TAX, "");
-    ADD(CATEGORY);
-    if (err_code() != ERR_NONE) lst_stop_on_error();
+    income.line = CAT;
+    income.line.CHE_AMOUNT = dec_store(REG.DEP_AMOUNT, 9, 2);
+    income.line.ACCT = REG.ACCT;
+    fs_set(income.line.DEPT, DEPT_INCOME);
+    fs_set(income.line.TAX, "");
+    if (entry_put_line(income, entry) != ERR_NONE) lst_stop_on_error();
 }
 
 FormOutcome write_step(RegFormRun& run) {

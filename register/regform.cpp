@@ -1,5 +1,6 @@
 #include "regform.h"
 
+#include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
@@ -110,8 +111,8 @@ bool reg_write_entry(const RegFormRun& run) {
             break;
         case 3:
             lst_keep_buffer_on_edited(REGISTER, run.edited);
-            if (err_code() == ERR_NONE) DELETE(REGISTER);
-            if (err_code() == ERR_NONE) DCHECK();
+            // The entry goes with its lines, as one change.
+            if (err_code() == ERR_NONE) (void)entry_delete();
             break;
         default:
             return true;
@@ -134,35 +135,4 @@ FormOutcome reg_entry_written(RegFormRun& run, int16_t request) {
     }
     ACTION = 0;
     return {FORM_LEAVE};
-}
-
-std::vector<RegLine> reg_lines_of(Dec id) {
-    std::vector<RegLine> lines;
-    CLEAR(CATEGORY);
-    // A blank key value has no entry in the key, so the lines of an entry
-    // numbered 0 are only found by reading the whole file.
-    const bool by_key = !dec_is_zero(id);
-    if (by_key) {
-        CAT.ID_NO = id;
-        SET(CAT_ID_NO_KEY, CAT_ID_NO_KEY);
-    } else {
-        SET(CATEGORY);
-    }
-    for (;;) {
-        NEXT(CATEGORY);
-        if (err_code() != ERR_NONE) break;
-        if (dec_cmp(CAT.ID_NO, id) != 0) {
-            if (by_key) break;
-            continue;
-        }
-        lines.push_back({POINTER(CATEGORY), CAT});
-    }
-    err_clear();
-    return lines;
-}
-
-std::vector<RegLine> reg_entry_lines(Dec id, const char* bank) {
-    std::vector<RegLine> lines = reg_lines_of(id);
-    std::erase_if(lines, [&](const RegLine& l) { return !str_eq(fs_view(l.line.BANK), fs_view(bank, 20)); });
-    return lines;
 }

@@ -66,18 +66,3 @@ bool reg_write_entry(const RegFormRun& run);
 // is listed in ADDED_ENTRIES; multiple add counts it, moves the I.D. number
 // on and restarts with ACTION 1; otherwise the form leaves with ACTION 0.
 FormOutcome reg_entry_written(RegFormRun& run, int16_t request);
-
-// An allocation line and where it is stored.
-struct RegLine {
-    int32_t recno;
-    CatRecord line;
-};
-// Every allocation line filed under I.D. number `id`, in CAT:ID_NO_KEY
-// order (record order for 0, which the key leaves out), whatever its bank
-// or department. The lines are found first and acted on after, so that no
-// caller depends on a key sequence surviving the writes under it. Leaves
-// the CAT buffer on the last line read and no error behind.
-std::vector<RegLine> reg_lines_of(Dec id);
-// The lines of one register entry: its I.D. number and its bank (a
-// blank-padded 20-byte name).
-std::vector<RegLine> reg_entry_lines(Dec id, const char* bank);

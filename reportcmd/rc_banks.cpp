@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "books.h"
 #include "datafile.h"
 #include "errors.h"
 #include "fatal.h"
 #include "fixstr.h"
 #include "headless.h"
-#include "rc_books.h"
 #include "rc_int.h"
 #include "records.h"
 #include "reportcmd.h"
@@ -81,13 +81,13 @@ int rc_banks_main(int argc, char** argv) {
     }
     hl_install();
     rt_set_fatal_intercept(fatal_to_stderr);
-    std::string why;
-    if (!rc_open_books(data_dir, &why)) {
-        std::fprintf(stderr, "cashwright banks: %s\n", why.c_str());
+    BooksOpened opened;
+    if (!books_open(data_dir, BOOKS_READ_ONLY, &opened)) {
+        std::fprintf(stderr, "cashwright banks: %s\n", opened.why.c_str());
         return 1;
     }
     const std::vector<std::string> names = bank_names();
-    rc_close_books();
+    books_close(false);
     for (const std::string& n : names) std::printf("%s\n", n.c_str());
     if (std::fflush(stdout) != 0) return 1;
     return 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "books.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "rc_int.h"
@@ -50,7 +51,7 @@ bool write_as(const std::string& report_file, const std::string& dest) {
         if (!d) return false;
         made = rc_rebuild_as(*d, format, &out, &why);
     }
-    if (!made || !rc_write_file(dest, out, &why)) err_set(ERR_ACCESS_DENIED);
+    if (!made || !books_write_output(dest, out, &why)) err_set(ERR_ACCESS_DENIED);
     return true;
 }
 

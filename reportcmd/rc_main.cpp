@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "books.h"
 #include "datafile.h"
 #include "errors.h"
 #include "fatal.h"
@@ -18,7 +19,6 @@
 #include "lists.h"
 #include "pdf_text.h"
 #include "pictures.h"
-#include "rc_books.h"
 #include "rc_int.h"
 #include "rc_reports.h"
 #include "rc_run.h"
@@ -26,6 +26,7 @@
 #include "records.h"
 #include "reportcmd.h"
 #include "settings.h"
+#include "terminal.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ std::string for_terminal(const std::string& bytes) {
     for (char ch : bytes) {
         const unsigned char u = (unsigned char)ch;
         if (u >= 0x80)
-            out += cp437_utf8(u);
+            out += plat_cp437_utf8(u);
         else if ((u < 0x20 && u != '\n' && u != '\r' && u != '\f' && u != '\t') || u == 0x7F)
             out += '?';
         else
@@ -246,7 +247,7 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: %s: no such directory\n", o.data_dir.c_str());
         return 1;
     }
-    if (!o.output.empty() && rc_output_is_books_file(o.output, o.data_dir)) {
+    if (!o.output.empty() && books_output_is_books_file(o.output, o.data_dir)) {
         std::fprintf(stderr, "cashwright report: -o %s would overwrite a file of the books\n", o.output.c_str());
         return 2;
     }
@@ -255,8 +256,9 @@ int rc_report_main(int argc, char** argv) {
         std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
     hl_install();  // the report procedures' windows have no terminal to go to
     rt_set_fatal_intercept(fatal_to_stderr);
-    if (!rc_open_books(o.data_dir, &why)) {
-        std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+    BooksOpened opened;
+    if (!books_open(o.data_dir, BOOKS_READ_ONLY, &opened)) {
+        std::fprintf(stderr, "cashwright report: %s\n", opened.why.c_str());
         return 1;
     }
 
@@ -264,7 +266,7 @@ int rc_report_main(int argc, char** argv) {
     req.report = o.report;
     req.format = o.format;
     rc_read_defaults();
-    req.bank = o.has_bank ? rc_bank_of_books(o.bank, &why) : fs_get(CON.BANK);
+    req.bank = o.has_bank ? books_bank_named(o.bank, &why) : fs_get(CON.BANK);
     if (!why.empty()) std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
     req.heading = o.has_heading ? o.heading : fs_get(CON.NAME);
     const bool statement = o.report->kind & RC_STATEMENT;
@@ -276,7 +278,7 @@ int rc_report_main(int argc, char** argv) {
     req.paper = o.paper;
     std::string out;
     const bool done = rc_build(req, &out, &why);
-    rc_close_books();
+    books_close(false);
     if (!done) {
         std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
         return 1;
@@ -289,7 +291,7 @@ int rc_report_main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!rc_write_file(o.output, out, &why)) {
+    if (!books_write_output(o.output, out, &why)) {
         std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
         return 1;
     }

@@ -116,31 +116,6 @@ void rc_read_defaults() {
     err_clear();
 }
 
-std::string rc_bank_of_books(const std::string& typed, std::string* note) {
-    note->clear();
-    std::string want = str_trim(typed);
-    std::string folded;
-    int folded_count = 0;
-    SET(BAN_NAME_KEY);
-    for (;;) {
-        NEXT(BANKS);
-        if (err_code() != ERR_NONE) break;
-        const std::string name = str_trim(fs_view(BAN.NAME));
-        if (name == want) {
-            err_clear();
-            return want;
-        }
-        if (str_upper(name) == str_upper(want) && name != folded) {
-            folded = name;
-            folded_count++;
-        }
-    }
-    err_clear();
-    if (folded_count == 1) return folded;
-    *note = "the books have no bank account named '" + want + "'; the report is empty";
-    return want;
-}
-
 bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     const RcReportDef& d = *req.report;
     fs_set(REPORT_DEVICE, "device.prn");
@@ -175,22 +150,6 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     sink.collector.format = format;
     run_caught(d, format, u, &sink);
     return render(d, format, "", shape, sink, out, why);
-}
-
-bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        *why = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int e = errno;
-    if (std::fclose(f) != 0 || !wrote) {
-        *why = path + ": " + std::strerror(wrote ? errno : e);
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
 }
 
 int32_t rc_parse_date(const std::string& text) {

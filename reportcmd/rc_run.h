@@ -20,17 +20,12 @@ struct RcRequest {
 
 // Record 1 of the defaults into CON (blank when the books have none).
 void rc_read_defaults();
-// The bank account as the books spell it: `typed` itself, or the one bank
-// whose name differs from it only in letter case. *note says so when the
-// books have no such bank (the report is then empty, as in the menus).
-std::string rc_bank_of_books(const std::string& typed, std::string* note);
 // Runs the report's procedure with the books open and fills *out with the
 // document. False with *why when it cannot be made.
 bool rc_build(const RcRequest& req, std::string* out, std::string* why);
 // Runs the report procedure `d` unattended with the heading globals as
 // they stand and renders it; used by the menus' Disk choice.
 bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std::string* why);
-bool rc_write_file(const std::string& path, const std::string& bytes, std::string* why);
 
 // ISO YYYY-MM-DD, or m/d/yy and m/d/yyyy as the date fields read them; 0
 // for anything else.

@@ -6,9 +6,9 @@
 
 #include "dates.h"
 #include "fixstr.h"
-#include "headless.h"
 #include "rc_int.h"
 #include "reportcmd.h"
+#include "terminal.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
 
 std::string rc_utf8(std::string_view cp437) {
     std::string out;
-    for (unsigned char ch : str_trim_right(cp437)) out += cp437_utf8(ch);
+    for (unsigned char ch : str_trim_right(cp437)) out += plat_cp437_utf8(ch);
     return out;
 }
 
@@ -307,7 +307,7 @@ bool plain_ascii(std::string_view s, bool html) {
 }
 
 void append_utf8(std::string& out, std::string_view cp437) {
-    for (unsigned char ch : cp437) out += cp437_utf8(ch);
+    for (unsigned char ch : cp437) out += plat_cp437_utf8(ch);
 }
 
 // Text a spreadsheet would take for a formula: a payee read from a bank's

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chart.h"
 #include "datafile.h"
 #include "decimal.h"
 #include "errors.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr uint8_t CASH_PAGE_LENGTH = 51;
-constexpr const char* DEPT_INCOME = "INCOME";
-constexpr const char* DEPT_OUTFLOW = "OUTFLOW";
 
 enum CashGroupState : int { GROUP_REPORT = 0, GROUP_SECTION = 1, GROUP_ACCOUNT = 2 };
 

@@ -2,6 +2,7 @@
 // its expense allocation lines grouped by check or by account.
 #include "register_reports.h"
 
+#include "chart.h"
 #include "datafile.h"
 #include "errors.h"
 #include "fixstr.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr uint8_t DEPOSIT_PAGE_LENGTH = 49;
 constexpr uint8_t CHECK_DETAIL_PAGE_LENGTH = 48;
 constexpr uint8_t DISTRIBUTION_PAGE_LENGTH = 50;
-constexpr int LAST_INCOME_ACCOUNT = 199;
 
 bool in_period(int32_t date) { return date >= PERIOD_START && date <= PERIOD_END; }
 
@@ -145,8 +145,7 @@ void build_distribution_layout(CheckLayout& l) {
 }
 
 bool is_selected_line() {
-    return fs_view(CAT.BANK) == fs_view(BANK_NAME) && in_period(CAT.DATE) &&
-           dec_cmp(CAT.ACCT, dec_from_long(LAST_INCOME_ACCOUNT)) > 0;
+    return fs_view(CAT.BANK) == fs_view(BANK_NAME) && in_period(CAT.DATE) && acct_is_expense(CAT.ACCT);
 }
 
 // The check's date, payee and memo from its register entry; blank when

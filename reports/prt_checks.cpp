@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check_layout.h"
+#include "entry.h"
 #include "print_settings.h"
 
 #include "errors.h"
@@ -114,7 +115,7 @@ bool find_next_check(CheckForm& f) {
 std::vector<std::string> stub_lines() {
     std::vector<std::string> lines;
     const RegRecord keep = REG;
-    for (const RegLine& l : reg_entry_lines(REG.ID_NO, REG.BANK)) {
+    for (const EntryLine& l : entry_lines(REG.ID_NO, fs_view(REG.BANK))) {
         CLEAR(ACCOUNTS);
         ACC.ACCT = l.line.ACCT;
         GET(ACCOUNTS, ACC_ACCT_KEY);

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "keyscript.h"
+#include "terminal.h"
 #include "tone.h"
 
 namespace {
@@ -61,21 +62,6 @@ void hl_pause() { g_hl.clock = (g_hl.clock + 1) % PLAT_TICKS_PER_DAY; }
 const ToneDevice HL_TONE = {hl_start_tone, hl_stop_tone, hl_ticks, hl_pause};
 const ScrBackend HL_BACKEND = {hl_next_key, hl_flush, hl_flush_input, hl_take_break, &HL_TONE};
 
-const char* const CP437[256] = {
-    " ", "☺", "☻", "♥", "♦",  "♣", "♠", "•", "◘", "○", "◙", "♂", "♀",  "♪",      "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
-    "▬", "↨", "↑", "↓", "→",  "←", "∟", "↔", "▲", "▼", " ", "!", "\"", "#",      "$", "%", "&", "'", "(", ")", "*", "+",
-    ",", "-", ".", "/", "0",  "1", "2", "3", "4", "5", "6", "7", "8",  "9",      ":", ";", "<", "=", ">", "?", "@", "A",
-    "B", "C", "D", "E", "F",  "G", "H", "I", "J", "K", "L", "M", "N",  "O",      "P", "Q", "R", "S", "T", "U", "V", "W",
-    "X", "Y", "Z", "[", "\\", "]", "^", "_", "`", "a", "b", "c", "d",  "e",      "f", "g", "h", "i", "j", "k", "l", "m",
-    "n", "o", "p", "q", "r",  "s", "t", "u", "v", "w", "x", "y", "z",  "{",      "|", "}", "~", "⌂", "Ç", "ü", "é", "â",
-    "ä", "à", "å", "ç", "ê",  "ë", "è", "ï", "î", "ì", "Ä", "Å", "É",  "æ",      "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö",
-    "Ü", "¢", "£", "¥", "₧",  "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ", "ª",  "º",      "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤",  "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝",  "╜",      "╛", "┐", "└", "┴", "┬", "├", "─", "┼",
-    "╞", "╟", "╚", "╔", "╩",  "╦", "╠", "═", "╬", "╧", "╨", "╤", "╥",  "╙",      "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█",
-    "▄", "▌", "▐", "▀", "α",  "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ",  "Θ",      "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±",
-    "≥", "≤", "⌠", "⌡", "÷",  "≈", "°", "∙", "·", "√", "ⁿ", "²", "■",  "\u00A0",
-};
-
 }  // namespace
 
 void hl_install() {
@@ -93,12 +79,10 @@ const std::vector<HeadlessTone>& hl_tones() { return g_hl.tones; }
 void hl_clear_tones() { g_hl.tones.clear(); }
 int hl_flushes() { return g_hl.flushes; }
 
-const char* cp437_utf8(uint8_t ch) { return CP437[ch]; }
-
 std::string scr_row_text(const CellBuffer& b, int row) {
     std::string out;
     if (row < 1 || row > SCR_ROWS) return out;
-    for (int c = 0; c < SCR_COLS; c++) out += CP437[b.cell[row - 1][c].ch];
+    for (int c = 0; c < SCR_COLS; c++) out += plat_cp437_utf8(b.cell[row - 1][c].ch);
     return out;
 }
 

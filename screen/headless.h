@@ -39,5 +39,3 @@ int hl_flushes();
 std::string scr_screen_text(const CellBuffer& b);
 // One row (1-based) as UTF-8, trailing blanks kept.
 std::string scr_row_text(const CellBuffer& b, int row);
-// The UTF-8 form of one code-page 437 character.
-const char* cp437_utf8(uint8_t ch);

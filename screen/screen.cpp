@@ -398,6 +398,8 @@ std::string scr_unpack_cells(const char* packed, int cells) {
 
 // ---------------------------------------------------------------- back end
 
+const ScrBackend* scr_backend() { return G_ENG.be; }
+
 void scr_set_backend(const ScrBackend* be) {
     G_ENG.be = be;
     G_ENG.input_ended = false;  // a new back end brings new input

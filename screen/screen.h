@@ -238,6 +238,8 @@ void scr_open(const ScrScreen& s, const BoundVar* vars = nullptr);
 // Closes the topmost open instance of s (and, as a program error, any
 // screen still open above it), putting back what it covered.
 void scr_close(const ScrScreen& s);
+// The back end in use (a wrapper installed over it calls through to it).
+const ScrBackend* scr_backend();
 int scr_depth();  // screens open
 
 void scr_accept();

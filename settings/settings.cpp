@@ -64,7 +64,7 @@ int settings_load(const std::string& path, Settings* s) {
     const PlatFiles& f = plat_files();
     int fd = -1;
     int rc = f.open_followed(path.c_str(), PLAT_OPEN_READ, &fd);
-    if (rc == 2 || rc == 3) return 0;  // no file yet: nothing set
+    if (plat_missing(rc)) return 0;  // no file yet: nothing set
     if (rc != 0) return rc;
     std::string text;
     char buf[4096];

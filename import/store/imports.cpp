@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 
 #include "errors.h"
 #include "fixstr.h"
@@ -34,55 +33,10 @@ ImpRecord IMP{};
 DataFile IMPORTS = {&IMPORTS_DECL, &IMP, nullptr};
 Key IMP_IDENT_KEY = {&IMPORTS, 1};
 
-bool imp_store_open(std::string* err) {
-    if (IMPORTS.st) return true;
-    OPEN(IMPORTS);
-    if (err_code() == ERR_FILE_NOT_FOUND) {
-        CREATE(IMPORTS);
-    } else if (err_code() == ERR_KEY_MUST_BE_REBUILT) {
-        BUILD(IMPORTS);
-    }
-    if (err_code() == ERR_NONE && !IMPORTS.st) OPEN(IMPORTS);
-    if (err_code() != ERR_NONE) {
-        *err = "IMPORTS.DAT: " + err_text();
-        if (IMPORTS.st) CLOSE(IMPORTS);
-        return false;
-    }
-    return true;
-}
-
-void imp_store_close() {
-    if (IMPORTS.st) CLOSE(IMPORTS);
-}
-
 bool imp_store_find(std::string_view bank, std::string_view ident) {
     CLEAR(IMPORTS);
     fs_set(IMP.BANK, bank);
     fs_set(IMP.IDENT, ident);
     GET(IMPORTS, IMP_IDENT_KEY);
     return err_code() == ERR_NONE;
-}
-
-bool imp_last_statement(std::string_view bank, int32_t* date, Dec* balance) {
-    std::error_code ec;
-    if (!IMPORTS.st && !std::filesystem::exists(df_file_path(*IMPORTS.decl), ec)) return false;
-    std::string err;
-    if (!imp_store_open(&err)) return false;
-    bool found = false;
-    CLEAR(IMPORTS);
-    fs_set(IMP.BANK, bank);
-    fs_set(IMP.IDENT, "S:");
-    SET(IMP_IDENT_KEY, IMP_IDENT_KEY);
-    while (!END_OF_FILE(IMPORTS)) {
-        NEXT(IMPORTS);
-        if (err_code() != ERR_NONE) break;
-        if (!str_eq(fs_view(IMP.BANK), bank) || std::strncmp(IMP.IDENT, "S:", 2) != 0) break;
-        if (IMP.KIND[0] != 'S' || IMP.STATE != IMP_DONE) continue;
-        if (!found || IMP.DATE >= *date) {
-            *date = IMP.DATE;
-            *balance = IMP.AMOUNT;
-            found = true;
-        }
-    }
-    return found;
 }

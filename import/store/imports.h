@@ -38,15 +38,6 @@ extern Key IMP_IDENT_KEY;  // BANK then IDENT, unique, letter case kept
 constexpr uint8_t IMP_PENDING = 0;
 constexpr uint8_t IMP_DONE = 1;
 
-// Opens IMPORTS.DAT in the data directory, creating it when it is missing
-// and rebuilding a missing key file. False with the reason in *err.
-bool imp_store_open(std::string* err);
-// Closes it when open.
-void imp_store_close();
+// The file is opened with the books (books.h: books_open_imports).
 // Reads the record of bank and ident into IMP; false when there is none.
 bool imp_store_find(std::string_view bank, std::string_view ident);
-
-// The closing balance and date of the latest statement imported for bank
-// (the latest statement date; of equal dates the one imported last). False
-// when there is none or IMPORTS.DAT does not exist; never creates it.
-bool imp_last_statement(std::string_view bank, int32_t* date, Dec* balance);

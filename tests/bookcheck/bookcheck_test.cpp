@@ -81,7 +81,7 @@ protected:
     static std::vector<std::string> problem_lines() {
         Books b;
         std::string why;
-        EXPECT_TRUE(bk_read_books(&b, &why)) << why;
+        EXPECT_TRUE(books_read_snapshot(&b, &why)) << why;
         std::vector<std::string> out;
         for (const BkProblem& p : bk_find_problems(b)) out.push_back(bk_problem_line(p));
         return out;
@@ -184,7 +184,7 @@ TEST_F(BookCheck, ShouldMatchLinesToTheirEntryByNumberAndBank) {
     // Whose line that is needs a person: the repair leaves it.
     Books b;
     std::string why;
-    ASSERT_TRUE(bk_read_books(&b, &why)) << why;
+    ASSERT_TRUE(books_read_snapshot(&b, &why)) << why;
     EXPECT_EQ(bk_find_problems(b).at(0).fix, BK_REPORT_ONLY);
 }
 

@@ -3,6 +3,8 @@
 // --rebuild-keys that refuses duplicates, and books another copy holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -245,21 +247,30 @@ TEST(CrashRecovery, ShouldSayInOneLineThatAnotherCopyHasTheBooks) {
     df_set_data_dir(dir.path.string());
     OPEN(CATEGORY);  // held for writing, as a running copy holds it
     ASSERT_EQ(err_code(), ERR_NONE);
-    for (const char* args : {"--check", "--rebuild-keys"}) {
+    // The same words from every command, naming the holder.
+    const std::string held = "the books in " + dir.path.string() + " are open in another copy of Cashwright (process " +
+                             std::to_string(getpid()) + ")\n";
+    for (const char* args : {"--check --repair", "--rebuild-keys"}) {
         const Ran r = run_tool(dir, args);
         EXPECT_EQ(r.rc, 1) << args;
-        EXPECT_EQ(r.out, "the books in " + dir.path.string() + " are open in another copy of Cashwright\n") << args;
+        EXPECT_EQ(r.out, held) << args;
     }
-    // The import command reads the books too; it says the same, before any
-    // statement line is looked at.
+    // A check that changes nothing reads them between the other copy's
+    // changes.
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    // The import command writes the books too; it says the same, before
+    // any statement line is looked at. A dry run only reads them: it goes on
+    // between the other copy's changes.
     std::ofstream(dir.file("s.qif")) << "!Type:Bank\nD01/05/2026\nT-25.00\nN101\nPAcme\n^\n";
-    for (const char* args : {" --dry-run", ""}) {
-        const Ran r = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")) + args);
-        EXPECT_EQ(r.rc, 1) << args;
-        EXPECT_EQ(r.out,
-                  "cashwright import: the books in " + dir.path.string() + " are open in another copy of Cashwright\n")
-            << args;
-    }
+    const Ran import = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")));
+    EXPECT_EQ(import.rc, 1);
+    EXPECT_EQ(import.out, "cashwright import: " + held);
+    const Ran dry = run_tool(dir, "import " + e2e::shell_quote(dir.file("s.qif")) + " --dry-run");
+    EXPECT_EQ(dry.out.find("are open in another copy"), std::string::npos) << dry.out;
+    // It got as far as the books' defaults (these books have no bank).
+    EXPECT_NE(dry.out.find("the books have no current bank"), std::string::npos) << dry.out;
     CLOSE(CATEGORY);
     df_set_data_dir("");
 }

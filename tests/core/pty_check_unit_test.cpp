@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,86 @@ TEST(PtyCheckUnit, ShouldRenumberACheckWithItsLinesAndLeaveNoLineOfAnAbandonedOn
 
     EXPECT_EQ(read_back(dir, REGISTER, REG.ID_NO, REG.CHE_AMOUNT), std::vector<std::string>{"105|12.50"});
     EXPECT_EQ(read_back(dir, CATEGORY, CAT.ID_NO, CAT.CHE_AMOUNT), (std::vector<std::string>{"105|10.00", "105|2.50"}));
+}
+
+// The export of the books as another program sees them while this one is
+// open.
+std::string export_of(const ScratchDir& dir, int* status) {
+    const std::string out = dir.path.string() + "/../" + dir.path.filename().string() + ".ledger";
+    *status = e2e::shell(e2e::shell_quote(CW_BINARY) + " export --format ledger --data-dir " +
+                         e2e::shell_quote(dir.path.string()) + " > " + e2e::shell_quote(out) + " 2>&1");
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(out);
+    return text;
+}
+
+TEST(PtyCheckUnit, ShouldLetAReportAndAnExportReadTheBooksBetweenChecksAddedAndDeleted) {
+    ScratchDir dir;
+    make_books(dir);
+    TmuxServer tm(dir);
+    std::string pane;
+    ASSERT_TRUE(tm.start_program());
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    tm.keys("Enter Enter");
+    WAIT_FOR(tm, "Edit Mode: Check", pane);
+
+    // The program waits for a key: the books are read as they stand.
+    int status = -1;
+    const std::string before = export_of(dir, &status);
+    ASSERT_EQ(status, 0) << before;
+    EXPECT_TRUE(pane_has(before, "(101) Acme")) << before;
+    EXPECT_FALSE(pane_has(before, "(103)")) << before;
+    const std::string report = std::string(CW_BINARY) + " report register --format csv --data-dir " +
+                               e2e::shell_quote(dir.path.string()) + " > /dev/null 2>&1";
+    EXPECT_EQ(e2e::shell(report), 0);
+
+    // Check 103 with its line of 25.00, typed: while the forms are open
+    // nothing is written, and a read sees the books as before.
+    tm.keys("IC");
+    WAIT_FOR(tm, "C H E C K", pane);
+    tm.type("103");
+    tm.keys("Enter Enter");
+    WAIT_FOR(tm, "Chart of Accounts", pane);
+    tm.keys("Enter Enter");
+    tm.type("25");
+    tm.keys("Enter");
+    WAIT_FOR(tm, "25.00", pane);
+    EXPECT_EQ(export_of(dir, &status), before);
+    EXPECT_EQ(status, 0);
+    tm.keys("Escape");
+    WAIT_GONE(tm, "Check Allocation Form", pane);
+    WAIT_FOR(tm, "C H E C K", pane);
+    // Payee, two address lines and the memo the check asks for; Ctrl+Enter
+    // saves.
+    tm.type("Zed");
+    tm.keys("Enter Enter Enter");
+    tm.type("rent");
+    tm.keys("C-j");
+    WAIT_GONE(tm, "C H E C K", pane);
+
+    // Written as one change: the check with its line.
+    const std::string added = export_of(dir, &status);
+    ASSERT_EQ(status, 0) << added;
+    EXPECT_TRUE(pane_has(added, "(103) Zed")) << added;
+    EXPECT_TRUE(pane_has(added, "Expenses:Food  25.00 USD")) << added;
+    EXPECT_FALSE(pane_has(added, "Unallocated")) << added;
+    EXPECT_EQ(e2e::shell(report), 0);
+
+    // Deleted with its line: the books as before it was added.
+    tm.keys("DC");
+    WAIT_FOR(tm, "Press Enter to Delete", pane);
+    tm.keys("Enter");
+    WAIT_GONE(tm, "C H E C K", pane);
+    EXPECT_EQ(export_of(dir, &status), before);
+    EXPECT_EQ(status, 0);
+
+    tm.keys("Escape");
+    WAIT_GONE(tm, "Edit Mode: Check", pane);
+    tm.keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tm.keys("q");
+    ASSERT_EQ(tm.wait_exit(&pane), 0) << pane;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "e2e.h"
 #include "errors.h"
 #include "fixstr.h"
+#include "books.h"
 #include "imports.h"
 #include "records.h"
 
@@ -94,10 +95,10 @@ TEST(PtyImport, ShouldReviewThenMarkTheEntryTheStatementShows) {
     CLOSE(REGISTER);
     int32_t date = 0;
     Dec balance{};
-    EXPECT_TRUE(imp_last_statement("Checking", &date, &balance));
+    EXPECT_TRUE(books_last_statement("Checking", &date, &balance));
     EXPECT_EQ(date, date_from_ymd(2026, 9, 30));
     EXPECT_EQ(dec_rescale(balance, 2).units, 98750);
-    imp_store_close();
+    books_close_imports();
 }
 
 }  // namespace

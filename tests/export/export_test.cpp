@@ -1,5 +1,9 @@
 // The exported journals, read back by the real tools and compared with the
 // program's own totals.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <map>
 
 #include "../reportcmd/rc_fixture.h"
@@ -215,6 +219,24 @@ TEST_F(ExportTest, ShouldMakeNamesSafeAndKeepEveryEntryBalanced) {
     EXPECT_EQ(b.at("Expenses:Car-repairs-old"), "20.00");
     EXPECT_EQ(b.at("Expenses:Car-repairs-old-230"), "7.00");
     EXPECT_EQ(b.at("Expenses:Unallocated"), "41.00");
+}
+
+TEST_F(ExportTest, ShouldReadTheBooksAnotherProgramHasOpenButNotAChangeInHand) {
+    // This test program holds the books open for writing, as a running
+    // Cashwright does: between its changes the export reads them.
+    const CmdResult open = command("export --format ledger --data-dir " + dir.string());
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_NE(open.out.find("Assets:Bank:First Federal"), std::string::npos) << open.out;
+    // In the middle of a change it says so, as the report does.
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(dir_fd, LOCK_EX | LOCK_NB), 0);
+    const CmdResult r = command("export --format ledger --data-dir " + dir.string());
+    ::close(dir_fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cashwright export: the books in " + dir.string() +
+                         " are being changed in another copy of Cashwright (process " + std::to_string(getpid()) +
+                         ") and could not be read within 3 seconds; try again\n");
 }
 
 TEST_F(ExportTest, ShouldRefuseBadArguments) {

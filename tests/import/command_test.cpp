@@ -32,12 +32,12 @@ protected:
     void close_books() {
         for (DataFile* f : DATA_FILES)
             if (f->st) CLOSE(*f);
-        imp_store_close();
+        books_close_imports();
     }
     void open_books() {
         for (DataFile* f : DATA_FILES) reopen(*f);
         std::string err;
-        ASSERT_TRUE(imp_store_open(&err)) << err;
+        ASSERT_TRUE(books_open_imports(&err)) << err;
     }
 
     CmdRun run(const std::string& args, const char* locale = "LANG=C LC_ALL=C") {
@@ -96,7 +96,7 @@ TEST_F(Command, ReportsEveryLineAndMarksTheBooks) {
     EXPECT_EQ(RECORDS(REGISTER), 3);
     int32_t date = 0;
     Dec balance{};
-    ASSERT_TRUE(imp_last_statement(BANK, &date, &balance));
+    ASSERT_TRUE(books_last_statement(BANK, &date, &balance));
     EXPECT_EQ(date, d + 5);
     EXPECT_EQ(dec_rescale(balance, 2).units, 95250);
 }

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "dates.h"
 #include "import.h"
+#include "books.h"
 #include "imports.h"
 
 namespace imptest {
@@ -181,7 +182,7 @@ protected:
         add_account("Rent", 230);
     }
     void TearDown() override {
-        imp_store_close();
+        books_close_imports();
         AppTest::TearDown();
         df_set_sync(DF_SYNC_NORMAL);
     }
@@ -250,7 +251,7 @@ protected:
         ImpStatement st;
         std::string err;
         EXPECT_TRUE(imp_read_statement(path, IMP_FMT_UNKNOWN, map, &st, &err)) << err;
-        EXPECT_TRUE(imp_store_open(&err)) << err;
+        EXPECT_TRUE(books_open_imports(&err)) << err;
         const int finished = imp_finish_pending(&err);
         EXPECT_GE(finished, 0) << err;
         ImpPlan plan;

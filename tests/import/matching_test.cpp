@@ -84,7 +84,7 @@ TEST_F(Matching, TableOfCases) {
         SCOPED_TRACE(c.what);
         // Each case on books of its own.
         for (DataFile* f : DATA_FILES) CLOSE(*f);
-        imp_store_close();
+        books_close_imports();
         std::filesystem::remove_all(dir);
         SetUp();
         c.books();
@@ -246,18 +246,20 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
     const int32_t d = day(2026, 11, 10);
     struct Case {
         const char* what;
-        bool add;       // the line becomes a new entry
-        int undo_step;  // 1: only the record written; 2: the register written too; 3: the line as well
+        bool add;            // the line becomes a new entry
+        int undo_step;       // 1: only the record written; 2: the register written too; 3: the line as well
+        bool stray = false;  // a line of another bank under the entry's number, which is not its line
     };
     const Case cases[] = {{"match: record only", false, 1},
                           {"match: marked, not done", false, 2},
                           {"add: record only", true, 1},
                           {"add: entry without its line", true, 2},
+                          {"add: entry without its line, another bank's under its number", true, 2, true},
                           {"add: entry and line, not done", true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (DataFile* f : DATA_FILES) CLOSE(*f);
-        imp_store_close();
+        books_close_imports();
         std::filesystem::remove_all(dir);
         SetUp();
         if (!c.add) add_check(50, d, 4200, "Acme");
@@ -277,6 +279,13 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
             CAT.ID_NO = dec_make(id, 0);
             GET(CATEGORY, CAT_ID_NO_KEY);
             DELETE(CATEGORY);
+            if (c.stray) {
+                CLEAR(CATEGORY);
+                CAT.ID_NO = dec_make(id, 0);
+                fs_set(CAT.BANK, "Elsewhere");
+                CAT.CHE_AMOUNT = dec_make(4200, 2);
+                ADD(CATEGORY);
+            }
         }
         if (c.undo_step == 1) {
             ASSERT_TRUE(entry(id));
@@ -294,7 +303,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         ASSERT_TRUE(entry(p.lines[0].id_no));
         EXPECT_EQ(REG.MARK, 1);
         if (c.add) {
-            EXPECT_EQ(lines_of(p.lines[0].id_no).size(), 1u);
+            EXPECT_EQ(lines_of(p.lines[0].id_no).size(), c.stray ? 2u : 1u);
         }
         ASSERT_TRUE(imp_store_find(BANK, "F:Z9"));
         EXPECT_EQ(IMP.STATE, IMP_DONE);

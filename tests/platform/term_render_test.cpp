@@ -235,6 +235,19 @@ TEST(TermRender, ShouldNeverSendAControlByteFromACell) {
     for (unsigned char b : out) EXPECT_LT(b, 0x80) << "a byte above 7 bits on a terminal without UTF-8";
 }
 
+TEST(TermCodePage, ShouldGiveTextTheGlyphsTheTerminalDraws) {
+    // The screen as text, the export and the report files take their UTF-8
+    // from the same table as a frame sent to the terminal.
+    CellBuffer buf;
+    for (int i = 0; i < 256; i++) cb_put(buf, i / 80, i % 80, (uint8_t)i, 0x07);
+    RenderState rs;
+    std::string out;
+    plat_render(rs, buf, TermCaps{}, &out);
+    std::string text;
+    for (int i = 0; i < 256; i++) text += plat_cp437_utf8((uint8_t)i);
+    EXPECT_EQ(text_of(out).substr(0, text.size()), text);
+}
+
 TEST(TermRender, ShouldDrawLinesWithDecGraphicsWithoutUtf8) {
     TermCaps ascii;
     ascii.utf8 = false;

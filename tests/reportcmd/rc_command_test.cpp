@@ -1,10 +1,15 @@
 // The command line: options, dates, exit statuses, and books that are only
 // read.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "rc_fixture.h"
 
@@ -97,18 +102,42 @@ TEST_F(ReportCommand, ShouldSayWhichFileCannotBeReadAndExitOne) {
     EXPECT_FALSE(std::filesystem::exists(dir / "REGISTER.DAT")) << "not created";
 }
 
-TEST_F(ReportCommand, ShouldSayTheBooksAreHeldAndNotWait) {
+TEST_F(ReportCommand, ShouldReadTheBooksAnotherProgramHasOpenWaitingOnlyForAChangeInHand) {
     // This test program holds the books open for writing, as a running
-    // Cashwright does.
-    const auto start = std::chrono::steady_clock::now();
-    const CmdResult r = report("register");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("is open in another program (test_reportcmd, process " + std::to_string(getpid()) + ")"),
+    // Cashwright does: between changes they are read.
+    const CmdResult between = report("register --format csv");
+    EXPECT_EQ(between.status, 0) << between.err;
+    EXPECT_NE(between.out.find("Office Depot"), std::string::npos) << between.out;
+
+    // In the middle of a change (the data directory held against readers)
+    // the report waits a few seconds, then says why.
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(dir_fd, LOCK_EX | LOCK_NB), 0);
+    auto start = std::chrono::steady_clock::now();
+    const CmdResult held = report("register");
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out, "");
+    EXPECT_NE(held.err.find("are being changed in another copy of Cashwright (process " + std::to_string(getpid()) +
+                            ") and could not be read within 3 seconds"),
               std::string::npos)
-        << r.err;
-    EXPECT_LT(took, std::chrono::seconds(3));
+        << held.err;
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
+    EXPECT_LT(took, std::chrono::seconds(6));
+
+    // A change that ends within the wait: the report goes on after it.
+    std::thread change([dir_fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::flock(dir_fd, LOCK_UN);
+    });
+    start = std::chrono::steady_clock::now();
+    const CmdResult after = report("register --format csv");
+    took = std::chrono::steady_clock::now() - start;
+    change.join();
+    ::close(dir_fd);
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, between.out);
+    EXPECT_GE(took, std::chrono::milliseconds(450));
 }
 
 TEST_F(ReportCommand, ShouldLeaveEveryFileOfTheBooksAsItWas) {

@@ -17,6 +17,7 @@
 #include "pictures.h"
 #include "rtwin.h"
 #include "screen.h"
+#include "terminal.h"
 #include "tones.h"
 
 // rt_exit runs the exit hook before it exits; the tests' hook throws this
@@ -56,7 +57,7 @@ struct ScreenTest : testing::Test {
     // Cells of row r from column c (1-based), n of them, as UTF-8.
     static std::string at(int r, int c, int n) {
         std::string out;
-        for (int i = 0; i < n; i++) out += cp437_utf8(scr_buffer().cell[r - 1][c - 1 + i].ch);
+        for (int i = 0; i < n; i++) out += plat_cp437_utf8(scr_buffer().cell[r - 1][c - 1 + i].ch);
         return out;
     }
 };

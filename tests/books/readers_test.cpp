@@ -1,0 +1,201 @@
+// Readers beside a program that changes the books: every read is a whole
+// state, never one half changed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <random>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "books.h"
+#include "fixstr.h"
+#include "record_builders.h"
+#include "records.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr int CHECKS = 40;
+
+// Empty books with an account and a bank.
+std::filesystem::path make_books() {
+    std::filesystem::path dir = cw_make_temp_dir("cw_readers");
+    records_reset();
+    df_set_data_dir(dir.string() + "/");
+    for (DataFile* f : DATA_FILES) CREATE(*f);
+    add_account("Office", 210);
+    add_bank("First");
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    df_set_data_dir("");
+    return dir;
+}
+
+std::string run(const std::string& line, int* status) {
+    std::string out;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return out;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = pclose(p);
+    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+std::string run_export(const std::filesystem::path& dir, int* status) {
+    return run(std::string(CW_BINARY) + " export --format ledger --data-dir " + dir.string() + " 2>&1", status);
+}
+
+// The program: adds checks 1..CHECKS, each with its line, then deletes them
+// in the same order, each change one group, a key wait between changes.
+// Inside a group it dawdles, so that a reader let in there would see an
+// entry without its line or a journal in use.
+[[noreturn]] void program(const std::string& dir) {
+    BooksOpened r;
+    if (!books_open(dir, BOOKS_PROGRAM, &r)) _exit(2);
+    std::vector<int32_t> recnos;
+    for (int id = 1; id <= CHECKS * 2; id++) {
+        books_keep_readers_out();
+        {
+            DfGroup group;
+            if (id <= CHECKS) {
+                CLEAR(REGISTER);
+                REG.ID_NO = dec_make(id, 0);
+                REG.DATE = 20000 + id;
+                fs_set(REG.PAYEE, "Acme");
+                fs_set(REG.BANK, str_center("First", 20));
+                REG.CHE_AMOUNT = dec_make(100 * (int64_t)id, 2);
+                ADD(REGISTER);
+                recnos.push_back(POINTER(REGISTER));
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                add_allocation_line({.id = id,
+                                     .date = 20000 + id,
+                                     .cents = 100 * (int64_t)id,
+                                     .acct = 210,
+                                     .dept = "OUTFLOW",
+                                     .payee = "Acme",
+                                     .bank = str_center("First", 20)});
+            } else {
+                GET(REGISTER, recnos[(size_t)(id - CHECKS - 1)]);
+                DELETE(REGISTER);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                SET(CATEGORY);
+                NEXT(CATEGORY);
+                DELETE(CATEGORY);
+            }
+            if (err_code() != 0) _exit(3);
+        }
+        books_let_readers_in();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    books_close(true);
+    _exit(0);
+}
+
+TEST(Readers, EveryReadBesideAProgramChangingTheBooksIsAWholeState) {
+    const std::filesystem::path dir = make_books();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) program(dir.string() + "/");
+
+    // The states a read may see: checks 1..k while they are added, k..n
+    // while they are deleted; each check posted to its account.
+    int reads = 0;
+    std::set<std::string> seen;
+    for (int i = 0; i < 400; i++) {
+        int status = -1;
+        const std::string out = run_export(dir, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("Unallocated"), std::string::npos) << "a check read without its line:\n" << out;
+        std::vector<int> ids;
+        for (size_t at = out.find(" ("); at != std::string::npos; at = out.find(" (", at + 1))
+            ids.push_back(std::atoi(out.c_str() + at + 2));
+        for (size_t k = 1; k < ids.size(); k++) EXPECT_EQ(ids[k], ids[k - 1] + 1) << out;
+        if (!ids.empty()) {
+            EXPECT_TRUE(ids.front() == 1 || ids.back() == CHECKS) << out;
+        }
+        seen.insert(std::to_string(ids.size()));
+        reads++;
+        int st = 0;
+        if (waitpid(child, &st, WNOHANG) == child) {
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+            break;
+        }
+    }
+    int st = 0;
+    if (waitpid(child, &st, WNOHANG) == 0) {
+        waitpid(child, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    EXPECT_GT(seen.size(), 3u) << "the reads all met the same state; the test saw no change in progress";
+    std::filesystem::remove_all(dir);
+}
+
+// Whole states: checks 1..k or k..CHECKS, each with its line.
+bool whole(const std::string& out) {
+    if (out.find("Unallocated") != std::string::npos) return false;
+    std::vector<int> ids;
+    for (size_t at = out.find(" ("); at != std::string::npos; at = out.find(" (", at + 1))
+        ids.push_back(std::atoi(out.c_str() + at + 2));
+    for (size_t k = 1; k < ids.size(); k++)
+        if (ids[k] != ids[k - 1] + 1) return false;
+    return ids.empty() || ids.front() == 1 || ids.back() == CHECKS;
+}
+
+TEST(Readers, AWriterOrAReaderKilledAtAnyMomentLeavesBooksTheNextOpenFindsSound) {
+    std::mt19937 rng(20270104);
+    for (int round = 0; round < 6; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::filesystem::path dir = make_books();
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) program(dir.string() + "/");
+        // A reader killed while it reads: its lock goes with it, and the
+        // writer goes on.
+        const pid_t reader = fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            execl(CW_BINARY, CW_BINARY, "export", "--format", "ledger", "--data-dir", dir.c_str(), "-o",
+                  (dir.string() + ".ledger").c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
+        kill(reader, SIGKILL);
+        waitpid(reader, nullptr, 0);
+        // The writer killed at a moment of its run, perhaps inside a change.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 150000));
+        kill(writer, SIGKILL);
+        int st = 0;
+        waitpid(writer, &st, 0);
+
+        // A reader reads a whole state, or says a change was cut short.
+        int status = -1;
+        std::string out = run_export(dir, &status);
+        if (status != 0) {
+            EXPECT_NE(out.find("a change to the books was cut short"), std::string::npos) << out;
+        } else {
+            EXPECT_TRUE(whole(out)) << out;
+        }
+        // The next program puts the books back as before the change; they
+        // are sound, and read whole.
+        BooksOpened r;
+        ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_PROGRAM, &r)) << r.why;
+        books_close(true);
+        const std::string check =
+            run(std::string(CW_BINARY) + " --check --data-dir " + dir.string() + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        out = run_export(dir, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_TRUE(whole(out)) << out;
+        std::filesystem::remove_all(dir);
+        std::filesystem::remove(dir.string() + ".ledger");
+    }
+}
+
+}  // namespace
