@@ -51,6 +51,10 @@ constexpr int LATE_FRAGMENT_WAIT_MS = 500;
 // While keys wait to be read, frames are not drawn (the state after the
 // last key is), but never for longer than this.
 constexpr int SKIP_FRAMES_MAX_MS = 150;
+// A paste whose end marker never comes (a terminal that lost it, a stray
+// start marker) ends once the terminal has been this long silent, so that
+// typed keys are not taken as pasted for good.
+constexpr int PASTE_END_TIMEOUT_MS = 2000;
 // kitty flags: disambiguate (1), alternate keys (4), every key as an escape
 // code (8), so that the keypad differs from the main keyboard, and the text
 // each key types (16), so that typed text stays text in any layout.
@@ -87,6 +91,7 @@ struct Session {
     // The cheap clock's reading when a read that must not wait last found
     // the terminal silent; -1 after anything else (plat_term_read).
     int64_t quiet_at = -1;
+    long long input_at = 0;  // when bytes last came from the terminal
 };
 
 constinit Session g;
@@ -313,6 +318,7 @@ bool fill_input() {
     ssize_t n = read(g.in_fd, g.in + g.in_len, IN_CAP - g.in_len);
     if (n > 0) {
         g.in_len += (size_t)n;
+        g.input_at = now_ms();
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -590,6 +596,16 @@ void refuse_key() {
     if (t && t->start_tone) t->start_tone(150);
     if (t && t->stop_tone) t->stop_tone();
 }
+
+// Ends a paste that has gone silent (PASTE_END_TIMEOUT_MS); else returns
+// how long it may stay silent yet (0: no paste open).
+long long end_stale_paste(long long now) {
+    if (!g.dst.in_paste || g.in_len > 0) return 0;
+    long long left = g.input_at + PASTE_END_TIMEOUT_MS - now;
+    if (left > 0) return left;
+    g.dst.in_paste = false;
+    return 0;
+}
 }  // namespace
 
 // A report polls the keyboard once per record it reads: a read that must
@@ -640,7 +656,9 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
         }
         if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
         long long now = now_ms();
+        long long paste_left = end_stale_paste(now);
         long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
+        if (paste_left > 0 && (wait < 0 || paste_left < wait)) wait = paste_left;
         if (g.esc_armed) {
             long long esc_left = g.esc_deadline - now;
             if (esc_left < 0) esc_left = 0;

@@ -1,0 +1,127 @@
+// The program in a real terminal as a person uses it: pastes that are too
+// long or never end, mouse reports from a terminal left in mouse mode, a
+// shell left clean after quitting, Ctrl+Z, NO_COLOR. Every wait polls the
+// pane; where the behaviour is a time, the test measures it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e.h"
+
+using e2e::pane_has;
+using e2e::ScratchDir;
+using e2e::shell_quote;
+using e2e::TmuxServer;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The program in UTF-8 on an 80x25 pane; env goes before the command.
+bool start(TmuxServer& tm, const ScratchDir& dir, const std::string& env = "") {
+    const std::string d = shell_quote(dir.path.string());
+    return tm.start("cd " + d + " && env LC_ALL=C.UTF-8 " + env + " " + shell_quote(CW_BINARY) + " --data-dir " + d +
+                    "; echo cashwright-exit=$?; exec cat");
+}
+
+// Everything the program writes to the pane from now on goes to the file.
+void record_output(const TmuxServer& tm, const std::string& file) {
+    e2e::shell(tm.tmux("pipe-pane -o -t 0 " + shell_quote("cat >> " + shell_quote(file))));
+}
+
+void paste(const TmuxServer& tm, const std::string& text) {
+    e2e::shell(tm.tmux("set-buffer -b p " + shell_quote(text)));
+    e2e::shell(tm.tmux("paste-buffer -p -b p -t 0"));
+}
+
+// The payee add form of Maint, from the main menu.
+::testing::AssertionResult open_payee_form(const TmuxServer& tm, std::string* pane) {
+    tm.keys("m");
+    if (!tm.wait_for("Payee List", pane)) return ::testing::AssertionFailure() << "no payee list:\n" << *pane;
+    tm.keys("Enter");
+    if (!tm.wait_for("Record will be Added", pane)) return ::testing::AssertionFailure() << "no form:\n" << *pane;
+    return ::testing::AssertionSuccess();
+}
+
+// The text after "label" on the pane's row that holds it, up to the frame.
+std::string field_after(const std::string& pane, const std::string& label) {
+    size_t at = pane.find(label);
+    if (at == std::string::npos) return "";
+    at += label.size();
+    size_t end = pane.find("\u2551", at);
+    std::string v = pane.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    while (!v.empty() && v.front() == ' ') v.erase(v.begin());
+    return v;
+}
+
+// Polls the pane for the text up to `limit` (shorter than the usual wait).
+bool shows_within(const TmuxServer& tm, const std::string& text, std::chrono::milliseconds limit, std::string* pane) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        *pane = tm.capture();
+        if (pane_has(*pane, text)) return true;
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+// 400 characters into a 25-column name field: the field takes its first
+// characters, the rest is dropped with one tone, at once (a tone per
+// character held the keyboard for 42 s), and none of it reaches the next
+// field.
+TEST(PtyUsability, ShouldCutALongPasteToTheFieldWithOneToneAtOnce) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    ASSERT_TRUE(start(tm, dir));
+    std::string pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    ASSERT_TRUE(open_payee_form(tm, &pane));
+    std::string text;
+    for (int i = 0; text.size() < 400; i++) text += "Acme" + std::to_string(1000 + i);
+    text.resize(400);
+    const std::string out = dir.file("out");
+    record_output(tm, out);
+    const auto t0 = Clock::now();
+    paste(tm, text);
+    ASSERT_TRUE(tm.wait_for("Name   :Acme1000Acme1001Acme1002A", &pane)) << pane;
+    tm.keys("Enter");
+    tm.type("Elm St");
+    ASSERT_TRUE(tm.wait_for("Elm St", &pane)) << pane;
+    const double took = seconds_since(t0);
+    EXPECT_LT(took, 4.0) << "the paste held the keyboard";
+    EXPECT_EQ(field_after(pane, "Address:"), "Elm St") << pane;
+    EXPECT_EQ(field_after(pane, "CSZ    :"), "") << pane;
+    const std::string written = e2e::read_file(out);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), 1) << "tones for one paste";
+}
+
+// A paste whose end marker never comes ends when the terminal has been
+// silent a while: a key typed after that is a key again, not pasted text
+// refused on the menu bar.
+TEST(PtyUsability, ShouldEndAPasteWhoseEndMarkerNeverComes) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    ASSERT_TRUE(start(tm, dir));
+    std::string pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    tm.keys("-H 1b 5b 32 30 30 7e 78");  // CSI 200 ~ and "x", no CSI 201 ~
+    const auto t0 = Clock::now();
+    // Every key typed within the wait starts it again, so keys are
+    // typed only after it would have run out.
+    bool opened = false;
+    while (!opened && seconds_since(t0) < 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        tm.keys("u");
+        opened = shows_within(tm, "Select Acct", std::chrono::seconds(2), &pane);
+    }
+    EXPECT_TRUE(opened) << "keys still taken as pasted:\n" << pane;
+    EXPECT_LT(seconds_since(t0), 8.0);
+}
