@@ -60,6 +60,10 @@ constexpr int PASTE_END_TIMEOUT_MS = 2000;
 // each key types (16), so that typed text stays text in any layout.
 constexpr const char* KITTY_PUSH = "\x1b[>29u";
 constexpr const char* MOK_PUSH = "\x1b[>4;2m";
+// Every mouse mode off (X10, normal, button and any-motion tracking, and
+// the UTF-8, SGR and urxvt encodings): an earlier program may have left
+// one on, and the shell after us must not get mouse reports either.
+constexpr const char* MOUSE_OFF = "\x1b[?9;1000;1002;1003;1005;1006;1015l";
 constexpr int DRAIN_TIMEOUT_MS = 100;  // for the DSR reply when closing
 constexpr size_t IN_CAP = 4096;
 constexpr int PENDING_CAP = 64;
@@ -107,9 +111,9 @@ volatile sig_atomic_t g_sig_hangup = 0;
 volatile sig_atomic_t g_sig_winch = 0;
 volatile sig_atomic_t g_sig_cont = 0;
 int g_pipe[2] = {-1, -1};
-char g_restore[160];
+char g_restore[256];
 size_t g_restore_len = 0;
-char g_enter[160];
+char g_enter[256];
 size_t g_enter_len = 0;
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -259,12 +263,14 @@ void build_strings() {
     bool lc = g.caps.linux_console;
     std::string enter = lc ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[?1049h";
     enter += "\x1b[?7l\x1b[?2004h\x1b=";
+    enter += MOUSE_OFF;
     if (g.proto == TP_KITTY) enter += KITTY_PUSH;
     if (g.proto == TP_MODIFY_OTHER_KEYS) enter += MOK_PUSH;
     set_string(g_enter, sizeof g_enter, &g_enter_len, enter);
 
     std::string restore = lc ? "" : "\x1b[<u\x1b[>4m";
     restore += "\x1b>\x1b[?2004l";
+    restore += MOUSE_OFF;
     restore += lc ? "\x1b[?0c" : "\x1b[0 q\x1b]112\x07";
     restore += "\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
     restore += lc ? "\x1b[H\x1b[2J" : "\x1b[?1049l";

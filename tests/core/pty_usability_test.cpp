@@ -125,3 +125,45 @@ TEST(PtyUsability, ShouldEndAPasteWhoseEndMarkerNeverComes) {
     EXPECT_TRUE(opened) << "keys still taken as pasted:\n" << pane;
     EXPECT_LT(seconds_since(t0), 8.0);
 }
+
+// An earlier program left mouse tracking on: the program turns it off at
+// start and leaves it off, and the reports a terminal still sends (X10,
+// SGR, urxvt) never reach a field.
+TEST(PtyUsability, ShouldSwitchMouseReportsOffAndNeverTypeThem) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    const std::string d = shell_quote(dir.path.string());
+    ASSERT_TRUE(tm.start("cd " + d + " && printf '\\033[?1000h\\033[?1006h' && echo mouse-on && read x && " +
+                         "LC_ALL=C.UTF-8 " + shell_quote(CW_BINARY) + " --data-dir " + d +
+                         "; echo cashwright-exit=$?; exec cat"));
+    std::string pane;
+    ASSERT_TRUE(tm.wait_for("mouse-on", &pane)) << pane;
+    auto flags = [&] {
+        return e2e::output_of(tm.tmux("display-message -p -t 0 '#{mouse_standard_flag}#{mouse_sgr_flag}'"));
+    };
+    ASSERT_EQ(flags(), "11\n") << "the earlier program's modes did not take";
+    tm.keys("Enter");
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    EXPECT_EQ(flags(), "00\n") << "mouse reporting left on";
+    ASSERT_TRUE(open_payee_form(tm, &pane));
+    // A click and a wheel notch in each format, between typed letters.
+    tm.type("E");
+    tm.keys("-H 1b 5b 4d 20 25 23 1b 5b 4d 23 25 23 1b 5b 4d 60 25 61");
+    tm.type("l");
+    tm.keys("-H 1b 5b 3c 30 3b 31 32 3b 35 4d 1b 5b 3c 30 3b 31 32 3b 35 6d 1b 5b 3c 36 34 3b 31 3b 31 4d");
+    tm.type("m");
+    tm.keys("-H 1b 5b 33 32 3b 31 32 3b 35 4d");
+    tm.type("!");
+    ASSERT_TRUE(tm.wait_for("Elm!", &pane)) << pane;
+    EXPECT_EQ(field_after(pane, "Name   :"), "Elm!") << pane;
+    // Esc by Esc (each once the screen has moved, so that no two make
+    // Alt+Esc) back to the menu bar.
+    while (pane_has(pane, "\u2502 Chart")) {
+        tm.keys("Escape");
+        const std::string before = pane;
+        ASSERT_TRUE(tm.wait_until([&](const std::string& p) { return !p.empty() && p != before; }, &pane)) << pane;
+    }
+    tm.keys("C-q");
+    EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+    EXPECT_EQ(flags(), "00\n") << "mouse reporting back on in the shell";
+}
