@@ -64,7 +64,7 @@ constexpr const char* MOK_PUSH = "\x1b[>4;2m";
 // the UTF-8, SGR and urxvt encodings): an earlier program may have left
 // one on, and the shell after us must not get mouse reports either.
 constexpr const char* MOUSE_OFF = "\x1b[?9;1000;1002;1003;1005;1006;1015l";
-constexpr int DRAIN_TIMEOUT_MS = 100;  // for the DSR reply when closing
+constexpr int DRAIN_TIMEOUT_MS = 100;  // one wait for the replies still owed when closing
 constexpr size_t IN_CAP = 4096;
 constexpr int PENDING_CAP = 64;
 
@@ -444,33 +444,22 @@ bool input_waiting() {
     return g.n_pending > 0 || g_sig_break;
 }
 
-// Sends a DSR and drops input until its reply, so replies still under way
-// do not end up on the shell's command line.
+// Drops input until the reply to our start-up queries (DA1, the last one
+// answered) when it has not come yet, so that it does not end up on the
+// shell's command line. No query is sent here: its answer could come
+// after we are gone.
 void swallow_replies() {
-    static const char dsr[] = "\x1b[6n";
-    out_write(dsr, sizeof dsr - 1);
     if (g.dead) return;
-    long long deadline = now_ms() + DRAIN_TIMEOUT_MS;
-    int state = 0;  // 0 anything, 1 after ESC, 2 inside CSI
-    for (;;) {
-        long long left = deadline - now_ms();
-        if (left <= 0) return;
+    // The terminal answers in order: the kitty reply, if any, comes first.
+    while (replies_due()) {
+        long long left = g.replies_until - now_ms();
+        if (left > DRAIN_TIMEOUT_MS) left = DRAIN_TIMEOUT_MS;
         pollfd p{g.in_fd, POLLIN, 0};
-        if (poll(&p, 1, (int)left) <= 0) return;
-        uint8_t buf[256];
-        ssize_t n = read(g.in_fd, buf, sizeof buf);
-        if (n <= 0) return;
-        for (ssize_t i = 0; i < n; i++) {
-            uint8_t b = buf[i];
-            if (b == 0x1B)
-                state = 1;
-            else if (state == 1)
-                state = b == '[' ? 2 : 0;
-            else if (state == 2 && b == 'R')
-                return;
-            else if (state == 2 && !((b >= '0' && b <= '9') || b == ';'))
-                state = 0;
-        }
+        if (poll(&p, 1, (int)left) > 0 && !fill_input()) return;
+        DecodeEvent ev;
+        while (next_event(&ev))  // keys typed now are dropped, as TCSAFLUSH drops them
+            if (ev.kind == DK_REPLY_DA1) g.replies_due = false;
+        if (g.in_len >= IN_CAP) g.in_len = 0;
     }
 }
 

@@ -4,10 +4,20 @@
 // pane; where the behaviour is a time, the test measures it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e.h"
 
@@ -166,4 +176,140 @@ TEST(PtyUsability, ShouldSwitchMouseReportsOffAndNeverTypeThem) {
     tm.keys("C-q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
     EXPECT_EQ(flags(), "00\n") << "mouse reporting back on in the shell";
+}
+
+namespace {
+
+// A terminal of our own on a pseudo-terminal, for what tmux cannot play: it
+// answers the device-attributes query at once and every cursor-position
+// query late, as over a long ssh link, and keeps the program's side open
+// so that what the program leaves unread after it ends (what the shell
+// would read next) can be seen.
+struct SlowTerminal {
+    int master = -1, slave = -1;
+    pid_t pid = -1;
+    std::string output;  // everything the program wrote
+    struct Reply {
+        Clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Reply> replies_due;
+    int da_late_ms = 0;                // the device-attributes answer
+    int late_ms = 250;                 // the cursor-position answer
+    size_t da_seen = 0, dsr_seen = 0;  // where the search for each query goes on
+
+    // The next query q in the output after *from.
+    bool next_query(const char* q, size_t* from) {
+        const size_t at = output.find(q, *from);
+        if (at == std::string::npos) return false;
+        *from = at + 1;
+        return true;
+    }
+
+    bool start(const ScratchDir& dir) {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execl(CW_BINARY, CW_BINARY, "--data-dir", dir.path.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        return pid > 0;
+    }
+    ~SlowTerminal() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    // Reads what the program writes for up to ms, answering its queries.
+    void pump(int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            for (auto it = replies_due.begin(); it != replies_due.end();) {
+                if (Clock::now() < it->due) {
+                    ++it;
+                    continue;
+                }
+                if (write(master, it->bytes.data(), it->bytes.size()) < 0) return;
+                it = replies_due.erase(it);
+            }
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) continue;
+            output.append(buf, (size_t)n);
+            while (next_query("\x1b[c", &da_seen))
+                replies_due.push_back({Clock::now() + std::chrono::milliseconds(da_late_ms), "\x1b[?62;22c"});
+            while (next_query("\x1b[6n", &dsr_seen))
+                replies_due.push_back({Clock::now() + std::chrono::milliseconds(late_ms), "\x1b[25;1R"});
+        }
+    }
+    bool pump_until(const std::string& text) {
+        for (int i = 0; i < 200 && output.find(text) == std::string::npos; i++) pump(100);
+        return output.find(text) != std::string::npos;
+    }
+    void type(const std::string& bytes) {
+        if (write(master, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "the terminal is gone";
+    }
+    bool ended() { return waitpid(pid, nullptr, WNOHANG) == pid && (pid = -1) == -1; }
+    // What waits unread on the program's side of the terminal.
+    std::string left_unread() {
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        std::string left;
+        int n = 0;
+        while (ioctl(slave, FIONREAD, &n) == 0 && n > 0) {
+            char buf[256];
+            const ssize_t got = read(slave, buf, sizeof buf);
+            if (got <= 0) break;
+            left.append(buf, (size_t)got);
+        }
+        return left;
+    }
+};
+
+std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += c == 0x1b ? std::string("^[") : std::string(1, (char)c);
+    return out;
+}
+
+}  // namespace
+
+// A terminal that answers queries late leaves nothing for the shell when
+// the program ends: neither the answer to a query at the end, nor the
+// start-up answer that had not come yet when the program was quit.
+TEST(PtyUsability, ShouldLeaveNothingForTheShellWhenTheTerminalAnswersLate) {
+    for (int da_late_ms : {0, 1500}) {
+        SCOPED_TRACE("device attributes answered after " + std::to_string(da_late_ms) + " ms");
+        ScratchDir dir;
+        SlowTerminal term;
+        term.da_late_ms = da_late_ms;
+        ASSERT_TRUE(term.start(dir));
+        ASSERT_TRUE(term.pump_until("Acct Desc")) << printable(term.output);
+        term.type("\x1b");
+        ASSERT_TRUE(term.pump_until("Main Menu")) << printable(term.output);
+        term.type("\x11");  // Ctrl+Q on the bar: quit
+        for (int i = 0; i < 200 && !term.ended(); i++) term.pump(50);
+        ASSERT_EQ(term.pid, -1) << "the program did not end";
+        term.pump(std::max(0, da_late_ms) + 3 * term.late_ms);  // any answer still owed arrives
+        EXPECT_EQ(printable(term.left_unread()), "") << "left on the shell's command line";
+        EXPECT_NE(term.output.find("\x1b[?1049l"), std::string::npos) << "the terminal was not restored";
+    }
 }
