@@ -95,7 +95,8 @@ struct Session {
     // The cheap clock's reading when a read that must not wait last found
     // the terminal silent; -1 after anything else (plat_term_read).
     int64_t quiet_at = -1;
-    long long input_at = 0;  // when bytes last came from the terminal
+    long long input_at = 0;    // when bytes last came from the terminal
+    bool suspend_due = false;  // Ctrl+Z read by a poll: suspend at the next wait
 };
 
 constinit Session g;
@@ -508,6 +509,7 @@ Err plat_term_open(int* os_errno) {
     g.n_pending = g.pending_head = 0;
     g.replies_due = false;
     g.skipping_since = -1;
+    g.suspend_due = false;
     g_sig_break = 0;
     g_break_flag = 0;
     g_sig_hangup = 0;
@@ -592,6 +594,20 @@ void refuse_key() {
     if (t && t->stop_tone) t->stop_tone();
 }
 
+// Ctrl+Z, as a plain terminal and the kitty protocol send it alike: no
+// screen uses it, so it suspends the program as in every terminal program.
+bool is_suspend_key(const PcKey& k) { return k.scan == 0x2C && k.ch == 0x1A && !(k.state & PK_ALT) && !k.pasted; }
+
+// Our SIGTSTP handler puts the terminal back and stops; on the way back
+// it notes the continue, and take_signals sets the modes again and redraws.
+// A poll in the middle of the work (timeout 0) only notes the key: the
+// program stops at its next wait for a key, with the work done.
+bool take_suspend_key(const PcKey& k) {
+    if (!is_suspend_key(k)) return false;
+    g.suspend_due = true;
+    return true;
+}
+
 // Ends a paste that has gone silent (PASTE_END_TIMEOUT_MS); else returns
 // how long it may stay silent yet (0: no paste open).
 long long end_stale_paste(long long now) {
@@ -617,6 +633,10 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
     // a key typed while the program works is read by its polls.
     bool polled = false;
     for (;;) {
+        if (g.suspend_due && timeout_ms != 0) {
+            g.suspend_due = false;
+            raise(SIGTSTP);
+        }
         if (take_signals()) return TR_HANGUP;
         if (g_sig_break) {
             g_sig_break = 0;
@@ -630,6 +650,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 refuse_key();
                 continue;
             }
+            if (take_suspend_key(*key)) continue;
             return TR_KEY;
         }
         DecodeEvent ev;
@@ -638,6 +659,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 refuse_key();
                 continue;
             }
+            if (ev.kind == DK_KEY && take_suspend_key(ev.key)) continue;
             if (ev.kind == DK_KEY) {
                 *key = ev.key;
                 return TR_KEY;

@@ -313,3 +313,40 @@ TEST(PtyUsability, ShouldLeaveNothingForTheShellWhenTheTerminalAnswersLate) {
         EXPECT_NE(term.output.find("\x1b[?1049l"), std::string::npos) << "the terminal was not restored";
     }
 }
+
+// Ctrl+Z stops the program with the terminal as the shell had it; fg
+// brings it back with its modes set again and the screen redrawn.
+TEST(PtyUsability, ShouldSuspendOnCtrlZAndComeBackOnFg) {
+    ScratchDir dir;
+    TmuxServer tm(dir);
+    // A shell with job control, as a person's is: it notes the terminal's
+    // modes and compares them while the program is stopped.
+    const std::string script = dir.file("pane.sh");
+    e2e::write_file(script, "set -m\nM0=$(stty -g)\ncd " + shell_quote(dir.path.string()) + "\nLC_ALL=C.UTF-8 " +
+                                shell_quote(CW_BINARY) + " --data-dir " + shell_quote(dir.path.string()) +
+                                "\nst=$?\n"
+                                "while [ $st -eq 148 ]; do\n"
+                                "  if [ \"$(stty -g)\" = \"$M0\" ]; then echo stopped-restored=yes; else echo "
+                                "stopped-restored=no; fi\n"
+                                "  read line\n  fg\n  st=$?\ndone\n"
+                                "echo cashwright-exit=$st\nexec cat\n");
+    ASSERT_TRUE(tm.start("sh " + shell_quote(script)));
+    std::string pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    tm.keys("m");
+    ASSERT_TRUE(tm.wait_for("\u2502 Chart", &pane)) << pane;
+    tm.keys("C-z");
+    ASSERT_TRUE(tm.wait_for("stopped-restored=", &pane)) << "Ctrl+Z did not stop the program:\n" << pane;
+    EXPECT_TRUE(pane_has(pane, "stopped-restored=yes")) << pane;
+    EXPECT_FALSE(pane_has(pane, "Main Menu")) << "the alternate screen is still up:\n" << pane;
+    tm.keys("Enter");  // the shell's fg
+    ASSERT_TRUE(tm.wait_for("\u2502 Chart", &pane)) << "not redrawn:\n" << pane;
+    EXPECT_TRUE(pane_has(pane, "Main Menu")) << pane;
+    // Raw mode is back: one key, without Enter, moves the pull-down.
+    tm.keys("Right");
+    ASSERT_TRUE(tm.wait_for("Select Acct", &pane)) << pane;
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Select Acct", &pane)) << pane;
+    tm.keys("C-q");
+    EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
+}
