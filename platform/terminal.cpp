@@ -497,7 +497,9 @@ Err plat_term_open(int* os_errno) {
         return ERR_INVALID_HANDLE;
     }
     g.caps.linux_console = term && strcmp(term, "linux") == 0;
-    g.caps.colour = plat_term_has_colour(term);
+    // NO_COLOR, set and not empty, asks every program for no colour.
+    const char* no_colour = getenv("NO_COLOR");
+    g.caps.colour = plat_term_has_colour(term) && !(no_colour && *no_colour);
     g.caps.utf8 = env_is_utf8();
     g.dcfg.table = g.caps.linux_console ? KT_LINUX : KT_XTERM;
     g.dcfg.utf8 = g.caps.utf8;

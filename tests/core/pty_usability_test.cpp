@@ -350,3 +350,49 @@ TEST(PtyUsability, ShouldSuspendOnCtrlZAndComeBackOnFg) {
     tm.keys("C-q");
     EXPECT_EQ(tm.wait_exit(&pane), 0) << pane;
 }
+
+namespace {
+
+// The SGR parameters of the pane's escape sequences (capture-pane -e)
+// that set a colour: 30-48 and 90-107 (39 and 49 put the terminal's own
+// colours back).
+std::vector<int> colour_params(const std::string& pane) {
+    std::vector<int> found;
+    for (size_t at = pane.find("\x1b["); at != std::string::npos; at = pane.find("\x1b[", at + 2)) {
+        const size_t end = pane.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || pane[end] != 'm') continue;
+        const std::string params = pane.substr(at + 2, end - at - 2);
+        size_t p = 0;
+        while (p <= params.size()) {
+            const size_t q = std::min(params.find(';', p), params.size());
+            const int v = q > p ? std::atoi(params.substr(p, q - p).c_str()) : 0;
+            if ((v >= 30 && v <= 48 && v != 39) || (v >= 90 && v <= 107)) found.push_back(v);
+            p = q + 1;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// NO_COLOR set and not empty: the screens as on a terminal without colour,
+// reverse video and bold; set but empty, it changes nothing.
+TEST(PtyUsability, ShouldDrawWithoutColourUnderNoColor) {
+    struct Case {
+        const char* env;
+        bool colour;
+    };
+    for (const Case& c : {Case{"NO_COLOR=1", false}, Case{"NO_COLOR=", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.env);
+        ScratchDir dir;
+        TmuxServer tm(dir);
+        ASSERT_TRUE(start(tm, dir, c.env));
+        std::string pane;
+        ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+        tm.keys("m");
+        ASSERT_TRUE(tm.wait_for("\u2502 Chart", &pane)) << pane;
+        const std::string styled = e2e::output_of(tm.tmux("capture-pane -p -e -t 0"));
+        EXPECT_EQ(colour_params(styled).empty(), !c.colour) << styled;
+        EXPECT_NE(styled.find(c.colour ? "\x1b[" : "\x1b[7m"), std::string::npos) << "no highlight:\n" << styled;
+    }
+}
