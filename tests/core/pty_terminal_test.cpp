@@ -24,7 +24,7 @@ using e2e::TmuxServer;
 namespace {
 
 // The data files with register entries of the bank the start-up question
-// keeps on Esc (none chosen: a blank name), enough to fill the list.
+// keeps on Esc (the default bank), enough to fill the list.
 void seed_register(const ScratchDir& dir, int entries) {
     records_reset();
     df_set_data_dir(dir.path.string() + "/");
@@ -32,12 +32,20 @@ void seed_register(const ScratchDir& dir, int entries) {
         CREATE(*f);
         ASSERT_EQ(err_code(), 0) << err_text();
     }
+    CLEAR(BANKS);
+    fs_set(BAN.NAME, "Main Bank");
+    ADD(BANKS);
+    CLEAR(CONTROL);
+    fs_set(CON.BANK, "Main Bank");
+    ADD(CONTROL);
+    ASSERT_EQ(err_code(), 0) << err_text();
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(100 + i, 0);
         REG.DATE = 46000 + i;
         fs_set(REG.PAYEE, "Payee number " + std::to_string(i));
         fs_set(REG.REFERENCE, "memo");
+        fs_set(REG.BANK, "Main Bank");
         REG.CHE_AMOUNT = dec_make(1000 + i, 2);
         ADD(REGISTER);
         ASSERT_EQ(err_code(), 0) << err_text();
@@ -54,11 +62,16 @@ bool start(TmuxServer& tm, const ScratchDir& dir, int rows) {
                     "; echo cashwright-exit=$?; exec cat");
 }
 
-// Today's date, which the register shows, as "MM/DD/YY".
+// Today's date, which the register shows on its mode row as "MM/DD/YY"
+// (" 1/05/27" before October: the month without its leading zero).
 std::string without_today(std::string pane) {
-    for (size_t at = pane.find("Edit Mode"); at != std::string::npos && at + 2 < pane.size(); at++) {
-        if (pane[at] == '\n') break;
-        if (pane[at + 2] == '/' && pane.compare(at + 5, 1, "/") == 0 && std::isdigit((unsigned char)pane[at])) {
+    const size_t row = pane.find("Edit Mode");
+    if (row == std::string::npos) return pane;
+    const size_t end = pane.find('\n', row);
+    for (size_t at = row; at + 8 <= end && at + 8 <= pane.size(); at++) {
+        auto digit = [&](size_t i) { return std::isdigit((unsigned char)pane[at + i]) != 0; };
+        if ((digit(0) || pane[at] == ' ') && digit(1) && pane[at + 2] == '/' && digit(3) && digit(4) &&
+            pane[at + 5] == '/' && digit(6) && digit(7)) {
             pane.replace(at, 8, "MM/DD/YY");
             break;
         }
