@@ -63,7 +63,7 @@ enum { RV_MESSAGE, RV_COUNT };
 constexpr ItemList<12> RF_ITEMS = [] {
     ItemList<12> l;
     scr_add_frame<47>(l, 1, 1, 7, WIN_COLOR);
-    scr_add_text(l, 5, 1, FRAME_SEPARATOR<47>.s);
+    scr_add_text(l, 5, 1, JOINED_RULE<47>.s);
     scr_add_text(l, 3, 6, "Send report to:");
     scr_add_text(l, 6, 19, "ESC = Exit");
     scr_add_entry_point(l, 3, 45);
@@ -179,7 +179,7 @@ enum { PV_PORT, PV_MESSAGE, PV_COUNT };
 constexpr ItemList<16> PR_ITEMS = [] {
     ItemList<16> l;
     scr_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
-    scr_add_text(l, 7, 1, FRAME_SEPARATOR<37>.s);
+    scr_add_text(l, 7, 1, JOINED_RULE<37>.s);
     scr_add_text(l, 2, 8, "PRINTER");
     l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = &PIC_TEXT, .width = 6, .var = PV_PORT});
     scr_add_text(l, 2, 23, "NOT");
