@@ -329,7 +329,10 @@ void put_cursor_colour(RenderState& rs, const CellBuffer& buf, int row, int col,
     if (!caps.colour || caps.linux_console) return;  // the console's cursor inverts the cell
     CursorColour want = plat_cursor_colour(buf.cell[row][col].attr);
     if (rs.cursor_colour == want) return;
-    out->append(want == CURSOR_COLOUR_BLACK ? "\x1b]12;#000000\x07" : "\x1b]12;#ffffff\x07");
+    // Not pure black and white: a terminal draws a cursor of its own
+    // background colour in its foreground colour instead (xterm, black on
+    // white by default, turned a white cursor black on black fields).
+    out->append(want == CURSOR_COLOUR_BLACK ? "\x1b]12;#010101\x07" : "\x1b]12;#fefefe\x07");
     rs.cursor_colour = want;
 }
 

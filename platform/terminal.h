@@ -179,7 +179,8 @@ int plat_view_skip(const CellBuffer& buf, int prev_skip);
 
 // The cursor colour the renderer sets (OSC 12) for the cell under the
 // cursor, so that the cursor never takes the colour of the cell's
-// background: black on light backgrounds, white on dark ones.
+// background: black on light backgrounds, white on dark ones (#010101 and
+// #fefefe, which no terminal's default colours equal).
 enum CursorColour : uint8_t { CURSOR_COLOUR_BLACK = 0, CURSOR_COLOUR_WHITE = 1 };
 CursorColour plat_cursor_colour(uint8_t attr);
 // How light a PC colour (0-15) looks: 0 (black) to 255 (white).

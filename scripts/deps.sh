@@ -4,12 +4,13 @@ set -euo pipefail
 # Build: compiler, GoogleTest, Google Benchmark, SQLite (the benchmark peer),
 # libcups (printing), cairo with fontconfig and the DejaVu fonts (PDF), libofx
 # (OFX/QFX statements), libcsv (CSV statements).
-# Tests only: tmux (real terminals), clang (fuzz smoke), the CUPS scheduler
-# with cups-filters, poppler-utils (reading PDFs back), ledger and beancount
+# Tests only: tmux (real terminals), xterm with xvfb and x11-apps (xterm's
+# window read back as pixels), clang (fuzz smoke), the CUPS scheduler with
+# cups-filters, poppler-utils (reading PDFs back), ledger and beancount
 # (reading exported journals back).
 PKGS=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
-      tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
+      tmux xterm xvfb x11-apps xfonts-base clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
       ledger beancount)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -156,7 +156,7 @@ TEST(TermRender, ShouldShowTheCursorShape) {
     d.buf.cursor_row = 5;
     d.buf.cursor_col = 10;
     d.buf.cursor_shape = CURSOR_BLOCK;
-    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e]12;#ffffff\\x07\\e[?25h");
+    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e]12;#fefefe\\x07\\e[?25h");
     d.buf.cursor_shape = CURSOR_UNDERLINE;
     EXPECT_EQ(visible(d.frame()), "\\e[4 q") << "insert and overwrite differ";
     // Drawing hides the cursor for the frame and puts it back.
@@ -426,7 +426,7 @@ TEST(TermRender, ShouldKeepTheCursorVisibleOnEveryColourPair) {
             plat_render(rs, buf, TermCaps{}, &out);
             size_t at = out.rfind("\x1b]12;#");
             ASSERT_NE(at, std::string::npos) << "no cursor colour for attribute " << attr;
-            int luma = out.compare(at + 6, 6, "000000") == 0 ? 0 : out.compare(at + 6, 6, "ffffff") == 0 ? 255 : -1;
+            int luma = out.compare(at + 6, 6, "010101") == 0 ? 0 : out.compare(at + 6, 6, "fefefe") == 0 ? 255 : -1;
             ASSERT_GE(luma, 0) << visible(out.substr(at));
             EXPECT_GE(std::abs(luma - plat_colour_luma((attr >> 4) & 7)), 128) << "attribute " << attr;
         }
@@ -438,12 +438,12 @@ TEST(TermRender, ShouldKeepTheCursorVisibleOnEveryColourPair) {
     cb_put(d.buf, 3, 4, ' ', 0x70);
     d.buf.cursor_shape = CURSOR_BLOCK;
     d.buf.cursor_row = d.buf.cursor_col = 3;
-    EXPECT_NE(d.frame().find("\x1b]12;#000000\x07"), std::string::npos);
+    EXPECT_NE(d.frame().find("\x1b]12;#010101\x07"), std::string::npos);
     d.buf.cursor_col = 4;
     EXPECT_EQ(d.frame().find("\x1b]12"), std::string::npos);
     d.buf.cursor_col = 3;
     d.buf.cursor_row = 2;
-    EXPECT_NE(d.frame().find("\x1b]12;#ffffff\x07"), std::string::npos);
+    EXPECT_NE(d.frame().find("\x1b]12;#fefefe\x07"), std::string::npos);
 }
 
 TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
