@@ -273,7 +273,7 @@ void build_strings() {
     restore += "\x1b>\x1b[?2004l";
     restore += MOUSE_OFF;
     restore += lc ? "\x1b[?0c" : "\x1b[0 q\x1b]112\x07";
-    restore += "\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
+    restore += "\x1b[r\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
     restore += lc ? "\x1b[H\x1b[2J" : "\x1b[?1049l";
     set_string(g_restore, sizeof g_restore, &g_restore_len, restore);
 }
@@ -306,6 +306,7 @@ bool take_signals() {
     }
     if (g_sig_winch) {
         g_sig_winch = 0;
+        g.rs.region_top = g.rs.region_bottom = -2;  // a resize may reset the terminal's
         int rows = g.rs.term_rows, cols = g.rs.term_cols;
         read_size();
         if (rows != g.rs.term_rows || cols != g.rs.term_cols) redraw_all();

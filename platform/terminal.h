@@ -166,6 +166,9 @@ struct RenderState {
     int cursor_row = -1, cursor_col = -1;  // where output left the cursor; -1 unknown
     int shape = -1;                        // CursorShape last sent; -1 unknown
     int cursor_colour = -1;                // CursorColour last sent; -1 none
+    // The scroll region in force, terminal rows; -1 the whole screen, -2
+    // unknown (after a resize the terminal may have reset it).
+    int region_top = -1, region_bottom = -1;
 };
 
 // The smallest terminal the screens are drawn on. On 24 rows one row of

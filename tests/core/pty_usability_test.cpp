@@ -19,7 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "dates.h"
+#include "datafile.h"
 #include "e2e.h"
+#include "errors.h"
+#include "record_builders.h"
+#include "records.h"
 
 using e2e::pane_has;
 using e2e::ScratchDir;
@@ -258,6 +263,21 @@ struct SlowTerminal {
                 replies_due.push_back({Clock::now() + std::chrono::milliseconds(late_ms), "\x1b[25;1R"});
         }
     }
+    // Reads until the program has written something and then been quiet a
+    // moment: one frame, which the program writes in one piece.
+    bool pump_frame() {
+        const size_t before = output.size();
+        for (int i = 0; i < 200 && output.size() == before; i++) pump(50);
+        if (output.size() == before) return false;
+        pump_quiet();
+        return true;
+    }
+    void pump_quiet() {
+        for (size_t seen = output.size() + 1; seen != output.size();) {
+            seen = output.size();
+            pump(150);
+        }
+    }
     bool pump_until(const std::string& text) {
         for (int i = 0; i < 200 && output.find(text) == std::string::npos; i++) pump(100);
         return output.find(text) != std::string::npos;
@@ -286,7 +306,11 @@ struct SlowTerminal {
 
 std::string printable(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) out += c == 0x1b ? std::string("^[") : std::string(1, (char)c);
+    for (unsigned char c : s)
+        out += c == 0x1b   ? std::string("^[")
+               : c == '\n' ? std::string("\\n")
+               : c == '\r' ? std::string("\\r")
+                           : std::string(1, (char)c);
     return out;
 }
 
@@ -395,4 +419,61 @@ TEST(PtyUsability, ShouldDrawWithoutColourUnderNoColor) {
         EXPECT_EQ(colour_params(styled).empty(), !c.colour) << styled;
         EXPECT_NE(styled.find(c.colour ? "\x1b[" : "\x1b[7m"), std::string::npos) << "no highlight:\n" << styled;
     }
+}
+
+namespace {
+
+// Books whose register rows are as wide as they get: full payee names,
+// amounts in every column, marks; more entries than the list shows.
+void seed_wide_register(const ScratchDir& dir) {
+    records_reset();
+    df_set_data_dir(dir.path.string() + "/");
+    for (DataFile* f : DATA_FILES) {
+        CREATE(*f);
+        ASSERT_EQ(err_code(), 0) << err_text();
+    }
+    add_bank("Main Bank");
+    add_defaults({.bank = "Main Bank"});
+    for (int i = 1; i <= 60; i++)
+        add_register_entry(
+            {.id = 10000 + 997 * i,
+             .date = date_from_ymd(2026, 1, 1) + 3 * i,
+             .payee = std::string("ABCDEFGHIJKLMNOPQRSTUVWXY").substr((size_t)(i % 7)) + std::to_string(i),
+             .check_cents = i % 2 ? 99999900 + 37 * i : 0,
+             .deposit_cents = i % 2 ? 0 : 987654321 + i,
+             .bank = "Main Bank",
+             .memo = "memo",
+             .mark = (uint8_t)(i % 3 == 0)});
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+}
+
+}  // namespace
+
+// Down through the register, past its first page: every frame, the bar
+// moving or the list scrolling by a line, stays under 200 bytes (a scroll
+// is the region and the row it brings in, the bar's row only where it
+// changed).
+TEST(PtyUsability, ShouldMoveAndScrollTheRegisterInUnder200BytesAFrame) {
+    ScratchDir dir;
+    seed_wide_register(dir);
+    SlowTerminal term;
+    ASSERT_TRUE(term.start(dir));
+    ASSERT_TRUE(term.pump_until("Acct Desc")) << printable(term.output);
+    term.type("\x1b");
+    ASSERT_TRUE(term.pump_until("Main Menu")) << printable(term.output);
+    term.type("\r");
+    ASSERT_TRUE(term.pump_until("Deposits")) << printable(term.output);
+    term.type("\r");
+    ASSERT_TRUE(term.pump_until("Edit Mode")) << printable(term.output);
+    term.pump_quiet();
+    int scrolls = 0;
+    for (int i = 0; i < 30; i++) {
+        const size_t before = term.output.size();
+        term.type("\x1b[B");
+        ASSERT_TRUE(term.pump_frame()) << "no frame for Down " << i + 1;
+        const std::string frame = term.output.substr(before);
+        if (frame.find('\n') != std::string::npos) scrolls++;
+        EXPECT_LT(frame.size(), 200u) << "Down " << i + 1 << ": " << printable(frame);
+    }
+    EXPECT_GE(scrolls, 10) << "the list never scrolled";
 }
