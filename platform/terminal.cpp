@@ -51,6 +51,13 @@ constexpr int LATE_FRAGMENT_WAIT_MS = 500;
 // While keys wait to be read, frames are not drawn (the state after the
 // last key is), but never for longer than this.
 constexpr int SKIP_FRAMES_MAX_MS = 150;
+// While keys keep coming at the keyboard's repeat rate (a key held down:
+// keys less than REPEAT_GAP_MS apart), a frame is drawn at most every
+// FRAME_BUDGET_MS, so that a slow link is not left with a queue of frames
+// nobody will look at; the state after the last key follows at most that
+// long after the frame before it. Keys typed by hand are drawn at once.
+constexpr int FRAME_BUDGET_MS = 200;
+constexpr int REPEAT_GAP_MS = 60;
 // A paste whose end marker never comes (a terminal that lost it, a stray
 // start marker) ends once the terminal has been this long silent, so that
 // typed keys are not taken as pasted for good.
@@ -97,6 +104,10 @@ struct Session {
     int64_t quiet_at = -1;
     long long input_at = 0;    // when bytes last came from the terminal
     bool suspend_due = false;  // Ctrl+Z read by a poll: suspend at the next wait
+    long long key_at = -1;     // when the last key was handed out
+    int quick_keys = 0;        // keys in a row, each within REPEAT_GAP_MS of the one before
+    long long drawn_at = -1;   // when the last frame was written
+    bool frame_owed = false;   // a flush was held back by the budget
 };
 
 constinit Session g;
@@ -513,6 +524,9 @@ Err plat_term_open(int* os_errno) {
     g.replies_due = false;
     g.skipping_since = -1;
     g.suspend_due = false;
+    g.key_at = g.drawn_at = -1;
+    g.quick_keys = 0;
+    g.frame_owed = false;
     g_sig_break = 0;
     g_break_flag = 0;
     g_sig_hangup = 0;
@@ -571,19 +585,51 @@ void plat_term_close() {
 bool plat_term_is_open() { return g.open; }
 TermProtocol plat_term_protocol() { return g.proto; }
 
+namespace {
+void draw_frame(CellBuffer& buf) {
+    g.skipping_since = -1;
+    g.frame_owed = false;
+    g.drawn_at = now_ms();
+    std::string out;
+    plat_render(g.rs, buf, g.caps, &out);
+    out_write(out);
+}
+
+void note_key() {
+    long long now = now_ms();
+    g.quick_keys = g.key_at >= 0 && now - g.key_at < REPEAT_GAP_MS ? g.quick_keys + 1 : 0;
+    g.key_at = now;
+}
+
+// A frame held back by the budget is due this many ms from now (0: now;
+// -1: none is owed).
+long long owed_frame_in(long long now) {
+    if (!g.frame_owed || !g.last) return -1;
+    long long left = g.drawn_at + FRAME_BUDGET_MS - now;
+    return left > 0 ? left : 0;
+}
+}  // namespace
+
 void plat_term_flush(CellBuffer& buf) {
     if (!g.open) return;
     take_signals();
     g.last = &buf;
+    long long now = now_ms();
     if (input_waiting()) {
-        long long now = now_ms();
         if (g.skipping_since < 0) g.skipping_since = now;
-        if (now - g.skipping_since < SKIP_FRAMES_MAX_MS) return;
+        if (now - g.skipping_since < SKIP_FRAMES_MAX_MS) {
+            g.frame_owed = true;
+            return;
+        }
     }
-    g.skipping_since = -1;
-    std::string out;
-    plat_render(g.rs, buf, g.caps, &out);
-    out_write(out);
+    // Keys coming one by one, each just after the frame before: only the
+    // state after the last of them needs to be seen.
+    if (g.quick_keys >= 2 && now - g.key_at < FRAME_BUDGET_MS && g.drawn_at >= 0 &&
+        now - g.drawn_at < FRAME_BUDGET_MS) {
+        g.frame_owed = true;
+        return;
+    }
+    draw_frame(buf);
 }
 
 namespace {
@@ -654,6 +700,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 continue;
             }
             if (take_suspend_key(*key)) continue;
+            note_key();
             return TR_KEY;
         }
         DecodeEvent ev;
@@ -665,6 +712,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             if (ev.kind == DK_KEY && take_suspend_key(ev.key)) continue;
             if (ev.kind == DK_KEY) {
                 *key = ev.key;
+                note_key();
                 return TR_KEY;
             }
             if (ev.kind == DK_BREAK) {
@@ -674,11 +722,17 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             take_reply(ev);
             continue;
         }
-        if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
         long long now = now_ms();
+        long long frame_in = owed_frame_in(now);
+        if (frame_in == 0 && g.in_len == 0) {
+            draw_frame(*g.last);
+            frame_in = -1;
+        }
+        if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
         long long paste_left = end_stale_paste(now);
         long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
         if (paste_left > 0 && (wait < 0 || paste_left < wait)) wait = paste_left;
+        if (frame_in > 0 && (wait < 0 || frame_in < wait)) wait = frame_in;
         if (g.esc_armed) {
             long long esc_left = g.esc_deadline - now;
             if (esc_left < 0) esc_left = 0;

@@ -22,6 +22,7 @@
 #include "dates.h"
 #include "datafile.h"
 #include "e2e.h"
+#include "../platform/vt_model.h"
 #include "errors.h"
 #include "record_builders.h"
 #include "records.h"
@@ -202,6 +203,9 @@ struct SlowTerminal {
     int da_late_ms = 0;                // the device-attributes answer
     int late_ms = 250;                 // the cursor-position answer
     size_t da_seen = 0, dsr_seen = 0;  // where the search for each query goes on
+    int bytes_per_s = 0;               // the link's rate; 0: as fast as the program writes
+    Clock::time_point link_at = Clock::now();
+    int reads = 0;  // reads that brought bytes
 
     // The next query q in the output after *from.
     bool next_query(const char* q, size_t* from) {
@@ -254,8 +258,19 @@ struct SlowTerminal {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
             char buf[4096];
-            const ssize_t n = read(master, buf, sizeof buf);
+            size_t want = sizeof buf;
+            if (bytes_per_s > 0) {  // a slow link: what its rate let through since the last read
+                const double secs = std::chrono::duration<double>(Clock::now() - link_at).count();
+                want = std::min(sizeof buf, (size_t)(secs * bytes_per_s));
+                if (want == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+            }
+            const ssize_t n = read(master, buf, want);
             if (n <= 0) continue;
+            link_at = Clock::now();
+            reads++;
             output.append(buf, (size_t)n);
             while (next_query("\x1b[c", &da_seen))
                 replies_due.push_back({Clock::now() + std::chrono::milliseconds(da_late_ms), "\x1b[?62;22c"});
@@ -476,4 +491,45 @@ TEST(PtyUsability, ShouldMoveAndScrollTheRegisterInUnder200BytesAFrame) {
         EXPECT_LT(frame.size(), 200u) << "Down " << i + 1 << ": " << printable(frame);
     }
     EXPECT_GE(scrolls, 10) << "the list never scrolled";
+}
+
+// Down held (keys 33 ms apart, the keyboard's repeat): frames are merged
+// on a time budget, not one per key, and the state after the last key is
+// on the screen at once after the key is let go.
+TEST(PtyUsability, ShouldMergeTheFramesOfAKeyHeldDown) {
+    ScratchDir dir;
+    seed_wide_register(dir);
+    SlowTerminal term;
+    ASSERT_TRUE(term.start(dir));
+    ASSERT_TRUE(term.pump_until("Acct Desc")) << printable(term.output);
+    term.type("\x1b");
+    ASSERT_TRUE(term.pump_until("Main Menu")) << printable(term.output);
+    term.type("\r");
+    ASSERT_TRUE(term.pump_until("Deposits")) << printable(term.output);
+    term.type("\r");
+    ASSERT_TRUE(term.pump_until("Edit Mode")) << printable(term.output);
+    term.pump_quiet();
+    const int reads_before = term.reads;
+    constexpr int DOWNS = 45;
+    for (int i = 0; i < DOWNS; i++) {
+        term.type("\x1b[B");
+        term.pump(33);
+    }
+    const auto released = Clock::now();
+    term.pump_quiet();
+    // Each frame is one write; a frame per key would be 45.
+    EXPECT_LE(term.reads - reads_before, 25) << "frames drawn for " << DOWNS << " keys";
+    // The bar on the 46th entry, I.D. 10000 + 997 * 46.
+    VtModel shown(25, 80);
+    shown.feed(term.output);
+    int bar_row = -1, bar_col = -1;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c + 5 <= 80; c++) {
+            std::string cells;
+            for (int k = 0; k < 5; k++) cells += shown.grid[(size_t)r][(size_t)(c + k)].text;
+            if (cells == "55862") bar_row = r, bar_col = c;
+        }
+    ASSERT_GE(bar_row, 0) << "the last key's state is not on the screen";
+    EXPECT_EQ(shown.grid[(size_t)bar_row][(size_t)bar_col].sgr, "0;30;47") << "the bar is elsewhere";
+    EXPECT_LT(seconds_since(released), 2.0);
 }
