@@ -724,6 +724,9 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
         }
         long long now = now_ms();
         long long frame_in = owed_frame_in(now);
+        // A read that must not wait is the program at work (a report
+        // building): what it shows is drawn now, not merged with keys.
+        if (timeout_ms == 0 && frame_in > 0) frame_in = 0;
         if (frame_in == 0 && g.in_len == 0) {
             draw_frame(*g.last);
             frame_in = -1;
