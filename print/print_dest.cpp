@@ -35,7 +35,9 @@ int file_status(const std::string& path, int wait_ms, std::string* why) {
         g_held = {path, fd};
         return 0;
     }
-    *why = rc == PLAT_NOT_READY ? path + " takes nothing" : path + " cannot be opened";
+    *why = rc == PRINT_CANCELLED  ? "Cancelled while waiting for the printer"
+           : rc == PLAT_NOT_READY ? path + " takes nothing"
+                                  : path + " cannot be opened";
     return rc;
 }
 

@@ -248,6 +248,39 @@ void restore_row25(const Row25& r) {
     scr_flush();
 }
 
+// ---- waiting for the printer
+
+// A pipe without a reader, or one nobody reads, holds the printing for the
+// waiting time: row 25 says so, and Esc gives the wait up.
+struct PrinterWait {
+    bool shown = false;
+    bool cancelled = false;
+    Row25 before;
+};
+PrinterWait g_printer_wait;
+
+bool printer_wait(int) {
+    PrinterWait& w = g_printer_wait;
+    if (!w.shown) {
+        w.before = save_row25();
+        w.shown = true;
+        show_row25("Waiting for the printer... Esc cancels");
+    }
+    if (scr_key_waiting() == ESC_KEY) w.cancelled = true;
+    return !w.cancelled;
+}
+
+void begin_printer_wait() {
+    g_printer_wait = PrinterWait{};
+    print_set_wait_hook(printer_wait);
+}
+
+void end_printer_wait() {
+    print_set_wait_hook(nullptr);
+    if (g_printer_wait.shown) restore_row25(g_printer_wait.before);
+    g_printer_wait = PrinterWait{};
+}
+
 // ---- printing a copy
 
 enum CopyEnd { COPY_PRINTED, COPY_CANCELLED };
@@ -403,6 +436,7 @@ uint8_t PRINTR_READY() {
         return 0;
     }
     if (printer_ready()) return 1;
+    if (g_printer_wait.cancelled) return 0;  // Esc while waiting: no question after it
     return rpt_not_ready(g_not_ready_why, printer_ready) ? 1 : 0;
 }
 
@@ -457,9 +491,11 @@ void ROUTE_FILE(std::string_view name) {
         } else if (choice == RF_PRINTER) {
             int copies = GET_CPY();
             if (rpt_last_key() == ESC_KEY) continue;
-            if (!PRINTR_READY()) continue;
-            if (copies < 2) copies = 1;
-            print_copies(path, copies);
+            begin_printer_wait();
+            const bool ready = PRINTR_READY();
+            if (ready) print_copies(path, copies < 2 ? 1 : copies);
+            end_printer_wait();
+            if (!ready) continue;
             break;
         } else if (choice == RF_DISK) {
             const std::string dest = GET_FILENAME();

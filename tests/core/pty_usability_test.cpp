@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -532,4 +533,37 @@ TEST(PtyUsability, ShouldMergeTheFramesOfAKeyHeldDown) {
     ASSERT_GE(bar_row, 0) << "the last key's state is not on the screen";
     EXPECT_EQ(shown.grid[(size_t)bar_row][(size_t)bar_col].sgr, "0;30;47") << "the bar is elsewhere";
     EXPECT_LT(seconds_since(released), 2.0);
+}
+
+// The printer a named pipe nobody opens: after the number of copies the
+// wait for it says so on the bottom row at once, not after its 10 seconds
+// of silence, and Esc ends it without the not-ready question.
+TEST(PtyUsability, ShouldSayItWaitsForThePrinterAndLetEscEndTheWait) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, "<Esc>q").exit_code, 0);
+    ASSERT_EQ(mkfifo(dir.file("PRINTER.TXT").c_str(), 0600), 0);
+    TmuxServer tm(dir);
+    ASSERT_TRUE(start(tm, dir));
+    std::string pane;
+    ASSERT_TRUE(e2e::leave_bank_question(tm, &pane));
+    tm.keys("r");
+    ASSERT_TRUE(tm.wait_for("Deposit Details", &pane)) << pane;
+    tm.keys("d");
+    ASSERT_TRUE(tm.wait_for("Press ENTER to Continue", &pane)) << pane;
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("Report Period", &pane)) << pane;
+    tm.keys("C-j");
+    ASSERT_TRUE(tm.wait_for("Send report to:", &pane)) << pane;
+    tm.keys("Right");
+    ASSERT_TRUE(tm.wait_for("Print the Report on the Printer", &pane)) << pane;
+    tm.keys("Enter");
+    ASSERT_TRUE(tm.wait_for("How Many Copies?", &pane)) << pane;
+    const auto asked = Clock::now();
+    tm.keys("C-j");
+    ASSERT_TRUE(shows_within(tm, "Waiting for the printer... Esc cancels", std::chrono::seconds(5), &pane)) << pane;
+    EXPECT_LT(seconds_since(asked), 5.0);
+    tm.keys("Escape");
+    ASSERT_TRUE(tm.wait_gone("Waiting for the printer", &pane)) << pane;
+    EXPECT_FALSE(pane_has(pane, "NOT READY")) << pane;
+    EXPECT_TRUE(pane_has(pane, "Send report to:")) << "not back at the routing:\n" << pane;
 }
