@@ -527,7 +527,7 @@ TEST(PtyUsability, ShouldMergeTheFramesOfAKeyHeldDown) {
     for (int r = 0; r < 25; r++)
         for (int c = 0; c + 5 <= 80; c++) {
             std::string cells;
-            for (int k = 0; k < 5; k++) cells += shown.grid[(size_t)r][(size_t)(c + k)].text;
+            for (size_t k = 0; k < 5; k++) cells += shown.grid[(size_t)r][(size_t)c + k].text;
             if (cells == "55862") bar_row = r, bar_col = c;
         }
     ASSERT_GE(bar_row, 0) << "the last key's state is not on the screen";

@@ -70,13 +70,15 @@ struct Shot {
     static std::optional<Shot> read(const std::string& d) {
         if (d.size() < 100) return std::nullopt;
         Shot s;
-        const uint32_t header = be32(d, 0), ncolors = be32(d, 19 * 4);
-        s.width = (int)be32(d, 4 * 4);
-        s.height = (int)be32(d, 5 * 4);
-        s.lsb_first = be32(d, 7 * 4) == 0;
-        s.bits_per_pixel = (int)be32(d, 11 * 4);
-        s.bytes_per_line = (int)be32(d, 12 * 4);
-        for (int i = 0; i < 3; i++) s.masks[i] = be32(d, (14 + (size_t)i) * 4);
+        // The header's fields by number, four bytes each.
+        auto field = [&](size_t n) { return be32(d, n * 4); };
+        const uint32_t header = field(0), ncolors = field(19);
+        s.width = (int)field(4);
+        s.height = (int)field(5);
+        s.lsb_first = field(7) == 0;
+        s.bits_per_pixel = (int)field(11);
+        s.bytes_per_line = (int)field(12);
+        for (size_t i = 0; i < 3; i++) s.masks[i] = field(14 + i);
         const size_t from = header + (size_t)ncolors * 12;
         if (s.bits_per_pixel != 32 || d.size() < from + (size_t)s.bytes_per_line * (size_t)s.height)
             return std::nullopt;
