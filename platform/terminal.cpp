@@ -51,8 +51,8 @@ constexpr int LATE_FRAGMENT_WAIT_MS = 500;
 // While keys wait to be read, frames are not drawn (the state after the
 // last key is), but never for longer than this.
 constexpr int SKIP_FRAMES_MAX_MS = 150;
-// While keys keep coming at the keyboard's repeat rate (a key held down:
-// keys less than REPEAT_GAP_MS apart), a frame is drawn at most every
+// While a key repeats (held down: the same key again and again, less than
+// REPEAT_GAP_MS apart), a frame is drawn at most every
 // FRAME_BUDGET_MS, so that a slow link is not left with a queue of frames
 // nobody will look at; the state after the last key follows at most that
 // long after the frame before it. Keys typed by hand are drawn at once.
@@ -105,9 +105,10 @@ struct Session {
     long long input_at = 0;    // when bytes last came from the terminal
     bool suspend_due = false;  // Ctrl+Z read by a poll: suspend at the next wait
     long long key_at = -1;     // when the last key was handed out
-    int quick_keys = 0;        // keys in a row, each within REPEAT_GAP_MS of the one before
-    long long drawn_at = -1;   // when the last frame was written
-    bool frame_owed = false;   // a flush was held back by the budget
+    int quick_keys = 0;        // repeats of the last key, each within REPEAT_GAP_MS of the one before
+    PcKey last_key;
+    long long drawn_at = -1;  // when the last frame was written
+    bool frame_owed = false;  // a flush was held back by the budget
 };
 
 constinit Session g;
@@ -595,10 +596,13 @@ void draw_frame(CellBuffer& buf) {
     out_write(out);
 }
 
-void note_key() {
+void note_key(const PcKey& k) {
     long long now = now_ms();
-    g.quick_keys = g.key_at >= 0 && now - g.key_at < REPEAT_GAP_MS ? g.quick_keys + 1 : 0;
+    bool repeat = g.key_at >= 0 && now - g.key_at < REPEAT_GAP_MS && k.scan == g.last_key.scan &&
+                  k.ch == g.last_key.ch && k.state == g.last_key.state;
+    g.quick_keys = repeat ? g.quick_keys + 1 : 0;
     g.key_at = now;
+    g.last_key = k;
 }
 
 // A frame held back by the budget is due this many ms from now (0: now;
@@ -700,7 +704,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 continue;
             }
             if (take_suspend_key(*key)) continue;
-            note_key();
+            note_key(*key);
             return TR_KEY;
         }
         DecodeEvent ev;
@@ -712,7 +716,7 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             if (ev.kind == DK_KEY && take_suspend_key(ev.key)) continue;
             if (ev.kind == DK_KEY) {
                 *key = ev.key;
-                note_key();
+                note_key(*key);
                 return TR_KEY;
             }
             if (ev.kind == DK_BREAK) {
