@@ -101,6 +101,7 @@ constexpr ScrScreen SCREEN = {.rows = 25,
                               .color = 0x07,
                               .bg = BG_TRANSPARENT,
                               .opts = SO_SAVE_UNDER,
+                              .help = "CALC",
                               .items = ITEMS.l.items,
                               .n_items = ITEMS.l.n};
 

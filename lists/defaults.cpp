@@ -32,8 +32,13 @@ constexpr ItemList<32> FORM = [] {
     return l;
 }();
 
-constexpr ScrScreen FORM_SCREEN = {
-    .rows = 9, .cols = 48, .color = POPUP_COLOR, .bg = BG_TRANSPARENT, .items = FORM.items, .n_items = FORM.n};
+constexpr ScrScreen FORM_SCREEN = {.rows = 9,
+                                   .cols = 48,
+                                   .color = POPUP_COLOR,
+                                   .bg = BG_TRANSPARENT,
+                                   .help = "DEFAULTS",
+                                   .items = FORM.items,
+                                   .n_items = FORM.n};
 
 // The text fields are kept centred, as the report headings show them.
 bool check_field(int field, int32_t) {

@@ -727,6 +727,15 @@ size_t decode_esc(DecodeState& st, const DecodeConfig& cfg, const uint8_t* buf, 
             finish(Stroke{'[', extra | PK_ALT}, ev);
             return 2;
         }
+        // An X10 mouse report, ESC [ M and three raw bytes (button, column,
+        // row), from a terminal an earlier program left in mouse mode: its
+        // bytes would otherwise be typed as text. The SGR (CSI < ... M/m)
+        // and urxvt (CSI b;x;y M) forms are CSI sequences of no key.
+        if (len >= 3 && buf[2] == 'M') {
+            if (len < 6 && !at_end) return 0;
+            report(ev, DK_NONE, 0);
+            return len < 6 ? len : 6;
+        }
         if (len >= 3 && buf[2] == '[') {  // the console's F1-F5: ESC [ [ A..E
             if (len < 4) {
                 if (!at_end) return 0;

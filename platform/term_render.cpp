@@ -1,16 +1,20 @@
 // The cell buffer to terminal bytes.
 //
 // A frame sends only the cells that differ from what the terminal shows,
-// each run placed with an absolute cursor move (autowrap is off, so the last
-// column leaves the cursor where it is and we forget its position); a gap
-// of up to three unchanged cells is written through instead. Colours
+// each run placed with the shortest cursor move: forward or back along the
+// row the cursor is known to be on, else an absolute move (autowrap is off,
+// so the last column leaves the cursor where it is and we forget its
+// position); a gap of up to three unchanged cells is written through
+// instead. Colours
 // are set with one full SGR per change of attribute, starting from 0 so
 // blink and bold never linger from the previous cell.
 //
 // Before the cells, a block of rows that moved up or down (a list scrolled
 // by a line or a page) is moved on the terminal with a scroll region, when
 // that costs less than writing the rows again: on a slow link one list line
-// is then a few dozen bytes instead of a whole list. The rows a scroll
+// is then a few dozen bytes instead of a whole list. The region stays set
+// after the scroll (nothing else the renderer sends moves at a margin), so
+// a list scrolled again costs no region and no second move. The rows a scroll
 // brings in are unknown (the terminal may or may not fill them with the
 // colour in force) and are written in full.
 #include "terminal.h"
@@ -27,12 +31,31 @@ void put_num(std::string* out, int n) {
     out->append(tmp, (size_t)len);
 }
 
-void move_to(std::string* out, int row, int col) {
+void put_count(std::string* out, int n, char final) {
     out->append(CSI);
-    put_num(out, row + 1);
-    out->push_back(';');
-    put_num(out, col + 1);
-    out->push_back('H');
+    if (n != 1) put_num(out, n);
+    out->push_back(final);
+}
+
+// Moves the cursor to (row, col) from where rs knows it to be.
+void move_to(RenderState& rs, std::string* out, int row, int col) {
+    if (rs.cursor_row == row && rs.cursor_col >= 0) {
+        if (col == rs.cursor_col) return;
+        if (col > rs.cursor_col)
+            put_count(out, col - rs.cursor_col, 'C');
+        else
+            put_count(out, rs.cursor_col - col, 'D');
+    } else {
+        out->append(CSI);
+        if (row > 0 || col > 0) put_num(out, row + 1);
+        if (col > 0) {
+            out->push_back(';');
+            put_num(out, col + 1);
+        }
+        out->push_back('H');
+    }
+    rs.cursor_row = row;
+    rs.cursor_col = col;
 }
 
 // The BIOS numbers colours blue=1, green=2, red=4; ANSI red=1, green=2,
@@ -207,14 +230,22 @@ Scroll best_scroll(const RenderState& rs, const CellBuffer& buf, const View& v) 
 }
 
 void apply_scroll(RenderState& rs, const Scroll& s, std::string* out) {
-    out->append(CSI);
-    put_num(out, s.top + 1);
-    out->push_back(';');
-    put_num(out, s.bottom + 1);
-    out->push_back('r');
+    if (rs.region_top != s.top || rs.region_bottom != s.bottom) {
+        out->append(CSI);
+        put_num(out, s.top + 1);
+        out->push_back(';');
+        put_num(out, s.bottom + 1);
+        out->push_back('r');
+        rs.region_top = s.top;
+        rs.region_bottom = s.bottom;
+        rs.cursor_row = rs.cursor_col = 0;  // setting the region homes the cursor
+    }
     if (s.by > 0) {
-        move_to(out, s.bottom, 0);
-        for (int i = 0; i < s.by; i++) out->push_back('\n');  // at the bottom margin: scrolls the region up
+        // At the bottom margin each line feed scrolls the region up; from
+        // the first column the cursor stays there, whether the line
+        // discipline adds a carriage return or not.
+        move_to(rs, out, s.bottom, 0);
+        for (int i = 0; i < s.by; i++) out->push_back('\n');
         for (int t = s.top; t + s.by <= s.bottom; t++) {
             for (int c = 0; c < SCR_COLS; c++) rs.shown[t][c] = rs.shown[t + s.by][c];
             rs.row_known[t] = rs.row_known[t + s.by];
@@ -222,7 +253,7 @@ void apply_scroll(RenderState& rs, const Scroll& s, std::string* out) {
         for (int t = s.bottom - s.by + 1; t <= s.bottom; t++) rs.row_known[t] = false;
     } else {
         int by = -s.by;
-        move_to(out, s.top, 0);
+        move_to(rs, out, s.top, 0);
         for (int i = 0; i < by; i++) out->append("\x1bM");  // at the top margin: scrolls the region down
         for (int t = s.bottom; t - by >= s.top; t--) {
             for (int c = 0; c < SCR_COLS; c++) rs.shown[t][c] = rs.shown[t - by][c];
@@ -230,8 +261,6 @@ void apply_scroll(RenderState& rs, const Scroll& s, std::string* out) {
         }
         for (int t = s.top; t < s.top + by; t++) rs.row_known[t] = false;
     }
-    out->append("\x1b[r");  // the whole screen again; the cursor goes home
-    rs.cursor_row = rs.cursor_col = -1;
 }
 
 bool gap_fits(const RenderState& rs, const Cell* row, int c) {
@@ -254,8 +283,8 @@ void draw_rows(RenderState& rs, const CellBuffer& buf, const View& v, const Term
                     put_glyph(rs, out, row[g].ch, caps);
                     rs.shown[t][g] = row[g];
                 }
-            } else if (rs.cursor_row != t || rs.cursor_col != c) {
-                move_to(out, t, c);
+            } else {
+                move_to(rs, out, t, c);
             }
             if (rs.attr != cell.attr) {
                 put_sgr(out, cell.attr, caps);
@@ -329,7 +358,10 @@ void put_cursor_colour(RenderState& rs, const CellBuffer& buf, int row, int col,
     if (!caps.colour || caps.linux_console) return;  // the console's cursor inverts the cell
     CursorColour want = plat_cursor_colour(buf.cell[row][col].attr);
     if (rs.cursor_colour == want) return;
-    out->append(want == CURSOR_COLOUR_BLACK ? "\x1b]12;#000000\x07" : "\x1b]12;#ffffff\x07");
+    // Not pure black and white: a terminal draws a cursor of its own
+    // background colour in its foreground colour instead (xterm, black on
+    // white by default, turned a white cursor black on black fields).
+    out->append(want == CURSOR_COLOUR_BLACK ? "\x1b]12;#010101\x07" : "\x1b]12;#fefefe\x07");
     rs.cursor_colour = want;
 }
 
@@ -364,6 +396,7 @@ void plat_render_invalidate(RenderState& rs) {
     rs.cursor_row = rs.cursor_col = -1;
     rs.shape = -1;
     rs.cursor_colour = -1;
+    rs.region_top = rs.region_bottom = -2;
     for (bool& k : rs.row_known) k = false;
 }
 
@@ -377,8 +410,10 @@ void plat_render(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::st
 
     std::string body;
     if (!rs.valid) {
-        // Clears what lies beyond 80x25 too, and puts G0 back to ASCII.
-        body.append("\x1b[0m\x1b(B\x1b[H\x1b[2J");
+        // Clears what lies beyond 80x25 too, puts G0 back to ASCII and the
+        // scroll region to the whole screen.
+        body.append("\x1b[0m\x1b(B\x1b[r\x1b[H\x1b[2J");
+        rs.region_top = rs.region_bottom = -1;
         rs.attr = -1;
         rs.dec_graphics = false;
         rs.cursor_row = rs.cursor_col = -1;
@@ -412,11 +447,7 @@ void plat_render(RenderState& rs, CellBuffer& buf, const TermCaps& caps, std::st
     int trow = row;  // the terminal row showing it
     if (v.rows < SCR_ROWS && row > rs.view_skip) trow = row - 1;
     if (trow >= v.rows) trow = v.rows - 1;
-    if (rs.cursor_row != trow || rs.cursor_col != col) {
-        move_to(out, trow, col);
-        rs.cursor_row = trow;
-        rs.cursor_col = col;
-    }
+    move_to(rs, out, trow, col);
     if (rs.shape != buf.cursor_shape) put_shape(out, buf.cursor_shape, caps);
     put_cursor_colour(rs, buf, row, col, caps, out);
     if (hidden_now || rs.shape < 0) out->append("\x1b[?25h");

@@ -51,12 +51,27 @@ constexpr int LATE_FRAGMENT_WAIT_MS = 500;
 // While keys wait to be read, frames are not drawn (the state after the
 // last key is), but never for longer than this.
 constexpr int SKIP_FRAMES_MAX_MS = 150;
+// While a key repeats (held down: the same key again and again, less than
+// REPEAT_GAP_MS apart), a frame is drawn at most every
+// FRAME_BUDGET_MS, so that a slow link is not left with a queue of frames
+// nobody will look at; the state after the last key follows at most that
+// long after the frame before it. Keys typed by hand are drawn at once.
+constexpr int FRAME_BUDGET_MS = 200;
+constexpr int REPEAT_GAP_MS = 60;
+// A paste whose end marker never comes (a terminal that lost it, a stray
+// start marker) ends once the terminal has been this long silent, so that
+// typed keys are not taken as pasted for good.
+constexpr int PASTE_END_TIMEOUT_MS = 2000;
 // kitty flags: disambiguate (1), alternate keys (4), every key as an escape
 // code (8), so that the keypad differs from the main keyboard, and the text
 // each key types (16), so that typed text stays text in any layout.
 constexpr const char* KITTY_PUSH = "\x1b[>29u";
 constexpr const char* MOK_PUSH = "\x1b[>4;2m";
-constexpr int DRAIN_TIMEOUT_MS = 100;  // for the DSR reply when closing
+// Every mouse mode off (X10, normal, button and any-motion tracking, and
+// the UTF-8, SGR and urxvt encodings): an earlier program may have left
+// one on, and the shell after us must not get mouse reports either.
+constexpr const char* MOUSE_OFF = "\x1b[?9;1000;1002;1003;1005;1006;1015l";
+constexpr int DRAIN_TIMEOUT_MS = 100;  // one wait for the replies still owed when closing
 constexpr size_t IN_CAP = 4096;
 constexpr int PENDING_CAP = 64;
 
@@ -87,6 +102,13 @@ struct Session {
     // The cheap clock's reading when a read that must not wait last found
     // the terminal silent; -1 after anything else (plat_term_read).
     int64_t quiet_at = -1;
+    long long input_at = 0;    // when bytes last came from the terminal
+    bool suspend_due = false;  // Ctrl+Z read by a poll: suspend at the next wait
+    long long key_at = -1;     // when the last key was handed out
+    int quick_keys = 0;        // repeats of the last key, each within REPEAT_GAP_MS of the one before
+    PcKey last_key;
+    long long drawn_at = -1;  // when the last frame was written
+    bool frame_owed = false;  // a flush was held back by the budget
 };
 
 constinit Session g;
@@ -102,9 +124,9 @@ volatile sig_atomic_t g_sig_hangup = 0;
 volatile sig_atomic_t g_sig_winch = 0;
 volatile sig_atomic_t g_sig_cont = 0;
 int g_pipe[2] = {-1, -1};
-char g_restore[160];
+char g_restore[256];
 size_t g_restore_len = 0;
-char g_enter[160];
+char g_enter[256];
 size_t g_enter_len = 0;
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -255,14 +277,16 @@ void build_strings() {
     bool lc = g.caps.linux_console;
     std::string enter = lc ? "\x1b[0m\x1b[H\x1b[2J" : "\x1b[?1049h";
     enter += "\x1b[?7l\x1b[?2004h\x1b=";
+    enter += MOUSE_OFF;
     if (g.proto == TP_KITTY) enter += KITTY_PUSH;
     if (g.proto == TP_MODIFY_OTHER_KEYS) enter += MOK_PUSH;
     set_string(g_enter, sizeof g_enter, &g_enter_len, enter);
 
     std::string restore = lc ? "" : "\x1b[<u\x1b[>4m";
     restore += "\x1b>\x1b[?2004l";
+    restore += MOUSE_OFF;
     restore += lc ? "\x1b[?0c" : "\x1b[0 q\x1b]112\x07";
-    restore += "\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
+    restore += "\x1b[r\x1b[?7h\x1b[0m\x1b(B\x1b[?25h";
     restore += lc ? "\x1b[H\x1b[2J" : "\x1b[?1049l";
     set_string(g_restore, sizeof g_restore, &g_restore_len, restore);
 }
@@ -295,6 +319,7 @@ bool take_signals() {
     }
     if (g_sig_winch) {
         g_sig_winch = 0;
+        g.rs.region_top = g.rs.region_bottom = -2;  // a resize may reset the terminal's
         int rows = g.rs.term_rows, cols = g.rs.term_cols;
         read_size();
         if (rows != g.rs.term_rows || cols != g.rs.term_cols) redraw_all();
@@ -314,6 +339,7 @@ bool fill_input() {
     ssize_t n = read(g.in_fd, g.in + g.in_len, IN_CAP - g.in_len);
     if (n > 0) {
         g.in_len += (size_t)n;
+        g.input_at = now_ms();
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -433,33 +459,22 @@ bool input_waiting() {
     return g.n_pending > 0 || g_sig_break;
 }
 
-// Sends a DSR and drops input until its reply, so replies still under way
-// do not end up on the shell's command line.
+// Drops input until the reply to our start-up queries (DA1, the last one
+// answered) when it has not come yet, so that it does not end up on the
+// shell's command line. No query is sent here: its answer could come
+// after we are gone.
 void swallow_replies() {
-    static const char dsr[] = "\x1b[6n";
-    out_write(dsr, sizeof dsr - 1);
     if (g.dead) return;
-    long long deadline = now_ms() + DRAIN_TIMEOUT_MS;
-    int state = 0;  // 0 anything, 1 after ESC, 2 inside CSI
-    for (;;) {
-        long long left = deadline - now_ms();
-        if (left <= 0) return;
+    // The terminal answers in order: the kitty reply, if any, comes first.
+    while (replies_due()) {
+        long long left = g.replies_until - now_ms();
+        if (left > DRAIN_TIMEOUT_MS) left = DRAIN_TIMEOUT_MS;
         pollfd p{g.in_fd, POLLIN, 0};
-        if (poll(&p, 1, (int)left) <= 0) return;
-        uint8_t buf[256];
-        ssize_t n = read(g.in_fd, buf, sizeof buf);
-        if (n <= 0) return;
-        for (ssize_t i = 0; i < n; i++) {
-            uint8_t b = buf[i];
-            if (b == 0x1B)
-                state = 1;
-            else if (state == 1)
-                state = b == '[' ? 2 : 0;
-            else if (state == 2 && b == 'R')
-                return;
-            else if (state == 2 && !((b >= '0' && b <= '9') || b == ';'))
-                state = 0;
-        }
+        if (poll(&p, 1, (int)left) > 0 && !fill_input()) return;
+        DecodeEvent ev;
+        while (next_event(&ev))  // keys typed now are dropped, as TCSAFLUSH drops them
+            if (ev.kind == DK_REPLY_DA1) g.replies_due = false;
+        if (g.in_len >= IN_CAP) g.in_len = 0;
     }
 }
 
@@ -496,7 +511,9 @@ Err plat_term_open(int* os_errno) {
         return ERR_INVALID_HANDLE;
     }
     g.caps.linux_console = term && strcmp(term, "linux") == 0;
-    g.caps.colour = plat_term_has_colour(term);
+    // NO_COLOR, set and not empty, asks every program for no colour.
+    const char* no_colour = getenv("NO_COLOR");
+    g.caps.colour = plat_term_has_colour(term) && !(no_colour && *no_colour);
     g.caps.utf8 = env_is_utf8();
     g.dcfg.table = g.caps.linux_console ? KT_LINUX : KT_XTERM;
     g.dcfg.utf8 = g.caps.utf8;
@@ -508,6 +525,10 @@ Err plat_term_open(int* os_errno) {
     g.n_pending = g.pending_head = 0;
     g.replies_due = false;
     g.skipping_since = -1;
+    g.suspend_due = false;
+    g.key_at = g.drawn_at = -1;
+    g.quick_keys = 0;
+    g.frame_owed = false;
     g_sig_break = 0;
     g_break_flag = 0;
     g_sig_hangup = 0;
@@ -565,19 +586,54 @@ void plat_term_close() {
 
 TermProtocol plat_term_protocol() { return g.proto; }
 
+namespace {
+void draw_frame(CellBuffer& buf) {
+    g.skipping_since = -1;
+    g.frame_owed = false;
+    g.drawn_at = now_ms();
+    std::string out;
+    plat_render(g.rs, buf, g.caps, &out);
+    out_write(out);
+}
+
+void note_key(const PcKey& k) {
+    long long now = now_ms();
+    bool repeat = g.key_at >= 0 && now - g.key_at < REPEAT_GAP_MS && k.scan == g.last_key.scan &&
+                  k.ch == g.last_key.ch && k.state == g.last_key.state;
+    g.quick_keys = repeat ? g.quick_keys + 1 : 0;
+    g.key_at = now;
+    g.last_key = k;
+}
+
+// A frame held back by the budget is due this many ms from now (0: now;
+// -1: none is owed).
+long long owed_frame_in(long long now) {
+    if (!g.frame_owed || !g.last) return -1;
+    long long left = g.drawn_at + FRAME_BUDGET_MS - now;
+    return left > 0 ? left : 0;
+}
+}  // namespace
+
 void plat_term_flush(CellBuffer& buf) {
     if (!g.open) return;
     take_signals();
     g.last = &buf;
+    long long now = now_ms();
     if (input_waiting()) {
-        long long now = now_ms();
         if (g.skipping_since < 0) g.skipping_since = now;
-        if (now - g.skipping_since < SKIP_FRAMES_MAX_MS) return;
+        if (now - g.skipping_since < SKIP_FRAMES_MAX_MS) {
+            g.frame_owed = true;
+            return;
+        }
     }
-    g.skipping_since = -1;
-    std::string out;
-    plat_render(g.rs, buf, g.caps, &out);
-    out_write(out);
+    // Keys coming one by one, each just after the frame before: only the
+    // state after the last of them needs to be seen.
+    if (g.quick_keys >= 2 && now - g.key_at < FRAME_BUDGET_MS && g.drawn_at >= 0 &&
+        now - g.drawn_at < FRAME_BUDGET_MS) {
+        g.frame_owed = true;
+        return;
+    }
+    draw_frame(buf);
 }
 
 namespace {
@@ -589,6 +645,30 @@ void refuse_key() {
     const ToneDevice* t = plat_tone_device();
     if (t && t->start_tone) t->start_tone(150);
     if (t && t->stop_tone) t->stop_tone();
+}
+
+// Ctrl+Z, as a plain terminal and the kitty protocol send it alike: no
+// screen uses it, so it suspends the program as in every terminal program.
+bool is_suspend_key(const PcKey& k) { return k.scan == 0x2C && k.ch == 0x1A && !(k.state & PK_ALT) && !k.pasted; }
+
+// Our SIGTSTP handler puts the terminal back and stops; on the way back
+// it notes the continue, and take_signals sets the modes again and redraws.
+// A poll in the middle of the work (timeout 0) only notes the key: the
+// program stops at its next wait for a key, with the work done.
+bool take_suspend_key(const PcKey& k) {
+    if (!is_suspend_key(k)) return false;
+    g.suspend_due = true;
+    return true;
+}
+
+// Ends a paste that has gone silent (PASTE_END_TIMEOUT_MS); else returns
+// how long it may stay silent yet (0: no paste open).
+long long end_stale_paste(long long now) {
+    if (!g.dst.in_paste || g.in_len > 0) return 0;
+    long long left = g.input_at + PASTE_END_TIMEOUT_MS - now;
+    if (left > 0) return left;
+    g.dst.in_paste = false;
+    return 0;
 }
 }  // namespace
 
@@ -606,6 +686,10 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
     // a key typed while the program works is read by its polls.
     bool polled = false;
     for (;;) {
+        if (g.suspend_due && timeout_ms != 0) {
+            g.suspend_due = false;
+            raise(SIGTSTP);
+        }
         if (take_signals()) return TR_HANGUP;
         if (g_sig_break) {
             g_sig_break = 0;
@@ -619,6 +703,8 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 refuse_key();
                 continue;
             }
+            if (take_suspend_key(*key)) continue;
+            note_key(*key);
             return TR_KEY;
         }
         DecodeEvent ev;
@@ -627,8 +713,10 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
                 refuse_key();
                 continue;
             }
+            if (ev.kind == DK_KEY && take_suspend_key(ev.key)) continue;
             if (ev.kind == DK_KEY) {
                 *key = ev.key;
+                note_key(*key);
                 return TR_KEY;
             }
             if (ev.kind == DK_BREAK) {
@@ -638,9 +726,20 @@ TermRead plat_term_read(int timeout_ms, PcKey* key) {
             take_reply(ev);
             continue;
         }
-        if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
         long long now = now_ms();
+        long long frame_in = owed_frame_in(now);
+        // A read that must not wait is the program at work (a report
+        // building): what it shows is drawn now, not merged with keys.
+        if (timeout_ms == 0 && frame_in > 0) frame_in = 0;
+        if (frame_in == 0 && g.in_len == 0) {
+            draw_frame(*g.last);
+            frame_in = -1;
+        }
+        if (timeout_ms == 0 && !polled && !g.esc_armed && quiet_this_tick()) return TR_TIMEOUT;
+        long long paste_left = end_stale_paste(now);
         long long wait = deadline < 0 ? -1 : deadline > now ? deadline - now : 0;
+        if (paste_left > 0 && (wait < 0 || paste_left < wait)) wait = paste_left;
+        if (frame_in > 0 && (wait < 0 || frame_in < wait)) wait = frame_in;
         if (g.esc_armed) {
             long long esc_left = g.esc_deadline - now;
             if (esc_left < 0) esc_left = 0;

@@ -168,6 +168,9 @@ struct RenderState {
     int cursor_row = -1, cursor_col = -1;  // where output left the cursor; -1 unknown
     int shape = -1;                        // CursorShape last sent; -1 unknown
     int cursor_colour = -1;                // CursorColour last sent; -1 none
+    // The scroll region in force, terminal rows; -1 the whole screen, -2
+    // unknown (after a resize the terminal may have reset it).
+    int region_top = -1, region_bottom = -1;
 };
 
 // The smallest terminal the screens are drawn on. On 24 rows one row of
@@ -181,7 +184,8 @@ int plat_view_skip(const CellBuffer& buf, int prev_skip);
 
 // The cursor colour the renderer sets (OSC 12) for the cell under the
 // cursor, so that the cursor never takes the colour of the cell's
-// background: black on light backgrounds, white on dark ones.
+// background: black on light backgrounds, white on dark ones (#010101 and
+// #fefefe, which no terminal's default colours equal).
 enum CursorColour : uint8_t { CURSOR_COLOUR_BLACK = 0, CURSOR_COLOUR_WHITE = 1 };
 CursorColour plat_cursor_colour(uint8_t attr);
 // How light a PC colour (0-15) looks: 0 (black) to 255 (white).

@@ -35,7 +35,8 @@ int file_status(const std::string& path, int wait_ms, bool own, std::string* why
         g_held = {path, fd};
         return 0;
     }
-    *why = rc == PLAT_NOT_READY       ? path + " takes nothing"
+    *why = rc == PRINT_CANCELLED      ? "Cancelled while waiting for the printer"
+           : rc == PLAT_NOT_READY     ? path + " takes nothing"
            : rc == PLAT_SYMBOLIC_LINK ? plat_link_refusal(path)
                                       : path + " cannot be opened";
     return rc;

@@ -36,6 +36,7 @@ struct PrintDest {
 // Codes of this layer beside the DOS-style numbers of the platform.
 constexpr int PRINT_NOT_READY = 21;  // the destination takes nothing now
 constexpr int PRINT_FAILED = 31;     // the destination refused or lost the job
+constexpr int PRINT_CANCELLED = 32;  // the user gave up waiting for it (print_set_wait_hook)
 
 // false (with *why) for a blank text, an empty command or directory.
 bool print_dest_parse(const std::string& text, PrintDest* dest, std::string* why);
@@ -51,6 +52,14 @@ struct PrintConfig {
     int wait_ms = 10000;    // how long a destination may take nothing
 };
 PrintConfig& print_config();
+
+// While a file, device or pipe takes nothing (no reader yet, a full pipe),
+// the hook is called about every PRINT_WAIT_SLICE_MS with how long the
+// wait has lasted; false gives it up: the open or write then ends with
+// PRINT_CANCELLED. nullptr (the default): the wait runs its time silently.
+using PrintWaitHook = bool (*)(int waited_ms);
+constexpr int PRINT_WAIT_SLICE_MS = 250;
+void print_set_wait_hook(PrintWaitHook hook);
 
 // Whether the destination can take a job now: 0, or PRINT_NOT_READY (or a
 // DOS-style number) with *why saying what is wrong. A named pipe is given

@@ -1,5 +1,6 @@
 #include "print_job.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -37,6 +38,34 @@ std::string join(const std::string& dir, const std::string& name) {
 int write_all(int fd, const std::string& bytes) {
     size_t taken = 0;
     return plat_files().write(fd, bytes.data(), bytes.size(), print_config().wait_ms, &taken);
+}
+
+PrintWaitHook g_wait_hook = nullptr;
+
+int waited_ms(std::chrono::steady_clock::time_point from) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+}
+
+bool keep_waiting(int waited) { return !g_wait_hook || g_wait_hook(waited); }
+
+// Writes in slices of the wait, so the hook can show the wait and end it;
+// the time runs from the last byte taken, as the platform's write counts it.
+int write_waiting(int fd, const void* p, size_t n, size_t* taken) {
+    *taken = 0;
+    const int wait_ms = print_config().wait_ms;
+    if (!g_wait_hook) return plat_files().write(fd, p, n, wait_ms, taken);
+    auto from = std::chrono::steady_clock::now();
+    for (;;) {
+        size_t part = 0;
+        const int slice = std::min(PRINT_WAIT_SLICE_MS, wait_ms);
+        int rc = plat_files().write(fd, static_cast<const char*>(p) + *taken, n - *taken, slice, &part);
+        *taken += part;
+        if (part > 0) from = std::chrono::steady_clock::now();
+        if (rc != PLAT_NOT_READY) return rc;
+        const int waited = waited_ms(from);
+        if (waited >= wait_ms) return rc;
+        if (!keep_waiting(waited)) return PRINT_CANCELLED;
+    }
 }
 
 void close_fd(PrintJob& job) {
@@ -120,11 +149,20 @@ int end_command(PrintJob& job) {
 
 }  // namespace
 
+void print_set_wait_hook(PrintWaitHook hook) { g_wait_hook = hook; }
+
 int print_open_printer(const std::string& path, int wait_ms, int* fd, bool own) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    const auto from = std::chrono::steady_clock::now();
+    auto until = from + std::chrono::milliseconds(wait_ms);
+    int told = 0;  // the wait the hook last heard of
     for (;;) {
         int rc = own ? plat_files().open_printer_own(path.c_str(), fd) : plat_files().open_printer(path.c_str(), fd);
         if (rc != PLAT_NOT_READY || std::chrono::steady_clock::now() >= until) return rc;
+        const int waited = waited_ms(from);
+        if (waited - told >= PRINT_WAIT_SLICE_MS) {
+            told = waited;
+            if (!keep_waiting(waited)) return PRINT_CANCELLED;
+        }
         plat_sleep_ms(50);
     }
 }
@@ -163,7 +201,9 @@ int print_job_begin(PrintJob* job, const PrintDest& dest, const std::string& nam
         case PD_FILE:
             job->fd = print_take_held(dest.target);
             if (job->fd < 0) rc = print_open_printer(dest.target, print_config().wait_ms, &job->fd, dest.own);
-            if (rc != 0)
+            if (rc == PRINT_CANCELLED)
+                job->why = "Cancelled while waiting for the printer";
+            else if (rc != 0)
                 job->why = rc == PLAT_NOT_READY       ? dest.target + " takes nothing"
                            : rc == PLAT_SYMBOLIC_LINK ? plat_link_refusal(dest.target)
                                                       : dest.target + " cannot be opened";
@@ -191,8 +231,10 @@ int print_job_write(PrintJob& job, const void* p, size_t n, size_t* taken) {
         *taken = n;
         return 0;
     }
-    int rc = plat_files().write(fd, p, n, print_config().wait_ms, taken);
-    if (rc == PLAT_NOT_READY)
+    int rc = write_waiting(fd, p, n, taken);
+    if (rc == PRINT_CANCELLED)
+        job.why = "Cancelled while waiting for the printer";
+    else if (rc == PLAT_NOT_READY)
         job.why = print_dest_text(job.dest) + " takes nothing";
     else if (rc == PLAT_DISK_FULL)
         job.why = "The disk is full";

@@ -358,6 +358,7 @@ void UPD_CHECKS(uint8_t command, uint8_t& mark, Dec* id_no) {
         reg_mark_service(command, mark);
         return;
     }
+    if (reg_refused_without_bank()) return;
     RegFormRun run;
     reg_form_begin(run, id_no);
     const BoundVar vars[V_COUNT] = {scr_var(MESSAGE),

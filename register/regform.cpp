@@ -31,6 +31,39 @@ bool reg_mark_service(uint8_t command, uint8_t& mark) {
     }
 }
 
+namespace {
+
+// ---- the notice: 4 x 36, placed by the engine ----
+constexpr ItemList<8> NO_BANK = [] {
+    ItemList<8> l;
+    scr_add_frame<36>(l, 1, 1, 4, 0x70);
+    scr_add_text(l, 2, 5, "Select a bank account first");
+    scr_add_text(l, 3, 7, "Press ENTER to Continue");
+    return l;
+}();
+
+constexpr ScrScreen NO_BANK_SCREEN = {
+    .rows = 4, .cols = 36, .color = 0x70, .help = "NO_BANK", .items = NO_BANK.items, .n_items = NO_BANK.n};
+
+}  // namespace
+
+bool reg_refused_without_bank() {
+    if (ACTION != 1 && ACTION != 2) return false;
+    if (!str_trim(fs_view(BANK_NAME)).empty()) return false;
+    scr_beep();
+    scr_open(NO_BANK_SCREEN);
+    scr_set_cursor();
+    for (;;) {
+        const KeyCode key = scr_ask();
+        if (key == ENTER_KEY || key == CTRL_ENTER_KEY || key == ESC_KEY || key == REJECT_KEY || key == KEY_INPUT_END)
+            break;
+        scr_beep();
+    }
+    scr_close(NO_BANK_SCREEN);
+    ACTION = 0;
+    return true;
+}
+
 void reg_form_begin(RegFormRun& run, Dec* id_no) {
     run.saved_flags = FORM_FLAGS;
     run.id_no = id_no;

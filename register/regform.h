@@ -57,6 +57,10 @@ bool reg_take_copy_key(void* ctx, KeyCode key, int field);
 // record, none typed) it would belong to no bank's register. False after a
 // beep with the reason in MESSAGE and `field` selected.
 bool reg_bank_chosen(int field);
+// Adding or changing an entry (ACTION 1 or 2) with no bank account chosen:
+// says so in a notice, before a field is typed, and sets ACTION to 0. True
+// when it refused; the form is then not opened.
+bool reg_refused_without_bank();
 // ADD, PUT or DELETE of the register entry; a delete also deletes its
 // allocation lines. PUT and DELETE act on the current record, which the
 // duplicate test may have moved: the edited entry is made current again

@@ -35,8 +35,8 @@ enum { V_FIRST, V_LAST, V_COUNT };
 constexpr ItemList<16> RANGE = [] {
     ItemList<16> l;
     scr_add_frame<24>(l, 1, 1, 8, RANGE_COLOR);
-    scr_add_text(l, 3, 1, FRAME_SEPARATOR<24>.s);
-    scr_add_text(l, 6, 1, FRAME_SEPARATOR<24>.s);
+    scr_add_text(l, 3, 1, JOINED_RULE<24>.s);
+    scr_add_text(l, 6, 1, JOINED_RULE<24>.s);
     scr_add_text(l, 2, 2, "     PRINT CHECKS     ");
     scr_add_text(l, 4, 2, "    First #   ");
     scr_add_text(l, 5, 2, "    last  #   ");

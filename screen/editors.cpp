@@ -18,6 +18,15 @@ bool g_text_field_waits = false;
 
 bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
 
+// A character the field cannot take: typed, the error tone; pasted, the
+// paste is cut there with one tone for all of it.
+void refuse_char() {
+    if (scr_key_pasted())
+        scr_paste_cut(true);
+    else
+        BEEP();
+}
+
 // ---------------------------------------------------------------- text
 
 struct TextEd {
@@ -96,16 +105,16 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
         if (ch) {
             if (upper && ch >= 'a' && ch <= 'z') ch = (KeyCode)(ch - 'a' + 'A');
             if (numeric && !((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == 'e' || ch == 'E')) {
-                BEEP();
+                refuse_char();
                 continue;
             }
             if (e.pos >= len) {
-                BEEP();
+                refuse_char();
                 continue;
             }
             if (G_ENG.insert_mode) {
                 if (e.text[(size_t)len - 1] != ' ') {
-                    BEEP();
+                    refuse_char();
                     continue;
                 }
                 e.text.insert((size_t)e.pos, 1, (char)ch);
@@ -114,7 +123,10 @@ Outcome eng_edit_text(OpenScreen& s, int f, int item, int rep) {
                 e.text[(size_t)e.pos] = (char)ch;
             }
             e.changed = true;
-            if (right()) return finish(OUT_FORWARD, k);
+            if (right()) {
+                scr_paste_cut(false);  // what a paste has left stays out of the next field
+                return finish(OUT_FORWARD, k);
+            }
             continue;
         }
         switch (k) {

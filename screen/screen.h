@@ -224,6 +224,12 @@ void scr_flush();
 // True while a text field waits for a key: the only place a terminal's
 // pasted text is typed into (elsewhere a paste is refused).
 bool scr_text_field_waits();
+// Whether the key last read came from a paste.
+bool scr_key_pasted();
+// After a pasted key a field could not take, or that filled it: the rest
+// of that paste is dropped, with one error tone (now when tone is set, else
+// when more of it comes). Does nothing after a typed key.
+void scr_paste_cut(bool tone);
 
 // Called when scripted input runs out while the program waits for a key.
 // The program's handler writes --screen and ends the run as "Quit" does

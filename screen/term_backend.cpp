@@ -4,20 +4,32 @@
 
 namespace {
 
-// A paste outside a text field would choose menu items and answer
-// questions: it is dropped, with one error tone per paste.
-bool g_paste_refused = false;  // the tone of this paste has sounded
+// One paste sounds the error tone at most once, whatever of it is refused:
+// a tone per character would hold the keyboard for seconds.
+struct Paste {
+    bool toned = false;  // the tone of this paste has sounded
+    bool cut = false;    // the rest of it is dropped
+};
+Paste g_paste;
+bool g_key_pasted = false;  // the key last handed on came from a paste
 
+void paste_tone() {
+    if (g_paste.toned) return;
+    g_paste.toned = true;
+    const ToneDevice* t = plat_tone_device();
+    if (t && t->start_tone) t->start_tone(ERROR_TONE_HZ);
+    if (t && t->stop_tone) t->stop_tone();
+}
+
+// A paste outside a text field would choose menu items and answer
+// questions, and what a field cannot take would spill into the next one:
+// both are dropped.
 bool refuse_paste(const PcKey& pk) {
+    g_key_pasted = pk.pasted;
     if (!pk.pasted) return false;
-    if (pk.paste_start) g_paste_refused = false;
-    if (scr_text_field_waits()) return false;
-    if (!g_paste_refused) {
-        const ToneDevice* t = plat_tone_device();
-        if (t && t->start_tone) t->start_tone(150);
-        if (t && t->stop_tone) t->stop_tone();
-    }
-    g_paste_refused = true;
+    if (pk.paste_start) g_paste = Paste{};
+    if (!g_paste.cut && scr_text_field_waits()) return false;
+    paste_tone();
     return true;
 }
 
@@ -49,6 +61,14 @@ void term_flush_input() {
 
 const ScrBackend SCR_TERMINAL_BACKEND = {term_next_key, term_flush, term_flush_input, plat_break_take,
                                          &PLAT_TERMINAL_TONE};
+
+bool scr_key_pasted() { return g_key_pasted; }
+
+void scr_paste_cut(bool tone) {
+    if (!g_key_pasted) return;
+    g_paste.cut = true;
+    if (tone) paste_tone();
+}
 
 bool scr_terminal_open() {
     int os_errno = 0;

@@ -6,7 +6,7 @@
 set -uo pipefail
 tools=(
   "cmake cmake" "g++ g++" "git git" "python3 python3"
-  "tmux tmux" "faketime faketime"
+  "tmux tmux" "faketime faketime" "xterm xterm" "Xvfb xvfb" "xwd x11-apps"
   "clang clang" "clang++ clang" "clang-format clang-format" "clang-tidy clang-tidy"
   "ledger ledger" "hledger hledger" "bean-check beancount" "bean-query beancount"
   "pdftotext poppler-utils"

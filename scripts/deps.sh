@@ -5,7 +5,8 @@ set -euo pipefail
 # libcups (printing), cairo with fontconfig and the DejaVu fonts (PDF), libofx
 # (OFX/QFX statements), libcsv (CSV statements).
 # git and python3 (the fresh-clone test, the style checks).
-# Tests only: tmux (real terminals), clang (fuzz smoke), clang-format and
+# Tests only: tmux (real terminals), xterm with xvfb, x11-apps and
+# xfonts-base (xterm's window read back as pixels), clang (fuzz smoke), clang-format and
 # clang-tidy (the house style), the CUPS scheduler with cups-filters,
 # poppler-utils (reading PDFs back), ledger, hledger and beancount (reading
 # exported journals back), faketime (the suites run on other days); lintian,
@@ -14,7 +15,7 @@ set -euo pipefail
 # a mount namespace of the test's own, for a real full and read-only disk).
 PKGS=(cmake g++ make pkg-config git python3 googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
-      tmux clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
+      tmux xterm xvfb x11-apps xfonts-base clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
       clang-format clang-tidy ledger hledger beancount faketime lintian dpkg-dev groff-base man-db zsh
       util-linux mount)
 missing=()

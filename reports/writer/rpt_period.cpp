@@ -64,7 +64,7 @@ enum { HV_NAME, HV_PERIOD, HV_COUNT };
 constexpr ItemList<12> HD_ITEMS = [] {
     ItemList<12> l;
     scr_add_frame<56>(l, 1, 1, 6, WIN_COLOR);
-    scr_add_text(l, 3, 1, FRAME_SEPARATOR<56>.s);
+    scr_add_text(l, 3, 1, JOINED_RULE<56>.s);
     scr_add_text(l, 2, 17, "PRINT BANK RECONCILIATION");
     scr_add_text(l, 4, 4, "Name:");
     scr_add_text(l, 5, 4, "As of:");

@@ -63,7 +63,7 @@ enum { RV_MESSAGE, RV_COUNT };
 constexpr ItemList<12> RF_ITEMS = [] {
     ItemList<12> l;
     scr_add_frame<47>(l, 1, 1, 7, WIN_COLOR);
-    scr_add_text(l, 5, 1, FRAME_SEPARATOR<47>.s);
+    scr_add_text(l, 5, 1, JOINED_RULE<47>.s);
     scr_add_text(l, 3, 6, "Send report to:");
     scr_add_text(l, 6, 19, "ESC = Exit");
     scr_add_entry_point(l, 3, 45);
@@ -179,7 +179,7 @@ enum { PV_PORT, PV_MESSAGE, PV_COUNT };
 constexpr ItemList<16> PR_ITEMS = [] {
     ItemList<16> l;
     scr_add_frame<37>(l, 1, 1, 9, WIN_COLOR);
-    scr_add_text(l, 7, 1, FRAME_SEPARATOR<37>.s);
+    scr_add_text(l, 7, 1, JOINED_RULE<37>.s);
     scr_add_text(l, 2, 8, "PRINTER");
     l.add({.kind = IT_DISPLAY, .row = 2, .col = 16, .pic = &PIC_TEXT, .width = 6, .var = PV_PORT});
     scr_add_text(l, 2, 23, "NOT");
@@ -246,6 +246,39 @@ Row25 save_row25() {
 void restore_row25(const Row25& r) {
     for (int c = 0; c < SCR_COLS; c++) cb_put(scr_buffer(), SCR_ROWS - 1, c, r.cells[c].ch, r.cells[c].attr);
     scr_flush();
+}
+
+// ---- waiting for the printer
+
+// A pipe without a reader, or one nobody reads, holds the printing for the
+// waiting time: row 25 says so, and Esc gives the wait up.
+struct PrinterWait {
+    bool shown = false;
+    bool cancelled = false;
+    Row25 before;
+};
+PrinterWait g_printer_wait;
+
+bool printer_wait(int) {
+    PrinterWait& w = g_printer_wait;
+    if (!w.shown) {
+        w.before = save_row25();
+        w.shown = true;
+        show_row25("Waiting for the printer... Esc cancels");
+    }
+    if (scr_key_waiting() == ESC_KEY) w.cancelled = true;
+    return !w.cancelled;
+}
+
+void begin_printer_wait() {
+    g_printer_wait = PrinterWait{};
+    print_set_wait_hook(printer_wait);
+}
+
+void end_printer_wait() {
+    print_set_wait_hook(nullptr);
+    if (g_printer_wait.shown) restore_row25(g_printer_wait.before);
+    g_printer_wait = PrinterWait{};
 }
 
 // ---- printing a copy
@@ -403,6 +436,7 @@ uint8_t PRINTR_READY() {
         return 0;
     }
     if (printer_ready()) return 1;
+    if (g_printer_wait.cancelled) return 0;  // Esc while waiting: no question after it
     return rpt_not_ready(g_not_ready_why, printer_ready) ? 1 : 0;
 }
 
@@ -457,9 +491,11 @@ void ROUTE_FILE(std::string_view name) {
         } else if (choice == RF_PRINTER) {
             int copies = GET_CPY();
             if (rpt_last_key() == ESC_KEY) continue;
-            if (!PRINTR_READY()) continue;
-            if (copies < 2) copies = 1;
-            print_copies(path, copies);
+            begin_printer_wait();
+            const bool ready = PRINTR_READY();
+            if (ready) print_copies(path, copies < 2 ? 1 : copies);
+            end_printer_wait();
+            if (!ready) continue;
             break;
         } else if (choice == RF_DISK) {
             const std::string dest = GET_FILENAME();

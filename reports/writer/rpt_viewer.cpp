@@ -85,8 +85,14 @@ constexpr ItemList<8> SF_ITEMS = [] {
     scr_add_text(l, 10, 32, "Reading File...");
     return l;
 }();
-constexpr ScrScreen SF_SCREEN = {
-    .rows = 25, .cols = 80, .row = 1, .col = 1, .color = 0x07, .items = SF_ITEMS.items, .n_items = SF_ITEMS.n};
+constexpr ScrScreen SF_SCREEN = {.rows = 25,
+                                 .cols = 80,
+                                 .row = 1,
+                                 .col = 1,
+                                 .color = 0x07,
+                                 .help = "VIEWER",
+                                 .items = SF_ITEMS.items,
+                                 .n_items = SF_ITEMS.n};
 
 enum { EV_TEXT, EV_COUNT };
 constexpr ItemList<8> ERR_ITEMS = [] {
@@ -113,7 +119,7 @@ void SHOWTEXT(std::string_view name, int top, int left, int rows, int cols, int 
     scr_set_colors(fg, bg);
     for (;;) {
         draw(v, top, left, rows, cols);
-        const KeyCode k = scr_get_key();
+        const KeyCode k = scr_ask();  // F1 shows the viewer's help
         if (k == ESC_KEY || k == KEY_INPUT_END) break;
         switch (k) {
             case UP_KEY:

@@ -10,11 +10,29 @@
 #include "e2e.h"
 #include "errors.h"
 #include "fixstr.h"
+#include "record_builders.h"
 #include "records.h"
 
 using e2e::run_headless;
 using e2e::RunResult;
 using e2e::ScratchDir;
+
+namespace {
+
+// Books with one bank account, the default that Esc at the bank question keeps.
+void seed_default_bank(const ScratchDir& dir, const std::string& bank) {
+    records_reset();
+    df_set_data_dir(dir.path.string() + "/");
+    for (DataFile* f : DATA_FILES) {
+        CREATE(*f);
+        ASSERT_EQ(err_code(), 0) << err_text();
+    }
+    add_bank(bank);
+    add_defaults({.bank = bank});
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+}
+
+}  // namespace
 
 TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
     struct Case {
@@ -86,11 +104,28 @@ TEST(MainMenu, ShouldOpenEachRegisterFromEnterWithItsOwnForm) {
         {"<Esc><Enter>d", "Edit Mode: Deposit", "Other Cash Form"},
     };
     ScratchDir dir;
+    seed_default_bank(dir, "Main Bank");
     for (const Case& c : cases) {
         const RunResult r = run_headless(dir, c.keys);
         EXPECT_EQ(r.exit_code, 0) << "keys " << c.keys << "\n" << r.err;
         EXPECT_NE(r.screen.find(c.mode), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
         EXPECT_NE(r.screen.find(c.form), std::string::npos) << "keys " << c.keys << "\n" << r.screen;
+    }
+}
+
+// With no bank chosen the add form of an empty register is not opened to
+// take a whole entry it would refuse at the end: it says so at once.
+TEST(MainMenu, ShouldSayNoBankIsChosenInsteadOfOpeningTheForm) {
+    ScratchDir dir;
+    for (const char* keys : {"<Esc><Enter><Enter>", "<Esc><Enter>d"}) {
+        const RunResult r = run_headless(dir, keys);
+        EXPECT_EQ(r.exit_code, 0) << "keys " << keys << "\n" << r.err;
+        EXPECT_NE(r.screen.find("Select a bank account first"), std::string::npos) << keys << "\n" << r.screen;
+        EXPECT_EQ(r.screen.find("I.D No."), std::string::npos) << "the form opened: " << keys << "\n" << r.screen;
+        // Enter puts the register's pull-down back.
+        const RunResult after = run_headless(dir, std::string(keys) + "<Enter>");
+        EXPECT_EQ(after.screen.find("Select a bank account first"), std::string::npos) << keys << "\n" << after.screen;
+        EXPECT_NE(after.screen.find("\u2502 Deposits \u2502"), std::string::npos) << keys << "\n" << after.screen;
     }
 }
 

@@ -24,7 +24,7 @@ using e2e::TmuxServer;
 namespace {
 
 // The data files with register entries of the bank the start-up question
-// keeps on Esc (none chosen: a blank name), enough to fill the list.
+// keeps on Esc (the default bank), enough to fill the list.
 void seed_register(const ScratchDir& dir, int entries) {
     records_reset();
     df_set_data_dir(dir.path.string() + "/");
@@ -32,12 +32,20 @@ void seed_register(const ScratchDir& dir, int entries) {
         CREATE(*f);
         ASSERT_EQ(err_code(), 0) << err_text();
     }
+    CLEAR(BANKS);
+    fs_set(BAN.NAME, "Main Bank");
+    ADD(BANKS);
+    CLEAR(CONTROL);
+    fs_set(CON.BANK, "Main Bank");
+    ADD(CONTROL);
+    ASSERT_EQ(err_code(), 0) << err_text();
     for (int i = 1; i <= entries; i++) {
         CLEAR(REGISTER);
         REG.ID_NO = dec_make(100 + i, 0);
         REG.DATE = 46000 + i;
         fs_set(REG.PAYEE, "Payee number " + std::to_string(i));
         fs_set(REG.REFERENCE, "memo");
+        fs_set(REG.BANK, "Main Bank");
         REG.CHE_AMOUNT = dec_make(1000 + i, 2);
         ADD(REGISTER);
         ASSERT_EQ(err_code(), 0) << err_text();
@@ -54,7 +62,8 @@ bool start(TmuxServer& tm, const ScratchDir& dir, int rows) {
                     "; echo cashwright-exit=$?; exec cat");
 }
 
-// Today's date, which the register shows, as "MM/DD/YY".
+// Today's date, which the register shows on its mode row as "MM/DD/YY"
+// (" 1/05/27" before October: the month without its leading zero).
 std::string without_today(std::string pane) {
     for (size_t at = pane.find("Edit Mode"); at != std::string::npos && at + 2 < pane.size(); at++) {
         if (pane[at] == '\n') break;

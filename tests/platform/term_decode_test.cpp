@@ -339,6 +339,26 @@ const std::vector<Case>& cases() {
              "x" CSI "201~a",
          "23/68 -, 00/82 -, 2D/78 -, 1E/61 -"},
         {"paste with Esc inside", CSI "200~" E "x" CSI "201~", "2D/78 -"},
+        // Mouse reports of a terminal left in mouse mode: never typed.
+        {"X10 press, release and wheel, then a key",
+         CSI "M %#" CSI "MC%#" CSI "M`%a" CSI "Ma%a"
+             "k",
+         "25/6B -"},
+        {"X10 report with coordinates past 95",
+         CSI "M "
+             "\x7f\xff"
+             "k",
+         "25/6B -"},
+        {"SGR press and release",
+         CSI "<0;12;5M" CSI "<0;12;5m"
+             "k",
+         "25/6B -"},
+        {"SGR wheel", CSI "<64;80;25M" CSI "<65;1;1M", ""},
+        {"urxvt report",
+         CSI "32;12;5M" CSI "35;12;5M"
+             "k",
+         "25/6B -"},
+        {"X10 report cut short at the timeout", CSI "M %", ""},
     };
     return c;
 }

@@ -155,9 +155,9 @@ TEST(TermProtocol, ShouldPushWhatTheTerminalOffersAndPopItOnTheWayOut) {
         t.send("q");
         ASSERT_TRUE(t.wait_for("\x1b[<u\x1b[>4m")) << visible(t.seen.substr(t.mark));
         ASSERT_TRUE(t.wait_for("\x1b[?1049l")) << "the pop must come before leaving the alternate screen";
-        ASSERT_TRUE(t.wait_for("\x1b[6n")) << visible(t.seen.substr(t.mark));
-        t.send("\x1b[25;1R");  // the reply the demo swallows before it ends
         EXPECT_EQ(t.wait_exit(), 0);
+        // No query on the way out: its answer could reach the shell.
+        EXPECT_EQ(t.seen.find("\x1b[6n"), std::string::npos) << visible(t.seen);
     }
 }
 
@@ -168,8 +168,6 @@ TEST(TermProtocol, ShouldKeepKeysTypedWhileWaitingForTheReplies) {
     t.send("x\x1b[?62c");  // a key typed before the reply came
     ASSERT_TRUE(t.wait_for("#1 sc=2D ch=78 st=-")) << visible(t.seen.substr(t.mark));
     t.send("q");
-    ASSERT_TRUE(t.wait_for("\x1b[6n"));
-    t.send("\x1b[1;1R");
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
@@ -196,8 +194,6 @@ TEST(TermProtocol, ShouldTakeALateKittyReplyAndNeverShowItAsKeys) {
         t.send("\x1b[27;5u");  // Ctrl+Esc as kitty sends it
         ASSERT_TRUE(t.wait_for("#1 sc=01 ch=1B st=C")) << visible(t.seen.substr(t.mark));
         t.send("q");
-        ASSERT_TRUE(t.wait_for("\x1b[6n"));
-        t.send("\x1b[1;1R");
         EXPECT_EQ(t.wait_exit(), 0);
     }
 }
@@ -260,8 +256,6 @@ TEST(TermProtocol, ShouldTakeEveryFallbackTypedAtAPersonsSpeed) {
             EXPECT_NE(line.find(std::string(f.code) + " "), std::string::npos) << f.name << ": " << line;
         }
         t.send("q");
-        ASSERT_TRUE(t.wait_for("\x1b[6n"));
-        t.send("\x1b[1;1R");
         EXPECT_EQ(t.wait_exit(), 0);
     }
 }
@@ -280,8 +274,6 @@ TEST(TermProtocol, ShouldDrawOnlyTheStateAfterTheLastOfTheKeysTypedAhead) {
     EXPECT_NE(t.wait_row("#5 sc=2D"), "") << "the lines still on the screen are drawn";
     EXPECT_EQ(t.seen.find("#1 sc="), std::string::npos) << "a frame in between was drawn";
     t.send("q");
-    ASSERT_TRUE(t.wait_for("\x1b[6n"));
-    t.send("\x1b[1;1R");
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
@@ -297,8 +289,6 @@ TEST(TermProtocol, ShouldSendNoColourToAVt100) {
         EXPECT_EQ(t.seen.find(colour), std::string::npos) << colour << " in " << visible(t.seen);
     EXPECT_EQ(t.seen.find("\x1b]12"), std::string::npos) << "a cursor colour on a terminal without colour";
     t.send("q");
-    ASSERT_TRUE(t.wait_for("\x1b[6n"));
-    t.send("\x1b[1;1R");
     EXPECT_EQ(t.wait_exit(), 0);
 }
 

@@ -99,22 +99,22 @@ TEST(TermRender, ShouldSendOnlyTheChangedCells) {
         {"one cell, same colour", 3, 5, "X", 0x07, "\\e[4;6HX"},
         {"a run is one move", 3, 5, "XY", 0x07, "\\e[4;6HXY"},
         {"last column", 24, 79, "Z", 0x07, "\\e[25;80HZ"},
-        {"yellow on blue", 0, 0, "A", 0x1E, "\\e[1;1H\\e[0;93;44mA"},
-        {"blinking light red", 0, 0, "B", 0x8C, "\\e[1;1H\\e[0;91;40;5mB"},
-        {"black on light grey", 10, 0, "C", 0x70, "\\e[11;1H\\e[0;30;47mC"},
+        {"yellow on blue", 0, 0, "A", 0x1E, "\\e[H\\e[0;93;44mA"},
+        {"blinking light red", 0, 0, "B", 0x8C, "\\e[H\\e[0;91;40;5mB"},
+        {"black on light grey", 10, 0, "C", 0x70, "\\e[11H\\e[0;30;47mC"},
         {"box drawing", 1, 1, "\xC9\xCD", 0x07, "\\e[2;2H\\xE2\\x95\\x94\\xE2\\x95\\x90"},
-        {"a control byte as its picture", 2, 0, "\x1b", 0x07, "\\e[3;1H\\xE2\\x86\\x90"},
+        {"a control byte as its picture", 2, 0, "\x1b", 0x07, "\\e[3H\\xE2\\x86\\x90"},
     };
     for (const Change& c : changes) {
         Drawn d;
         for (int i = 0; c.text[i]; i++) cb_put(d.buf, c.row, c.col + i, (uint8_t)c.text[i], c.attr);
         EXPECT_EQ(visible(d.frame()), c.expect) << c.name;
     }
-    // Two changes on one row far apart: two moves, nothing in between.
+    // Two changes on one row far apart: a move along the row between them.
     Drawn d;
     cb_put(d.buf, 5, 2, 'a', 0x07);
     cb_put(d.buf, 5, 70, 'b', 0x07);
-    EXPECT_EQ(visible(d.frame()), "\\e[6;3Ha\\e[6;71Hb");
+    EXPECT_EQ(visible(d.frame()), "\\e[6;3Ha\\e[67Cb");
     // A short gap of unchanged cells in the same colour is written through;
     // one in another colour is skipped.
     cb_put(d.buf, 6, 2, 'c', 0x07);
@@ -124,7 +124,7 @@ TEST(TermRender, ShouldSendOnlyTheChangedCells) {
     d.frame();
     cb_put(d.buf, 7, 2, 'e', 0x07);
     cb_put(d.buf, 7, 4, 'f', 0x07);
-    EXPECT_EQ(visible(d.frame()), "\\e[8;3H\\e[0;37;40me\\e[8;5Hf");
+    EXPECT_EQ(visible(d.frame()), "\\e[2D\\e[0;37;40me\\e[Cf");  // back along the row from the #
     // A cell set back to what is shown is not sent.
     cb_put(d.buf, 5, 2, ' ', 0x07);
     cb_put(d.buf, 5, 2, 'a', 0x07);
@@ -137,18 +137,18 @@ TEST(TermRender, ShouldMapBiosColoursToAnsiOrder) {
     for (int bios = 0; bios < 8; bios++) {
         Drawn d;
         cb_put(d.buf, 0, 0, 'x', (uint8_t)(bios | (bios << 4)));
-        std::string want = "\\e[1;1H\\e[0;3" + std::to_string(ansi[bios]) + ";4" + std::to_string(ansi[bios]) + "mx";
+        std::string want = "\\e[H\\e[0;3" + std::to_string(ansi[bios]) + ";4" + std::to_string(ansi[bios]) + "mx";
         EXPECT_EQ(visible(d.frame()), want) << "BIOS colour " << bios;
         Drawn bright;
         cb_put(bright.buf, 0, 0, 'x', (uint8_t)(bios | 8));
-        want = "\\e[1;1H\\e[0;9" + std::to_string(ansi[bios]) + ";40mx";
+        want = "\\e[H\\e[0;9" + std::to_string(ansi[bios]) + ";40mx";
         EXPECT_EQ(visible(bright.frame()), want) << "bright BIOS colour " << bios;
     }
     TermCaps console;
     console.linux_console = true;
     Drawn d(console);
     cb_put(d.buf, 0, 0, 'x', 0x0C);
-    EXPECT_EQ(visible(d.frame()), "\\e[1;1H\\e[0;1;31;40mx") << "the console brightens with bold";
+    EXPECT_EQ(visible(d.frame()), "\\e[H\\e[0;1;31;40mx") << "the console brightens with bold";
 }
 
 TEST(TermRender, ShouldShowTheCursorShape) {
@@ -156,12 +156,12 @@ TEST(TermRender, ShouldShowTheCursorShape) {
     d.buf.cursor_row = 5;
     d.buf.cursor_col = 10;
     d.buf.cursor_shape = CURSOR_BLOCK;
-    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e]12;#ffffff\\x07\\e[?25h");
+    EXPECT_EQ(visible(d.frame()), "\\e[6;11H\\e[2 q\\e]12;#fefefe\\x07\\e[?25h");
     d.buf.cursor_shape = CURSOR_UNDERLINE;
     EXPECT_EQ(visible(d.frame()), "\\e[4 q") << "insert and overwrite differ";
     // Drawing hides the cursor for the frame and puts it back.
     cb_put(d.buf, 0, 0, 'q', 0x07);
-    EXPECT_EQ(visible(d.frame()), "\\e[?25l\\e[1;1Hq\\e[6;11H\\e[?25h");
+    EXPECT_EQ(visible(d.frame()), "\\e[?25l\\e[Hq\\e[6;11H\\e[?25h");
     d.buf.cursor_shape = CURSOR_HIDDEN;
     EXPECT_EQ(visible(d.frame()), "\\e[?25l");
 
@@ -169,7 +169,7 @@ TEST(TermRender, ShouldShowTheCursorShape) {
     console.linux_console = true;
     Drawn c(console);
     c.buf.cursor_shape = CURSOR_BLOCK;
-    EXPECT_EQ(visible(c.frame()), "\\e[1;1H\\e[?8c\\e[?25h");
+    EXPECT_EQ(visible(c.frame()), "\\e[H\\e[?8c\\e[?25h");
 }
 
 TEST(TermRender, ShouldAskForResizeWhenSmallerThan80x25) {
@@ -209,7 +209,8 @@ TEST(TermRender, ShouldDrawTheSameFrameOnALargerTerminal) {
     plat_render(exact, a, TermCaps{}, &out_exact);
     plat_render(large, b, TermCaps{}, &out_large);
     EXPECT_EQ(visible(out_large), visible(out_exact));
-    EXPECT_EQ(visible(out_exact).rfind("\\e[?25l\\e[0m\\e(B\\e[H\\e[2J", 0), 0u) << "the first frame clears the rest";
+    EXPECT_EQ(visible(out_exact).rfind("\\e[?25l\\e[0m\\e(B\\e[r\\e[H\\e[2J", 0), 0u)
+        << "the first frame clears the rest";
 }
 
 TEST(TermRender, ShouldNeverSendAControlByteFromACell) {
@@ -256,7 +257,7 @@ TEST(TermRender, ShouldDrawLinesWithDecGraphicsWithoutUtf8) {
     cb_put(d.buf, 0, 1, 'A', 0x07);
     cb_put(d.buf, 0, 2, 0xCD, 0x07);  // double horizontal: drawn single
     cb_put(d.buf, 0, 3, 0x82, 0x07);  // e acute: plain e
-    EXPECT_EQ(visible(d.frame()), "\\e[1;1H\\e(0q\\e(BA\\e(0q\\e(Be");
+    EXPECT_EQ(visible(d.frame()), "\\e[H\\e(0q\\e(BA\\e(0q\\e(Be");
 }
 
 TEST(TermCodePage, ShouldMapSpotChecksBothWays) {
@@ -439,7 +440,7 @@ TEST(TermRender, ShouldKeepTheCursorVisibleOnEveryColourPair) {
             plat_render(rs, buf, TermCaps{}, &out);
             size_t at = out.rfind("\x1b]12;#");
             ASSERT_NE(at, std::string::npos) << "no cursor colour for attribute " << attr;
-            int luma = out.compare(at + 6, 6, "000000") == 0 ? 0 : out.compare(at + 6, 6, "ffffff") == 0 ? 255 : -1;
+            int luma = out.compare(at + 6, 6, "010101") == 0 ? 0 : out.compare(at + 6, 6, "fefefe") == 0 ? 255 : -1;
             ASSERT_GE(luma, 0) << visible(out.substr(at));
             EXPECT_GE(std::abs(luma - plat_colour_luma((attr >> 4) & 7)), 128) << "attribute " << attr;
         }
@@ -451,12 +452,12 @@ TEST(TermRender, ShouldKeepTheCursorVisibleOnEveryColourPair) {
     cb_put(d.buf, 3, 4, ' ', 0x70);
     d.buf.cursor_shape = CURSOR_BLOCK;
     d.buf.cursor_row = d.buf.cursor_col = 3;
-    EXPECT_NE(d.frame().find("\x1b]12;#000000\x07"), std::string::npos);
+    EXPECT_NE(d.frame().find("\x1b]12;#010101\x07"), std::string::npos);
     d.buf.cursor_col = 4;
     EXPECT_EQ(d.frame().find("\x1b]12"), std::string::npos);
     d.buf.cursor_col = 3;
     d.buf.cursor_row = 2;
-    EXPECT_NE(d.frame().find("\x1b]12;#ffffff\x07"), std::string::npos);
+    EXPECT_NE(d.frame().find("\x1b]12;#fefefe\x07"), std::string::npos);
 }
 
 TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
@@ -472,7 +473,7 @@ TEST(TermRender, ShouldDrawWithoutColourOnAMonochromeTerminal) {
     for (const auto& c : cases) {
         Drawn d(mono);
         cb_put(d.buf, 0, 0, 'x', c.attr);
-        EXPECT_EQ(visible(d.frame()), std::string("\\e[1;1H") + c.sgr + "x") << "attribute " << (int)c.attr;
+        EXPECT_EQ(visible(d.frame()), std::string("\\e[H") + c.sgr + "x") << "attribute " << (int)c.attr;
     }
     const struct {
         const char* term;

@@ -1,11 +1,12 @@
 // A small model of a terminal for the renderer's tests: it applies the
-// sequences the renderer sends (cursor moves, SGR, clear, scroll region,
+// sequences the renderer sends (cursor moves absolute and along the row, SGR, clear, scroll region,
 // line feed and reverse index at the margins, charset switches; cursor
 // shape, visibility and OSC strings are read and ignored) to a grid of
 // cells, each holding its text and the SGR in force when it was written.
 // Two models fed different byte streams can then be compared cell by cell.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct VtModel {
             case 'H':
                 row = arg(0, 1) - 1;
                 col = arg(1, 1) - 1;
+                break;
+            case 'C':
+                col = std::min(cols - 1, col + arg(0, 1));
+                break;
+            case 'D':
+                col = std::max(0, col - arg(0, 1));
                 break;
             case 'J':
                 for (auto& r : grid)

@@ -226,19 +226,20 @@ TEST_F(CheckUnitTest, ShouldWriteACheckAndItsLinesAllOrNothing) {
     EXPECT_TRUE(completed);
 }
 
-// With no bank chosen a check would belong to no bank's register.
-TEST_F(CheckUnitTest, ShouldWriteNoCheckOfNoBank) {
+// With no bank chosen a check would belong to no bank's register: the
+// form says so before it opens, not after the whole check was typed.
+TEST_F(CheckUnitTest, ShouldRefuseTheFormBeforeACheckOfNoBankIsTyped) {
     add_account("Food", 200);
     fs_set(BANK_NAME, "");
     CLEAR(REGISTER);
     ACTION = 1;
     hl_clear_tones();
-    run(check_form, typed("103") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("10") +
-                        Keys{ENTER_KEY, ESC_KEY} + typed("Acme") + Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} +
-                        typed("Rent") + Keys{ENTER_KEY});
+    run(check_form, typed("103"));
     ASSERT_TRUE(g_screen_taken);
     EXPECT_FALSE(hl_tones().empty());
-    EXPECT_EQ(str_trim(screen_at(10, 25, 30)), "Select a bank account first") << screen_text();
+    EXPECT_NE(screen_text().find("Select a bank account first"), std::string::npos) << screen_text();
+    EXPECT_EQ(screen_text().find("103"), std::string::npos) << "a field took the keys:\n" << screen_text();
+    EXPECT_EQ(ACTION, 0);
     EXPECT_EQ(RECORDS(REGISTER), 0);
     EXPECT_EQ(RECORDS(CATEGORY), 0);
 }

@@ -94,14 +94,15 @@ TEST_F(DepositsTest, ShouldSaveADepositWithExactlyOneIncomeLine) {
 }
 
 // With no bank chosen (no defaults record, none typed) a deposit would
-// belong to no bank's register.
-TEST_F(DepositsTest, ShouldWriteNoDepositOfNoBank) {
+// belong to no bank's register: the form says so before it opens.
+TEST_F(DepositsTest, ShouldRefuseTheFormBeforeADepositOfNoBankIsTyped) {
     fs_set(BANK_NAME, "");
     hl_clear_tones();
-    add_deposit(typed_deposit("12", "Acme", "100") + Keys{DOWN_KEY, ENTER_KEY});
+    add_deposit(typed("12"));
     ASSERT_TRUE(g_screen_taken);
     EXPECT_FALSE(hl_tones().empty());
     EXPECT_NE(screen_text().find("Select a bank account first"), std::string::npos) << screen_text();
+    EXPECT_EQ(screen_text().find("Other Cash Form"), std::string::npos) << "the form opened:\n" << screen_text();
     EXPECT_EQ(RECORDS(REGISTER), 0);
     EXPECT_EQ(RECORDS(CATEGORY), 0);
 }

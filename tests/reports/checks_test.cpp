@@ -147,8 +147,8 @@ TEST_F(ChecksPrintTest, ShouldRefuseZeroAndShowTheLookupOnF2InTheRangeWindow) {
     run(THOSE_CHECKS, typed("12"));
     ASSERT_TRUE(g_screen_taken);
     const std::vector<std::string> window = {
-        "╔══════════════════════╗", "║     PRINT CHECKS     ║", "╠══════════════════════╣", "║    First #     12    ║",
-        "║    last  #           ║", "╠══════════════════════╣", "║  F2 Key to View List ║", "╚══════════════════════╝",
+        "╔══════════════════════╗", "║     PRINT CHECKS     ║", "╟──────────────────────╢", "║    First #     12    ║",
+        "║    last  #           ║", "╟──────────────────────╢", "║  F2 Key to View List ║", "╚══════════════════════╝",
     };
     const std::string shown = screen_text();
     const size_t at = shown.find(window[0]);

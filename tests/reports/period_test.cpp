@@ -127,6 +127,6 @@ TEST_F(ReportPeriod, ShouldFillTheReconciliationHeadingWithoutReloadingThePeriod
     EXPECT_EQ(screen_at(top + 3, left + 3, 5), "Name:");
     EXPECT_EQ(screen_at(top + 4, left + 3, 6), "As of:");
     EXPECT_EQ(screen_at(top + 3, left + 12, 35), str_pad("ABC", 35)) << "centred only when the field is left";
-    EXPECT_EQ((uint8_t)screen_at(top + 2, left, 1)[0], 0xCC) << "separator on row 3";
+    EXPECT_EQ((uint8_t)screen_at(top + 2, left, 1)[0], 0xC7) << "a single rule on row 3";
     EXPECT_EQ((uint8_t)screen_at(top + 5, left + 55, 1)[0], 0xBC) << "6 rows by 56 columns";
 }
