@@ -286,9 +286,14 @@ void CREATE(DataFile& f) {
         err_set(ERR_FILE_ALREADY_OPEN);
         return;
     }
+    // The data file is written under a scratch name, its key files beside
+    // it, and renamed into place last: a program killed while it creates
+    // the books leaves each data file whole or missing, and a missing one
+    // is created again at the next start.
     const PlatFiles& pf = plat_files();
+    const std::string scratch = path + ".NEW";
     int fd = -1;
-    if (int e = pf.create(path.c_str(), &fd); e) {
+    if (int e = pf.create(scratch.c_str(), &fd); e) {
         (void)df_open_fail(path, e);
         return;
     }
@@ -309,11 +314,13 @@ void CREATE(DataFile& f) {
         e = kf_create_empty(kf_file_name(path, i + 1, false), d, d.keys[i]);
         made_keys = i + 1;
     }
+    if (!e && df_sync() != DF_SYNC_OFF) e = pf.fsync(fd);
     pf.close(fd);
+    if (!e) e = pf.rename(scratch.c_str(), path.c_str());
     if (e) {
         // A full disk (or any failed write) leaves no half-made file that
         // the next start would take for a damaged one.
-        pf.unlink(path.c_str());
+        pf.unlink(scratch.c_str());
         for (int i = 0; i < made_keys; i++) pf.unlink(kf_file_name(path, i + 1, false).c_str());
         err_set_program(df_write_failure_words(e));
         return;

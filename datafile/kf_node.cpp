@@ -47,14 +47,20 @@ KeyFileHeader kf_empty_header(const FileDecl& decl, const KeyDecl& key) {
     return h;
 }
 
+// Written under a scratch name and renamed into place whole: a program
+// killed while it creates the file leaves no key file or a sound one.
 int kf_create_empty(const std::string& path, const FileDecl& decl, const KeyDecl& key) {
     const PlatFiles& pf = plat_files();
+    const std::string scratch = path + ".NEW";
     int fd = -1;
-    if (int e = pf.create(path.c_str(), &fd); e) return e;
+    if (int e = pf.create(scratch.c_str(), &fd); e) return e;
     uint8_t b[2 * KF_NODE_SIZE] = {};
     kf_header_pack(kf_empty_header(decl, key), b);
     int e = pf.pwrite(fd, b, sizeof b, 0);
+    if (!e && df_sync() != DF_SYNC_OFF) e = pf.fsync(fd);
     pf.close(fd);
+    if (!e) e = pf.rename(scratch.c_str(), path.c_str());
+    if (e) pf.unlink(scratch.c_str());
     return e;
 }
 

@@ -8,6 +8,7 @@
 // a file fail) must leave them as before, with the program going on.
 #include <map>
 
+#include "books.h"
 #include "df_fixture.h"
 #include "stop.h"
 
@@ -339,6 +340,69 @@ TEST_F(CrashPoints, ShouldSayOnceThatAnInterruptedChangeWasUndone) {
     EXPECT_FALSE(df_take_rollback_notice());
     close_used();
     EXPECT_EQ(snapshot(dir), before);
+}
+
+// A first start on an empty folder, and a first import on books without
+// IMPORTS.DAT, killed at any of their writes leave books that the next
+// start (or import) opens: a file is created whole or not at all.
+TEST_F(CrashPoints, ShouldOpenBooksWhoseCreationWasKilledAnywhere) {
+    df_set_sync(DF_SYNC_NORMAL);
+    struct Creation {
+        const char* what;
+        BooksMode mode;
+        bool books_first;  // the seven files made by a start before
+    };
+    const Creation creations[] = {{"a first start", BOOKS_PROGRAM, false}, {"a first import", BOOKS_IMPORT, true}};
+    auto open_as = [&](BooksMode mode, std::string* why) {
+        BooksOpened opened;
+        const bool open = books_open(dir, mode, &opened);
+        *why = opened.why;
+        return open;
+    };
+    auto fresh = [&](const Creation& c) {
+        plat_set_files(nullptr);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        if (!c.books_first) return;
+        std::string why;
+        ASSERT_TRUE(open_as(BOOKS_PROGRAM, &why)) << why;
+        books_close(true);
+    };
+    for (const Creation& c : creations) {
+        fresh(c);
+        install_faults(FAULT_NONE, 0);
+        std::string why;
+        ASSERT_TRUE(open_as(c.mode, &why)) << c.what << ": " << why;
+        const int writes = g_writes;
+        books_close(false);
+        plat_set_files(nullptr);
+        ASSERT_GT(writes, 0) << c.what;
+        int refused = 0;
+        std::string first_refusal;
+        for (int k = 1; k <= writes; k++) {
+            fresh(c);
+            install_faults(FAULT_KILL, k);
+            try {
+                open_as(c.mode, &why);
+            } catch (const Killed&) {
+            }
+            die();
+            books_close(false);
+            plat_set_files(nullptr);
+            const std::string where = std::string(c.what) + " killed at write " + std::to_string(k);
+            if (!open_as(c.mode, &why)) {
+                if (refused++ == 0) first_refusal = where + ": " + why;
+                books_close(false);
+                continue;
+            }
+            for (DataFile* f : DATA_FILES) {
+                KfProblems p;
+                EXPECT_TRUE(df_check_structure(*f, &p)) << where << ": " << (p.empty() ? "" : p[0]);
+            }
+            books_close(false);
+        }
+        EXPECT_EQ(refused, 0) << refused << " of " << writes << " kills left books that do not open; " << first_refusal;
+    }
 }
 
 }  // namespace

@@ -523,7 +523,8 @@ TEST_F(OpsAudit, ShouldSayTheDiskIsFullWhenCreateCannotWriteTheFile) {
 
 int key_create_fails(const char* path, int* fd) {
     std::string p = path;
-    if (p.size() > 4 && p.compare(p.size() - 4, 4, ".K01") == 0) return ERR_ACCESS_DENIED;
+    // The key file, or the scratch name it is written under.
+    if (p.find(".K01") != std::string::npos) return ERR_ACCESS_DENIED;
     return PLAT_POSIX_FILES.create(path, fd);
 }
 int data_create_fails(const char* path, int* fd) {
