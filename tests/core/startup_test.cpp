@@ -99,6 +99,28 @@ TEST(Startup, ShouldCreateEveryFileAndKeyFileInAnEmptyDirectory) {
     EXPECT_EQ(n_files, (int)(e2e::DATA_FILE_SET.size() + e2e::KEY_FILE_SET.size() + 1));
 }
 
+// Two copies started at once on an empty folder: the first takes the books
+// and creates them, the second waits for it or says they are held; neither
+// halts, and the books it leaves are sound.
+TEST(Startup, ShouldLetTwoCopiesStartedTogetherOnAnEmptyFolderNeverHalt) {
+    for (int round = 0; round < 40; round++) {
+        ScratchDir dir;
+        e2e::write_file(dir.file("quit.keys"), "<Esc>q");
+        const std::string d = e2e::shell_quote(dir.path.string());
+        const std::string one = e2e::shell_quote(CW_BINARY) + " --data-dir " + d + " --headless --keys " +
+                                e2e::shell_quote(dir.file("quit.keys")) + " </dev/null >/dev/null 2>&1";
+        ASSERT_EQ(
+            e2e::shell("(" + one + "; echo $? > " + d + "/one.rc) & (" + one + "; echo $? > " + d + "/two.rc) & wait"),
+            0);
+        for (const char* rc : {"one.rc", "two.rc"}) {
+            const std::string code = e2e::read_file(dir.file(rc));
+            EXPECT_TRUE(code == "0\n" || code == "1\n") << "round " << round << ": " << rc << " exit " << code;
+        }
+        EXPECT_EQ(e2e::shell(e2e::shell_quote(CW_BINARY) + " --data-dir " + d + " --check >/dev/null 2>&1"), 0)
+            << "round " << round;
+    }
+}
+
 TEST(Startup, ShouldOpenExistingFilesWithoutChangingTheirRecords) {
     ScratchDir dir;
     ASSERT_EQ(run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
