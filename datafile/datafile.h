@@ -212,6 +212,11 @@ void df_set_build_threads(size_t n);
 // by another program); the application polls Ctrl-Break there. The engine
 // pauses about a second between passes.
 void df_set_wait_hook(void (*hook)());
+// How long an open retries a data file whose lock another process holds
+// before it says ACCESS DENIED: the system may keep a killed program's locks
+// for a moment after it is gone. Default DF_DEFAULT_LOCK_WAIT_MS.
+constexpr int DF_DEFAULT_LOCK_WAIT_MS = 2000;
+void df_set_lock_wait_ms(int ms);
 // The data file's path: data directory, name trimmed, ".DAT" added when the
 // name has no extension.
 std::string df_file_path(const FileDecl& decl);

@@ -68,6 +68,21 @@ void df_write_header(DfState& s) {
     df_header_pack(s.hdr, b);
     write_at(s, b, sizeof b, 0);
 }
+namespace {
+int g_lock_wait_ms = DF_DEFAULT_LOCK_WAIT_MS;
+
+// The lock of an open, tried again for a moment while another process
+// holds it: a program killed a moment ago may still hold its locks.
+bool lock_soon(const PlatFiles& pf, int fd, bool exclusive) {
+    for (int waited = 0;; waited += 50) {
+        if (pf.lock(fd, exclusive) == 0) return true;
+        if (waited >= g_lock_wait_ms) return false;
+        plat_sleep_ms(50);
+    }
+}
+}  // namespace
+
+void df_set_lock_wait_ms(int ms) { g_lock_wait_ms = ms; }
 
 int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     const PlatFiles& pf = plat_files();
@@ -87,7 +102,7 @@ int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     // A writer holds the file alone: a second program is refused, whether
     // it would write or only read (stricter than "others may read", so a
     // reader never sees a record half written). Read-only opens share.
-    if (int le = pf.lock(fd, !read_only); le) {
+    if (!lock_soon(pf, fd, !read_only)) {
         pf.close(fd);
         err_set_os(ERR_ACCESS_DENIED, OS_SHARING_VIOLATION);
         return ERR_ACCESS_DENIED;

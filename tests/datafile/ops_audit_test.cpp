@@ -1,6 +1,9 @@
 // The file operations at their edges: the order of OPEN's checks, the
 // sequencing rules, holding, stops for wrong arguments and failed opens,
 // and the text files' guards against overwriting what is in use.
+#include <chrono>
+#include <thread>
+
 #include "df_fixture.h"
 #include "stop.h"
 
@@ -577,7 +580,9 @@ TEST_F(OpsAudit, ShouldRefuseAFileAnotherProgramHolds) {
     int other = -1;
     ASSERT_EQ(PLAT_POSIX_FILES.open(path("BANKS.DAT").c_str(), PLAT_OPEN_RDWR, &other), 0);
     ASSERT_EQ(PLAT_POSIX_FILES.lock(other, true), 0);
+    df_set_lock_wait_ms(100);  // a lock that stays is refused after the wait
     OPEN(BANKS);
+    df_set_lock_wait_ms(DF_DEFAULT_LOCK_WAIT_MS);
     EXPECT_EQ(err_code(), ERR_ACCESS_DENIED);
     EXPECT_EQ(G_LASTERROR.os_errno, OS_SHARING_VIOLATION);
     EXPECT_EQ(BANKS.st, nullptr);
@@ -585,6 +590,27 @@ TEST_F(OpsAudit, ShouldRefuseAFileAnotherProgramHolds) {
     PLAT_POSIX_FILES.close(other);
     OPEN(BANKS);
     EXPECT_EQ(err_code(), 0);
+}
+
+// A program killed a moment ago may still hold its locks: the open waits
+// for them to go, for up to two seconds, instead of saying ACCESS DENIED.
+TEST_F(OpsAudit, ShouldOpenAFileWhoseLockIsLetGoWithinTheWait) {
+    CREATE(BANKS);
+    CLOSE(BANKS);
+    int other = -1;
+    ASSERT_EQ(PLAT_POSIX_FILES.open(path("BANKS.DAT").c_str(), PLAT_OPEN_RDWR, &other), 0);
+    ASSERT_EQ(PLAT_POSIX_FILES.lock(other, true), 0);
+    std::thread goes([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PLAT_POSIX_FILES.close(other);
+    });
+    const auto from = std::chrono::steady_clock::now();
+    OPEN(BANKS);
+    const auto waited = std::chrono::steady_clock::now() - from;
+    goes.join();
+    EXPECT_EQ(err_code(), 0) << err_text();
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_NE(BANKS.st, nullptr);
 }
 
 // ---- Text files ----
