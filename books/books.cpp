@@ -186,6 +186,10 @@ int failed_with(const DataFile& f, const BooksModeRow& row, FileFailure* out) {
 // in *why.
 int open_file(DataFile& f, const char* name, const BooksModeRow& row, bool clean_record, FileFailure* why) {
     say_opening(name);
+    // A file cut short while it was being made holds no record: a way that
+    // creates missing files makes it again.
+    if (row.missing_file == MISSING_CREATED && df_unfinished_creation(*f.decl))
+        (void)plat_files().unlink(df_file_path(*f.decl).c_str());
     // A check says a missing file as it says a damaged one.
     if (row.header_first && (row.every_file || file_exists(*f.decl))) {
         if (std::string problem; !df_header_sound(*f.decl, &problem)) {

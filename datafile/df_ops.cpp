@@ -263,6 +263,12 @@ int df_open_records_only(DataFile& f) {
     return open_file(f, false);
 }
 
+bool df_unfinished_creation(const FileDecl& d) {
+    PlatStat st;
+    if (plat_files().stat(df_file_path(d).c_str(), &st) != 0 || !st.exists || st.is_dir) return false;
+    return st.size < DF_HEADER_SIZE + df_descriptor_area(d).size();
+}
+
 void CREATE(DataFile& f) {
     err_clear();
     if (!f.decl) df_stop("ERROR IN CREATE", ERR_INVALID_RECORD_DECL);

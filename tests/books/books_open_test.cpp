@@ -28,6 +28,7 @@ enum Condition {
     JOURNAL_LEFT,
     HELD_ELSEWHERE,  // another program has the files open for writing, between changes
     CHANGE_IN_HAND,  // ... and is in the middle of a change
+    UNFINISHED,      // an older program killed while it made a data file
 };
 
 std::string bytes_of(const fs::path& p) {
@@ -97,6 +98,9 @@ struct BooksOpenTable : ::testing::Test {
                 add_register_entry({.id = 3, .date = 20002, .payee = "Cord", .check_cents = 700, .bank = "First"});
                 df_journal_forget();
                 df_close_all(REGISTER);
+                break;
+            case UNFINISHED:
+                fs::resize_file(dir / "CATEGORY.DAT", 60);
                 break;
             case CHANGE_IN_HAND:
                 // A change holds the data directory against readers.
@@ -171,11 +175,17 @@ const Case CASES[] = {
     {CHANGE_IN_HAND, BOOKS_IMPORT, REFUSED, "are open in another copy of Cashwright"},
     {CHANGE_IN_HAND, BOOKS_CHECK, REFUSED, "are open in another copy of Cashwright"},
     {CHANGE_IN_HAND, BOOKS_REBUILD, REFUSED, "are open in another copy of Cashwright"},
+
+    {UNFINISHED, BOOKS_PROGRAM, OPENS_CREATED, ""},
+    {UNFINISHED, BOOKS_READ_ONLY, REFUSED, "CATEGORY.DAT"},
+    {UNFINISHED, BOOKS_IMPORT, REFUSED, "CATEGORY.DAT"},
+    {UNFINISHED, BOOKS_CHECK, OPENS_PROBLEM, "CATEGORY.DAT"},
+    {UNFINISHED, BOOKS_REBUILD, OPENS_CREATED, ""},
 };
 
 const char* MODE_NAMES[] = {"program", "read-only", "import", "check", "rebuild"};
-const char* CONDITION_NAMES[] = {"missing data file", "missing key file", "stale keys",    "damaged header",
-                                 "journal left",      "held elsewhere",   "change in hand"};
+const char* CONDITION_NAMES[] = {"missing data file", "missing key file", "stale keys",     "damaged header",
+                                 "journal left",      "held elsewhere",   "change in hand", "unfinished creation"};
 
 TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
     for (const Case& c : CASES) {
@@ -220,7 +230,7 @@ TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
         if (c.condition == STALE_KEYS && c.outcome == OPENS_REBUILT) {
             EXPECT_EQ(RECORDS(REG_ID_NO_KEY), 2);
         }
-        if (c.condition == MISSING_DATA_FILE && c.outcome == OPENS_CREATED) {
+        if ((c.condition == MISSING_DATA_FILE || c.condition == UNFINISHED) && c.outcome == OPENS_CREATED) {
             EXPECT_TRUE(fs::exists(dir / "CATEGORY.DAT"));
         }
         books_close(false);
