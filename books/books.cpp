@@ -48,7 +48,7 @@ constexpr BooksModeRow BOOKS_MODES[] = {
     {BOOKS_PROGRAM,   true,  MISSING_CREATED, true,  true,  false, true,  false, false, IMPORTS_NOT_OPENED},
     {BOOKS_READ_ONLY, false, MISSING_REFUSED, false, false, true,  true,  false, false, IMPORTS_IF_THERE},
     {BOOKS_IMPORT,    true,  MISSING_REFUSED, true,  true,  false, true,  false, false, IMPORTS_CREATED},
-    {BOOKS_CHECK,     true,  MISSING_REFUSED, false, false, false, true,  true,  false, IMPORTS_NOT_OPENED},
+    {BOOKS_CHECK,     true,  MISSING_REFUSED, false, false, false, true,  true,  false, IMPORTS_IF_THERE},
     {BOOKS_REBUILD,   true,  MISSING_CREATED, true,  false, false, true,  false, true,  IMPORTS_NOT_OPENED},
 };
 // clang-format on

@@ -5,6 +5,7 @@
 #include "books.h"
 #include "errors.h"
 #include "filecheck.h"
+#include "imports.h"
 #include "records.h"
 
 namespace {
@@ -54,6 +55,15 @@ int CHECK_FILES(const char* dir, bool repair) {
         problems += fc_check_file(f, repair);
         KfProblems found;
         if (!df_check_keys(f, &found)) {
+            for (const std::string& line : found) std::printf("%s\n", line.c_str());
+            problems += found.empty() ? 1 : (int)found.size();
+        }
+    }
+    // The record of imported statements is a file of the books too.
+    if (IMPORTS.st) {
+        problems += fc_check_file(IMPORTS, repair);
+        KfProblems found;
+        if (!df_check_keys(IMPORTS, &found)) {
             for (const std::string& line : found) std::printf("%s\n", line.c_str());
             problems += found.empty() ? 1 : (int)found.size();
         }

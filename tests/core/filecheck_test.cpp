@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "books.h"
 #include "datafile.h"
 #include "e2e.h"
 #include "errors.h"
@@ -199,6 +200,26 @@ TEST(CrashRecovery, ShouldCheckBooksKilledInTheMiddleOfAnAddAsTheChangeUndone) {
     std::fill(was.begin() + 75, was.begin() + 83, 0);
     EXPECT_EQ(now, was);
     EXPECT_FALSE(fs::exists(dir.file(DF_JOURNAL_NAME)));
+}
+
+// IMPORTS.DAT is a file of the books: the check reads it as it reads the
+// seven, and a damaged key file of it is no sound book.
+TEST(CrashRecovery, ShouldCheckTheRecordOfImportsToo) {
+    ScratchDir dir;
+    ASSERT_EQ(e2e::run_headless(dir, QUIT_AT_ONCE).exit_code, 0);
+    records_reset();
+    BooksOpened opened;
+    ASSERT_TRUE(books_open(dir.path.string(), BOOKS_IMPORT, &opened)) << opened.why;
+    books_close(true);
+    ASSERT_TRUE(fs::exists(dir.path / "IMPORTS.DAT"));
+    EXPECT_EQ(run_tool(dir, "--check").rc, 0);
+    std::vector<uint8_t> key = bytes_of(dir.file("IMPORTS.K01"));
+    ASSERT_GT(key.size(), 600u);
+    for (size_t i = 512; i < 600; i++) key[i] = 0xEE;  // the root node's entries
+    put_bytes(dir.file("IMPORTS.K01"), key);
+    const Ran check = run_tool(dir, "--check");
+    EXPECT_EQ(check.rc, 1) << check.out;
+    EXPECT_NE(check.out.find("IMPORTS"), std::string::npos) << check.out;
 }
 
 TEST(CrashRecovery, ShouldCheckAndRepairTheDeletedChainFromTheCommandLine) {
