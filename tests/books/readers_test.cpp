@@ -17,6 +17,7 @@
 #include "books.h"
 #include "entry.h"
 #include "fixstr.h"
+#include "imports.h"
 #include "record_builders.h"
 #include "records.h"
 #include "tempdir.h"
@@ -293,7 +294,7 @@ TEST(Readers, AReaderThatStaysOpenReadsEachChangeWholeAndTheLastState) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Readers, AReaderKeepsItsPlaceThroughChangesThatSplitNodesAndRebuildTheKeys) {
+TEST(Readers, AReaderKeepsItsPlaceThroughChangesThatSplitNodesRebuildKeysAndReplaceFiles) {
     const std::filesystem::path dir = make_books();
     {
         BooksOpened w;
@@ -325,7 +326,19 @@ TEST(Readers, AReaderKeepsItsPlaceThroughChangesThatSplitNodesAndRebuildTheKeys)
         DELETE(REGISTER);
         BUILD(REGISTER);
         books_close(true);
-        _exit(err_code() == 0 ? 0 : 4);
+        if (err_code() != 0) _exit(4);
+        // The bank list made a new file under the old name, with a bank
+        // the file the reader has open never held; IMPORTS.DAT made.
+        std::filesystem::rename(dir / "BANKS.DAT", dir / "BANKS.OLD");
+        std::filesystem::copy_file(dir / "BANKS.OLD", dir / "BANKS.DAT");
+        if (!books_open(dir.string() + "/", BOOKS_PROGRAM, &w)) _exit(5);
+        CLEAR(BANKS);
+        fs_set(BAN.NAME, "Second");
+        ADD(BANKS);
+        std::string err;
+        if (err_code() != 0 || !books_open_imports(&err)) _exit(6);
+        books_close(true);
+        _exit(0);
     }
     int st = 0;
     waitpid(child, &st, 0);
@@ -348,6 +361,12 @@ TEST(Readers, AReaderKeepsItsPlaceThroughChangesThatSplitNodesAndRebuildTheKeys)
     for (int id = 11; id <= 600; id++) above += id % 3 != 0;
     EXPECT_EQ(after, 4 + above);
     EXPECT_EQ(RECORDS(REGISTER), 9 + 590);
+    std::vector<std::string> banks;
+    SET(BAN_NAME_KEY);
+    for (NEXT(BANKS); err_code() == ERR_NONE; NEXT(BANKS)) banks.push_back(str_trim(fs_view(BAN.NAME)));
+    err_clear();
+    EXPECT_EQ(banks, (std::vector<std::string>{"First", "Second"})) << "the bank list read from the file replaced";
+    EXPECT_NE(IMPORTS.st, nullptr) << "IMPORTS.DAT made meanwhile is not open";
     books_close(false);
     std::filesystem::remove_all(dir);
 }
