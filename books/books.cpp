@@ -427,6 +427,62 @@ void books_keep_readers_out() {
     g_lock.held = true;
 }
 
+void books_let_writer_in() {
+    if (g_lock.fd < 0 || g_lock.exclusive || !g_lock.held) return;
+    plat_dir_unlock(g_lock.fd);
+    g_lock.held = false;
+}
+
+namespace {
+
+// One open file brought up to date; a file renamed over the one open is
+// opened again by its name. 0 or a code, with the reason in *why.
+int refresh_file(DataFile& f, const char* name, std::string* why) {
+    bool replaced = false;
+    int c = df_refresh(f, &replaced);
+    if (c == 0 && replaced) {
+        CLOSE(f);
+        OPEN(f);
+        c = err_code() == ERR_READ_ONLY ? 0 : err_code();
+    }
+    if (c) {
+        *why = std::string(name) + ": " + err_text();
+        if (f.st) CLOSE(f);
+    }
+    err_clear();
+    return c;
+}
+
+}  // namespace
+
+bool books_read_again(std::string* why) {
+    if (g_lock.fd < 0 || g_lock.exclusive || g_lock.held) return true;
+    int e = plat_dir_lock(g_lock.fd, false, 200);
+    if (e == PLAT_LOCK_HELD) {
+        if (g_progress.waiting) g_progress.waiting(true);
+        while ((e = plat_dir_lock(g_lock.fd, false, 1000)) == PLAT_LOCK_HELD) {
+        }
+        if (g_progress.waiting) g_progress.waiting(false);
+    }
+    if (e) {
+        *why = err_text_of(e);
+        return false;
+    }
+    g_lock.held = true;
+    // A program killed inside a change left its journal and half of the
+    // change; only a program that may write puts the books back.
+    if (df_undo_unfinished_change() != 0) {
+        *why = err_text();
+        err_clear();
+        return false;
+    }
+    for (int i = 0; i < N_DATA_FILES; i++)
+        if (refresh_file(*DATA_FILES[i], DATA_FILE_NAMES[i], why)) return false;
+    if (IMPORTS.st && refresh_file(IMPORTS, "IMPORTS.DAT", why)) return false;
+    // IMPORTS.DAT the program created meanwhile.
+    return open_imports_as(row_of(BOOKS_READ_ONLY), why);
+}
+
 bool books_open_imports(std::string* err) {
     if (IMPORTS.st) return true;
     OPEN(IMPORTS);

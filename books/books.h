@@ -68,6 +68,18 @@ void books_let_readers_in();
 // progress hook when it takes more than a moment).
 void books_keep_readers_out();
 
+// A reader that stays open beside the program (a second copy at the desk)
+// reads only between the program's changes: it lets the program in at each
+// of its own waits for a key, and takes the books back before it reads
+// again. Nothing for books open for writing.
+void books_let_writer_in();
+// Back after a key: waits for the change in hand (said through the progress
+// hook when it takes more than a moment), then brings every open file up to
+// date with what the program wrote meanwhile, each key's place kept. False,
+// with the reason, when the books are no longer whole (a program ended in
+// the middle of a change) or a file cannot be read; the caller closes them.
+bool books_read_again(std::string* why);
+
 // The one message for books another program holds: "the books in DIR are
 // open in another copy of Cashwright", with "(process N)" where the system
 // says who holds them.

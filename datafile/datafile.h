@@ -434,6 +434,15 @@ const std::string& df_clean_refusal();
 // writing. Reads nothing; a missing file is not held.
 bool df_held_elsewhere(const FileDecl& decl);
 
+// A file opened read-only while another program writes it, brought up to
+// date after the other let this one in again: what the run keeps of it
+// (headers, buffered records, views, key nodes) is read again, and the
+// place in each key kept. *replaced when the file at its name is no longer
+// the one open (the caller closes and opens it). 0, or the code of what
+// the file now holds (36, 38, 32 for a change left marked in hand). Nothing
+// for a file opened to be written.
+[[nodiscard]] int df_refresh(DataFile& f, bool* replaced);
+
 // Whether OPEN of this file would pass its header checks without a stop
 // (a short or foreign header, a declaration mismatch, slots beyond the end
 // of the file). Reads only; false with the reason in *problem.

@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "books.h"
+#include "entry.h"
 #include "fixstr.h"
+#include "imports.h"
 #include "record_builders.h"
 #include "records.h"
 #include "tempdir.h"
@@ -195,6 +197,203 @@ TEST(Readers, AWriterOrAReaderKilledAtAnyMomentLeavesBooksTheNextOpenFindsSound)
         EXPECT_TRUE(whole(out)) << out;
         std::filesystem::remove_all(dir);
         std::filesystem::remove(dir.string() + ".ledger");
+    }
+}
+
+// ---- A reader that stays open beside the program ----
+
+// What a reader that stays open reads: the checks' numbers in key order,
+// and whether each has its one line and the count agrees.
+struct ReadState {
+    std::vector<int> ids;
+    bool each_with_its_line = true;
+    int32_t records = 0;
+};
+ReadState read_register() {
+    ReadState r;
+    SET(REG_ID_NO_KEY);
+    for (;;) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        r.ids.push_back((int)dec_to_double(REG.ID_NO));
+        if (entry_lines(REG.ID_NO, fs_view(REG.BANK)).size() != 1) r.each_with_its_line = false;
+    }
+    err_clear();
+    r.records = RECORDS(REGISTER);
+    return r;
+}
+
+bool whole_state(const ReadState& r) {
+    if (!r.each_with_its_line || r.records != (int32_t)r.ids.size()) return false;
+    for (size_t k = 1; k < r.ids.size(); k++)
+        if (r.ids[k] != r.ids[k - 1] + 1) return false;
+    return r.ids.empty() || r.ids.front() == 1 || r.ids.back() == CHECKS;
+}
+
+std::string shown(const ReadState& r) {
+    std::string t = "records " + std::to_string(r.records) + (r.each_with_its_line ? "" : ", a line missing") + ":";
+    for (int id : r.ids) t += " " + std::to_string(id);
+    return t;
+}
+
+// The program forked from a reader: what the reader has open is its own.
+[[noreturn]] void program_beside_reader(const std::string& dir) {
+    books_close(false);
+    program(dir);
+}
+
+void add_check(int id) {
+    DfGroup group;
+    CLEAR(REGISTER);
+    REG.ID_NO = dec_make(id, 0);
+    REG.DATE = 20000 + id;
+    fs_set(REG.PAYEE, "Acme");
+    fs_set(REG.BANK, str_center("First", 20));
+    REG.CHE_AMOUNT = dec_make(100 * (int64_t)id, 2);
+    ADD(REGISTER);
+    add_allocation_line({.id = id,
+                         .date = 20000 + id,
+                         .cents = 100 * (int64_t)id,
+                         .acct = 210,
+                         .dept = "OUTFLOW",
+                         .payee = "Acme",
+                         .bank = str_center("First", 20)});
+}
+
+TEST(Readers, AReaderThatStaysOpenReadsEachChangeWholeAndTheLastState) {
+    const std::filesystem::path dir = make_books();
+    BooksOpened opened;
+    ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_READ_ONLY, &opened)) << opened.why;
+    books_let_writer_in();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) program_beside_reader(dir.string() + "/");
+
+    std::set<size_t> seen;
+    bool ended = false;
+    for (int i = 0; i < 100000 && !ended; i++) {
+        int st = 0;
+        if (waitpid(child, &st, WNOHANG) == child) {
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+            ended = true;
+        }
+        std::string why;
+        ASSERT_TRUE(books_read_again(&why)) << why;
+        const ReadState r = read_register();
+        books_let_writer_in();
+        ASSERT_TRUE(whole_state(r)) << shown(r);
+        seen.insert(r.ids.size());
+        if (ended) {
+            EXPECT_TRUE(r.ids.empty()) << "the last state unread: " << shown(r);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GT(seen.size(), 3u) << "the reader met too few of the program's states";
+    books_close(false);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Readers, AReaderKeepsItsPlaceThroughChangesThatSplitNodesRebuildKeysAndReplaceFiles) {
+    const std::filesystem::path dir = make_books();
+    {
+        BooksOpened w;
+        ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_PROGRAM, &w)) << w.why;
+        for (int id = 1; id <= 10; id++) add_check(id);
+        books_close(true);
+    }
+    BooksOpened opened;
+    ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_READ_ONLY, &opened)) << opened.why;
+    SET(REG_ID_NO_KEY);
+    for (int i = 0; i < 5; i++) NEXT(REGISTER);
+    ASSERT_EQ(dec_to_double(REG.ID_NO), 5);
+    ASSERT_EQ(RECORDS(REGISTER), 10);
+    books_let_writer_in();
+
+    // Checks numbered below and above the reader's place, in numbers that
+    // split the key's nodes; the check after its place deleted; every key
+    // of the register made again and renamed over the one the reader has.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        books_close(false);
+        BooksOpened w;
+        if (!books_open(dir.string() + "/", BOOKS_PROGRAM, &w)) _exit(2);
+        for (int id = 11; id <= 600; id++) add_check(id % 3 == 0 ? -id : id);
+        REG.ID_NO = dec_make(6, 0);
+        GET(REGISTER, REG_ID_NO_KEY);
+        if (err_code() != 0) _exit(3);
+        DELETE(REGISTER);
+        BUILD(REGISTER);
+        books_close(true);
+        if (err_code() != 0) _exit(4);
+        // The bank list made a new file under the old name, with a bank
+        // the file the reader has open never held; IMPORTS.DAT made.
+        std::filesystem::rename(dir / "BANKS.DAT", dir / "BANKS.OLD");
+        std::filesystem::copy_file(dir / "BANKS.OLD", dir / "BANKS.DAT");
+        if (!books_open(dir.string() + "/", BOOKS_PROGRAM, &w)) _exit(5);
+        CLEAR(BANKS);
+        fs_set(BAN.NAME, "Second");
+        ADD(BANKS);
+        std::string err;
+        if (err_code() != 0 || !books_open_imports(&err)) _exit(6);
+        books_close(true);
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+
+    std::string why;
+    ASSERT_TRUE(books_read_again(&why)) << why;
+    NEXT(REGISTER);
+    ASSERT_EQ(err_code(), ERR_NONE) << err_text();
+    EXPECT_EQ(dec_to_double(REG.ID_NO), 7) << "the reader's place was lost";
+    int after = 1;
+    for (;;) {
+        NEXT(REGISTER);
+        if (err_code() != ERR_NONE) break;
+        after++;
+    }
+    err_clear();
+    // 7..10 and every check numbered above 10 that is not negative.
+    int above = 0;
+    for (int id = 11; id <= 600; id++) above += id % 3 != 0;
+    EXPECT_EQ(after, 4 + above);
+    EXPECT_EQ(RECORDS(REGISTER), 9 + 590);
+    std::vector<std::string> banks;
+    SET(BAN_NAME_KEY);
+    for (NEXT(BANKS); err_code() == ERR_NONE; NEXT(BANKS)) banks.push_back(str_trim(fs_view(BAN.NAME)));
+    err_clear();
+    EXPECT_EQ(banks, (std::vector<std::string>{"First", "Second"})) << "the bank list read from the file replaced";
+    EXPECT_NE(IMPORTS.st, nullptr) << "IMPORTS.DAT made meanwhile is not open";
+    books_close(false);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Readers, AReaderThatStaysOpenReadsNoChangeAKilledProgramCutShort) {
+    std::mt19937 rng(20280229);
+    for (int round = 0; round < 8; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::filesystem::path dir = make_books();
+        BooksOpened opened;
+        ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_READ_ONLY, &opened)) << opened.why;
+        books_let_writer_in();
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) program_beside_reader(dir.string() + "/");
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 150000));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        std::string why;
+        if (books_read_again(&why)) {
+            const ReadState r = read_register();
+            EXPECT_TRUE(whole_state(r)) << shown(r);
+        } else {
+            EXPECT_NE(why.find("a change to the books was cut short"), std::string::npos) << why;
+        }
+        books_close(false);
+        std::filesystem::remove_all(dir);
     }
 }
 
