@@ -92,20 +92,26 @@ std::vector<ExTransaction> ex_transactions(const Books& books, const std::string
     });
     std::vector<ExTransaction> out;
     std::set<std::string> banks;  // as stored
+    // The opening balances and the entries without a date (which the
+    // register lists before every dated one) go on the first entry's date.
     int32_t first_date = 0;
+    for (size_t i : order) {
+        const RegRecord& reg = books.entries[i].reg;
+        if (reg.DATE <= 0 || (!want.empty() && std::string(fs_view(reg.BANK)) != want)) continue;
+        if (dec_is_zero(reg.CHE_AMOUNT) && dec_is_zero(reg.DEP_AMOUNT)) continue;
+        first_date = reg.DATE;
+        break;
+    }
+    if (!first_date) first_date = today;
     for (size_t i : order) {
         const RegRecord& reg = books.entries[i].reg;
         const std::string stored(fs_view(reg.BANK));
         if (!want.empty() && stored != want) continue;
         banks.insert(stored);
         if (dec_is_zero(reg.CHE_AMOUNT) && dec_is_zero(reg.DEP_AMOUNT)) continue;
-        if (reg.DATE <= 0) {
-            left_out->undated++;
-            continue;
-        }
-        if (!first_date) first_date = reg.DATE;
+        if (reg.DATE <= 0) left_out->undated++;
         ExTransaction t;
-        t.date = reg.DATE;
+        t.date = reg.DATE > 0 ? reg.DATE : first_date;
         t.cleared = reg.MARK != 0;
         t.code = dec_to_text(reg.ID_NO);
         t.payee = utf8(fs_view(reg.PAYEE));
@@ -128,7 +134,6 @@ std::vector<ExTransaction> ex_transactions(const Books& books, const std::string
     } else {
         banks.insert(want);
     }
-    if (!first_date) first_date = today;
     std::vector<ExTransaction> opening;
     for (const std::string& b : banks) {
         char name[20];

@@ -38,12 +38,13 @@ struct ExTransaction {
 struct Books;
 // What the transactions leave out, to be said.
 struct ExLeftOut {
-    int undated = 0;  // entries without a date: left out
+    int undated = 0;  // entries without a date: on the opening date
     int shared = 0;   // entries sharing their number and bank: their lines left out
 };
 // The transactions of the books: the entries of `bank` (every bank when
 // empty) and their opening balances, dated the first entry's date (today
-// when there is none). Entries without a date are left out; an entry whose
+// when there is none). Entries without a date go on that date too, so that
+// every bank's balance is the program's; an entry whose
 // number and bank another entry shares has its lines left out (which line
 // is whose is not guessed): its amount goes to its own account or to
 // Unallocated.

@@ -141,8 +141,8 @@ int ex_export_main(int argc, char** argv) {
     ExLeftOut left_out;
     const std::string journal = ex_write(o.syntax, ex_transactions(books, bank, date_today(), &left_out));
     if (left_out.undated)
-        std::fprintf(stderr, "cashwright export: %d entr%s without a date left out\n", left_out.undated,
-                     left_out.undated == 1 ? "y" : "ies");
+        std::fprintf(stderr, "cashwright export: %d entr%s without a date put on the date of the opening balances\n",
+                     left_out.undated, left_out.undated == 1 ? "y" : "ies");
     if (left_out.shared)
         std::fprintf(stderr,
                      "cashwright export: %d entr%s sharing an I.D. number and bank with another: their allocation "

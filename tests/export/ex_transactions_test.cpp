@@ -81,4 +81,25 @@ TEST(ExportLines, AnEntryPostsToTheLinesOfItsNumberAndBankAndNoneIsGuessed) {
     }
 }
 
+// An entry without a date is exported on the opening balances' date (the
+// first dated entry's), so that the bank's balance is the program's.
+TEST(ExportLines, AnEntryWithoutADateGoesOnTheOpeningDate) {
+    Books b;
+    b.entries = {check(3, "First", 700), check(4, "First", 200)};
+    b.entries[0].reg.DATE = 0;
+    b.lines = {line(3, "First", 210, 700), line(4, "First", 220, 200)};
+    ExLeftOut left;
+    const std::vector<ExTransaction> t = ex_transactions(b, "", 30000, &left);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(left.undated, 1);
+    EXPECT_EQ(t[0].date, 20004) << "the first dated entry's date";
+    EXPECT_EQ(expense_side(t[0]), "210");
+    EXPECT_EQ(t[1].date, 20004);
+    Dec bank = dec_make(0, 2);
+    for (const ExTransaction& x : t)
+        for (const ExPosting& p : x.postings)
+            if (p.account.kind == EX_BANK) bank = dec_add(bank, p.amount);
+    EXPECT_EQ(dec_to_text(bank), "-9.00");
+}
+
 }  // namespace
