@@ -18,7 +18,9 @@ struct Reader {
     void put(char c) {
         if (col >= (size_t)PRINTED_LINE_MAX) return;
         if (col >= line.size()) line.resize(col + 1, ' ');
-        line[col++] = c;
+        // A blank struck over a character leaves it, as on paper.
+        if (c != ' ') line[col] = c;
+        col++;
     }
     void end_line() {
         trim_right(line);

@@ -2,9 +2,9 @@
 //
 // A job is code page 437 text. A line ends at LF; a CR moves the print
 // position back to the line's start, so later characters overprint earlier
-// ones; a form feed ends the page; Ctrl-Z ends the job. A line keeps at most
-// 255 characters (what the report file's line transfer keeps). Other control
-// bytes are printer commands (DC2 after "((Cancelled))") and print nothing.
+// ones (a blank struck over a character leaves it); a form feed ends the page; Ctrl-Z ends the job. A line keeps at
+// most 255 characters (what the report file's line transfer keeps). Other control bytes are printer commands (DC2 after
+// "((Cancelled))") and print nothing.
 #pragma once
 
 #include <cstdint>
