@@ -68,6 +68,11 @@ void deliver() {
         }
         rc = print_job_end(g.job);
     }
+    // A command that stalled was ended: nothing is left to try again.
+    if (rc == PRINT_NOT_READY) {
+        rpt_print_failed("PRINTER NOT READY", "Not printed: " + g.job.why);
+        return;
+    }
     if (rc != 0) {
         rpt_print_failed(g.job.why);
         return;

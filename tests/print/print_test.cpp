@@ -156,6 +156,34 @@ TEST_F(PrintJobs, CommandExitStatusDecides) {
     EXPECT_NE(rc, 0);
 }
 
+// A command that stops reading, or reads and never ends, holds the screen
+// no longer than any printer: it is ended and the job is not printed; one
+// that ends without reading the whole job did not print it either.
+TEST_F(PrintJobs, CommandThatNeverReadsOrEndsIsEndedInTime) {
+    const std::string marker = (dir / "still-running").string();
+    const struct {
+        const char* what;
+        std::string command;
+        int rc;
+        const char* says;
+    } cases[] = {
+        {"never reads", "sleep 30; touch '" + marker + "'", PRINT_NOT_READY, "took nothing"},
+        {"reads and never ends", "cat >/dev/null; sleep 30; touch '" + marker + "'", PRINT_NOT_READY, "did not end"},
+        {"ends without reading all", "head -c 3 >/dev/null", PRINT_FAILED, "did not read the whole job"},
+    };
+    for (const auto& c : cases) {
+        PrintJob job;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(print_one("|" + c.command, "page one\n\r\x0c", &job), c.rc) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << c.what;
+        EXPECT_NE(job.why.find(c.says), std::string::npos) << c.what << ": " << job.why;
+        EXPECT_EQ(job.result.find("Printed"), std::string::npos) << c.what << ": " << job.result;
+    }
+    // The whole command was ended, not only its shell.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST_F(PrintJobs, PdfDirectoryGetsANewFileEveryJob) {
     std::string d = "pdf:" + dir.string();
     PrintJob a, b;
