@@ -117,7 +117,9 @@ PrintDest rpt_printer_dest() {
     std::string why;
     const std::string& option = plat_printer_path();
     if (!option.empty()) {
-        if (!print_dest_parse(option, &d, &why)) d = PrintDest{PD_FILE, option};
+        // The command line refuses what does not read as a destination, so
+        // nothing unread is ever taken for a file name.
+        if (!print_dest_parse(option, &d, &why)) d = PrintDest{};
         return d;
     }
     if (print_config().dest_given) return print_config().dest;
