@@ -180,6 +180,8 @@ bool rpt_printer_attach() {
             note_open(g.job.fd, print_dest_text(dest));
             return true;
         }
+        // The question names only the kind of error; why is said below it.
+        rpt_print_note(g.job.why);
         CritError e;
         e.is_disk = false;
         e.kind = CRIT_NOT_READY;

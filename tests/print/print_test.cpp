@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,38 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     ASSERT_TRUE(cups.run("cupsreject Office"));
     EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
     EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+// A scheduler that takes the connection and never answers (stopped):
+// every call gives up within the waiting time and says so; a scheduler
+// that is not there and a queue that is not there are told apart.
+TEST_F(CupsJobs, SchedulerThatDoesNotAnswerIsNotReadyInTime) {
+    print_config().wait_ms = 1000;
+    std::string why;
+    EXPECT_EQ(print_dest_status(dest_of("cups:Nowhere"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "no CUPS printer Nowhere");
+
+    PrintJob sent;
+    ASSERT_EQ(print_job_begin(&sent, dest_of("cups:Office"), "register", "Register"), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(sent, "late\n", 5, &taken), 0);
+    ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "CUPS scheduler not answering");
+    PrintJob job;
+    EXPECT_EQ(print_one("cups:Office", "x\n", &job), PRINT_NOT_READY);
+    EXPECT_EQ(job.why, "CUPS scheduler not answering");
+    EXPECT_NE(print_job_end(sent), 0);
+    EXPECT_EQ(sent.result, "") << "neither printed nor sent";
+    EXPECT_EQ(print_cups_queues().count, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4 * 1600));
+    print_job_cancel(sent);
+    kill(cups.pid, SIGCONT);
+
+    setenv("CUPS_SERVER", (dir / "no-such.sock").c_str(), 1);
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "no CUPS scheduler is running");
 }
 
 }  // namespace
