@@ -29,8 +29,9 @@ void sink_discard(void*, std::string_view) {}
 void sink_reset(void* ctx) { static_cast<RunSink*>(ctx)->bytes.clear(); }
 
 // The book balance as the register browse shows it: the stored beginning
-// balance plus every deposit less every check of the bank, of all dates.
-Dec book_balance() {
+// balance plus every deposit less every check of the bank, of all dates;
+// whole (18 digits) or cut to the worksheet's field.
+Dec book_balance(int digits = 9) {
     double sum = dec_to_double(lst_beginning_balance(BANK_NAME));
     SET(REG_DATE_KEY);
     for (;;) {
@@ -40,7 +41,22 @@ Dec book_balance() {
         sum += dec_to_double(REG.DEP_AMOUNT) - dec_to_double(REG.CHE_AMOUNT);
     }
     err_clear();
-    return dec_store_double(sum, 9, 2);
+    return dec_store_double(sum, digits, 2);
+}
+
+// The reconciliation's figures whole: the worksheet's fields keep nine
+// digits (and print asterisks past them); CSV and HTML state the truth.
+std::vector<RcExact> exact_statement() {
+    const RcnTotals sums = rcn_open_sums();
+    const Dec books = book_balance(18);
+    Dec bank = dec_sub(dec_add(BANK_BALANCE, sums.transit), sums.outstanding);
+    bank = dec_add(dec_add(bank, BANK_ADJ_AMOUNT1), BANK_ADJ_AMOUNT2);
+    const Dec book = dec_add(dec_add(books, BOOK_ADJ_AMOUNT1), BOOK_ADJ_AMOUNT2);
+    return {{&TRANSIT_TOTAL, nullptr, sums.transit},
+            {&OUTSTANDING_TOTAL, nullptr, sums.outstanding},
+            {&ENDING_BALANCE, nullptr, books},
+            {nullptr, "ADJUSTED BANK BALANCE", bank},
+            {nullptr, "ADJUSTED BOOK BALANCE", book}};
 }
 
 // What the reconciliation worksheet would hold for this statement with no
@@ -159,6 +175,7 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     RunSink sink;
     sink.collector.shape = &shape;
     sink.collector.format = req.format;
+    if (shape.header_rows) sink.collector.exact = exact_statement();
     run_caught(d, req.format, u, &sink);
     return render(d, req.format, req.paper, shape, sink, out, why);
 }
@@ -173,6 +190,7 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     RunSink sink;
     sink.collector.shape = &shape;
     sink.collector.format = format;
+    if (shape.header_rows) sink.collector.exact = exact_statement();
     run_caught(d, format, u, &sink);
     return render(d, format, "", shape, sink, out, why);
 }

@@ -70,6 +70,15 @@ struct RcTable {
     std::string csv_rows;
 };
 
+// A figure whose true value the document states instead of the one its
+// fixed-size field holds (a total past the field's digits): the field
+// bound to `var`, or the free field of the row captioned `caption`.
+struct RcExact {
+    const void* var = nullptr;
+    const char* caption = nullptr;
+    Dec value{};
+};
+
 // Collects the table while a report runs (an RptObserver's block).
 struct RcCollector {
     const RcShape* shape = nullptr;
@@ -78,6 +87,7 @@ struct RcCollector {
     std::vector<RcCell> sticky;  // section and group values carried to rows
     std::vector<RcCell> row;     // the row being made, its room kept
     RptValue value;              // the same for one field's value
+    std::vector<RcExact> exact;  // true figures beside the fields'
     bool seen_header = false;
 };
 void rc_collect(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind kind);
