@@ -85,6 +85,8 @@ RcHeading heading_of(const RcReportDef& d) {
         h.from = PERIOD_START;
         h.to = PERIOD_END;
     }
+    if (d.kind & RC_STATEMENT) h.as_of = AS_OF_DATE;
+    if (d.subtitle) h.subtitle = d.subtitle;
     return h;
 }
 
@@ -113,7 +115,7 @@ bool render(const RcReportDef& d, RcFormat format, const std::string& paper, con
             *out = std::move(sink.bytes);
             return true;
         case RC_CSV:
-            *out = rc_render_csv(shape, sink.collector.table);
+            *out = rc_render_csv(shape, sink.collector.table, heading_of(d));
             return true;
         case RC_HTML:
             *out = rc_render_html(shape, sink.collector.table, heading_of(d));

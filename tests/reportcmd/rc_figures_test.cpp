@@ -33,7 +33,6 @@ TEST_F(ReportFigures, ShouldStateTheReconciliationsFiguresPastTenMillion) {
     const CmdResult csv = report(args + " --format csv");
     ASSERT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::vector<std::string>> want = {
-        {"item", "amount"},
         {"Balance per bank statement", "9000000.00"},
         {"Add - Deposits in transit (List)", "10237067.89"},
         {"Less - Outstanding checks (List)", "125.50"},
@@ -53,9 +52,10 @@ TEST_F(ReportFigures, ShouldStateTheReconciliationsFiguresPastTenMillion) {
     const CmdResult html = report(args + " --format html");
     ASSERT_EQ(html.status, 0) << html.err;
     const auto items = html_items(html.out);
-    ASSERT_EQ(items.size(), want.size() - 1) << html.out;
+    ASSERT_EQ(items.size(), want.size()) << html.out;
     EXPECT_EQ(items[5], (std::vector<std::string>{"ADJUSTED BANK BALANCE", "19,236,942.39"}));
     EXPECT_EQ(items[6], (std::vector<std::string>{"Balance per books", "10,237,892.39"}));
+    EXPECT_EQ(items[9], (std::vector<std::string>{"ADJUSTED BOOK BALANCE", "10,237,892.39"}));
     EXPECT_EQ(items[1], (std::vector<std::string>{"Add - Deposits in transit (List)", "10,237,067.89"}));
 }
 
@@ -94,6 +94,53 @@ TEST_F(ReportFigures, ShouldKeepTheSignOfACashFlowShareBelowZero) {
                 if (r[i] == "-14,974.50") with_amount.push_back({r[i], r[i + 1]});
     ASSERT_FALSE(with_amount.empty()) << report("cashflow --format html").out;
     for (const auto& r : with_amount) EXPECT_EQ(r[1], "-1.21") << "the account's row and its section's sub-total";
+}
+
+// Each document says what it is, for which bank and as of which date.
+TEST_F(ReportFigures, ShouldNameWhatEachDocumentIs) {
+    close_books();
+    const std::string as_of = " --statement-date 2026-01-31";
+    const struct {
+        std::string args;
+        std::vector<std::string> blocks;  // headings and paragraphs, in order, that must be there
+    } cases[] = {
+        {"outstanding" + as_of,
+         {"BANK RECONCILIATION", "Outstanding Check List", "Bank account: First Federal", "As of 2026-01-31"}},
+        {"in-transit" + as_of,
+         {"BANK RECONCILIATION", "LIST OF DEPOSITS IN TRANSIT", "Bank account: First Federal", "As of 2026-01-31"}},
+        {"reconcile" + as_of, {"BANK RECONCILIATION", "Bank account: First Federal", "As of 2026-01-31"}},
+        {"cashflow-all", {"CASH FLOW STATEMENT", "CONSOLIDATED"}},
+        {"cashflow", {"CASH FLOW STATEMENT", "Bank account: First Federal"}},
+    };
+    for (const auto& c : cases) {
+        const CmdResult r = report(c.args + " --format html");
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        const HtmlRead h = html_read(r.out);
+        ASSERT_TRUE(h.ok) << c.args;
+        size_t at = 0;
+        for (const std::string& want : c.blocks) {
+            size_t i = at;
+            while (i < h.blocks.size() && h.blocks[i] != want) i++;
+            EXPECT_LT(i, h.blocks.size()) << c.args << ": no \"" << want << "\" after block " << at;
+            at = i < h.blocks.size() ? i + 1 : at;
+        }
+    }
+    const auto rows = parse_csv(report("reconcile" + as_of + " --format csv").out);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"Statement date", "2026-01-31"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Bank account", "First Federal"}));
+
+    // The excess: its amount and its share, each in a cell.
+    const HtmlRead h = html_read(report("cashflow --format html").out);
+    bool found = false;
+    for (const HtmlTable& t : h.tables)
+        for (const auto& row : t.rows)
+            if (!row.empty() && row[0].find("EXCESS") != std::string::npos) {
+                found = true;
+                EXPECT_EQ(row.size(), 3u);
+                EXPECT_EQ(row.back(), "99.99") << "the share alone in its cell";
+            }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
