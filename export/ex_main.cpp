@@ -70,8 +70,11 @@ bool parse(int argc, char** argv, ExOptions* o, std::string* why) {
             o->data_dir = v;
         } else if (a == "--bank") {
             if (!value()) return false;
-            o->bank = v;
-            if (v.size() > 20) {
+            if (!rc_cp437_of_typed(v, &o->bank)) {
+                *why = "--bank: '" + v + "' holds a character the books cannot spell";
+                return false;
+            }
+            if (o->bank.size() > 20) {
                 *why = "--bank: a bank account's name has at most 20 characters";
                 return false;
             }
@@ -126,8 +129,11 @@ int ex_export_main(int argc, char** argv) {
     }
     std::string bank;
     if (!o.bank.empty()) {
-        bank = rc_bank_of_books(o.bank, &why);
-        if (!why.empty()) std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+        if (!rc_bank_of_books(o.bank, &bank, &why)) {
+            rc_close_books();
+            std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+            return 1;
+        }
     }
     int undated = 0;
     const std::string journal = ex_write(o.syntax, ex_read_books(bank, &undated));

@@ -179,6 +179,17 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
         if (!why->empty()) return false;
     }
     if (!o->help && !o->report) return fail(why, "which report? (a NAME is missing)");
+    // The books spell their text in code page 437; the command line in UTF-8.
+    const struct {
+        const char* name;
+        std::string* text;
+    } typed[] = {{"--bank", &o->bank}, {"--heading", &o->heading}, {"--period", &o->period}};
+    for (const auto& t : typed) {
+        std::string cp437;
+        if (!rc_cp437_of_typed(*t.text, &cp437))
+            return fail(why, std::string(t.name) + ": '" + *t.text + "' holds a character the books cannot spell");
+        *t.text = cp437;
+    }
     if (o->bank.size() > 20) return fail(why, "--bank: a bank account's name has at most 20 characters");
     if (o->has_heading && o->heading.size() > 35) return fail(why, "--heading: at most 35 characters");
     if (o->has_period && o->period.size() > 35) return fail(why, "--period: at most 35 characters");
@@ -241,8 +252,12 @@ int rc_report_main(int argc, char** argv) {
     req.report = o.report;
     req.format = o.format;
     rc_read_defaults();
-    req.bank = o.has_bank ? rc_bank_of_books(o.bank, &why) : fs_get(CON.BANK);
-    if (!why.empty()) std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+    req.bank = fs_get(CON.BANK);
+    if (o.has_bank && !rc_bank_of_books(o.bank, &req.bank, &why)) {
+        rc_close_books();
+        std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+        return 1;
+    }
     req.heading = o.has_heading ? o.heading : fs_get(CON.NAME);
     const bool statement = o.report->kind & RC_STATEMENT;
     req.period = o.has_period ? o.period : statement ? "" : fs_get(CON.PERIOD);

@@ -13,6 +13,7 @@
 #include "pictures.h"
 #include "rc_int.h"
 #include "reconcile.h"
+#include "terminal.h"
 #include "records.h"
 #include "report_writer.h"
 
@@ -134,10 +135,33 @@ void rc_read_defaults() {
     err_clear();
 }
 
-std::string rc_bank_of_books(const std::string& typed, std::string* note) {
-    note->clear();
-    std::string want = str_trim(typed);
-    std::string folded;
+bool rc_cp437_of_typed(const std::string& utf8, std::string* cp437) {
+    cp437->clear();
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = (unsigned char)utf8[i];
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + (size_t)extra >= utf8.size()) return false;
+        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; k++) {
+            const auto c = (unsigned char)utf8[i + (size_t)k];
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms and surrogates are no text.
+        static const uint32_t LEAST[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < LEAST[extra] || (cp >= 0xD800 && cp < 0xE000)) return false;
+        const int ch = plat_unicode_to_cp437(cp);
+        if (ch < 0) return false;
+        *cp437 += (char)ch;
+        i += (size_t)extra + 1;
+    }
+    return true;
+}
+
+bool rc_bank_of_books(const std::string& typed, std::string* bank, std::string* why) {
+    why->clear();
+    const std::string want = str_trim(typed);
+    std::string folded, names;
     int folded_count = 0;
     SET(BAN_NAME_KEY);
     for (;;) {
@@ -146,17 +170,23 @@ std::string rc_bank_of_books(const std::string& typed, std::string* note) {
         const std::string name = str_trim(fs_view(BAN.NAME));
         if (name == want) {
             err_clear();
-            return want;
+            *bank = want;
+            return true;
         }
         if (str_upper(name) == str_upper(want) && name != folded) {
             folded = name;
             folded_count++;
         }
+        names += (names.empty() ? "" : ", ") + rc_utf8(name);
     }
     err_clear();
-    if (folded_count == 1) return folded;
-    *note = "the books have no bank account named '" + want + "'; the report is empty";
-    return want;
+    if (folded_count == 1) {
+        *bank = folded;
+        return true;
+    }
+    *why = "the books have no bank account named '" + rc_utf8(want) +
+           "'; they hold: " + (names.empty() ? "no bank account" : names);
+    return false;
 }
 
 bool rc_build(const RcRequest& req, std::string* out, std::string* why) {

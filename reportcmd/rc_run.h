@@ -20,10 +20,14 @@ struct RcRequest {
 
 // Record 1 of the defaults into CON (blank when the books have none).
 void rc_read_defaults();
-// The bank account as the books spell it: `typed` itself, or the one bank
-// whose name differs from it only in letter case. *note says so when the
-// books have no such bank (the report is then empty, as in the menus).
-std::string rc_bank_of_books(const std::string& typed, std::string* note);
+// Text typed on the command line (UTF-8) as the books spell text (code
+// page 437). False when it is not UTF-8 or holds a control character or a
+// character the code page lacks.
+bool rc_cp437_of_typed(const std::string& utf8, std::string* cp437);
+// The bank account as the books spell it: `typed` (code page 437) itself,
+// or the one bank whose name differs from it only in letter case. False
+// with *why, naming the banks the books hold, when they hold no such bank.
+bool rc_bank_of_books(const std::string& typed, std::string* bank, std::string* why);
 // Runs the report's procedure with the books open and fills *out with the
 // document. False with *why when it cannot be made.
 bool rc_build(const RcRequest& req, std::string* out, std::string* why);
