@@ -3,6 +3,7 @@
 // afresh, so Retry sees a queue that was started meanwhile. No answer is
 // awaited longer than any printer is.
 #include <cups/cups.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cstring>
@@ -171,10 +172,45 @@ int follow(CupsLink& l, const std::string& queue, int id, PrintJob& job) {
     }
 }
 
+// Whether the queue lists Letter among its media (a queue that lists none
+// is taken at its word that it prints what it is given).
+bool prints_letter(CupsLink& l, const std::string& queue) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "media-supported");
+    ipp_t* resp = cupsDoRequest(on(l), req, "/");
+    ipp_attribute_t* media = resp ? ippFindAttribute(resp, "media-supported", IPP_TAG_ZERO) : nullptr;
+    bool letter = media == nullptr;
+    for (int i = 0; media && i < ippGetCount(media); i++) {
+        const char* m = ippGetString(media, i, nullptr);
+        letter = letter || (m && (strcasecmp(m, "na_letter_8.5x11in") == 0 || strcasecmp(m, "letter") == 0));
+    }
+    ippDelete(resp);
+    return letter;
+}
+
 int send(CupsLink& l, PrintJob& job, const std::string& document, bool is_pdf) {
     std::string queue;
     if (int rc = queue_state(l, job.dest.target, &job.why, &queue); rc != 0) return rc;
-    int id = cupsCreateJob(on(l), queue.c_str(), job.title.c_str(), 0, nullptr);
+    // Checks laid out on check stock (the job's own PDF) print at their size
+    // on Letter: a queue's default paper and fitting would move every field.
+    const bool on_stock = is_pdf && !job.pdf.empty();
+    if (on_stock && !prints_letter(l, queue)) {
+        job.why = l.timed_out ? std::string(NOT_ANSWERING) : queue + " cannot print on Letter paper";
+        return PRINT_NOT_READY;
+    }
+    cups_option_t* options = nullptr;
+    int n_options = 0;
+    if (on_stock) {
+        n_options = cupsAddOption("media", "Letter", n_options, &options);
+        n_options = cupsAddOption("print-scaling", "none", n_options, &options);
+        n_options = cupsAddOption("fit-to-page", "false", n_options, &options);
+    }
+    int id = cupsCreateJob(on(l), queue.c_str(), job.title.c_str(), n_options, options);
+    cupsFreeOptions(n_options, options);
     if (id == 0) {
         job.why = shown_name(job.dest.target) + ": " + last_error(l);
         return l.timed_out ? PRINT_NOT_READY : PRINT_FAILED;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "check_layout.h"
 #include "cups_server.h"
 #include "files.h"
 #include "pdf_read.h"
@@ -314,6 +315,54 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     ASSERT_TRUE(cups.run("cupsreject Office"));
     EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
     EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+// The job template attributes the server holds for a job.
+std::string job_attribute(int id, const char* name) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[256];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", id);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+    ipp_attribute_t* a = resp ? ippFindAttribute(resp, name, IPP_TAG_ZERO) : nullptr;
+    char value[256] = "";
+    if (a) ippAttributeString(a, value, sizeof value);
+    ippDelete(resp);
+    return value;
+}
+
+// Checks on stock print at their size on Letter whatever the queue's
+// default paper; a text job keeps the queue's own settings.
+TEST_F(CupsJobs, CheckJobsAskForLetterAtTheirSize) {
+    PrintJob job;
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "checks", "Checks"), 0);
+    std::string pdf;
+    ASSERT_EQ(PDF_RENDER_CHECKS({CheckPrint{}}, STOCK_TOP, {}, &pdf), 0);
+    print_job_set_pdf(job, pdf);
+    ASSERT_EQ(print_job_end(job), 0) << job.why;
+    EXPECT_EQ(job_attribute(1, "media"), "Letter");
+    EXPECT_EQ(job_attribute(1, "print-scaling"), "none");
+    EXPECT_EQ(job_attribute(1, "fit-to-page"), "false");
+    ASSERT_EQ(print_one("cups:Office", "text\n", &job), 0) << job.why;
+    EXPECT_EQ(job_attribute(2, "print-scaling"), "");
+
+    // A queue of A4 only is told before anything is sent.
+    const std::string ppd = (cups.dir / "a4.ppd").string();
+    ASSERT_EQ(
+        std::system(("sed -e 's/^\\*Default\\(Page[A-Za-z]*\\|ImageableArea\\|PaperDimension\\): .*/*Default\\1: A4/' "
+                     "-e '/^\\*\\(PageSize\\|PageRegion\\|ImageableArea\\|PaperDimension\\) Letter/d' "
+                     "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd > '" +
+                     ppd + "'")
+                        .c_str()),
+        0);
+    ASSERT_TRUE(
+        cups.run("lpadmin -p A4only -E -v file://" + (cups.dir / "out" / "A4only").string() + " -P '" + ppd + "'"));
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:A4only"), "checks", "Checks"), 0);
+    print_job_set_pdf(job, pdf);
+    EXPECT_EQ(print_job_end(job), PRINT_NOT_READY);
+    EXPECT_EQ(job.why, "A4only cannot print on Letter paper");
+    print_job_cancel(job);
+    EXPECT_EQ(job_attribute(3, "job-state"), "") << "no job made";
 }
 
 // A scheduler that takes the connection and never answers (stopped):
