@@ -208,6 +208,16 @@ void THOSE_CHECKS() {
     scr_close(RANGE_SCREEN);
 }
 
+// Whether the range holds a check to print; the REGISTER buffer is left
+// cleared.
+static bool any_check_in_range() {
+    CheckForm f = make_check_form();
+    SET(REG_ID_NO_KEY);
+    const bool found = find_next_check(f);
+    CLEAR(REGISTER);
+    return found;
+}
+
 void PRT_MYCHECKS() {
     PRINT_MESS();
     GET(CONTROL, 1);
@@ -216,6 +226,11 @@ void PRT_MYCHECKS() {
     THOSE_CHECKS();
 
     CLEAR(REGISTER);
+    // Said alike for every printer and stock, before anything reaches one.
+    if (!any_check_in_range()) {
+        rpt_print_failed("No checks in range");
+        return;
+    }
     rpt_job_begin("checks", "Checks");
     print_checks();
     rpt_job_end();

@@ -137,6 +137,20 @@ TEST_F(LaserChecks, AStubAlwaysAddsUpToItsCheck) {
     EXPECT_EQ(sum, total) << "the stub's rows add up to the check";
 }
 
+// A range without checks: the same answer on every stock, nothing sent.
+TEST_F(LaserChecks, AnEmptyRangeIsSaidAndPrintsNothing) {
+    add_entry({20, date_from_ymd(2026, 4, 9), "Later", 100});
+    for (CheckStock stock : {STOCK_CONTINUOUS, STOCK_TOP, STOCK_THREE}) {
+        print_set_check_stock(stock);
+        plat_printer_set_path(stock == STOCK_CONTINUOUS ? (dir / "PRINTER.TXT").string()
+                                                        : "pdf:" + (dir / "pdf").string());
+        run(PRT_MYCHECKS, RUN_1_TO_9);
+        EXPECT_TRUE(on_screen("No checks in range")) << check_stock_name(stock) << "\n" << screen_text();
+        EXPECT_TRUE(pdfs().empty()) << check_stock_name(stock);
+        EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.TXT")) << check_stock_name(stock);
+    }
+}
+
 TEST_F(LaserChecks, AStoppedRunPrintsNothing) {
     add_entry({1, date_from_ymd(2026, 4, 9), "One", 100});
     add_entry({2, date_from_ymd(2026, 4, 9), "Two", 200});
