@@ -1,5 +1,6 @@
 #include "check_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -200,7 +201,12 @@ int PDF_RENDER_ALIGNMENT(CheckStock stock, CheckOffsets off, std::string* pdf) {
         const double x = b.x + off.x, y = b.y + off.y;
         const double h = (b.lines - 1) * l->line_pitch + asc + desc;
         pdf_doc_rect(doc, x, y, b.chars * adv, h, 0.5);
-        put(doc, x, y, check_field_label(b.field));
+        // A label longer than its box is set smaller, so it stays inside.
+        const std::string label = check_field_label(b.field);
+        const double size = std::min(l->font_size, l->font_size * b.chars / (double)label.size());
+        pdf_doc_font_size(doc, size);
+        put(doc, x, y, label);
+        pdf_doc_font_size(doc, l->font_size);
     }
     char text[120];
     std::snprintf(text, sizeof text, "ALIGNMENT %s  OFFSETS x %+.2f pt right  y %+.2f pt down", l->name, off.x, off.y);

@@ -143,6 +143,28 @@ TEST_F(Checks, NothingPrintsInTheClearBandOfAnyCheck) {
     }
 }
 
+// Each label of the alignment page stands inside its field's box, however
+// narrow the box (a box is as wide as its characters in the printer's font,
+// whose advance is 0.602 of its size).
+TEST_F(Checks, TheAlignmentLabelsStayInsideTheirBoxes) {
+    for (CheckStock stock : {STOCK_TOP, STOCK_THREE}) {
+        const CheckLayout* l = check_layout(stock);
+        std::string pdf;
+        ASSERT_EQ(PDF_RENDER_ALIGNMENT(stock, {}, &pdf), 0);
+        const PdfRead r = read_back(dir, pdf);
+        for (int i = 0; i < l->n_boxes; i++) {
+            const CheckBox& b = l->boxes[i];
+            const double right = b.x + b.chars * 0.602 * l->font_size;
+            const PdfWord* label = nullptr;
+            for (const PdfWord& w : r.words)
+                if (w.text == check_field_label(b.field) && std::abs(w.x_min - b.x) < 1 && std::abs(w.y_min - b.y) < 3)
+                    label = &w;
+            ASSERT_NE(label, nullptr) << l->name << " " << check_field_label(b.field);
+            EXPECT_LE(label->x_max, right + 0.5) << l->name << " " << check_field_label(b.field);
+        }
+    }
+}
+
 TEST(CheckLayouts, NamesReadBackAndTheFormsHaveNoTable) {
     for (CheckStock s : {STOCK_CONTINUOUS, STOCK_TOP, STOCK_MIDDLE, STOCK_BOTTOM, STOCK_THREE}) {
         CheckStock back = STOCK_COUNT;
