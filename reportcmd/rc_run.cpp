@@ -22,12 +22,23 @@ namespace {
 struct RunSink {
     RcCollector collector;
     std::string bytes;
+    std::vector<size_t> page_ends;  // PDF: where each page of the report ends in bytes
 };
 
 void sink_output(void* ctx, std::string_view b) { static_cast<RunSink*>(ctx)->bytes.append(b); }
 // The formats made of rows do not need the text as well.
 void sink_discard(void*, std::string_view) {}
-void sink_reset(void* ctx) { static_cast<RunSink*>(ctx)->bytes.clear(); }
+void sink_reset(void* ctx) {
+    static_cast<RunSink*>(ctx)->bytes.clear();
+    static_cast<RunSink*>(ctx)->page_ends.clear();
+}
+// A page ends with its footer (observed once its bytes are out): the PDF
+// puts the next page on a sheet of its own though the text has no form
+// feed between them.
+void sink_page_end(void* ctx, const Report&, const PrintBlock&, RptBlockKind kind) {
+    RunSink& s = *static_cast<RunSink*>(ctx);
+    if (kind == RPT_PAGE_FOOTER) s.page_ends.push_back(s.bytes.size());
+}
 
 // The book balance as the register browse shows it: the stored beginning
 // balance plus every deposit less every check of the bank, of all dates;
@@ -99,6 +110,7 @@ void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, R
     obs.ctx = sink;
     const bool rows = format == RC_CSV || format == RC_HTML;
     if (rows) obs.block = rc_collect;
+    if (format == RC_PDF) obs.block = sink_page_end;
     obs.output = rows ? sink_discard : sink_output;
     obs.output_reset = sink_reset;
     const RptUnattended* was_unattended = rpt_unattended();
@@ -122,7 +134,7 @@ bool render(const RcReportDef& d, RcFormat format, const std::string& paper, con
             *out = rc_render_html(shape, sink.collector.table, heading_of(d));
             return true;
         case RC_PDF:
-            return rc_pdf_of_text(sink.bytes, paper, out, why);
+            return rc_pdf_of_pages(sink.bytes, sink.page_ends, paper, out, why);
     }
     return false;
 }

@@ -74,6 +74,59 @@ TEST_F(ReportPdf, ShouldShowEveryReportsTextLineForLine) {
     }
 }
 
+// Reports whose pages the text does not part with form feeds: each of
+// their pages starts a sheet of its own, its heading at the top.
+TEST_F(ReportPdf, ShouldPutEachPageOfTheReportOnItsOwnSheets) {
+    for (int n = 0; n < 150; n++) {
+        const std::string payee = "Payee " + std::to_string(100 + n);
+        add_register_entry({.id = 5000 + n,
+                            .date = jan(1 + n % 28),
+                            .payee = payee,
+                            .check_cents = 1000 + n,
+                            .bank = str_center(BANK_A, 20)});
+        add_register_entry({.id = 7000 + n,
+                            .date = jan(1 + n % 28),
+                            .payee = "Sale",
+                            .deposit_cents = 2000 + n,
+                            .bank = str_center(BANK_A, 20),
+                            .acct = 101});
+        add_allocation_line({.id = 5000 + n,
+                             .date = jan(1 + n % 28),
+                             .cents = 1000 + n,
+                             .acct = 205,
+                             .dept = "OUTFLOW",
+                             .payee = payee,
+                             .bank = str_center(BANK_A, 20),
+                             .tax = "T"});
+    }
+    close_books();
+    const struct {
+        const char* args;
+        const char* heading;  // the first line of every page
+    } cases[] = {
+        {"payees", "PAYEE HISTORY"},
+        {"tax", "TAX RETURN INFORMATION"},
+        {"outstanding --statement-date 2026-01-31", "BANK RECONCILIATION"},
+        {"in-transit --statement-date 2026-01-31", "BANK RECONCILIATION"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = report(c.args).out;
+        size_t pages = 0;
+        for (size_t at = text.find(c.heading); at != std::string::npos; at = text.find(c.heading, at + 1)) pages++;
+        ASSERT_GT(pages, 1u) << c.args;
+        const std::string path = (dir / "paged.pdf").string();
+        ASSERT_EQ(report(std::string(c.args) + " --format pdf -o " + path).status, 0) << c.args;
+        const PdfRead pdf = pdf_read(path);
+        ASSERT_TRUE(pdf.ok) << c.args;
+        EXPECT_EQ(pdf.sheets.size(), pages) << c.args;
+        for (int s = 1; s <= (int)pdf.sheets.size(); s++) {
+            const std::vector<std::string> lines = pdf_sheet_rows(pdf, s);
+            ASSERT_FALSE(lines.empty()) << c.args << " sheet " << s;
+            EXPECT_EQ(lines[0], c.heading) << c.args << " sheet " << s;
+        }
+    }
+}
+
 TEST_F(ReportPdf, ShouldSetTheTextReportOnSheets) {
     close_books();
     const std::string path = (dir / "register.pdf").string();
