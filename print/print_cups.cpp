@@ -11,6 +11,7 @@
 #include "files.h"
 #include "print_int.h"
 #include "print_job.h"
+#include "printer_text.h"
 
 namespace {
 
@@ -209,7 +210,10 @@ int send(CupsLink& l, PrintJob& job, const std::string& document, bool is_pdf) {
         n_options = cupsAddOption("print-scaling", "none", n_options, &options);
         n_options = cupsAddOption("fit-to-page", "false", n_options, &options);
     }
-    int id = cupsCreateJob(on(l), queue.c_str(), job.title.c_str(), n_options, options);
+    // The title names the bank as the books spell it (code page 437); IPP
+    // names are UTF-8.
+    const std::string title = cp437_text_to_utf8(job.title);
+    int id = cupsCreateJob(on(l), queue.c_str(), title.c_str(), n_options, options);
     cupsFreeOptions(n_options, options);
     if (id == 0) {
         job.why = shown_name(job.dest.target) + ": " + last_error(l);

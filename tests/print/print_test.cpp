@@ -266,6 +266,20 @@ TEST_F(CupsJobs, ReportArrivesAsOneJobOfItsText) {
     EXPECT_EQ(cups.received_document(1), "CAF\u00C9 \u2554\u2550\u2557\npage two\n");
 }
 
+// The title names the bank as the books spell it; the server gets UTF-8.
+TEST_F(CupsJobs, JobTitlesReachTheServerInUtf8) {
+    PrintJob job;
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "register", "Register - Caf\x82 Bank"), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
+    ASSERT_EQ(print_job_end(job), 0) << job.why;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Office", 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(jobs[0].title, "Register - Caf\u00e9 Bank");
+    cupsFreeJobs(n, jobs);
+}
+
 TEST_F(CupsJobs, PdfSettingSendsTheJobsOwnPdf) {
     print_config().cups_pdf = true;
     PrintJob job;
@@ -343,7 +357,7 @@ TEST_F(CupsJobs, CheckJobsAskForLetterAtTheirSize) {
     EXPECT_EQ(job_attribute(1, "media"), "Letter");
     EXPECT_EQ(job_attribute(1, "print-scaling"), "none");
     EXPECT_EQ(job_attribute(1, "fit-to-page"), "false");
-    ASSERT_EQ(print_one("cups:Office", "text\n", &job), 0) << job.why;
+    ASSERT_EQ(print_one("cups:Office", "text\n", &job, "register"), 0) << job.why;
     EXPECT_EQ(job_attribute(2, "print-scaling"), "");
 
     // A queue of A4 only is told before anything is sent.
