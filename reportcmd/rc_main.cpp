@@ -36,8 +36,27 @@ struct RcOptions {
     bool has_from = false, has_to = false, has_statement_date = false;
     Dec statement_balance = dec_make(0, 2);
     RcFormat format = RC_TEXT;
+    bool has_format = false;
     bool help = false;
 };
+
+// The format a file's name asks for, as the menus' Disk copy reads it:
+// .csv, .html or .htm, .pdf; false for any other name.
+bool format_of_name(const std::string& path, RcFormat* format) {
+    const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    if (ext == "csv")
+        *format = RC_CSV;
+    else if (ext == "html" || ext == "htm")
+        *format = RC_HTML;
+    else if (ext == "pdf")
+        *format = RC_PDF;
+    else
+        return false;
+    return true;
+}
 
 void usage(FILE* out) {
     std::fprintf(out,
@@ -59,7 +78,8 @@ void usage(FILE* out) {
                  "  --period TEXT      the period line (default: the defaults' period; the\n"
                  "                     reconciliation documents' \"As of\" line, blank by default)\n"
                  "  --format FORMAT    text (default: the bytes the menus' report gives), csv, html, pdf\n"
-                 "  -o FILE            write to FILE (default: standard output)\n"
+                 "  -o FILE            write to FILE (default: standard output); without --format a\n"
+                 "                     name ending .csv, .html, .htm or .pdf gives the format\n"
                  "  --paper PAPER      pdf: letter or a4 (default: the locale's paper)\n"
                  "  --statement-date DATE      reconciliation: the statement date (default: --to)\n"
                  "  --statement-balance AMOUNT reconciliation: the statement balance (default: 0.00)\n"
@@ -151,6 +171,7 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
             o->period = v;
             o->has_period = true;
         } else if (take("--format")) {
+            o->has_format = true;
             if (v == "text")
                 o->format = RC_TEXT;
             else if (v == "csv")
@@ -179,6 +200,7 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
         if (!why->empty()) return false;
     }
     if (!o->help && !o->report) return fail(why, "which report? (a NAME is missing)");
+    if (!o->has_format && !o->output.empty()) format_of_name(o->output, &o->format);
     // The books spell their text in code page 437; the command line in UTF-8.
     const struct {
         const char* name;

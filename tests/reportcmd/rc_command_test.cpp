@@ -88,6 +88,26 @@ TEST_F(ReportCommand, ShouldReadTypedTextAsTheBooksSpellIt) {
     EXPECT_NE(lacking.err.find("--heading"), std::string::npos) << lacking.err;
 }
 
+// Without --format the name of -o gives it, as the menus' Disk copy reads it.
+TEST_F(ReportCommand, ShouldTakeTheFormatFromTheNameOfDashO) {
+    close_books();
+    const struct {
+        const char* name;
+        const char* format;  // the same asked for by --format
+    } cases[] = {{"r.csv", "csv"}, {"r.HTML", "html"}, {"r.htm", "html"}, {"r.txt", "text"}, {"r", "text"}};
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        ASSERT_EQ(report(std::string("deposits -o ") + path).status, 0) << c.name;
+        EXPECT_EQ(bytes_of(path), report(std::string("deposits --format ") + c.format).out) << c.name;
+    }
+    const std::string pdf = (dir / "r.pdf").string();
+    ASSERT_EQ(report("deposits -o " + pdf).status, 0);
+    EXPECT_EQ(bytes_of(pdf).rfind("%PDF-", 0), 0u);
+    const std::string kept = (dir / "asked.csv").string();
+    ASSERT_EQ(report("deposits --format text -o " + kept).status, 0);
+    EXPECT_EQ(bytes_of(kept), report("deposits").out) << "--format wins over the name";
+}
+
 TEST_F(ReportCommand, ShouldWriteToTheFileOfDashOAndNeverOntoTheBooks) {
     close_books();
     const std::string out = (dir / "reg.csv").string();
