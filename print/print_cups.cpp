@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <string_view>
 #include <cstring>
 
 #include "files.h"
@@ -135,6 +137,12 @@ int cancel(CupsLink& l, const std::string& queue, int id, PrintJob& job, const s
     return PRINT_FAILED;
 }
 
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+}
+
 // Follows the job until it has printed, failed, or the waiting time is
 // over with the printer still working on it.
 int follow(CupsLink& l, const std::string& queue, int id, PrintJob& job) {
@@ -143,30 +151,30 @@ int follow(CupsLink& l, const std::string& queue, int id, PrintJob& job) {
     for (;;) {
         ipp_jstate_t st = job_state(l, queue, id);
         if (l.timed_out) {
-            job.why = std::string(NOT_ANSWERING) + ": " + named + " on " + queue + " not confirmed";
+            job.why = cat({NOT_ANSWERING, ": ", named, " on ", queue, " not confirmed"});
             return PRINT_FAILED;
         }
         if (st == IPP_JSTATE_COMPLETED) {
-            job.result = "Printed on " + queue + " (" + named + ")";
+            job.result = cat({"Printed on ", queue, " (", named, ")"});
             return 0;
         }
         if (st == IPP_JSTATE_ABORTED || st == IPP_JSTATE_CANCELED)
-            return cancel(l, queue, id, job, queue + " did not print " + named);
+            return cancel(l, queue, id, job, cat({queue, " did not print ", named}));
         // Kept on the server: it prints once the printer is seen to.
         if (st == IPP_JSTATE_STOPPED || st == IPP_JSTATE_HELD) {
-            job.why = queue + (st == IPP_JSTATE_STOPPED ? " stopped " : " holds ") + named;
+            job.why = cat({queue, st == IPP_JSTATE_STOPPED ? " stopped " : " holds ", named});
             return PRINT_FAILED;
         }
         std::string why, name;
         if (queue_state(l, queue, &why, &name) != 0) {
             if (l.timed_out) {
-                job.why = why + ": " + named + " on " + queue + " not confirmed";
+                job.why = cat({why, ": ", named, " on ", queue, " not confirmed"});
                 return PRINT_FAILED;
             }
             return cancel(l, queue, id, job, why + ": job cancelled");
         }
         if (std::chrono::steady_clock::now() >= until) {
-            job.result = "Sent to " + queue + " as " + named;
+            job.result = cat({"Sent to ", queue, " as ", named});
             return 0;
         }
         plat_sleep_ms(100);
