@@ -18,6 +18,7 @@
 #include "fixstr.h"
 #include "imports.h"
 #include "records.h"
+#include "terminal.h"
 
 namespace {
 
@@ -559,29 +560,43 @@ bool books_output_is_books_file(const std::string& out, const std::string& dir) 
     return false;
 }
 
-std::string books_bank_named(const std::string& typed, std::string* note) {
-    note->clear();
-    std::string want = str_trim(typed);
-    std::string folded;
+namespace {
+std::string utf8_of(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) out += plat_cp437_utf8((uint8_t)c);
+    return out;
+}
+}  // namespace
+
+bool books_bank_named(const std::string& typed, std::string* bank, std::string* why) {
+    why->clear();
+    const std::string want(str_trim(typed));
+    std::string folded, names;
     int folded_count = 0;
     SET(BAN_NAME_KEY);
     for (;;) {
         NEXT(BANKS);
         if (err_code() != ERR_NONE) break;
-        const std::string name = str_trim(fs_view(BAN.NAME));
+        const std::string name(str_trim(fs_view(BAN.NAME)));
         if (name == want) {
             err_clear();
-            return want;
+            *bank = want;
+            return true;
         }
         if (str_upper(name) == str_upper(want) && name != folded) {
             folded = name;
             folded_count++;
         }
+        names += (names.empty() ? "" : ", ") + utf8_of(name);
     }
     err_clear();
-    if (folded_count == 1) return folded;
-    *note = "the books have no bank account named '" + want + "'; the report is empty";
-    return want;
+    if (folded_count == 1) {
+        *bank = folded;
+        return true;
+    }
+    *why = "the books have no bank account named '" + utf8_of(want) +
+           "'; they hold: " + (names.empty() ? "no bank account" : names);
+    return false;
 }
 
 bool books_write_output(const std::string& path, const std::string& bytes, std::string* why) {

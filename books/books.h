@@ -112,10 +112,11 @@ void books_close_imports();
 // when there is none or IMPORTS.DAT does not exist; never creates it.
 bool books_last_statement(std::string_view bank, int32_t* date, Dec* balance);
 
-// The bank account as the open books spell it: `typed` itself, or the one
-// bank whose name differs from it only in letter case. *note says so when
-// the books have no such bank (a report is then empty, as in the menus).
-std::string books_bank_named(const std::string& typed, std::string* note);
+// The bank account as the open books spell it (code page 437): `typed`
+// itself, or the one bank whose name differs from it only in letter case.
+// False with *why, naming the banks the books hold, when they hold no such
+// bank.
+bool books_bank_named(const std::string& typed, std::string* bank, std::string* why);
 
 // Whether `out` is one of the books' own files in `dir` (a data file, a key
 // file, the journal), which an output must never overwrite.

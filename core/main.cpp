@@ -10,6 +10,7 @@
 #include "export.h"
 #include "fatal.h"
 #include "import.h"
+#include "print_dest.h"
 #include "print_settings.h"
 #include "printer.h"
 #include "records.h"
@@ -73,6 +74,13 @@ bool parse_options(int argc, char** argv, MainOptions* o) {
         const char* a = argv[i];
         if (const int taken = plat_printer_option(argc, argv, &i); taken != 0) {
             if (taken < 0) return false;
+            // The same reading as the settings file's and Printer Setup's: a
+            // destination they refuse is no file name either.
+            PrintDest dest;
+            if (std::string why; !print_dest_parse(plat_printer_path(), &dest, &why)) {
+                std::fprintf(stderr, "cashwright: --printer: %s\n", why.c_str());
+                return false;
+            }
             continue;
         }
         if (std::strcmp(a, "--help") == 0) {

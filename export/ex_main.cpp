@@ -12,6 +12,7 @@
 #include "fixstr.h"
 #include "records.h"
 #include "snapshot.h"
+#include "terminal.h"
 
 namespace {
 
@@ -70,8 +71,11 @@ bool parse(int argc, char** argv, ExOptions* o, std::string* why) {
             o->data_dir = v;
         } else if (a == "--bank") {
             if (!value()) return false;
-            o->bank = v;
-            if (v.size() > 20) {
+            if (!plat_utf8_to_cp437(v, &o->bank)) {
+                *why = "--bank: '" + v + "' holds a character the books cannot spell";
+                return false;
+            }
+            if (o->bank.size() > 20) {
                 *why = "--bank: a bank account's name has at most 20 characters";
                 return false;
             }
@@ -128,8 +132,11 @@ int ex_export_main(int argc, char** argv) {
     }
     std::string bank;
     if (!o.bank.empty()) {
-        bank = books_bank_named(o.bank, &why);
-        if (!why.empty()) std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+        if (!books_bank_named(o.bank, &bank, &why)) {
+            books_close(false);
+            std::fprintf(stderr, "cashwright export: %s\n", why.c_str());
+            return 1;
+        }
     }
     Books books;
     const bool read = books_read_snapshot(&books, &why);

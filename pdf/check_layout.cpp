@@ -1,5 +1,6 @@
 #include "check_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +14,8 @@ constexpr double INCH = 72;
 constexpr double PANEL = 11 * INCH / 3;  // a third of a Letter sheet
 
 // Where the fields stand inside a check's panel (inches from its top left).
+// Nothing stands in the check's bottom 5/8 inch (from 2.875 in down): the
+// band a bank's reader needs clear for the MICR line.
 struct Place {
     CheckField field;
     double x, y;
@@ -21,7 +24,7 @@ struct Place {
 constexpr Place CHECK_FIELDS[] = {
     {CF_ID, 7.05, 0.30, 5, 1},     {CF_DATE, 6.30, 0.80, 8, 1},   {CF_PAYEE, 1.10, 1.30, 25, 1},
     {CF_AMOUNT, 6.90, 1.30, 9, 1}, {CF_WORDS, 0.45, 1.72, 70, 1}, {CF_STREET, 1.10, 2.15, 25, 1},
-    {CF_CSZ, 1.10, 2.33, 25, 1},   {CF_MEMO, 0.75, 2.95, 25, 1},
+    {CF_CSZ, 1.10, 2.33, 25, 1},   {CF_MEMO, 0.75, 2.62, 25, 1},
 };
 // Inside a voucher stub's panel.
 constexpr Place STUB_FIELDS[] = {
@@ -142,6 +145,13 @@ bool check_stock_from_name(const std::string& name, CheckStock* stock) {
     return false;
 }
 
+int check_stub_room(CheckStock stock) {
+    const CheckLayout* l = check_layout(stock);
+    for (int i = 0; l && i < l->n_boxes; i++)
+        if (l->boxes[i].field == CF_STUB_LINES) return l->boxes[i].lines;
+    return 0;
+}
+
 const char* check_stock_name(CheckStock stock) {
     const CheckLayout* l = check_layout(stock);
     return l ? l->name : "continuous";
@@ -191,7 +201,12 @@ int PDF_RENDER_ALIGNMENT(CheckStock stock, CheckOffsets off, std::string* pdf) {
         const double x = b.x + off.x, y = b.y + off.y;
         const double h = (b.lines - 1) * l->line_pitch + asc + desc;
         pdf_doc_rect(doc, x, y, b.chars * adv, h, 0.5);
-        put(doc, x, y, check_field_label(b.field));
+        // A label longer than its box is set smaller, so it stays inside.
+        const std::string label = check_field_label(b.field);
+        const double size = std::min(l->font_size, l->font_size * b.chars / (double)label.size());
+        pdf_doc_font_size(doc, size);
+        put(doc, x, y, label);
+        pdf_doc_font_size(doc, l->font_size);
     }
     char text[120];
     std::snprintf(text, sizeof text, "ALIGNMENT %s  OFFSETS x %+.2f pt right  y %+.2f pt down", l->name, off.x, off.y);

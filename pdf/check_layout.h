@@ -55,6 +55,8 @@ struct CheckLayout {
 // nullptr for STOCK_CONTINUOUS (the pre-printed forms of the text job).
 const CheckLayout* check_layout(CheckStock stock);
 bool check_stock_from_name(const std::string& name, CheckStock* stock);
+// The allocation lines a voucher stub of the layout holds; 0 without stubs.
+int check_stub_room(CheckStock stock);
 const char* check_stock_name(CheckStock stock);  // "continuous" for the forms
 
 // One check's texts in code page 437, formatted as the printed check

@@ -79,7 +79,12 @@ PdfPaper pdf_paper_default() {
 }
 
 int PDF_RENDER_TEXT_BYTES(const std::string& job, PdfPaper paper, std::string* pdf) {
-    std::vector<PrintedPage> pages = PRINTED_PAGES(job);
+    return PDF_RENDER_TEXT_BYTES(job, {}, paper, pdf);
+}
+
+int PDF_RENDER_TEXT_BYTES(const std::string& job, const std::vector<size_t>& page_ends, PdfPaper paper,
+                          std::string* pdf) {
+    std::vector<PrintedPage> pages = PRINTED_PAGES(job, page_ends);
     Setting s = setting_for(pages);
     std::vector<PrintedPage> sheets = split_to_sheets(pages, s.lines_per_sheet);
     if (sheets.empty()) sheets.emplace_back();  // an empty job still gives a (blank) sheet

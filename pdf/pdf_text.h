@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum PdfPaper { PDF_PAPER_LETTER, PDF_PAPER_A4 };
 
@@ -21,6 +22,10 @@ PdfPaper pdf_paper_default();
 // The job as a PDF document in *pdf. 0, ERR_FILE_NOT_FOUND when the font is
 // missing, ERR_INTERNAL when the document cannot be made.
 int PDF_RENDER_TEXT_BYTES(const std::string& job, PdfPaper paper, std::string* pdf);
+// The same with the report's own pages ending at `page_ends` (byte offsets
+// of the job), each on its own sheets (PRINTED_PAGES).
+int PDF_RENDER_TEXT_BYTES(const std::string& job, const std::vector<size_t>& page_ends, PdfPaper paper,
+                          std::string* pdf);
 // The same, written to out_path (created or truncated). 0 or the error above
 // or the DOS-style error number of the write; no partial file is left.
 int PDF_RENDER_TEXT(const std::string& job, PdfPaper paper, const std::string& out_path);

@@ -14,11 +14,15 @@ struct Reader {
     std::vector<PrintedPage> pages{1};
     std::string line;
     size_t col = 0;
+    bool after_page_end = false;  // nothing printed since a page of the report ended
 
     void put(char c) {
+        if (c != ' ') after_page_end = false;
         if (col >= (size_t)PRINTED_LINE_MAX) return;
         if (col >= line.size()) line.resize(col + 1, ' ');
-        line[col++] = c;
+        // A blank struck over a character leaves it, as on paper.
+        if (c != ' ') line[col] = c;
+        col++;
     }
     void end_line() {
         trim_right(line);
@@ -29,6 +33,13 @@ struct Reader {
     // The printer ejects the sheet and keeps the print position's column;
     // what is already on the current line belongs to the old sheet.
     void form_feed() {
+        if (after_page_end) {
+            // The page already ended: the feed only moves to the top.
+            pages.back().lines.clear();
+            line.assign(col, ' ');
+            after_page_end = false;
+            return;
+        }
         std::string rest(col, ' ');
         end_line();
         pages.emplace_back();
@@ -44,9 +55,23 @@ struct Reader {
 
 }  // namespace
 
-std::vector<PrintedPage> PRINTED_PAGES(const std::string& job) {
+std::vector<PrintedPage> PRINTED_PAGES(const std::string& job) { return PRINTED_PAGES(job, {}); }
+
+std::vector<PrintedPage> PRINTED_PAGES(const std::string& job, const std::vector<size_t>& page_ends) {
     Reader r;
-    for (char c : job) {
+    size_t next_end = 0;
+    for (size_t at = 0; at < job.size(); at++) {
+        if (next_end < page_ends.size() && page_ends[next_end] == at) {
+            while (next_end < page_ends.size() && page_ends[next_end] == at) next_end++;
+            // A line begun on the page that ended goes with it.
+            trim_right(r.line);
+            if (!r.line.empty()) r.end_line();
+            r.line.clear();
+            r.pages.emplace_back();
+            r.col = 0;
+            r.after_page_end = true;
+        }
+        const char c = job[at];
         if (c == CTRL_Z) break;
         if (c == LF)
             r.end_line();

@@ -143,3 +143,26 @@ char plat_cp437_to_ascii(uint8_t ch, bool* dec) {
     *dec = HIGH_DEC[ch - 0x7F] == 'D';
     return HIGH_ASCII[ch - 0x7F];
 }
+
+bool plat_utf8_to_cp437(const std::string& utf8, std::string* cp437) {
+    cp437->clear();
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = (unsigned char)utf8[i];
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + (size_t)extra >= utf8.size()) return false;
+        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; k++) {
+            const auto c = (unsigned char)utf8[i + (size_t)k];
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms and surrogates are no text.
+        static const uint32_t LEAST[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < LEAST[extra] || (cp >= 0xD800 && cp < 0xE000)) return false;
+        const int ch = plat_unicode_to_cp437(cp);
+        if (ch < 0) return false;
+        *cp437 += (char)ch;
+        i += (size_t)extra + 1;
+    }
+    return true;
+}

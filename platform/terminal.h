@@ -97,6 +97,10 @@ const char* plat_cp437_utf8(uint8_t ch);
 // A Unicode code point to CP437; -1 for control characters (C0, DEL, C1)
 // and anything the code page lacks. 0x20-0x7E map to themselves.
 int plat_unicode_to_cp437(uint32_t cp);
+// Text typed on the command line (UTF-8) as the books spell text (code
+// page 437). False when it is not UTF-8 or holds a character the code page
+// lacks.
+bool plat_utf8_to_cp437(const std::string& utf8, std::string* cp437);
 // A CP437 byte on a terminal without UTF-8: *dec says whether the returned
 // byte is to be sent under the DEC special graphics set (ESC ( 0).
 // The byte is always printable 7-bit ASCII.

@@ -130,17 +130,27 @@ int end_cups(PrintJob& job) {
 }
 
 int end_command(PrintJob& job) {
-    int status = -1;
-    std::string said;
-    int rc = plat_spawn_finish(&job.child, &status, &said);
+    const int wait_ms = print_config().wait_ms;
+    PlatChildEnd end;
+    int rc = plat_spawn_finish(&job.child, wait_ms, &end);
+    const std::string named = "'" + job.dest.target + "'";
     if (rc != 0) {
         job.why = "the command could not be followed";
         return rc;
     }
-    if (status != 0) {
-        job.why = "'" + job.dest.target + "' ended with status " + std::to_string(status);
-        said = printable(said);
+    if (end.stalled) {
+        job.why = named + (end.read_all ? " did not end" : " took nothing") + " for " +
+                  std::to_string((wait_ms + 999) / 1000) + " s and was ended";
+        return PRINT_NOT_READY;
+    }
+    if (end.status != 0) {
+        job.why = named + " ended with status " + std::to_string(end.status);
+        const std::string said = printable(end.said);
         if (!said.empty()) job.why += ": " + said;
+        return PRINT_FAILED;
+    }
+    if (end.unread > 0) {
+        job.why = named + " did not read the whole job";
         return PRINT_FAILED;
     }
     job.result = "Printed through " + job.dest.target;

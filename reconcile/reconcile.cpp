@@ -26,6 +26,11 @@ bool rcn_is_open() {
 }
 
 RcnTotals rcn_open_totals() {
+    const RcnTotals t = rcn_open_sums();
+    return {dec_store(t.transit, 9, 2), dec_store(t.outstanding, 9, 2)};
+}
+
+RcnTotals rcn_open_sums() {
     Dec transit = dec_make(0, 2);
     Dec outstanding = dec_make(0, 2);
     // In record order: the I.D. key holds no entry numbered 0, and the
@@ -40,7 +45,7 @@ RcnTotals rcn_open_totals() {
         outstanding = dec_add(outstanding, REG.CHE_AMOUNT);
     }
     err_clear();
-    return {dec_store(transit, 9, 2), dec_store(outstanding, 9, 2)};
+    return {transit, outstanding};
 }
 
 Dec rcn_books_balance() {

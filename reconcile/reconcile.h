@@ -35,6 +35,9 @@ struct RcnTotals {
     Dec outstanding;
 };
 RcnTotals rcn_open_totals();
+// The same sums whole, not cut to the worksheet's DECIMAL(9,2): the
+// figures a document made of data states.
+RcnTotals rcn_open_sums();
 // The current bank's balance per books: its beginning balance plus its
 // deposits less its checks, every entry counted. The REGISTER buffer is
 // overwritten.

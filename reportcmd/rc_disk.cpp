@@ -40,13 +40,16 @@ bool write_as(const std::string& report_file, const std::string& dest) {
         return false;
     std::string out, why;
     bool made = false;
-    if (format == RC_PDF) {
+    const RcReportDef* d = rc_report_of_file_title(rpt_last_file_title());
+    if (format == RC_PDF && d) {
+        // Built again, so that each of the report's pages has its sheets.
+        made = rc_rebuild_as(*d, RC_PDF, &out, &why);
+    } else if (format == RC_PDF) {
         std::ifstream in(report_file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         made = rc_pdf_of_text(text.str(), "", &out, &why);
     } else {
-        const RcReportDef* d = rc_report_of_file_title(rpt_last_file_title());
         // A report file of no known report: the plain copy is all there is.
         if (!d) return false;
         made = rc_rebuild_as(*d, format, &out, &why);

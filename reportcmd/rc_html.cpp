@@ -118,6 +118,7 @@ std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& 
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + esc(title) +
                       "</title>\n<style>" + STYLE + column_style(s) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + esc(title) + "</h1>\n";
+    if (!h.subtitle.empty()) out += "<h2>" + esc(rc_utf8(h.subtitle)) + "</h2>\n";
     if (!h.name.empty()) out += "<p class=\"name\">" + esc(rc_utf8(h.name)) + "</p>\n";
     std::string period = rc_utf8(h.period);
     if (h.from || h.to) {
@@ -126,6 +127,7 @@ std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& 
     }
     if (!period.empty()) out += "<p class=\"period\">" + esc(period) + "</p>\n";
     if (!h.bank.empty()) out += "<p class=\"bank\">Bank account: " + esc(rc_utf8(h.bank)) + "</p>\n";
+    if (h.as_of) out += "<p class=\"as-of\">As of " + rc_iso_date(h.as_of) + "</p>\n";
     if (s.header_rows) {
         out += key_value_table(t);
     } else if (s.table_role == RPT_ROLE_NONE) {
@@ -137,11 +139,12 @@ std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& 
         if (!t.totals.empty()) {
             out += "<table class=\"totals\">\n<tbody>\n";
             for (const RcLine& l : t.totals) {
-                std::string fig;
+                // Each figure in a cell of its own (the excess: its amount
+                // and its share).
+                out += "<tr><td>" + esc(l.caption.empty() ? "Total" : rc_utf8(l.caption)) + "</td>";
                 for (const RcCell& c : l.cells)
-                    if (!c.empty()) fig += (fig.empty() ? "" : " ") + rc_cell_display(c);
-                out += "<tr><td>" + esc(l.caption.empty() ? "Total" : rc_utf8(l.caption)) + "</td><td class=\"n\">" +
-                       esc(fig) + "</td></tr>\n";
+                    if (!c.empty()) out += "<td class=\"n\">" + esc(rc_cell_display(c)) + "</td>";
+                out += "</tr>\n";
             }
             out += "</tbody>\n</table>\n";
         }

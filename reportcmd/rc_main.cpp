@@ -38,8 +38,27 @@ struct RcOptions {
     bool has_from = false, has_to = false, has_statement_date = false;
     Dec statement_balance = dec_make(0, 2);
     RcFormat format = RC_TEXT;
+    bool has_format = false;
     bool help = false;
 };
+
+// The format a file's name asks for, as the menus' Disk copy reads it:
+// .csv, .html or .htm, .pdf; false for any other name.
+bool format_of_name(const std::string& path, RcFormat* format) {
+    const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    if (ext == "csv")
+        *format = RC_CSV;
+    else if (ext == "html" || ext == "htm")
+        *format = RC_HTML;
+    else if (ext == "pdf")
+        *format = RC_PDF;
+    else
+        return false;
+    return true;
+}
 
 void usage(FILE* out) {
     std::fprintf(out,
@@ -61,7 +80,8 @@ void usage(FILE* out) {
                  "  --period TEXT      the period line (default: the defaults' period; the\n"
                  "                     reconciliation documents' \"As of\" line, blank by default)\n"
                  "  --format FORMAT    text (default: the bytes the menus' report gives), csv, html, pdf\n"
-                 "  -o FILE            write to FILE (default: standard output)\n"
+                 "  -o FILE            write to FILE (default: standard output); without --format a\n"
+                 "                     name ending .csv, .html, .htm or .pdf gives the format\n"
                  "  --paper PAPER      pdf: letter or a4 (default: the locale's paper)\n"
                  "  --statement-date DATE      reconciliation: the statement date (default: --to)\n"
                  "  --statement-balance AMOUNT reconciliation: the statement balance (default: 0.00)\n"
@@ -153,6 +173,7 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
             o->period = v;
             o->has_period = true;
         } else if (take("--format")) {
+            o->has_format = true;
             if (v == "text")
                 o->format = RC_TEXT;
             else if (v == "csv")
@@ -181,6 +202,18 @@ bool parse(int argc, char** argv, RcOptions* o, std::string* why) {
         if (!why->empty()) return false;
     }
     if (!o->help && !o->report) return fail(why, "which report? (a NAME is missing)");
+    if (!o->has_format && !o->output.empty()) format_of_name(o->output, &o->format);
+    // The books spell their text in code page 437; the command line in UTF-8.
+    const struct {
+        const char* name;
+        std::string* text;
+    } typed[] = {{"--bank", &o->bank}, {"--heading", &o->heading}, {"--period", &o->period}};
+    for (const auto& t : typed) {
+        std::string cp437;
+        if (!plat_utf8_to_cp437(*t.text, &cp437))
+            return fail(why, std::string(t.name) + ": '" + *t.text + "' holds a character the books cannot spell");
+        *t.text = cp437;
+    }
     if (o->bank.size() > 20) return fail(why, "--bank: a bank account's name has at most 20 characters");
     if (o->has_heading && o->heading.size() > 35) return fail(why, "--heading: at most 35 characters");
     if (o->has_period && o->period.size() > 35) return fail(why, "--period: at most 35 characters");
@@ -266,8 +299,12 @@ int rc_report_main(int argc, char** argv) {
     req.report = o.report;
     req.format = o.format;
     rc_read_defaults();
-    req.bank = o.has_bank ? books_bank_named(o.bank, &why) : fs_get(CON.BANK);
-    if (!why.empty()) std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+    req.bank = fs_get(CON.BANK);
+    if (o.has_bank && !books_bank_named(o.bank, &req.bank, &why)) {
+        books_close(false);
+        std::fprintf(stderr, "cashwright report: %s\n", why.c_str());
+        return 1;
+    }
     req.heading = o.has_heading ? o.heading : fs_get(CON.NAME);
     const bool statement = o.report->kind & RC_STATEMENT;
     req.period = o.has_period ? o.period : statement ? "" : fs_get(CON.PERIOD);

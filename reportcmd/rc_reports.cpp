@@ -103,14 +103,16 @@ const RcReportDef DEFS[] = {
      RC_PERIOD, "CHECK DISTRIBUTION"},
     {"cashflow", "cash flow statement of the bank account", CASH, cashflow_shape, RC_PERIOD, nullptr},
     {"cashflow-all", "cash flow statement consolidated over every bank account", CASH2, cashflow_shape,
-     RC_PERIOD | RC_ALL_BANKS, nullptr},
+     RC_PERIOD | RC_ALL_BANKS, nullptr, "CONSOLIDATED"},
     {"payees", "payee history: the period's checks by payee", PAY_HIST, payees_shape, RC_PERIOD, "PAYEE HISTORY"},
     {"tax", "tax return information: the period's tax items of every bank, by account", TAX, tax_shape,
      RC_PERIOD | RC_ALL_BANKS, "TAX RETURN INFORMATION"},
     {"reconcile", "the bank reconciliation (--statement-date, --statement-balance)", PRT_RECON, reconcile_shape,
      RC_STATEMENT, nullptr},
-    {"outstanding", "outstanding checks at the statement date", CHECK_LIST, outstanding_shape, RC_STATEMENT, nullptr},
-    {"in-transit", "deposits in transit at the statement date", DIT_LIST, in_transit_shape, RC_STATEMENT, nullptr},
+    {"outstanding", "outstanding checks at the statement date", CHECK_LIST, outstanding_shape, RC_STATEMENT, nullptr,
+     "Outstanding Check List"},
+    {"in-transit", "deposits in transit at the statement date", DIT_LIST, in_transit_shape, RC_STATEMENT, nullptr,
+     "LIST OF DEPOSITS IN TRANSIT"},
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ struct RcReportDef {
     // The title of a routed report in its report file; nullptr for the
     // reports that go straight to the printer.
     const char* file_title;
+    // What the document is beside its title, as its page heading says it
+    // (a list of the reconciliation, the consolidated statement).
+    const char* subtitle = nullptr;
 };
 
 const RcReportDef* rc_find_report(std::string_view name);

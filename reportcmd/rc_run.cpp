@@ -13,6 +13,7 @@
 #include "pictures.h"
 #include "rc_int.h"
 #include "reconcile.h"
+#include "terminal.h"
 #include "records.h"
 #include "report_writer.h"
 
@@ -21,16 +22,28 @@ namespace {
 struct RunSink {
     RcCollector collector;
     std::string bytes;
+    std::vector<size_t> page_ends;  // PDF: where each page of the report ends in bytes
 };
 
 void sink_output(void* ctx, std::string_view b) { static_cast<RunSink*>(ctx)->bytes.append(b); }
 // The formats made of rows do not need the text as well.
 void sink_discard(void*, std::string_view) {}
-void sink_reset(void* ctx) { static_cast<RunSink*>(ctx)->bytes.clear(); }
+void sink_reset(void* ctx) {
+    static_cast<RunSink*>(ctx)->bytes.clear();
+    static_cast<RunSink*>(ctx)->page_ends.clear();
+}
+// A page ends with its footer (observed once its bytes are out): the PDF
+// puts the next page on a sheet of its own though the text has no form
+// feed between them.
+void sink_page_end(void* ctx, const Report&, const PrintBlock&, RptBlockKind kind) {
+    RunSink& s = *static_cast<RunSink*>(ctx);
+    if (kind == RPT_PAGE_FOOTER) s.page_ends.push_back(s.bytes.size());
+}
 
 // The book balance as the register browse shows it: the stored beginning
-// balance plus every deposit less every check of the bank, of all dates.
-Dec book_balance() {
+// balance plus every deposit less every check of the bank, of all dates;
+// whole (18 digits) or cut to the worksheet's field.
+Dec book_balance(int digits = 9) {
     double sum = dec_to_double(lst_beginning_balance(BANK_NAME));
     SET(REG_DATE_KEY);
     for (;;) {
@@ -40,7 +53,22 @@ Dec book_balance() {
         sum += dec_to_double(REG.DEP_AMOUNT) - dec_to_double(REG.CHE_AMOUNT);
     }
     err_clear();
-    return dec_store_double(sum, 9, 2);
+    return dec_store_double(sum, digits, 2);
+}
+
+// The reconciliation's figures whole: the worksheet's fields keep nine
+// digits (and print asterisks past them); CSV and HTML state the truth.
+std::vector<RcExact> exact_statement() {
+    const RcnTotals sums = rcn_open_sums();
+    const Dec books = book_balance(18);
+    Dec bank = dec_sub(dec_add(BANK_BALANCE, sums.transit), sums.outstanding);
+    bank = dec_add(dec_add(bank, BANK_ADJ_AMOUNT1), BANK_ADJ_AMOUNT2);
+    const Dec book = dec_add(dec_add(books, BOOK_ADJ_AMOUNT1), BOOK_ADJ_AMOUNT2);
+    return {{&TRANSIT_TOTAL, nullptr, sums.transit},
+            {&OUTSTANDING_TOTAL, nullptr, sums.outstanding},
+            {&ENDING_BALANCE, nullptr, books},
+            {nullptr, "ADJUSTED BANK BALANCE", bank},
+            {nullptr, "ADJUSTED BOOK BALANCE", book}};
 }
 
 // What the reconciliation worksheet would hold for this statement with no
@@ -69,6 +97,8 @@ RcHeading heading_of(const RcReportDef& d) {
         h.from = PERIOD_START;
         h.to = PERIOD_END;
     }
+    if (d.kind & RC_STATEMENT) h.as_of = AS_OF_DATE;
+    if (d.subtitle) h.subtitle = d.subtitle;
     return h;
 }
 
@@ -80,6 +110,7 @@ void run_caught(const RcReportDef& d, RcFormat format, const RptUnattended& u, R
     obs.ctx = sink;
     const bool rows = format == RC_CSV || format == RC_HTML;
     if (rows) obs.block = rc_collect;
+    if (format == RC_PDF) obs.block = sink_page_end;
     obs.output = rows ? sink_discard : sink_output;
     obs.output_reset = sink_reset;
     const RptUnattended* was_unattended = rpt_unattended();
@@ -97,13 +128,13 @@ bool render(const RcReportDef& d, RcFormat format, const std::string& paper, con
             *out = std::move(sink.bytes);
             return true;
         case RC_CSV:
-            *out = rc_render_csv(shape, sink.collector.table);
+            *out = rc_render_csv(shape, sink.collector.table, heading_of(d));
             return true;
         case RC_HTML:
             *out = rc_render_html(shape, sink.collector.table, heading_of(d));
             return true;
         case RC_PDF:
-            return rc_pdf_of_text(sink.bytes, paper, out, why);
+            return rc_pdf_of_pages(sink.bytes, sink.page_ends, paper, out, why);
     }
     return false;
 }
@@ -134,6 +165,7 @@ bool rc_build(const RcRequest& req, std::string* out, std::string* why) {
     RunSink sink;
     sink.collector.shape = &shape;
     sink.collector.format = req.format;
+    if (shape.header_rows) sink.collector.exact = exact_statement();
     run_caught(d, req.format, u, &sink);
     return render(d, req.format, req.paper, shape, sink, out, why);
 }
@@ -148,6 +180,7 @@ bool rc_rebuild_as(const RcReportDef& d, RcFormat format, std::string* out, std:
     RunSink sink;
     sink.collector.shape = &shape;
     sink.collector.format = format;
+    if (shape.header_rows) sink.collector.exact = exact_statement();
     run_caught(d, format, u, &sink);
     return render(d, format, "", shape, sink, out, why);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decimal.h"
 #include "rc_format.h"
@@ -34,3 +35,6 @@ int32_t rc_parse_date(const std::string& text);
 // The text report through the PDF renderer, on paper "letter" or "a4" (""
 // for the locale's).
 bool rc_pdf_of_text(const std::string& text, const std::string& paper, std::string* out, std::string* why);
+// The same with the report's pages ending at `page_ends` (byte offsets).
+bool rc_pdf_of_pages(const std::string& text, const std::vector<size_t>& page_ends, const std::string& paper,
+                     std::string* out, std::string* why);

@@ -7,6 +7,7 @@
 #include "dates.h"
 #include "fixstr.h"
 #include "rc_int.h"
+#include "records.h"
 #include "reportcmd.h"
 #include "terminal.h"
 
@@ -56,6 +57,25 @@ std::string row_caption(const PrintBlock& b, size_t row) {
     return out;
 }
 
+int column_named(const RcShape& s, const char* name) {
+    for (size_t i = 0; i < s.columns.size(); i++)
+        if (std::strcmp(s.columns[i].name, name) == 0) return (int)i;
+    return -1;
+}
+
+// The cash flow's hundredths field holds a share's magnitude (the paper
+// shows no sign); its sign is the amount's over the income's, the
+// divisor the statement computed it by.
+void sign_share(const RcShape& s, std::vector<RcCell>& cells) {
+    const int amount = column_named(s, "amount"), share = column_named(s, "percent");
+    if (amount < 0 || share < 0 || (size_t)share >= cells.size()) return;
+    RcCell& p = cells[(size_t)share];
+    const RcCell& a = cells[(size_t)amount];
+    if (p.pic != &PIC_HUNDREDTHS || p.v.type != VAR_REAL || a.v.type != VAR_DEC) return;
+    const bool below = (a.v.dec.units < 0) != (CASH_DIVISOR.units < 0);
+    p.v.real = below ? -std::fabs(p.v.real) : std::fabs(p.v.real);
+}
+
 // A figure per row of the block, placed under its column.
 std::vector<RcLine> lines_of(const RcShape& s, const PrintBlock& b) {
     std::vector<RcLine> out;
@@ -74,10 +94,21 @@ std::vector<RcLine> lines_of(const RcShape& s, const PrintBlock& b) {
             any = true;
         }
         if (!any) continue;
+        sign_share(s, line.cells);
         line.caption = row_caption(b, row);
         out.push_back(line);
     }
     return out;
+}
+
+// The true figure of the field, when the collector was given one.
+void take_exact(const RcCollector& c, const RptField& f, const std::string& caption, RptValue* v) {
+    for (const RcExact& e : c.exact)
+        if ((e.var && e.var == f.var.ptr) || (!e.var && e.caption && caption == e.caption)) {
+            v->type = VAR_DEC;
+            v->dec = e.value;
+            return;
+        }
 }
 
 // The whole document as "item, amount" rows (the reconciliation).
@@ -92,6 +123,7 @@ void header_rows(RcCollector& c, const PrintBlock& b) {
             std::vector<RcCell> cells(2);
             cells[0].v.type = VAR_STRING;
             cells[0].v.text = row_caption(b, row);
+            take_exact(c, f, cells[0].v.text, &v);
             // An adjustment line left without its text.
             if (cells[0].v.text.empty()) cells[0].v.text = "Adjustment";
             cells[1] = RcCell{v, f.pic};
@@ -192,6 +224,7 @@ void rc_collect(void* ctx, const Report&, const PrintBlock& b, RptBlockKind kind
                 c.row[i].v.text.assign(c.sticky[i].v.text);
             }
             fill(c, b, c.row);
+            sign_share(s, c.row);
             emit_row(c);
             break;
         case RPT_ROLE_SUBTOTAL:

@@ -111,11 +111,21 @@ bool find_next_check(CheckForm& f) {
 }
 
 // The stub's allocation lines of the check in the buffer: account name
-// and amount, as the check distribution names them.
-std::vector<std::string> stub_lines() {
+// and amount, as the check distribution names them. More lines than the
+// stub's room: the last row of the room says how many more there are and
+// what they come to, so the stub always adds up to the check.
+std::vector<std::string> stub_lines(int room) {
     std::vector<std::string> lines;
     const RegRecord keep = REG;
-    for (const EntryLine& l : entry_lines(REG.ID_NO, fs_view(REG.BANK))) {
+    const std::vector<EntryLine> entry = entry_lines(REG.ID_NO, fs_view(REG.BANK));
+    const size_t shown = room > 0 && entry.size() > (size_t)room ? (size_t)room - 1 : entry.size();
+    Dec rest = dec_make(0, 2);
+    for (size_t i = 0; i < entry.size(); i++) {
+        const EntryLine& l = entry[i];
+        if (i >= shown) {
+            rest = dec_add(rest, l.line.CHE_AMOUNT);
+            continue;
+        }
         CLEAR(ACCOUNTS);
         ACC.ACCT = l.line.ACCT;
         GET(ACCOUNTS, ACC_ACCT_KEY);
@@ -123,16 +133,21 @@ std::vector<std::string> stub_lines() {
         lines.push_back(pic_format_dec(PIC_ACCOUNT_NUMBER, l.line.ACCT) + "  " + str_pad(name, 25) + "  " +
                         pic_format_dec(PIC_UNSIGNED_AMOUNT, l.line.CHE_AMOUNT));
     }
+    if (shown < entry.size()) {
+        const std::string amount = pic_format_dec(PIC_UNSIGNED_AMOUNT, rest);
+        const size_t before = pic_format_dec(PIC_ACCOUNT_NUMBER, dec_make(0, 0)).size() + 2 + 25 + 2;
+        lines.push_back(str_pad("... " + std::to_string(entry.size() - shown) + " more lines", before) + amount);
+    }
     err_clear();
     REG = keep;
     return lines;
 }
 
-CheckPrint check_print(CheckForm& f) {
+CheckPrint check_print(CheckForm& f, CheckStock stock) {
     rpt_refresh(f.check);
     CheckPrint c;
     for (int i = CF_WORDS; i < CF_STUB_PAYEE; i++) c.field[i] = rpt_field_text(f.check, f.field[i]);
-    c.lines = stub_lines();
+    c.lines = stub_lines(check_stub_room(stock));
     return c;
 }
 
@@ -143,7 +158,7 @@ void print_checks_on_stock(CheckStock stock) {
     std::vector<CheckPrint> checks;
     SET(REG_ID_NO_KEY);
     for (bool found = find_next_check(f); found; found = find_next_check(f)) {
-        checks.push_back(check_print(f));
+        checks.push_back(check_print(f, stock));
         if (rpt_reject_waiting()) return;
     }
     if (checks.empty()) return;
@@ -194,6 +209,16 @@ void THOSE_CHECKS() {
     scr_close(RANGE_SCREEN);
 }
 
+// Whether the range holds a check to print; the REGISTER buffer is left
+// cleared.
+static bool any_check_in_range() {
+    CheckForm f = make_check_form();
+    SET(REG_ID_NO_KEY);
+    const bool found = find_next_check(f);
+    CLEAR(REGISTER);
+    return found;
+}
+
 void PRT_MYCHECKS() {
     PRINT_MESS();
     GET(CONTROL, 1);
@@ -202,6 +227,11 @@ void PRT_MYCHECKS() {
     THOSE_CHECKS();
 
     CLEAR(REGISTER);
+    // Said alike for every printer and stock, before anything reaches one.
+    if (!any_check_in_range()) {
+        rpt_print_failed("No checks in range");
+        return;
+    }
     rpt_job_begin("checks", "Checks");
     print_checks();
     rpt_job_end();

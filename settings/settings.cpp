@@ -16,6 +16,24 @@ std::string trim(const std::string& s) {
 
 bool key_char(unsigned char c) { return c > ' ' && c < 0x7F && c != '='; }
 
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the line's comment starts: a '#' that opens the line or follows a
+// blank; one inside a word belongs to the value.
+size_t comment_at(const std::string& line) {
+    for (size_t i = 0; i < line.size(); i++)
+        if (line[i] == '#' && (i == 0 || blank(line[i - 1]))) return i;
+    return line.size();
+}
+
+// The comment with the blanks before it, kept when the value is set anew.
+std::string comment_tail(const std::string& line) {
+    size_t at = comment_at(line);
+    if (at == line.size()) return "";
+    while (at > 0 && blank(line[at - 1])) at--;
+    return line.substr(at);
+}
+
 struct Parsed {
     std::string key, value;
 };
@@ -24,8 +42,8 @@ struct Parsed {
 // *why for a line of another shape.
 std::optional<Parsed> parse(const std::string& line, std::string* why) {
     why->clear();
-    std::string t = trim(line);
-    if (t.empty() || t[0] == '#') return std::nullopt;
+    std::string t = trim(line.substr(0, comment_at(line)));
+    if (t.empty()) return std::nullopt;
     size_t eq = t.find('=');
     if (eq == std::string::npos) {
         *why = "no '=' in \"" + t + "\"";
@@ -129,7 +147,7 @@ void settings_set(Settings& s, const std::string& key, const std::string& value)
     for (size_t i = s.lines.size(); i-- > 0;) {
         std::optional<Parsed> p = parse(s.lines[i], &why);
         if (p && p->key == key) {
-            s.lines[i] = line;
+            s.lines[i] = line + comment_tail(s.lines[i]);
             return;
         }
     }

@@ -1,12 +1,14 @@
 // The settings file: plain `key = value` lines a person can edit.
 //
 //   # a comment
-//   printer = cups:Office
+//   printer = cups:Office     # the destination
 //   paper   = letter
 //
-// A key is the text before the first '=', a value the text after it, both
-// without surrounding blanks. Blank lines and lines starting with '#' are
-// kept as they are. A line of any other shape is reported with its number
+// A '#' that starts the line or follows a blank starts a comment, to the
+// end of the line. A key is the text before the first '=', a value the
+// text after it up to the comment, both without surrounding blanks. Blank
+// and comment lines are kept as they are; a key set anew keeps its line's
+// comment. A line of any other shape is reported with its number
 // and ignored, and kept too: saving the file changes only the lines of the
 // keys that were set, in place, and adds new keys at the end. A key given
 // twice: the last one counts. The reader knows no keys; each user of the

@@ -129,6 +129,12 @@ struct SetupRun {
     char err2[ERR_WIDTH];
     PrintQueues cups;
     int next_queue = 0;
+    // The destination as the settings hold it, which may be longer than
+    // the field: kept whole unless the field is changed.
+    std::string whole_dest;
+    // The destination whose offsets the offset fields hold.
+    std::string offsets_of;
+    int refused = 0;  // the field the message is about, 0 for none
     // What the fields hold, read back.
     PrintDest chosen;
     PdfPaper paper_chosen = PDF_PAPER_LETTER;
@@ -149,22 +155,37 @@ void say(SetupRun& r, const std::string& first, const std::string& second = "") 
 
 FormOutcome refuse(SetupRun& r, int field, const std::string& why, const std::string& more = "") {
     say(r, why, more);
+    r.refused = field;
     scr_display();
     scr_beep();
     scr_select(field);
     return {FORM_STOP};
 }
 
-void fill(SetupRun& r) {
-    const PrintDest d = rpt_printer_dest();
-    const PrintConfig& c = print_config();
-    fs_set(r.dest, print_dest_text(d));
-    fs_set(r.paper, upper(pdf_paper_name(c.paper)));
-    fs_set(r.format, c.cups_pdf ? "PDF" : "TEXT");
-    fs_set(r.stock, upper(check_stock_name(print_check_stock())));
+// The offsets saved for the destination, into the offset fields.
+void load_offsets(SetupRun& r, const PrintDest& d) {
     const CheckOffsets off = print_offsets_for(d);
     r.off_x = dec_store(dec_from_double(off.x), 9, 2);
     r.off_y = dec_store(dec_from_double(off.y), 9, 2);
+    r.offsets_of = print_dest_text(d);
+}
+
+// What the destination field shows of a destination.
+std::string shown_dest(const std::string& dest) {
+    char field[sizeof SetupRun::dest];
+    fs_set(field, dest);
+    return fs_get(field);
+}
+
+void fill(SetupRun& r) {
+    const PrintDest d = rpt_printer_dest();
+    const PrintConfig& c = print_config();
+    r.whole_dest = print_dest_text(d);
+    fs_set(r.dest, r.whole_dest);
+    fs_set(r.paper, upper(pdf_paper_name(c.paper)));
+    fs_set(r.format, c.cups_pdf ? "PDF" : "TEXT");
+    fs_set(r.stock, upper(check_stock_name(print_check_stock())));
+    load_offsets(r, d);
     fs_set(r.align, "N");
     r.cups = print_cups_queues();
     std::string list;
@@ -224,9 +245,16 @@ FormOutcome check_field(void* ctx, int field, KeyCode key) {
         case F_ENTRY_POINT:
             if (key == ESC_KEY) return {FORM_LEAVE};
             break;
-        case F_DEST:
-            if (!print_dest_parse(fs_get(r.dest), &r.chosen, &why)) return refuse(r, field, why);
+        case F_DEST: {
+            std::string text = fs_get(r.dest);
+            if (text == shown_dest(r.whole_dest)) text = r.whole_dest;
+            if (!print_dest_parse(text, &r.chosen, &why)) return refuse(r, field, why);
+            if (print_dest_text(r.chosen) != r.offsets_of) {
+                load_offsets(r, r.chosen);
+                scr_display();
+            }
             break;
+        }
         case F_PAPER:
             if (!pdf_paper_from_name(lower(fs_get(r.paper)), &r.paper_chosen))
                 return refuse(r, field, "The paper is LETTER or A4");
@@ -253,7 +281,12 @@ FormOutcome check_field(void* ctx, int field, KeyCode key) {
         default:
             break;
     }
-    say(r, "");
+    // The value is right now: what was said about it goes.
+    if (field == r.refused) {
+        say(r, "");
+        r.refused = 0;
+        scr_display();
+    }
     return {FORM_NEXT};
 }
 
@@ -266,6 +299,7 @@ bool take_key(void* ctx, KeyCode key, int field) {
         return true;
     }
     fs_set(r.dest, "cups:" + r.cups.names[r.next_queue]);
+    load_offsets(r, PrintDest{PD_CUPS, r.cups.names[r.next_queue]});
     r.next_queue = (r.next_queue + 1) % r.cups.count;
     scr_display();
     scr_select(F_DEST);

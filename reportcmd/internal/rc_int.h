@@ -70,6 +70,15 @@ struct RcTable {
     std::string csv_rows;
 };
 
+// A figure whose true value the document states instead of the one its
+// fixed-size field holds (a total past the field's digits): the field
+// bound to `var`, or the free field of the row captioned `caption`.
+struct RcExact {
+    const void* var = nullptr;
+    const char* caption = nullptr;
+    Dec value{};
+};
+
 // Collects the table while a report runs (an RptObserver's block).
 struct RcCollector {
     const RcShape* shape = nullptr;
@@ -78,6 +87,7 @@ struct RcCollector {
     std::vector<RcCell> sticky;  // section and group values carried to rows
     std::vector<RcCell> row;     // the row being made, its room kept
     RptValue value;              // the same for one field's value
+    std::vector<RcExact> exact;  // true figures beside the fields'
     bool seen_header = false;
 };
 void rc_collect(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind kind);
@@ -85,7 +95,9 @@ void rc_collect(void* ctx, const Report& r, const PrintBlock& b, RptBlockKind ki
 // What the page heading said, for the CSV-less formats.
 struct RcHeading {
     std::string name, period, bank;  // code page 437, trimmed
+    std::string subtitle;            // what the document is beside its title
     int32_t from = 0, to = 0;        // 0: not a period report
+    int32_t as_of = 0;               // a reconciliation document's statement date
 };
 
 // Cell texts. CSV: plain figures, ISO dates, UTF-8 text, quoted when it
@@ -104,5 +116,5 @@ std::string rc_iso_date(int32_t day);
 
 // The columns an HTML table shows (the others name its caption).
 std::vector<size_t> rc_shown_columns(const RcShape& s);
-std::string rc_render_csv(const RcShape& s, const RcTable& t);
+std::string rc_render_csv(const RcShape& s, const RcTable& t, const RcHeading& h);
 std::string rc_render_html(const RcShape& s, const RcTable& t, const RcHeading& h);

@@ -68,6 +68,11 @@ void deliver() {
         }
         rc = print_job_end(g.job);
     }
+    // A command that stalled was ended: nothing is left to try again.
+    if (rc == PRINT_NOT_READY) {
+        rpt_print_failed("PRINTER NOT READY", "Not printed: " + g.job.why);
+        return;
+    }
     if (rc != 0) {
         rpt_print_failed(g.job.why);
         return;
@@ -112,7 +117,9 @@ PrintDest rpt_printer_dest() {
     std::string why;
     const std::string& option = plat_printer_path();
     if (!option.empty()) {
-        if (!print_dest_parse(option, &d, &why)) d = PrintDest{PD_FILE, option};
+        // The command line refuses what does not read as a destination, so
+        // nothing unread is ever taken for a file name.
+        if (!print_dest_parse(option, &d, &why)) d = PrintDest{};
         return d;
     }
     if (print_config().dest_given) return print_config().dest;
@@ -180,6 +187,8 @@ bool rpt_printer_attach() {
             g.ignored = true;
             return false;
         }
+        // The question names only the kind of error; why is said below it.
+        rpt_print_note(g.job.why);
         CritError e;
         e.is_disk = false;
         e.kind = CRIT_NOT_READY;

@@ -204,12 +204,14 @@ TEST(MainMenu, ShouldPrintChecksAndBuildThePayeeAndTaxReportsFromReports) {
     }
     {
         // Esc on the range window prints the range as it stands, 0 to 0 at
-        // first: no check, one empty form.
+        // first: no check, which is said, and nothing reaches the printer.
         ScratchDir dir;
-        const RunResult r = run_headless(dir, to_checks + "<Enter><Enter><Esc>");
+        const RunResult said = run_headless(dir, to_checks + "<Enter><Enter><Esc>");
+        EXPECT_NE(said.screen.find("No checks in range"), std::string::npos) << said.screen;
+        const RunResult r = run_headless(dir, to_checks + "<Enter><Enter><Esc><Enter>");
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(e2e::screen_matches("pull_reports_checks.txt", r.screen));
-        EXPECT_EQ(e2e::read_file(dir.file("PRINTER.TXT")), "\r\r\r\r" + std::string(21, '\n') + "\r");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("PRINTER.TXT")));
     }
     const struct {
         std::string keys;

@@ -88,6 +88,35 @@ TEST_F(PrinterSetup, RefusesWhatCannotBeUsedAndSaysWhy) {
     }
 }
 
+// A destination longer than the field shows is kept whole when it is not
+// changed; the offsets shown and saved are those of the destination shown.
+TEST_F(PrinterSetup, KeepsTheWholeDestinationAndItsOwnOffsets) {
+    const std::string deep = (dir / "pdfs" / std::string(60, 'd')).string();
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(deep.size(), 60u);
+    write_settings("printer = pdf:" + deep + "\n");
+    ASSERT_EQ(print_settings_load(settings_path()), 0);
+    run(PRINT_SETUP, Keys{CTRL_ENTER_KEY});
+    EXPECT_NE(bytes_of(settings_path()).find("printer = pdf:" + deep + "\n"), std::string::npos)
+        << bytes_of(settings_path());
+
+    const std::string a = "pdf:/srv/a", b = "pdf:/srv/b";
+    write_settings("printer = " + a + "\nchecks.offset." + a + " = 1.00 2.00\nchecks.offset." + b + " = 5.00 6.00\n");
+    ASSERT_EQ(print_settings_load(settings_path()), 0);
+    run(PRINT_SETUP, replace(b) + Keys{CTRL_ENTER_KEY});
+    const std::string saved = bytes_of(settings_path());
+    EXPECT_NE(saved.find("checks.offset." + b + " = 5.00 6.00"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("printer = " + b + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("checks.offset." + a + " = 1.00 2.00"), std::string::npos) << saved;
+}
+
+// A message about a value is gone once the value is put right.
+TEST_F(PrinterSetup, ClearsTheMessageOnceTheValueIsCorrected) {
+    run(PRINT_SETUP, replace("pdf:") + replace("pdf:" + (dir / "pdfs").string()));
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_FALSE(on_screen("needs a directory")) << screen_text();
+}
+
 TEST_F(PrinterSetup, EscLeavesWithoutSaving) {
     run(PRINT_SETUP, Keys{CTRL_HOME_KEY} + typed("pdf:/elsewhere") + Keys{ESC_KEY});
     EXPECT_EQ(scr_depth(), 0) << "the window closed";

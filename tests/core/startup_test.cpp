@@ -210,6 +210,11 @@ TEST(CommandLine, ShouldRefuseWhatItCannotRunWithoutTouchingAnyFile) {
         {"--sync", 2, "--sync needs full, normal or off"},
         {"--sync always --check", 2, "--sync needs full, normal or off"},
         {"--repair", 2, "--repair goes with --check"},
+        // Refused as the settings file and Printer Setup refuse them, never
+        // taken for a file of that name.
+        {"--printer 'cups:Office Printer'", 2, "--printer: 'Office Printer' is no CUPS queue name"},
+        {"--printer pdf:", 2, "--printer: 'pdf:' needs a directory"},
+        {"--printer '| '", 2, "--printer: '|' needs a command"},
         {"--help", 0, nullptr},
         {"--version", 0, nullptr},
     };

@@ -116,6 +116,55 @@ TEST_F(Checks, TheAlignmentPageDrawsTheBoxesAndTheOffsets) {
     }
 }
 
+// A bank's reader needs the bottom 5/8 inch of a 3 1/2 inch check clear
+// (the MICR band): no word of any layout reaches it, with every field
+// filled to its width.
+TEST_F(Checks, NothingPrintsInTheClearBandOfAnyCheck) {
+    constexpr double INCH = 72, PANEL = 11 * INCH / 3, BAND_TOP = 2.875 * INCH, CHECK_HEIGHT = 3.5 * INCH;
+    CheckPrint full;
+    for (int f = CF_WORDS; f <= CF_MEMO; f++) full.field[f] = "W" + std::string(24, 'g');
+    full.field[CF_WORDS] = "One thousand two hundred one and 05/100 ***************************";
+    for (int n = 0; n < 12; n++) full.lines.push_back("  210  Rent & Lease                  100.00");
+    for (CheckStock stock : {STOCK_TOP, STOCK_MIDDLE, STOCK_BOTTOM, STOCK_THREE}) {
+        const CheckLayout* l = check_layout(stock);
+        std::vector<double> tops;  // the panels that hold a check
+        for (int i = 0; i < l->n_boxes; i++)
+            if (l->boxes[i].field == CF_WORDS) tops.push_back(std::floor(l->boxes[i].y / PANEL) * PANEL);
+        ASSERT_EQ((int)tops.size(), l->checks_per_sheet) << l->name;
+        std::string pdf;
+        ASSERT_EQ(PDF_RENDER_CHECKS(std::vector<CheckPrint>(3, full), stock, {}, &pdf), 0);
+        const PdfRead r = read_back(dir, pdf);
+        ASSERT_FALSE(r.words.empty());
+        for (const PdfWord& w : r.words)
+            for (double top : tops)
+                EXPECT_FALSE(w.y_max > top + BAND_TOP && w.y_min < top + CHECK_HEIGHT)
+                    << l->name << ": \"" << w.text << "\" at " << (w.y_min - top) / INCH << "-"
+                    << (w.y_max - top) / INCH << " in from the check's top";
+    }
+}
+
+// Each label of the alignment page stands inside its field's box, however
+// narrow the box (a box is as wide as its characters in the printer's font,
+// whose advance is 0.602 of its size).
+TEST_F(Checks, TheAlignmentLabelsStayInsideTheirBoxes) {
+    for (CheckStock stock : {STOCK_TOP, STOCK_THREE}) {
+        const CheckLayout* l = check_layout(stock);
+        std::string pdf;
+        ASSERT_EQ(PDF_RENDER_ALIGNMENT(stock, {}, &pdf), 0);
+        const PdfRead r = read_back(dir, pdf);
+        for (int i = 0; i < l->n_boxes; i++) {
+            const CheckBox& b = l->boxes[i];
+            const double right = b.x + b.chars * 0.602 * l->font_size;
+            const PdfWord* label = nullptr;
+            for (const PdfWord& w : r.words)
+                if (w.text == check_field_label(b.field) && std::abs(w.x_min - b.x) < 1 && std::abs(w.y_min - b.y) < 3)
+                    label = &w;
+            ASSERT_NE(label, nullptr) << l->name << " " << check_field_label(b.field);
+            EXPECT_LE(label->x_max, right + 0.5) << l->name << " " << check_field_label(b.field);
+        }
+    }
+}
+
 TEST(CheckLayouts, NamesReadBackAndTheFormsHaveNoTable) {
     for (CheckStock s : {STOCK_CONTINUOUS, STOCK_TOP, STOCK_MIDDLE, STOCK_BOTTOM, STOCK_THREE}) {
         CheckStock back = STOCK_COUNT;

@@ -30,6 +30,9 @@ TEST(PrintedPages, ReadLikeThePrinter) {
     const PagesCase cases[] = {
         {"report rows end LF CR", "abc\n\rdef\n\r", {{"abc", "def"}}},
         {"CR overprints from the start", "abcdef\rXY\n", {{"XYcdef"}}},
+        {"a blank struck over a character leaves it",
+         "101 Salary\r               1,200.00\n",
+         {{"101 Salary     1,200.00"}}},
         {"trailing blanks dropped", "ab   \n  \n", {{"ab"}}},
         {"255 characters kept", std::string(300, 'x') + "\n", {{std::string(255, 'x')}}},
         {"Ctrl-Z ends the job",

@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "check_layout.h"
 #include "cups_server.h"
 #include "files.h"
 #include "pdf_read.h"
@@ -156,6 +158,34 @@ TEST_F(PrintJobs, CommandExitStatusDecides) {
     EXPECT_NE(rc, 0);
 }
 
+// A command that stops reading, or reads and never ends, holds the screen
+// no longer than any printer: it is ended and the job is not printed; one
+// that ends without reading the whole job did not print it either.
+TEST_F(PrintJobs, CommandThatNeverReadsOrEndsIsEndedInTime) {
+    const std::string marker = (dir / "still-running").string();
+    const struct {
+        const char* what;
+        std::string command;
+        int rc;
+        const char* says;
+    } cases[] = {
+        {"never reads", "sleep 30; touch '" + marker + "'", PRINT_NOT_READY, "took nothing"},
+        {"reads and never ends", "cat >/dev/null; sleep 30; touch '" + marker + "'", PRINT_NOT_READY, "did not end"},
+        {"ends without reading all", "head -c 3 >/dev/null", PRINT_FAILED, "did not read the whole job"},
+    };
+    for (const auto& c : cases) {
+        PrintJob job;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(print_one("|" + c.command, "page one\n\r\x0c", &job), c.rc) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << c.what;
+        EXPECT_NE(job.why.find(c.says), std::string::npos) << c.what << ": " << job.why;
+        EXPECT_EQ(job.result.find("Printed"), std::string::npos) << c.what << ": " << job.result;
+    }
+    // The whole command was ended, not only its shell.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST_F(PrintJobs, PdfDirectoryGetsANewFileEveryJob) {
     std::string d = "pdf:" + dir.string();
     PrintJob a, b;
@@ -236,6 +266,20 @@ TEST_F(CupsJobs, ReportArrivesAsOneJobOfItsText) {
     EXPECT_EQ(cups.received_document(1), "CAF\u00C9 \u2554\u2550\u2557\npage two\n");
 }
 
+// The title names the bank as the books spell it; the server gets UTF-8.
+TEST_F(CupsJobs, JobTitlesReachTheServerInUtf8) {
+    PrintJob job;
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "register", "Register - Caf\x82 Bank"), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(job, "x\n", 2, &taken), 0);
+    ASSERT_EQ(print_job_end(job), 0) << job.why;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Office", 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(jobs[0].title, "Register - Caf\u00e9 Bank");
+    cupsFreeJobs(n, jobs);
+}
+
 TEST_F(CupsJobs, PdfSettingSendsTheJobsOwnPdf) {
     print_config().cups_pdf = true;
     PrintJob job;
@@ -285,6 +329,86 @@ TEST_F(CupsJobs, StoppedRefusingAndMissingQueuesAreNotReady) {
     ASSERT_TRUE(cups.run("cupsreject Office"));
     EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
     EXPECT_NE(why.find("accepts no jobs"), std::string::npos) << why;
+}
+
+// The job template attributes the server holds for a job.
+std::string job_attribute(int id, const char* name) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[256];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", id);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+    ipp_attribute_t* a = resp ? ippFindAttribute(resp, name, IPP_TAG_ZERO) : nullptr;
+    char value[256] = "";
+    if (a) ippAttributeString(a, value, sizeof value);
+    ippDelete(resp);
+    return value;
+}
+
+// Checks on stock print at their size on Letter whatever the queue's
+// default paper; a text job keeps the queue's own settings.
+TEST_F(CupsJobs, CheckJobsAskForLetterAtTheirSize) {
+    PrintJob job;
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:Office"), "checks", "Checks"), 0);
+    std::string pdf;
+    ASSERT_EQ(PDF_RENDER_CHECKS({CheckPrint{}}, STOCK_TOP, {}, &pdf), 0);
+    print_job_set_pdf(job, pdf);
+    ASSERT_EQ(print_job_end(job), 0) << job.why;
+    EXPECT_EQ(job_attribute(1, "media"), "Letter");
+    EXPECT_EQ(job_attribute(1, "print-scaling"), "none");
+    EXPECT_EQ(job_attribute(1, "fit-to-page"), "false");
+    ASSERT_EQ(print_one("cups:Office", "text\n", &job, "register"), 0) << job.why;
+    EXPECT_EQ(job_attribute(2, "print-scaling"), "");
+
+    // A queue of A4 only is told before anything is sent.
+    const std::string ppd = (cups.dir / "a4.ppd").string();
+    ASSERT_EQ(
+        std::system(("sed -e 's/^\\*Default\\(Page[A-Za-z]*\\|ImageableArea\\|PaperDimension\\): .*/*Default\\1: A4/' "
+                     "-e '/^\\*\\(PageSize\\|PageRegion\\|ImageableArea\\|PaperDimension\\) Letter/d' "
+                     "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd > '" +
+                     ppd + "'")
+                        .c_str()),
+        0);
+    ASSERT_TRUE(
+        cups.run("lpadmin -p A4only -E -v file://" + (cups.dir / "out" / "A4only").string() + " -P '" + ppd + "'"));
+    ASSERT_EQ(print_job_begin(&job, dest_of("cups:A4only"), "checks", "Checks"), 0);
+    print_job_set_pdf(job, pdf);
+    EXPECT_EQ(print_job_end(job), PRINT_NOT_READY);
+    EXPECT_EQ(job.why, "A4only cannot print on Letter paper");
+    print_job_cancel(job);
+    EXPECT_EQ(job_attribute(3, "job-state"), "") << "no job made";
+}
+
+// A scheduler that takes the connection and never answers (stopped):
+// every call gives up within the waiting time and says so; a scheduler
+// that is not there and a queue that is not there are told apart.
+TEST_F(CupsJobs, SchedulerThatDoesNotAnswerIsNotReadyInTime) {
+    print_config().wait_ms = 1000;
+    std::string why;
+    EXPECT_EQ(print_dest_status(dest_of("cups:Nowhere"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "no CUPS printer Nowhere");
+
+    PrintJob sent;
+    ASSERT_EQ(print_job_begin(&sent, dest_of("cups:Office"), "register", "Register"), 0);
+    size_t taken = 0;
+    ASSERT_EQ(print_job_write(sent, "late\n", 5, &taken), 0);
+    ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "CUPS scheduler not answering");
+    PrintJob job;
+    EXPECT_EQ(print_one("cups:Office", "x\n", &job), PRINT_NOT_READY);
+    EXPECT_EQ(job.why, "CUPS scheduler not answering");
+    EXPECT_NE(print_job_end(sent), 0);
+    EXPECT_EQ(sent.result, "") << "neither printed nor sent";
+    EXPECT_EQ(print_cups_queues().count, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4 * 1600));
+    print_job_cancel(sent);
+    kill(cups.pid, SIGCONT);
+
+    setenv("CUPS_SERVER", (dir / "no-such.sock").c_str(), 1);
+    EXPECT_EQ(print_dest_status(dest_of("cups:Office"), &why), PRINT_NOT_READY);
+    EXPECT_EQ(why, "no CUPS scheduler is running");
 }
 
 }  // namespace

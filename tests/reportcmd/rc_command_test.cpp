@@ -68,8 +68,52 @@ TEST_F(ReportCommand, ShouldTakeTheBankTheHeadingAndThePeriodFromTheOptions) {
     EXPECT_NE(text.find("First week"), std::string::npos);
     EXPECT_EQ(text.find("Pay \"Jan\""), std::string::npos) << "1002 is after --to";
     const CmdResult unknown = report("register --bank Nowhere");
-    EXPECT_EQ(unknown.status, 0);
-    EXPECT_NE(unknown.err.find("no bank account named 'Nowhere'"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("no bank account named 'Nowhere'; they hold: First Federal, Savings Bank"),
+              std::string::npos)
+        << unknown.err;
+}
+
+// What is typed on the command line is UTF-8; the books spell in code page
+// 437. The two meet: a bank the books spell with a code page letter is
+// chosen by its UTF-8 name, and a heading prints as typed in every format.
+TEST_F(ReportCommand, ShouldReadTypedTextAsTheBooksSpellIt) {
+    add_bank(str_center("Caf\x82 Bank", 20));
+    add_register_entry(
+        {.id = 3001, .date = jan(9), .payee = "Espresso", .check_cents = 450, .bank = str_center("Caf\x82 Bank", 20)});
+    close_books();
+    const CmdResult csv = report("register --format csv --bank 'Caf\u00e9 Bank'");
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("3001,2026-01-09,Espresso,0.00,4.50"), std::string::npos) << csv.out;
+    const CmdResult text = report("register --heading 'Caf\u00e9 Ltd'");
+    EXPECT_NE(text.out.find("Caf\x82 Ltd"), std::string::npos) << "the text report is code page 437";
+    const CmdResult html = report("register --format html --heading 'Caf\u00e9 Ltd'");
+    EXPECT_NE(html.out.find("Caf\u00e9 Ltd"), std::string::npos);
+    EXPECT_EQ(html.out.find("Caf\u251c\u2310"), std::string::npos) << "not UTF-8 read as code page 437";
+    const CmdResult lacking = report("register --heading 'Caf\u0113'");
+    EXPECT_EQ(lacking.status, 2);
+    EXPECT_NE(lacking.err.find("--heading"), std::string::npos) << lacking.err;
+}
+
+// Without --format the name of -o gives it, as the menus' Disk copy reads it.
+TEST_F(ReportCommand, ShouldTakeTheFormatFromTheNameOfDashO) {
+    close_books();
+    const struct {
+        const char* name;
+        const char* format;  // the same asked for by --format
+    } cases[] = {{"r.csv", "csv"}, {"r.HTML", "html"}, {"r.htm", "html"}, {"r.txt", "text"}, {"r", "text"}};
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        ASSERT_EQ(report(std::string("deposits -o ") + path).status, 0) << c.name;
+        EXPECT_EQ(bytes_of(path), report(std::string("deposits --format ") + c.format).out) << c.name;
+    }
+    const std::string pdf = (dir / "r.pdf").string();
+    ASSERT_EQ(report("deposits -o " + pdf).status, 0);
+    EXPECT_EQ(bytes_of(pdf).rfind("%PDF-", 0), 0u);
+    const std::string kept = (dir / "asked.csv").string();
+    ASSERT_EQ(report("deposits --format text -o " + kept).status, 0);
+    EXPECT_EQ(bytes_of(kept), report("deposits").out) << "--format wins over the name";
 }
 
 TEST_F(ReportCommand, ShouldWriteToTheFileOfDashOAndNeverOntoTheBooks) {

@@ -47,6 +47,8 @@ TEST_F(ReportFormats, ShouldCarryGroupsIntoTheRowsAndLeaveTotalsOut) {
         {"outstanding --statement-date 2026-01-31 --format csv", "id,date,amount\r\n1001,2026-01-05,125.50\r\n"},
         {"reconcile --statement-date 2026-01-31 --statement-balance -12.5 --format csv",
          "item,amount\r\n"
+         "Statement date,2026-01-31\r\n"
+         "Bank account,First Federal\r\n"
          "Balance per bank statement,-12.50\r\n"
          "Add - Deposits in transit (List),1237067.89\r\n"
          "Less - Outstanding checks (List),125.50\r\n"

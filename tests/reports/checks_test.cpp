@@ -71,8 +71,8 @@ TEST_F(ChecksPrintTest, ShouldPrintOneFormPerCheckOfTheBankInTheRangeInIdOrder) 
 TEST_F(ChecksPrintTest, ShouldPrintTheKeptRangeWhenTheRangeWindowIsLeftWithEsc) {
     add_entry({7, date_from_ymd(2026, 1, 2), "Seven", 90009});
     run(PRT_MYCHECKS, REMINDERS + Keys{ESC_KEY});
-    EXPECT_EQ(printed(), printout({})) << visible(printed());
-    EXPECT_EQ(PAGE_NO, 1);
+    EXPECT_EQ(printed(), "") << "0 to 0 holds no check: " << visible(printed());
+    EXPECT_TRUE(on_screen("No checks in range")) << screen_text();
 
     std::filesystem::remove(dir / "PRINTER.TXT");
     FIRST_CHECK = dec_make(7, 0);
@@ -85,7 +85,8 @@ TEST_F(ChecksPrintTest, ShouldPrintTheKeptRangeWhenTheRangeWindowIsLeftWithEsc) 
 TEST_F(ChecksPrintTest, ShouldPrintNothingForARangeWhoseFirstNumberIsAboveItsLast) {
     add_entry({5, date_from_ymd(2026, 1, 2), "Five", 500});
     run(PRT_MYCHECKS, REMINDERS + range("6", "4"));
-    EXPECT_EQ(printed(), printout({})) << visible(printed());
+    EXPECT_EQ(printed(), "") << visible(printed());
+    EXPECT_TRUE(on_screen("No checks in range")) << screen_text();
 }
 
 // REJECT_KEY typed while the checks print stops after the form being

@@ -1,6 +1,7 @@
 // The checks run on laser check stock: one PDF job whose fields stand
 // where the layout's table and the destination's offsets put them, and
 // whose stubs name the check's accounts.
+#include <cctype>
 #include <cmath>
 
 #include "check_layout.h"
@@ -85,6 +86,69 @@ TEST_F(LaserChecks, FieldsLandOnTheTablePlusTheDestinationsOffsets) {
     for (const std::string& line : pdf_sheet_lines(r, 1)) sheet1 += line + "\n";
     EXPECT_NE(sheet1.find("Supplies"), std::string::npos) << "the stub names the account\n" << sheet1;
     EXPECT_NE(sheet1.find("Twelve and 50/100"), std::string::npos) << "the words as the forms print them";
+}
+
+// The figures of a stub's rows, top to bottom, as one reads them back.
+std::vector<std::string> stub_rows(const PdfRead& r, double top, double bottom) {
+    PdfRead stub;
+    for (const PdfWord& w : r.words)
+        if (w.page == 1 && w.y_min >= top && w.y_max <= bottom) stub.words.push_back(w);
+    stub.sheets = r.sheets;
+    return pdf_sheet_rows(stub, 1);
+}
+
+int64_t cents_of(const std::string& figure) {
+    std::string digits;
+    for (char c : figure)
+        if (std::isdigit((unsigned char)c)) digits += c;
+    return digits.empty() ? 0 : std::stoll(digits);
+}
+
+// A check of more lines than its stub holds: the stub shows those that fit
+// and one row for the rest with their total, so its rows add up to the
+// check.
+TEST_F(LaserChecks, AStubAlwaysAddsUpToItsCheck) {
+    add_account("Supplies", 12);
+    int64_t total = 0;
+    for (int n = 1; n <= 15; n++) {
+        const int64_t cents = 1000 * n + 7;
+        add_line({5, date_from_ymd(2026, 4, 9), 12, cents, "Acme"});
+        total += cents;
+    }
+    add_entry({5, date_from_ymd(2026, 4, 9), "Acme", total});
+    print_set_check_stock(STOCK_TOP);
+    run(PRT_MYCHECKS, RUN_1_TO_9);
+    ASSERT_EQ(pdfs().size(), 1u);
+    const PdfRead r = pdf_read(pdfs()[0].string());
+    constexpr double PANEL = 11 * 72.0 / 3;
+    const std::vector<std::string> rows = stub_rows(r, PANEL, 2 * PANEL);
+    int64_t sum = 0;
+    int lines = 0;
+    bool more = false;
+    for (const std::string& row : rows) {
+        if (row.find("Supplies") != std::string::npos || row.find("more lines") != std::string::npos) {
+            sum += cents_of(row.substr(row.rfind(' ') + 1));
+            lines++;
+        }
+        more = more || row.find("... 4 more lines") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 12) << "the stub's room, one row of it for the rest";
+    EXPECT_TRUE(more);
+    EXPECT_EQ(sum, total) << "the stub's rows add up to the check";
+}
+
+// A range without checks: the same answer on every stock, nothing sent.
+TEST_F(LaserChecks, AnEmptyRangeIsSaidAndPrintsNothing) {
+    add_entry({20, date_from_ymd(2026, 4, 9), "Later", 100});
+    for (CheckStock stock : {STOCK_CONTINUOUS, STOCK_TOP, STOCK_THREE}) {
+        print_set_check_stock(stock);
+        plat_printer_set_path(stock == STOCK_CONTINUOUS ? (dir / "PRINTER.TXT").string()
+                                                        : "pdf:" + (dir / "pdf").string());
+        run(PRT_MYCHECKS, RUN_1_TO_9);
+        EXPECT_TRUE(on_screen("No checks in range")) << check_stock_name(stock) << "\n" << screen_text();
+        EXPECT_TRUE(pdfs().empty()) << check_stock_name(stock);
+        EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.TXT")) << check_stock_name(stock);
+    }
 }
 
 TEST_F(LaserChecks, AStoppedRunPrintsNothing) {

@@ -240,8 +240,11 @@ TEST_F(ReportWriter, ShouldAppendDirectReportsToThePrinterFile) {
 namespace {
 std::vector<CritError> g_crits;
 std::string g_good_printer;
+std::string g_row25;  // the screen's last row while the question is asked
 CritAnswer retry_after_fixing(const CritError& e) {
     g_crits.push_back(e);
+    g_row25.clear();
+    for (int c = 0; c < SCR_COLS; c++) g_row25.push_back((char)scr_buffer().cell[SCR_ROWS - 1][c].ch);
     plat_printer_set_path(g_good_printer);
     return CRIT_RETRY;
 }
@@ -264,6 +267,8 @@ TEST_F(ReportWriter, ShouldAskRetryAbortIgnoreWhenThePrinterIsOffLine) {
     EXPECT_FALSE(g_crits[0].is_disk);
     EXPECT_EQ(std::string(g_crits[0].device, 8), "PRN     ");
     EXPECT_EQ(g_crits[0].kind, CRIT_NOT_READY) << "shown as \"Printer off-line\"";
+    EXPECT_NE(g_row25.find("PRN.TXT cannot be opened"), std::string::npos)
+        << "the reason under the question: " << g_row25;
     EXPECT_EQ(read_file(printer_file()), "line\n\r\r") << "Retry prints once the printer is back";
 
     // Ignore: the report runs to its end and its bytes are dropped.

@@ -80,6 +80,35 @@ TEST_F(SettingsFile, SavingChangesOnlyTheKeysSet) {
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
+// The README's own lines: a '#' after a blank starts a comment; one inside
+// a word is the value's. Saving a key keeps the comment of its line.
+TEST_F(SettingsFile, ACommentMayFollowTheValue) {
+    write(
+        "printer = cups:Office            # the destination, as for --printer\n"
+        "paper = letter\t# letter or a4\n"
+        "cups.format=pdf#not a comment\n"
+        "sync = normal # full, normal or off # as for --sync\n"
+        "   # only a comment\n");
+    Settings s;
+    ASSERT_EQ(settings_load(path, &s), 0);
+    EXPECT_TRUE(s.problems.empty());
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"printer", "cups:Office"}, {"paper", "letter"}, {"cups.format", "pdf#not a comment"}, {"sync", "normal"}};
+    for (const auto& c : cases) {
+        std::string v;
+        ASSERT_TRUE(settings_get(s, c.key, &v)) << c.key;
+        EXPECT_EQ(v, c.value) << c.key;
+    }
+    EXPECT_EQ(settings_keys(s), (std::vector<std::string>{"printer", "paper", "cups.format", "sync"}));
+    settings_set(s, "printer", "pdf:/tmp");
+    ASSERT_EQ(settings_save(s), 0);
+    EXPECT_EQ(slurp(path).substr(0, slurp(path).find('\n')),
+              "printer = pdf:/tmp            # the destination, as for --printer");
+}
+
 TEST_F(SettingsFile, AMissingFileIsEmptyAndSavingMakesItsDirectory) {
     Settings s;
     ASSERT_EQ(settings_load(path, &s), 0);

@@ -2,6 +2,7 @@
 // `pdftotext -bbox` (poppler) locates them, sheet by sheet.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -113,4 +114,19 @@ inline std::vector<std::string> pdf_sheet_lines(const PdfRead& r, int page) {
         }
     }
     return lines;
+}
+
+// The same lines in the order of the sheet, whatever order the reader
+// found the words in: top to bottom, each line left to right.
+inline std::vector<std::string> pdf_sheet_rows(const PdfRead& r, int page) {
+    std::vector<PdfWord> words;
+    for (const PdfWord& w : r.words)
+        if (w.page == page) words.push_back(w);
+    std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        if (a.y_max < b.y_max - 0.5 || a.y_max > b.y_max + 0.5) return a.y_max < b.y_max;
+        return a.x_min < b.x_min;
+    });
+    PdfRead sorted;
+    sorted.words = words;
+    return pdf_sheet_lines(sorted, page);
 }
