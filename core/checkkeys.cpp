@@ -13,13 +13,14 @@ namespace {
 void say_rebuilt(const char* name) { std::printf("%s: keys rebuilt\n", name); }
 
 // A backup of the open books before a change in bulk. One that fails is
-// said; the change goes on (the repair keeps its own copy as well).
-void backup_before(BackupKind kind, const char* what) {
+// said and the change goes on (the repair keeps its own copy as well); one
+// that was made is said where the run lists what it changed.
+void backup_before(BackupKind kind, const char* what, bool say_made) {
     std::string made, why;
-    if (backup_take(kind, settings_default_path(), &made, &why))
-        std::printf("%s: books backed up first: %s\n", what, made.c_str());
-    else
+    if (!backup_take(kind, settings_default_path(), &made, &why))
         std::printf("%s: no backup made first: %s\n", what, why.c_str());
+    else if (say_made)
+        std::printf("%s: books backed up first: %s\n", what, made.c_str());
 }
 }  // namespace
 
@@ -53,7 +54,7 @@ int CHECK_FILES(const char* dir, bool repair) {
         std::printf("%s\n", opened.why.c_str());
         return 1;
     }
-    if (repair) backup_before(BACKUP_PRE_REPAIR, "repair");
+    if (repair) backup_before(BACKUP_PRE_REPAIR, "repair", true);
     // A file that could not be opened is said in its place, the others
     // are checked in turn.
     int problems = 0;
@@ -93,7 +94,7 @@ int REBUILD_KEYS(const char* dir) {
     if (fc_refuse_duplicates()) return 1;
     backup_finish_restore(df_data_dir());
     if (BooksOpened before; books_open(df_data_dir(), BOOKS_CHECK, &before)) {
-        backup_before(BACKUP_PRE_REBUILD, "rebuild");
+        backup_before(BACKUP_PRE_REBUILD, "rebuild", false);
         books_close(false);
     }
     BooksProgress progress;

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,6 +423,56 @@ TEST_F(BackupCommand, AKillDuringABackupOrARestoreLeavesSoundBooksOfOneStateOrTh
         (now == state_a ? saw_a : saw_b)++;
     }
     EXPECT_GT(saw_a + saw_b, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The program started on the books and ended at its first wait for a key
+// (the key script is empty): the screen it left.
+std::string start_program(const fs::path& home, const fs::path& books, int* status) {
+    const fs::path keys = home / "no.keys";
+    const fs::path screen = home / "screen.txt";
+    std::ofstream(keys).flush();
+    const std::string out = cw(
+        home, "--headless --keys " + keys.string() + " --screen " + screen.string() + " --data-dir " + books.string(),
+        status);
+    return slurp(screen) + out;
+}
+
+TEST_F(BackupCommand, TheFirstStartOfADayBacksTheBooksUpAndAFailureIsSaidOnRow25) {
+    make_books(books, 2);
+    int st = -1;
+    std::string screen = start_program(home, books, &st);
+    ASSERT_EQ(st, 0) << screen;
+    ASSERT_EQ(backup_list(folder.string()).size(), 1u) << screen;
+    EXPECT_EQ(backup_list(folder.string())[0].kind, BACKUP_DAILY);
+    screen = start_program(home, books, &st);
+    ASSERT_EQ(st, 0) << screen;
+    // A second start makes none, unless the day turned in between.
+    const std::vector<BackupName> all = backup_list(folder.string());
+    for (size_t i = 1; i < all.size(); i++)
+        EXPECT_NE(std::tie(all[i].year, all[i].month, all[i].day),
+                  std::tie(all[i - 1].year, all[i - 1].month, all[i - 1].day));
+    EXPECT_EQ(screen.find("BACKUP NOT MADE"), std::string::npos) << screen;
+
+    // The folder the settings name is a file: no backup can be made there.
+    fs::create_directories(home / "cashwright");
+    std::ofstream(home / "plain") << "x";
+    std::ofstream(home / "cashwright" / "settings") << "backup_dir = " << (home / "plain").string() << "\n";
+    screen = start_program(home, books, &st);
+    ASSERT_EQ(st, 0) << screen;
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> v;
+        std::istringstream in(screen);
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }();
+    ASSERT_GE(lines.size(), 25u) << screen;
+    EXPECT_EQ(lines[24].rfind("BACKUP NOT MADE (", 0), 0u) << screen;
+    EXPECT_NE(lines[24].find(" - PRESS A KEY"), std::string::npos) << screen;
+    EXPECT_EQ(backup_list(folder.string()).size(), all.size());
 }
 
 }  // namespace
