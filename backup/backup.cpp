@@ -149,7 +149,40 @@ void remove_keys(const std::string& dir) {
     std::remove(in_dir(dir, DF_CLEAN_NAME).c_str());
 }
 
+std::string scratch_dir() {
+    const char* t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && t[0] == '/' ? t : "/tmp") + "/cashwright-restore-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return "";
+    return tmpl;
+}
+
 }  // namespace
+
+// The backup's books on a scratch copy, keys built, as --check finds them.
+bool backup_check_on_scratch(const BackupContents& c, int (*check)(const char*, bool), std::string* why) {
+    const std::string scratch = scratch_dir();
+    if (scratch.empty()) {
+        *why = "no scratch folder for the check";
+        return false;
+    }
+    bool ok = backup_put_back(scratch, c, why);
+    if (ok) {
+        df_set_data_dir(scratch);
+        BooksOpened opened;
+        ok = books_open(scratch, BOOKS_REBUILD, &opened);
+        if (ok)
+            books_close(false);
+        else
+            *why = opened.why;
+    }
+    if (ok && check(scratch.c_str(), false) != 0) {
+        *why = "the backup does not check sound";
+        ok = false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return ok;
+}
 
 bool backup_collect(BackupKind kind, const std::string& settings_path, BackupContents* c, std::string* why) {
     *c = BackupContents{};

@@ -128,6 +128,31 @@ int backup_finish_restore(const std::string& data_dir);
 // Puts the data files of contents in data_dir as one step (see above).
 bool backup_put_back(const std::string& data_dir, const BackupContents& contents, std::string* why);
 
+// The books of contents put on a scratch copy, their keys built, checked by
+// check (the --check of the program, its findings on standard output).
+// False with the reason when they do not check sound. The data directory
+// is the scratch copy's afterwards.
+bool backup_check_on_scratch(const BackupContents& contents, int (*check)(const char* dir, bool repair),
+                             std::string* why);
+
+// ---- The window ----
+
+// What the window needs of the program: its check, and the closing and
+// opening of the books around a restore (the opening builds the keys).
+struct BackupWindowHooks {
+    int (*check)(const char* dir, bool repair);
+    void (*close_books)();
+    void (*open_books)();
+    std::string settings_path;
+};
+// "Backups" of Utilities: the backups of the books, newest first; Enter
+// restores the one under the bar after a Y.
+void BACKUPS_WINDOW(const BackupWindowHooks& hooks);
+// Restores the backup at path into the open books of the program: checked
+// on a scratch copy, the books backed up first, put back, opened again.
+// False with the reason; the books are then as they were.
+bool backup_restore_in_program(const std::string& path, const BackupWindowHooks& hooks, std::string* why);
+
 // ---- Commands ----
 
 // `cashwright backup [--to FILE] [--data-dir DIR]`

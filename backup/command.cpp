@@ -92,39 +92,6 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-std::string scratch_dir() {
-    const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && t[0] == '/' ? t : "/tmp") + "/cashwright-restore-XXXXXX";
-    if (!mkdtemp(tmpl.data())) return "";
-    return tmpl;
-}
-
-// The backup's books on a scratch copy, keys built, as --check finds them.
-bool check_on_scratch(const BackupContents& c, int (*check)(const char*, bool), std::string* why) {
-    const std::string scratch = scratch_dir();
-    if (scratch.empty()) {
-        *why = "no scratch folder for the check";
-        return false;
-    }
-    bool ok = backup_put_back(scratch, c, why);
-    if (ok) {
-        df_set_data_dir(scratch);
-        BooksOpened opened;
-        ok = books_open(scratch, BOOKS_REBUILD, &opened);
-        if (ok)
-            books_close(false);
-        else
-            *why = opened.why;
-    }
-    if (ok && check(scratch.c_str(), false) != 0) {
-        *why = "the backup does not check sound";
-        ok = false;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    return ok;
-}
-
 }  // namespace
 
 int BACKUP_COMMAND(int argc, char** argv) {
@@ -228,7 +195,7 @@ int RESTORE_COMMAND(int argc, char** argv, int (*check)(const char* dir, bool re
         std::printf("cashwright restore: %s; nothing restored\n", why.c_str());
         return 1;
     }
-    if (!check_on_scratch(c, check, &why)) {
+    if (!backup_check_on_scratch(c, check, &why)) {
         std::printf("cashwright restore: %s; nothing restored\n", why.c_str());
         return 1;
     }

@@ -19,11 +19,13 @@ constexpr const char* SUFFIX = ".tar.zst";
 struct KindName {
     BackupKind kind;
     const char* name;
-    bool before_change;  // kept for the days of before_change
+    // Kept for the days of before_change: made before a change, or asked
+    // for by the user (a second one the same day must not take its place).
+    bool before_change;
 };
 constexpr KindName KINDS[] = {
     {BACKUP_DAILY, "daily", false},
-    {BACKUP_MANUAL, "manual", false},
+    {BACKUP_MANUAL, "manual", true},
     {BACKUP_PRE_IMPORT, "pre-import", true},
     {BACKUP_PRE_REPAIR, "pre-repair", true},
     {BACKUP_PRE_RESTORE, "pre-restore", true},
