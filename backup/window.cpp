@@ -172,7 +172,9 @@ bool backup_restore_in_program(const std::string& path, const BackupWindowHooks&
         *why = "the books could not be backed up first: " + *why;
         return false;
     }
-    const std::string dir = df_data_dir();
+    // A copy: the check of the scratch copy moves the data directory.
+    std::string dir;
+    dir = df_data_dir();
     h.close_books();
     g_check = h.check;
     bool ok = backup_check_on_scratch(c, silenced_check, why);

@@ -52,7 +52,8 @@ void make_books(const fs::path& dir, int checks) {
     add_bank("First");
     add_balance("First", 100000);
     for (int id = 1; id <= checks; id++)
-        add_register_entry({.id = id, .date = 20000 + id, .payee = "Acme", .check_cents = 100 * id, .bank = "First"});
+        add_register_entry(
+            {.id = id, .date = 20000 + id, .payee = "Acme", .check_cents = 100 * (int64_t)id, .bank = "First"});
     for (DataFile* f : DATA_FILES) CLOSE(*f);
     df_set_data_dir("");
 }
@@ -97,7 +98,7 @@ std::string cw(const fs::path& home, const std::string& args, int* status) {
 
 std::string ledger(const fs::path& home, const fs::path& dir) {
     int st = -1;
-    const std::string out = cw(home, "export --format ledger --data-dir " + dir.string(), &st);
+    std::string out = cw(home, "export --format ledger --data-dir " + dir.string(), &st);
     EXPECT_EQ(st, 0) << out;
     return out;
 }
@@ -147,7 +148,7 @@ TEST_F(Backup, RotationOverAYearOfDailyStartsKeepsExactlyTheDaysWeeksMonthsAndRe
         struct tm tm {};
         gmtime_r(&day, &tm);
         if (tm.tm_mday == 15) {
-            g_fake_now = day + 4 * 3600;
+            g_fake_now = day + (time_t)4 * 3600;
             std::string made;
             ASSERT_TRUE(backup_take(BACKUP_PRE_IMPORT, settings, &made, &why)) << why;
         }
@@ -253,11 +254,11 @@ TEST_F(Backup, AnArchiveReadsBackAsWrittenAndOnlyTheBooksFilesAreAccepted) {
         const std::string tar = (root / "odd.tar").string();
         int st = -1;
         const std::string args = extra == "NOTES.TXT" ? "NOTES.TXT" : extra + " NOTES.TXT";
-        const std::string out = run("tar -cf " + tar + " -C " + books.string() +
-                                        " REGISTER.DAT PAYEE.DAT ACCOUNTS.DAT BEG_BAL.DAT CATEGORY.DAT BANKS.DAT "
-                                        "CONTROL.DAT " +
-                                        args + " 2>&1",
-                                    &st);
+        std::string line = "tar -cf " + tar;
+        line += " -C " + books.string();
+        line += " REGISTER.DAT PAYEE.DAT ACCOUNTS.DAT BEG_BAL.DAT CATEGORY.DAT BANKS.DAT CONTROL.DAT ";
+        line += args + " 2>&1";
+        const std::string out = run(line, &st);
         ASSERT_EQ(st, 0) << out;
         EXPECT_FALSE(backup_read_archive(tar, &back, &why)) << extra;
         EXPECT_NE(why.find("unexpected entry"), std::string::npos) << why;

@@ -26,7 +26,8 @@ void make_books(const fs::path& dir, int checks) {
     add_bank("First");
     add_balance("First", 50000);
     for (int id = 1; id <= checks; id++)
-        add_register_entry({.id = id, .date = 20000 + id, .payee = "Acme", .check_cents = 100 * id, .bank = "First"});
+        add_register_entry(
+            {.id = id, .date = 20000 + id, .payee = "Acme", .check_cents = 100 * (int64_t)id, .bank = "First"});
     for (DataFile* f : DATA_FILES) CLOSE(*f);
     df_set_data_dir("");
 }
