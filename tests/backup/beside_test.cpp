@@ -85,8 +85,10 @@ TEST(BackupBesideTheProgram, EveryBackupHoldsWholeChangesOnly) {
     for (int i = 0; i < 30; i++) {
         const std::string to = (root / ("b" + std::to_string(i) + ".tar.zst")).string();
         int st = -1;
-        const std::string out =
-            run(env + CW_BINARY + " backup --to " + to + " --data-dir " + books.string() + " 2>&1", &st);
+        std::string line = env + CW_BINARY;
+        line += " backup --to " + to;
+        line += " --data-dir " + books.string() + " 2>&1";
+        const std::string out = run(line, &st);
         ASSERT_EQ(st, 0) << out;
         made.push_back(to);
         if (waitpid(child, &st, WNOHANG) == child) break;
