@@ -278,6 +278,25 @@ TEST(BackupNames, ParseWhatTheyMakeAndNothingElse) {
         EXPECT_FALSE(backup_parse_name(bad, &n)) << bad;
 }
 
+TEST(BackupRotation, KeepsWhatTheUserAskedForAndWhatIsDatedLater) {
+    std::vector<BackupName> all;
+    for (const char* f :
+         {"2027-01-04_100000-manual.tar.zst", "2027-01-04_110000-manual.tar.zst", "2027-01-04_120000-daily.tar.zst",
+          "2026-11-01_120000-manual.tar.zst", "2027-02-01_090000-daily.tar.zst"}) {
+        BackupName n;
+        ASSERT_TRUE(backup_parse_name(f, &n)) << f;
+        all.push_back(n);
+    }
+    BackupRules none;
+    none.days = none.weeks = none.months = 0;
+    // On 10 January: the two manual ones of the 4th (within 30 days), the
+    // one dated after the day (a clock set back); not the manual one of
+    // November nor the daily one that only the calendar rules would keep.
+    EXPECT_EQ(backup_rotation_keep(all, 2027, 1, 10, none),
+              (std::vector<std::string>{"2027-01-04_100000-manual.tar.zst", "2027-01-04_110000-manual.tar.zst",
+                                        "2027-02-01_090000-daily.tar.zst"}));
+}
+
 class BackupCommand : public ::testing::Test {
 protected:
     void SetUp() override {
