@@ -121,7 +121,7 @@ std::string manifest(BackupKind kind) {
             balance = dec_add(balance, e.reg.DEP_AMOUNT);
             balance = dec_sub(balance, e.reg.CHE_AMOUNT);
         }
-        m << "bank " << manifest_text(fs_get(b.NAME)) << "\t" << dec_to_text(balance) << "\n";
+        m << "bank " << manifest_text(str_trim(fs_view(b.NAME))) << "\t" << dec_to_text(balance) << "\n";
     }
     return m.str();
 }
