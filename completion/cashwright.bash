@@ -65,7 +65,7 @@ _cashwright() {
 
     local command=""
     case ${COMP_WORDS[1]} in
-    report | import | export | banks) command=${COMP_WORDS[1]} ;;
+    report | import | export | banks | backup | backups | restore) command=${COMP_WORDS[1]} ;;
     esac
 
     case $prev in
@@ -87,7 +87,12 @@ _cashwright() {
         mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
         return
         ;;
-    --from | --to | --statement-date | --statement-balance | --heading | --period | --balance | --date | --account | --income-account)
+    --to)
+        # The file of `backup --to`; a date elsewhere.
+        [[ $command == backup ]] && _cashwright_files "$cur"
+        return
+        ;;
+    --from | --statement-date | --statement-balance | --heading | --period | --balance | --date | --account | --income-account)
         return
         ;;
     esac
@@ -96,7 +101,7 @@ _cashwright() {
     case $command in
     "")
         if ((cword == 1)) && [[ $cur != -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "report import export banks" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "report import export banks backup backups restore" -- "$cur")
             return
         fi
         options="--data-dir --printer --headless --keys --screen --check --repair --rebuild-keys --sync --help --version"
@@ -124,7 +129,16 @@ _cashwright() {
         options="--data-dir --bank --format --map --add-missing --dry-run --balance --date --account --income-account --accept-account --sync --help"
         ;;
     export) options="--format --data-dir --bank -o --help" ;;
-    banks) options="--data-dir --help" ;;
+    banks | backups) options="--data-dir --help" ;;
+    backup) options="--to --data-dir --help" ;;
+    restore)
+        # The archive to restore: the files of the backup folder as typed.
+        if [[ $cur != -* ]]; then
+            _cashwright_files "$cur"
+            return
+        fi
+        options="--data-dir --help"
+        ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

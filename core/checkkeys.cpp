@@ -1,15 +1,28 @@
 // Checking and repairing the data files from the command line.
 #include <cstdio>
 
+#include "backup.h"
 #include "bookcheck.h"
 #include "books.h"
 #include "errors.h"
 #include "filecheck.h"
 #include "imports.h"
 #include "records.h"
+#include "settings.h"
 
 namespace {
 void say_rebuilt(const char* name) { std::printf("%s: keys rebuilt\n", name); }
+
+// A backup of the open books before a change in bulk. One that fails is
+// said and the change goes on (the repair keeps its own copy as well); one
+// that was made is said where the run lists what it changed.
+void backup_before(BackupKind kind, const char* what, bool say_made) {
+    std::string made, why;
+    if (!backup_take(kind, settings_default_path(), &made, &why))
+        std::printf("%s: no backup made first: %s\n", what, why.c_str());
+    else if (say_made)
+        std::printf("%s: books backed up first: %s\n", what, made.c_str());
+}
 }  // namespace
 
 int CHECK_FILES(const char* dir, bool repair) {
@@ -20,6 +33,7 @@ int CHECK_FILES(const char* dir, bool repair) {
     // A journal that is not these books' own is never replayed; the repair
     // moves it out of the way (kept, for whoever made it) before the books
     // are opened, which would refuse it.
+    if (!books_held_elsewhere()) backup_finish_restore(dir ? dir : "");
     if (repair && !books_held_elsewhere()) {
         if (int c = df_undo_unfinished_change(); c) {
             if (!df_journal_refused()) {
@@ -41,6 +55,7 @@ int CHECK_FILES(const char* dir, bool repair) {
         std::printf("%s\n", opened.why.c_str());
         return 1;
     }
+    if (repair) backup_before(BACKUP_PRE_REPAIR, "repair", true);
     // A file that could not be opened is said in its place, the others
     // are checked in turn.
     int problems = 0;
@@ -87,6 +102,11 @@ int REBUILD_KEYS(const char* dir) {
         return 1;
     }
     if (fc_refuse_duplicates()) return 1;
+    backup_finish_restore(df_data_dir());
+    if (BooksOpened before; books_open(df_data_dir(), BOOKS_CHECK, &before)) {
+        backup_before(BACKUP_PRE_REBUILD, "rebuild", false);
+        books_close(false);
+    }
     BooksProgress progress;
     progress.opened = say_rebuilt;
     books_set_progress(progress);

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "backup.h"
 #include "datafile.h"
 #include "dump.h"
 #include "export.h"
@@ -54,6 +55,9 @@ void usage(FILE* out) {
                  "       cashwright import FILE [--data-dir DIR] [--bank BANK] [options]  (import --help)\n"
                  "       cashwright export --format ledger|beancount [--data-dir DIR] [--bank BANK] [-o FILE]\n"
                  "       cashwright banks [--data-dir DIR]\n"
+                 "       cashwright backup [--to FILE] [--data-dir DIR]\n"
+                 "       cashwright backups [--data-dir DIR]\n"
+                 "       cashwright restore BACKUP [--data-dir DIR]\n"
                  "       cashwright --help | --version\n"
                  "\n");
     for (const OptionHelp& o : OPTIONS) std::fprintf(out, "  %-16s %s\n", o.spelling, o.meaning);
@@ -129,6 +133,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return ex_export_main(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "banks") == 0) return rc_banks_main(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "backup") == 0) return BACKUP_COMMAND(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "backups") == 0) return BACKUPS_COMMAND(argc - 1, argv + 1);
+    if (argc > 1 && std::strcmp(argv[1], "restore") == 0) return RESTORE_COMMAND(argc - 1, argv + 1, CHECK_FILES);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);

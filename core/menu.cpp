@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "backup.h"
 #include "cashflow.h"
 #include "checks.h"
 #include "fixstr.h"
 #include "import.h"
+#include "print_settings.h"
 #include "print_setup.h"
 #include "keys.h"
 #include "lists.h"
@@ -16,6 +18,7 @@
 #include "register.h"
 #include "register_reports.h"
 #include "screen.h"
+#include "startup.h"
 #include "winbuild.h"
 
 namespace {
@@ -265,6 +268,7 @@ constexpr PullItem UTILITIES_ITEMS[] = {
     {" Setup        ", "  Enter Beginning Bank Balance", SETUP},
     {" Defaults     ", "  Set default values for bank, etc.", DEFAULT},
     {" Import       ", "  Import a bank statement (OFX, QFX, QIF or CSV)", IMPORT_STATEMENT},
+    {" Backups      ", "  List the backups of the books and restore one", BACKUPS},
     {" Printer      ", "  Printer Setup: printer, paper, check stock and alignment", PRINT_SETUP},
 };
 
@@ -342,6 +346,15 @@ void ENTER() { run_pulldown(ENTER_SCREEN, ENTER_ITEMS); }
 void REPORTS() { run_pulldown(REPORTS_SCREEN, REPORTS_ITEMS); }
 void MAINT() { run_pulldown(MAINT_SCREEN, MAINT_ITEMS); }
 void UTILITIES() { run_pulldown(UTILITIES_SCREEN, UTILITIES_ITEMS); }
+
+void BACKUPS() {
+    BackupWindowHooks hooks;
+    hooks.check = CHECK_FILES;
+    hooks.close_books = G_CLOSEFILES;
+    hooks.open_books = G_OPENFILES;
+    hooks.settings_path = print_settings().path;
+    BACKUPS_WINDOW(hooks);
+}
 
 void PULLDNTK() {
     GET(CONTROL, 1);  // a missing defaults record leaves the buffer blank

@@ -16,6 +16,8 @@ void ENTER();
 void REPORTS();
 void MAINT();
 void UTILITIES();
+// Backups under Utilities: the backups of the books, and a restore of one.
+void BACKUPS();
 
 // The bar's items, by their number in the bar.
 enum BarItem : int {

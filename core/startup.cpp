@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "backup.h"
 #include "books.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "menu.h"
+#include "print_settings.h"
 #include "records.h"
 #include "settings.h"
 #include "screen.h"
@@ -84,6 +86,8 @@ void G_OPENFILES() {
     progress.rebuilt = rebuilt;
     books_set_progress(progress);
     BooksOpened opened;
+    // A restore cut short after its mark is finished before anything reads.
+    if (!books_held_elsewhere()) backup_finish_restore(df_data_dir());
     const bool open = books_open(df_data_dir(), BOOKS_PROGRAM, &opened);
     BooksProgress waiting;
     waiting.waiting = waiting_for_reader;
@@ -99,6 +103,24 @@ void G_OPENFILES() {
         scr_set_colors(7, 0);
         scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
     }
+    // The first start of a day backs the books up; one that fails is said
+    // and waits for a key, and no older backup is touched.
+    if (std::string why; !backup_at_start(print_settings().path, &why)) {
+        scr_set_colors(0, 7);
+        show_status(backup_failed_message(why));
+        scr_get_key();
+        scr_set_colors(7, 0);
+        scr_blank(STATUS_ROW, 1, 1, SCR_COLS);
+    }
+}
+
+std::string backup_failed_message(const std::string& why) {
+    std::string text = std::string(BACKUP_FAILED_MESSAGE) + " (";
+    for (unsigned char c : why) text += (c < 0x20 || c >= 0x7f) ? '?' : (char)c;
+    text += ")";
+    const std::string tail = " - PRESS A KEY";
+    if (text.size() + tail.size() > SCR_COLS) text = text.substr(0, SCR_COLS - tail.size() - 4) + "...)";
+    return text + tail;
 }
 
 void G_CLOSEFILES() {

@@ -23,6 +23,13 @@ constexpr const char* ROLLED_BACK_MESSAGE = "UNFINISHED CHANGE UNDONE: BOOKS AS 
 // from another program (it takes a moment; the row is put back after).
 constexpr const char* WAITING_FOR_READER_MESSAGE = "WAITING FOR ANOTHER PROGRAM READING THE BOOKS";
 
+// Row 25 at a start whose daily backup could not be made or checked, with
+// the reason; a key goes on.
+constexpr const char* BACKUP_FAILED_MESSAGE = "BACKUP NOT MADE";
+// The whole row: the message, the reason (printable, cut to fit the row)
+// and " - PRESS A KEY".
+std::string backup_failed_message(const std::string& why);
+
 struct Settings;
 // The `sync` key of the settings file (full, normal or off) as the engine's
 // durability. False, with the reason naming the line, for another value;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "backup.h"
+#include "settings.h"
 #include "books.h"
 #include "datafile.h"
 #include "dump.h"
@@ -194,6 +196,10 @@ int IMPORT_COMMAND(int argc, char** argv) {
     }
     if (opened.rolled_back)
         std::printf("a change that was cut short was undone: the books are as they were before it\n");
+    // The books before the import, in case it was the wrong statement or
+    // bank; a backup that fails is said and the import goes on.
+    if (std::string made, why; !a.dry_run && !backup_take(BACKUP_PRE_IMPORT, settings_default_path(), &made, &why))
+        std::fprintf(stderr, "cashwright import: no backup made first: %s\n", why.c_str());
     if (a.bank.empty()) {
         GET(CONTROL, 1);
         a.bank = err_code() == ERR_NONE ? fs_get(CON.BANK) : "";

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "backup.h"
 #include "books.h"
 #include "chart.h"
 #include "errors.h"
@@ -21,6 +22,7 @@
 #include "keys.h"
 #include "lists.h"
 #include "records.h"
+#include "settings.h"
 #include "screen.h"
 #include "winbuild.h"
 
@@ -615,6 +617,12 @@ int run_import(FormValues& v) {
         }
     }
     if (!review(st, plan, bank)) {
+        fs_set(MESSAGE, str_center("Nothing imported", 30));
+        return F_FILE;
+    }
+    // The books before the import; without one the user says whether to go on.
+    if (std::string made, why; !backup_take(BACKUP_PRE_IMPORT, settings_default_path(), &made, &why) &&
+                               !ask_yes("No backup could be made first.", "Import all the same?")) {
         fs_set(MESSAGE, str_center("Nothing imported", 30));
         return F_FILE;
     }

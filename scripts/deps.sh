@@ -3,7 +3,8 @@
 set -euo pipefail
 # Build: compiler, GoogleTest, Google Benchmark, SQLite (the benchmark peer),
 # libcups (printing), cairo with fontconfig and the DejaVu fonts (PDF), libofx
-# (OFX/QFX statements), libcsv (CSV statements).
+# (OFX/QFX statements), libcsv (CSV statements), libarchive (the backups:
+# tar archives compressed with zstd, read back after writing).
 # git and python3 (the fresh-clone test, the style checks).
 # Tests only: tmux (real terminals), xterm with xvfb, x11-apps and
 # xfonts-base (xterm's window read back as pixels), clang (fuzz smoke), clang-format and
@@ -12,12 +13,13 @@ set -euo pipefail
 # exported journals back), faketime (the suites run on other days); lintian,
 # dpkg-dev, groff-base, man-db and zsh (the package, its manual pages and its
 # completion, scripts/package_check.sh); util-linux and mount (a small tmpfs in
-# a mount namespace of the test's own, for a real full and read-only disk).
+# a mount namespace of the test's own, for a real full and read-only disk);
+# tar (archives that are not the program's own, for the backup tests).
 PKGS=(cmake g++ make pkg-config git python3 googletest libgtest-dev libbenchmark-dev libsqlite3-dev
       libcups2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libofx-dev libcsv-dev
       tmux xterm xvfb x11-apps xfonts-base clang libclang-rt-dev cups cups-daemon cups-client cups-filters poppler-utils
       clang-format clang-tidy ledger hledger beancount faketime lintian dpkg-dev groff-base man-db zsh
-      util-linux mount)
+      util-linux mount libarchive-dev tar)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

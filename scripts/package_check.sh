@@ -186,13 +186,15 @@ check_tree() {
         ask cashwright ""
         ask cashwright report ""
         ask cashwright export --format ""
+        ask cashwright backup -
         ask cashwright report register --data-dir "$2" --bank ""
         ask cashwright report register --data-dir="$2" --bank = S
         ask cashwright import "$2/BANKS.D"' sh "$prefix" "$books") || fail "$label: bash completion: $out"
     local reports
     reports=$(run_in "$bin" cashwright report --help | awk '/^NAME is one of/ { n = 1; next } n && /^$/ { exit }
         n { printf "%s%s", s, $1; s = " " }')
-    for want in "complete -F _cashwright cashwright" "cashwright  => report import export banks" \
+    for want in "complete -F _cashwright cashwright" "cashwright  => report import export banks backup backups restore" \
+        "cashwright backup - => --to --data-dir --help" \
         "cashwright report  => $reports" "cashwright export --format  => ledger beancount" \
         "--bank  => First Second\\ Bank" "--bank = S => Second\\ Bank" "BANKS.D => $books/BANKS.DAT"; do
         grep -qF -- "$want" <<<"$out" || fail "$label: bash completion lacks '$want' in: $out"
@@ -226,7 +228,7 @@ check_tree() {
         run_in "$bin" tmux -S "$sock" kill-server
         fail "$label: zsh offers for '$line' lack one of '$*': $out"
     }
-    zsh_offers "cashwright " report import export banks
+    zsh_offers "cashwright " report import export banks backup backups restore
     local -a report_names
     read -r -a report_names <<<"$reports"
     zsh_offers "cashwright report " "${report_names[@]}"

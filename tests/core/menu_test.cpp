@@ -64,7 +64,7 @@ TEST(MainMenu, ShouldLeaveTheExpectedScreenAfterEachKeyWalk) {
         {"<Esc>r<Esc>", "menu_bar_reports.txt"},
         {"<Esc>u<Right><Left><Esc>", "menu_bar_utilities.txt"},
         // Moving inside a pull-down; End and Home; Up at the top stays.
-        {"<Esc>u<End><Up><Up>", "pull_utilities_defaults.txt"},
+        {"<Esc>u<End><Up><Up><Up>", "pull_utilities_defaults.txt"},
         {"<Esc>u<Down><Down><Down>", "pull_utilities_defaults.txt"},
         {"<Esc>u<End><Home>", "pull_utilities_select_acct.txt"},
         {"<Esc>r<Up>", "pull_reports_register.txt"},
