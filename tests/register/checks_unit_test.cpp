@@ -44,6 +44,38 @@ TEST_F(CheckUnitTest, ShouldMoveTheLinesWithARenumberedCheckAndKeepItsAmount) {
     EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(105, "10.00", bank), line(105, "2.50", bank, 210)}));
 }
 
+// A check stored without lines keeps its amount through a change that
+// leaves its lines alone; once lines are typed, it is their total.
+TEST_F(CheckUnitTest, ShouldKeepTheAmountOfACheckWithoutLinesUntilItsLinesChange) {
+    add_account("Food", 200);
+    const Keys to_payee_and_memo = Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("New") + Keys{ENTER_KEY};
+    struct Case {
+        const char* what;
+        Keys window;
+        const char* amount;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"window left at once", {ESC_KEY}, "75.00", 0},
+        {"a 20.00 line typed", Keys{ENTER_KEY, ENTER_KEY} + typed("20") + Keys{ENTER_KEY, ESC_KEY}, "20.00", 1},
+    };
+    for (const Case& c : cases) {
+        create_data_files();
+        add_account("Food", 200);
+        const int32_t recno = add_entry({150, old_date(), "Acme", 7500});
+        GET(REGISTER, recno);
+        ACTION = 2;
+        run(check_form, Keys{ENTER_KEY, ENTER_KEY} + c.window + to_payee_and_memo);
+        EXPECT_EQ(ACTION, 0) << c.what << "\n" << screen_text();
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        GET(REGISTER, recno);
+        EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), c.amount) << c.what;
+        EXPECT_EQ(fs_get(REG.REFERENCE), "Newmemo") << c.what;  // typed before the old memo
+        EXPECT_EQ(lines_on_disk().size(), c.lines) << c.what;
+    }
+}
+
 TEST_F(CheckUnitTest, ShouldLeaveNoLineOfAnAbandonedNewCheck) {
     add_account("Food", 200);
     struct Case {
