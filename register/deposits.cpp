@@ -224,7 +224,13 @@ FormOutcome write_step(RegFormRun& run) {
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     if (!reg_write_entry(run)) return {FORM_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
-    if (ACTION == 1 || ACTION == 2) write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
+    // A deposit whose number another entry shares leaves the lines of that
+    // number alone: they are not told apart.
+    const bool renumbered = dec_cmp(REG.ID_NO, run.stored_id) != 0;
+    if (ACTION == 1 || (ACTION == 2 && !run.shared))
+        write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
+    else if (ACTION == 2 && renumbered)
+        write_income_line(REG.ID_NO);
     return reg_entry_written(run, ACTION);
 }
 

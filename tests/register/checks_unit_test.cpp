@@ -76,6 +76,66 @@ TEST_F(CheckUnitTest, ShouldKeepTheAmountOfACheckWithoutLinesUntilItsLinesChange
     }
 }
 
+// Two checks numbered 0 in one bank: whose lines are whose is not known,
+// so a delete or a renumber of one asks, naming the other, and leaves every
+// line where it is; no answer (the input ends at the question) or N
+// changes nothing.
+TEST_F(CheckUnitTest, ShouldAskBeforeDeletingOrRenumberingACheckThatSharesItsNumber) {
+    const std::string day = std::to_string(old_date());
+    const std::string acme = "0|" + day + "|Acme||memo|10.00|" + str_trim_right(bank);
+    const std::string bolt = "0|" + day + "|Bolt||memo|4.00|" + str_trim_right(bank);
+    const std::string acme_500 = "500|" + day + "|Acme||memo|10.00|" + str_trim_right(bank);
+    const Keys renumber = typed("500") + Keys{CTRL_ENTER_KEY, ESC_KEY};
+    struct Case {
+        const char* what;
+        int16_t action;
+        Keys keys;
+        const char* question;  // the question on the screen the input ended on
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"delete, no answer", 3, {ENTER_KEY}, "Delete this one, leaving all the lines to that one?", {acme, bolt}},
+        {"delete, N", 3, Keys{ENTER_KEY} + typed("n") + Keys{REJECT_KEY}, nullptr, {acme, bolt}},
+        {"delete, Y", 3, Keys{ENTER_KEY} + typed("y"), nullptr, {bolt}},
+        {"renumber, no answer", 2, renumber, "Renumber this one, leaving all the lines to that one?", {acme, bolt}},
+        {"renumber, N", 2, renumber + typed("n") + Keys{REJECT_KEY}, nullptr, {acme, bolt}},
+        {"renumber, Y", 2, renumber + typed("y"), nullptr, {acme_500, bolt}},
+    };
+    for (const Case& c : cases) {
+        create_data_files();
+        add_account("Food", 200);
+        const int32_t recno = add_entry({0, old_date(), "Acme", 1000});
+        add_entry({0, old_date(), "Bolt", 400});
+        add_line({0, 1000, 200, ""});
+        add_line({0, 250, 200, ""});
+        reopen(CATEGORY);
+        const std::vector<std::string> lines = lines_on_disk();
+        GET(REGISTER, recno);
+        ACTION = c.action;
+        run(check_form, c.keys);
+        if (c.question) {
+            EXPECT_NE(screen_text().find("I.D. 0 is also 1/02/24 Bolt 4.00"), std::string::npos) << c.what << "\n"
+                                                                                                 << screen_text();
+            EXPECT_NE(screen_text().find(c.question), std::string::npos) << c.what << "\n" << screen_text();
+        }
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        // Entries numbered 0 have no key entry: read in record order.
+        std::vector<std::string> entries;
+        SET(REGISTER);
+        for (;;) {
+            NEXT(REGISTER);
+            if (err_code() != 0) break;
+            entries.push_back(dec_to_text(REG.ID_NO) + "|" + std::to_string(REG.DATE) + "|" + fs_get(REG.PAYEE) + "|" +
+                              fs_get(REG.STREET) + "|" + fs_get(REG.REFERENCE) + "|" + dec_to_text(REG.CHE_AMOUNT) +
+                              "|" + fs_get(REG.BANK));
+        }
+        err_clear();
+        EXPECT_EQ(entries, c.entries) << c.what;
+        EXPECT_EQ(lines_on_disk(), lines) << c.what;
+    }
+}
+
 TEST_F(CheckUnitTest, ShouldLeaveNoLineOfAnAbandonedNewCheck) {
     add_account("Food", 200);
     struct Case {
