@@ -194,6 +194,7 @@ FormOutcome check_id(const RegFormRun& run, int16_t request) {
         lst_refuse(F_ID);
         return {FORM_STOP};
     }
+    if (!reg_new_number_free(run, F_ID)) return {FORM_STOP};
     LAST_ID_NO = REG.ID_NO;
     // A new check takes the lines its number already has in this bank
     // until the user has worked on its lines; a changed check keeps its

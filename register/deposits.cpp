@@ -168,6 +168,7 @@ void blank_deposit() {
 FormOutcome check_id(const RegFormRun& run) {
     if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) return refuse(F_ID);
     if (dec_is_zero(REG.ID_NO)) return refuse(F_ID);
+    if (!reg_new_number_free(run, F_ID)) return {FORM_STOP};
     if (ACTION != 2) {
         REG.DATE = date_today();
         scr_display_item(FORM.date);

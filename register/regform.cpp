@@ -132,6 +132,15 @@ bool reg_take_copy_key(void*, KeyCode key, int field) {
     return true;
 }
 
+bool reg_new_number_free(const RegFormRun& run, int field) {
+    if (run.request != 2 || dec_cmp(REG.ID_NO, run.stored_id) == 0) return true;
+    if (entry_lines(REG.ID_NO, fs_view(BANK_NAME)).empty()) return true;
+    fs_set(MESSAGE, "Number has lines of no entry");
+    lst_center_message();
+    lst_refuse(field);
+    return false;
+}
+
 bool reg_bank_chosen(int field) {
     if (!str_trim(fs_view(BANK_NAME)).empty()) return true;
     fs_set(MESSAGE, "Select a bank account first");

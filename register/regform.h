@@ -56,6 +56,11 @@ void reg_form_abandoned(void* ctx);
 // COPY_KEY flips BLANK_NEW and the user stays on the field.
 bool reg_take_copy_key(void* ctx, KeyCode key, int field);
 
+// A changed entry given a new number takes no stored line of that number
+// (a line left over by an older program, which its form never showed): a
+// number that has such lines in the current bank is refused, with the
+// reason in MESSAGE and `field` selected. True when the number may be used.
+bool reg_new_number_free(const RegFormRun& run, int field);
 // An entry is stamped with the current bank; with none chosen (no defaults
 // record, none typed) it would belong to no bank's register. False after a
 // beep with the reason in MESSAGE and `field` selected.

@@ -136,6 +136,30 @@ TEST_F(CheckUnitTest, ShouldAskBeforeDeletingOrRenumberingACheckThatSharesItsNum
     }
 }
 
+// A line 600 left by an older program with no entry: check 101 renumbered
+// to 600 would own a line its window never showed, so 600 is refused and
+// the check and every line stay as they were.
+TEST_F(CheckUnitTest, ShouldRefuseToRenumberOntoANumberWithLinesOfNoEntry) {
+    add_account("Food", 200);
+    add_account("Fuel", 210);
+    const int32_t recno = check_101();
+    add_line({600, 2500, 200, ""});
+    reopen(CATEGORY);
+    const std::vector<std::string> lines = lines_on_disk();
+    GET(REGISTER, recno);
+    ACTION = 2;
+    hl_clear_tones();
+    run(check_form, typed("600") + Keys{CTRL_ENTER_KEY});
+    EXPECT_EQ(ACTION, 2) << screen_text();
+    EXPECT_NE(screen_text().find("Number has lines of no entry"), std::string::npos) << screen_text();
+    EXPECT_FALSE(hl_tones().empty());
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"101|" + std::to_string(old_date()) + "|Acme||memo|12.50|" +
+                                                          str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), lines);
+}
+
 TEST_F(CheckUnitTest, ShouldLeaveNoLineOfAnAbandonedNewCheck) {
     add_account("Food", 200);
     struct Case {
