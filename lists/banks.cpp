@@ -96,8 +96,34 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 7,
 
 // The description is the bank's key: a blank one would never be listed,
 // picked or deleted.
-bool check_form_field(int field, int32_t) {
-    if (field == F_DESC && str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
+// Two list entries of one name would make two banks' entries one bank's.
+bool name_taken(int32_t edited) {
+    const BanRecord typed = BAN;
+    const std::string name = str_trim(fs_view(typed.NAME));
+    bool taken = false;
+    SET(BANKS);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (POINTER(BANKS) != edited && str_trim(fs_view(BAN.NAME)) == name) {
+            taken = true;
+            break;
+        }
+    }
+    err_clear();
+    if (edited != 0) GET(BANKS, edited);
+    err_clear();
+    BAN = typed;
+    return taken;
+}
+
+bool check_form_field(int field, int32_t edited) {
+    if (field != F_DESC) return true;
+    if (str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
+    if (name_taken(edited)) {
+        fs_set(MESSAGE, "Bank already in the list");
+        return lst_refuse(F_DESC);
+    }
     return true;
 }
 

@@ -299,6 +299,23 @@ TEST_F(ListsTest, ShouldRenameABankInEverythingThatNamesItWhenAsked) {
         {"N", typed("n") + Keys{ESC_KEY}, harbor},
         {"Y", typed("y"), coast},
     };
+    // A name another bank of the list has is refused: the two banks'
+    // entries would become one bank's.
+    {
+        add_bank("First National");
+        add_bank("Harbor Savings");
+        fs_set(BAN.NAME, "Harbor Savings");
+        GET(BANKS, BAN_NAME_KEY);
+        ACTION = 2;
+        hl_clear_tones();
+        run(UPD_BANKS, Keys{CTRL_HOME_KEY} + typed("First National") + Keys{ENTER_KEY});
+        EXPECT_NE(screen_text().find("Bank already in the list"), std::string::npos) << screen_text();
+        EXPECT_FALSE(hl_tones().empty());
+        reopen(BANKS);
+        EXPECT_EQ(banks_on_disk().size(), 2u);
+        GET(BANKS, 2);
+        EXPECT_EQ(str_trim(fs_view(BAN.NAME)), "Harbor Savings");
+    }
     for (const Case& c : cases) {
         create_data_files();
         add_bank("First National");
