@@ -96,7 +96,8 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 7,
 
 // The description is the bank's key: a blank one would never be listed,
 // picked or deleted.
-// Two list entries of one name would make two banks' entries one bank's.
+// A bank renamed to another bank's name would make the two banks' entries
+// one bank's. (Two banks added under one name are kept, as they always were.)
 bool name_taken(int32_t edited) {
     const BanRecord typed = BAN;
     const std::string name = str_trim(fs_view(typed.NAME));
@@ -120,7 +121,7 @@ bool name_taken(int32_t edited) {
 bool check_form_field(int field, int32_t edited) {
     if (field != F_DESC) return true;
     if (str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
-    if (name_taken(edited)) {
+    if (edited != 0 && name_taken(edited)) {
         fs_set(MESSAGE, "Bank already in the list");
         return lst_refuse(F_DESC);
     }
