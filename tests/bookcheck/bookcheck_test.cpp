@@ -203,15 +203,18 @@ TEST_F(BookCheck, ShouldLeaveToAPersonWhatNoRepairMayGuess) {
     PUT(REGISTER);
     add_line(120, 600);    // 3: the bank paid 9.00, the lines say 6.00
     add_entry(150, 7500);  // 4: an amount no line accounts for
+    const std::string marked_text = "check amount 9.00 but its lines total 6.00 (marked as returned by the bank: " +
+                                    std::string("for a person to decide)");
+    auto shared_line = [](int recno) {
+        return "CATEGORY.DAT record " + std::to_string(recno) +
+               ", I.D. 0: line's entry is not told apart: REGISTER.DAT records 1 and 2 share its number and bank";
+    };
     const std::vector<std::string> want = {
         "REGISTER.DAT record 2, I.D. 0: I.D. number also used by record 1",
-        "REGISTER.DAT record 3, I.D. 120: check amount 9.00 but its lines total 6.00 (marked as returned by the "
-        "bank: for a person to decide)",
+        "REGISTER.DAT record 3, I.D. 120: " + marked_text,
         "REGISTER.DAT record 4, I.D. 150: check amount 75.00 has no allocation lines",
-        "CATEGORY.DAT record 1, I.D. 0: line's entry is not told apart: REGISTER.DAT records 1 and 2 share its "
-        "number and bank",
-        "CATEGORY.DAT record 2, I.D. 0: line's entry is not told apart: REGISTER.DAT records 1 and 2 share its "
-        "number and bank",
+        shared_line(1),
+        shared_line(2),
     };
     EXPECT_EQ(problem_lines(), want);
     const std::string register_before = bytes_of(dir / "REGISTER.DAT");

@@ -18,7 +18,7 @@ protected:
     void add_ids(int n, int step = 1, int64_t cents = 100) {
         CREATE(REGISTER);
         for (int i = 1; i <= n; i++) {
-            fill_reg(1000 + i % 17, i % 5 ? "PAYEE" : "", i * step, cents);
+            fill_reg(1000 + i % 17, i % 5 ? "PAYEE" : "", (int64_t)i * step, cents);
             ADD(REGISTER);
         }
     }
