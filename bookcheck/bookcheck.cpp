@@ -124,12 +124,24 @@ void check_entries(const Books& b, const std::map<EntryKey, std::vector<size_t>>
             if (!check_kind(b.lines[i].cat))
                 out->push_back(problem(CATEGORY_FILE, b.lines[i].recno, id,
                                        "line of a check is no check line (" + kind_text(b.lines[i].cat) + ")"));
-        // A check with no lines is allowed.
-        if (mine.empty() || same(total, e.reg.CHE_AMOUNT)) continue;
+        // A check of 0.00 with no lines is allowed; an amount no line
+        // accounts for is in no distribution.
+        if (mine.empty()) {
+            if (positive(e.reg.CHE_AMOUNT))
+                out->push_back(problem(REGISTER_FILE, e.recno, id,
+                                       "check amount " + amount_text(e.reg.CHE_AMOUNT) + " has no allocation lines"));
+            continue;
+        }
+        // Lines that several entries may own are named line by line.
+        if (!alone || same(total, e.reg.CHE_AMOUNT)) continue;
         BkProblem p =
             problem(REGISTER_FILE, e.recno, id,
                     "check amount " + amount_text(e.reg.CHE_AMOUNT) + " but its lines total " + amount_text(total));
-        if (alone && dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(max_check_cents(), 2)) <= 0) {
+        // The bank has paid a marked check: its amount is what the bank
+        // says, not the lines'.
+        if (e.reg.MARK != 0)
+            p.text += " (marked as returned by the bank: for a person to decide)";
+        else if (dec_cmp(total, dec_make(0, 2)) >= 0 && dec_cmp(total, dec_make(max_check_cents(), 2)) <= 0) {
             p.fix = BK_SET_AMOUNT;
             p.amount = dec_store(total, 7, 2);
         }
@@ -155,7 +167,16 @@ void check_lines(const Books& b, const std::map<EntryKey, std::vector<size_t>>& 
             else
                 p.text += " (an entry of that number is in another bank)";
             out->push_back(p);
-        } else if (found->second.size() == 1) {
+        } else if (found->second.size() > 1) {
+            std::string records;
+            for (size_t i : found->second) {
+                if (!records.empty()) records += " and ";
+                records += std::to_string(b.entries[i].recno);
+            }
+            out->push_back(problem(
+                CATEGORY_FILE, l.recno, id,
+                "line's entry is not told apart: REGISTER.DAT records " + records + " share its number and bank"));
+        } else {
             const BkEntry& e = b.entries[found->second[0]];
             std::string differs;
             if (l.cat.DATE != e.reg.DATE)

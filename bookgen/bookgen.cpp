@@ -73,7 +73,12 @@ BgBooks bg_generate(const BgSpec& want) {
             line.bank = e.bank;
             line.payee = e.payee;
             if (l == 0) e.acct = line.acct;
-            b.lines.push_back(line);
+            // A deposit has its one income line, as the deposit form writes
+            // it; the draws stay the same so the rest of the set does too.
+            if (deposit && l > 0)
+                b.lines.back().cents += line.cents;
+            else
+                b.lines.push_back(line);
         }
         b.entries.push_back(e);
     }

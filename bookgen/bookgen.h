@@ -3,9 +3,9 @@
 // and defaults, the same every time for the same seed.
 //
 // The entries are dated in the order they were written, as a register is
-// kept (a few days of jitter), with a mix of checks and deposits; each has
-// one or two allocation lines that add up to its amount, income lines for
-// deposits and outflow lines for checks. The default bank is the first.
+// kept (a few days of jitter), with a mix of checks and deposits; a check
+// has one or two outflow lines that add up to its amount, a deposit its one
+// income line on its own account. The default bank is the first.
 //
 // bg_generate builds the set in memory so that a peer can load the same
 // transactions; bg_write stores it as the seven data files in the engine's

@@ -45,24 +45,27 @@ std::vector<EntryLine> entry_lines(Dec id, std::string_view bank) {
     return lines;
 }
 
-bool entry_shared(Dec id, std::string_view bank, int32_t recno) {
+bool entry_shared(Dec id, std::string_view bank, int32_t recno) { return entry_sharer(id, bank, recno) != 0; }
+
+int32_t entry_sharer(Dec id, std::string_view bank, int32_t recno) {
     const RegRecord keep = REG;
     const int32_t current = POINTER(REGISTER);
-    bool shared = false;
+    int32_t shared = 0;
     if (!dec_is_zero(id)) {
         CLEAR(REGISTER);
         REG.ID_NO = id;
         GET(REGISTER, REG_ID_NO_KEY);
         // The key holds one record per number; a second is damage that
         // the check names.
-        shared = err_code() == ERR_NONE && POINTER(REGISTER) != recno && str_eq(fs_view(REG.BANK), bank);
+        if (err_code() == ERR_NONE && POINTER(REGISTER) != recno && str_eq(fs_view(REG.BANK), bank))
+            shared = POINTER(REGISTER);
     } else {
         SET(REGISTER);
         for (;;) {
             NEXT(REGISTER);
             if (err_code() != ERR_NONE) break;
             if (POINTER(REGISTER) != recno && dec_is_zero(REG.ID_NO) && str_eq(fs_view(REG.BANK), bank)) {
-                shared = true;
+                shared = POINTER(REGISTER);
                 break;
             }
         }

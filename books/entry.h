@@ -34,6 +34,9 @@ std::vector<EntryLine> entry_lines(Dec id, std::string_view bank);
 // same number and bank: then the lines cannot be told apart. The REG buffer
 // and the current record are as they were.
 bool entry_shared(Dec id, std::string_view bank, int32_t recno);
+// The record of such another entry, 0 when there is none; the same
+// promises about the REG buffer.
+int32_t entry_sharer(Dec id, std::string_view bank, int32_t recno);
 
 // The line made one of entry's: its number, date, payee and bank.
 void entry_stamp(CatRecord& line, const RegRecord& entry);

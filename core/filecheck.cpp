@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "errors.h"
 #include "records.h"
@@ -60,6 +62,18 @@ bool g_copy_saved = false;
 
 bool fc_save_copy_once(FILE* out) {
     if (g_copy_saved) return true;
+    // A file the repair cannot write would stop it half done: nothing is
+    // copied or changed then. A file marked read-only for everyone is
+    // taken as meant so, also for a user whom the system would let write.
+    for (const DataFile* f : DATA_FILES) {
+        const std::string path = df_file_path(*f->decl);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+            std::fprintf(out, "repair: nothing changed, %s cannot be written\n", printable(path).c_str());
+            return false;
+        }
+    }
     std::string saved, why;
     if (!save_copy(&saved, &why)) {
         std::fprintf(out, "repair: nothing changed, the copy of the data files failed: %s\n", printable(why).c_str());

@@ -2,11 +2,13 @@
 #include "lists.h"
 
 #include <iterator>
+#include <string>
 
 #include "errors.h"
 #include "fixstr.h"
 #include "formrun.h"
 #include "keys.h"
+#include "listuse.h"
 #include "lists_int.h"
 
 namespace {
@@ -94,8 +96,74 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 7,
 
 // The description is the bank's key: a blank one would never be listed,
 // picked or deleted.
-bool check_form_field(int field, int32_t) {
-    if (field == F_DESC && str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
+// A bank renamed to another bank's name would make the two banks' entries
+// one bank's. (Two banks added under one name are kept, as they always were.)
+bool name_taken(int32_t edited) {
+    const BanRecord typed = BAN;
+    const std::string name = str_trim(fs_view(typed.NAME));
+    bool taken = false;
+    SET(BANKS);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (POINTER(BANKS) != edited && str_trim(fs_view(BAN.NAME)) == name) {
+            taken = true;
+            break;
+        }
+    }
+    err_clear();
+    if (edited != 0) GET(BANKS, edited);
+    err_clear();
+    BAN = typed;
+    return taken;
+}
+
+bool check_form_field(int field, int32_t edited) {
+    if (field != F_DESC) return true;
+    if (str_trim(fs_view(BAN.NAME)).empty()) return lst_refuse(F_DESC);
+    if (edited != 0 && name_taken(edited)) {
+        fs_set(MESSAGE, "Bank already in the list");
+        return lst_refuse(F_DESC);
+    }
+    return true;
+}
+
+// A bank renamed in the list is renamed in everything that names it, as
+// one change with the list record, or not at all: entries left under the
+// old name would be in no register.
+std::string g_renamed;  // the old name while a rename is under way
+
+bool may_rename(int32_t edited) {
+    g_renamed.clear();
+    if (ACTION != 2) return true;
+    const BanRecord typed = BAN;
+    GET(BANKS, edited);
+    const std::string old_name = err_code() == ERR_NONE ? str_trim(fs_view(BAN.NAME)) : std::string();
+    err_clear();
+    BAN = typed;
+    if (old_name.empty() || old_name == str_trim(fs_view(BAN.NAME))) return true;
+    const int32_t entries = books_entries_of_bank(old_name);
+    if (entries > 0 && !lst_ask_yes("\"" + old_name + "\" becomes \"" + str_trim(fs_view(BAN.NAME)) + "\".",
+                                    "Rename in " + std::to_string(entries) + " entries?")) {
+        fs_set(MESSAGE, "Bank not renamed");
+        return false;
+    }
+    g_renamed = old_name;
+    return true;
+}
+
+bool rename_everywhere(int32_t) {
+    if (g_renamed.empty()) return true;
+    const std::string new_name = str_trim(fs_view(BAN.NAME));
+    if (books_rename_bank(g_renamed, new_name) != ERR_NONE) {
+        lst_stop_on_error();
+        return false;
+    }
+    if (str_trim(fs_view(BANK_NAME)) == g_renamed) {
+        fs_set(BANK_NAME, new_name);
+        lst_center(BANK_NAME);
+    }
+    g_renamed.clear();
     return true;
 }
 
@@ -103,7 +171,9 @@ constexpr SimpleFormDef FORM_DEF = {.file = &BANKS,
                                     .screen = &FORM_SCREEN,
                                     .message_item = FORM.message,
                                     .last_entry = F_DESC,
-                                    .check = check_form_field};
+                                    .check = check_form_field,
+                                    .may_write = may_rename,
+                                    .after_write = rename_everywhere};
 
 // ---- bank selection: 8 x 26, placed by the engine ----
 enum { S_ENTRY_POINT = 1, S_DESC, S_DONE };
@@ -169,6 +239,34 @@ void take_list_spelling() {
     }
 }
 
+// A bank the list does not hold would file entries that no list shows:
+// the user adds it to the list or types another. True when it is listed.
+bool bank_listed_or_added() {
+    const BanRecord saved = BAN;
+    const std::string name = str_trim(fs_view(BANK_NAME));
+    bool listed = false;
+    SET(BAN_NAME_KEY);
+    for (;;) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (str_trim(fs_view(BAN.NAME)) == name) {
+            listed = true;
+            break;
+        }
+    }
+    err_clear();
+    BAN = saved;
+    if (listed) return true;
+    if (!lst_ask_yes("Add bank " + name + "? Y/N", "")) return false;
+    CLEAR(BANKS);
+    fs_set(BAN.NAME, name);
+    ADD(BANKS);
+    const bool added = err_code() == ERR_NONE;
+    if (!added) lst_stop_on_error();
+    BAN = saved;
+    return added;
+}
+
 // The description's check. False when the user stays on the field.
 bool check_description(KeyCode key) {
     if (key == PICK_KEY) {
@@ -182,7 +280,9 @@ bool check_description(KeyCode key) {
     lst_center(BANK_NAME);
     take_list_spelling();
     scr_display();
-    return key != PICK_KEY;
+    if (key == PICK_KEY) return false;
+    if (!bank_listed_or_added()) return lst_refuse(S_DESC);
+    return true;
 }
 
 // Leaving without entering a bank keeps the default bank, also when an F2

@@ -2,8 +2,11 @@
 #include "lists.h"
 
 #include <iterator>
+#include <string>
 
+#include "errors.h"
 #include "fixstr.h"
+#include "listuse.h"
 #include "lists_int.h"
 
 namespace {
@@ -104,6 +107,27 @@ constexpr ScrScreen FORM_SCREEN = {.rows = 8,
                                    .items = FORM.l.items,
                                    .n_items = FORM.l.n};
 
+// The number the edited account has on disk; the buffer is kept.
+Dec stored_number(int32_t edited) {
+    const AccRecord typed = ACC;
+    GET(ACCOUNTS, edited);
+    const Dec n = err_code() == ERR_NONE ? ACC.ACCT : typed.ACCT;
+    err_clear();
+    ACC = typed;
+    return n;
+}
+
+// Lines keep the number of their account: an account in use keeps its
+// number and stays in the chart. True when no line uses it.
+bool unused(Dec acct) {
+    const int32_t lines = books_lines_of_account(acct);
+    if (lines == 0) return true;
+    fs_set(MESSAGE, "Account used by " + std::to_string(lines) + (lines == 1 ? " line" : " lines"));
+    return false;
+}
+
+bool may_delete(int32_t edited) { return ACTION != 3 || unused(stored_number(edited)); }
+
 bool check_field(int field, int32_t edited) {
     switch (field) {
         case F_NAME:
@@ -113,6 +137,10 @@ bool check_field(int field, int32_t edited) {
         case F_ACCT:
             if (dec_is_zero(ACC.ACCT)) return lst_refuse(F_ACCT);
             if (lst_is_duplicate(ACCOUNTS, ACC_ACCT_KEY, edited)) return lst_refuse(F_ACCT);
+            if (edited != 0) {
+                const Dec was = stored_number(edited);
+                if (dec_cmp(was, ACC.ACCT) != 0 && !unused(was)) return lst_refuse(F_ACCT);
+            }
             return true;
         default:
             return true;
@@ -123,7 +151,8 @@ constexpr SimpleFormDef FORM_DEF = {.file = &ACCOUNTS,
                                     .screen = &FORM_SCREEN,
                                     .message_item = FORM.message,
                                     .last_entry = F_ACCT,
-                                    .check = check_field};
+                                    .check = check_field,
+                                    .may_write = may_delete};
 
 }  // namespace
 

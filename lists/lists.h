@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "decimal.h"
 #include "records.h"
@@ -91,5 +92,8 @@ bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited);
 void lst_keep_buffer_on_edited(DataFile& f, int32_t edited);
 // Refuses the field: beep, select it again.
 bool lst_refuse(int field);
+// Asks a question of two lines in a small window; true for Y, false for N,
+// Esc or the end of input. Other keys sound the error tone.
+bool lst_ask_yes(std::string_view line1, std::string_view line2);
 // Stops with the text of the failed file operation (Program Stop dialog).
 void lst_stop_on_error();

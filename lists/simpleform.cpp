@@ -129,7 +129,19 @@ FormOutcome simple_check(void* ctx, int field, KeyCode key) {
     }
     // A failed write was shown by the stop dialog; the form stays open on
     // its first entry so that nothing claims success.
-    if (!write_record(d, run.edited)) return {FORM_GOTO, ACTION == 3 ? confirm_field(d) : 2};
+    const FormOutcome stay = {FORM_GOTO, ACTION == 3 ? confirm_field(d) : 2};
+    if (d.may_write != nullptr && !d.may_write(run.edited)) {
+        lst_center_message();
+        if (d.message_item >= 0) scr_display_item(d.message_item);
+        scr_beep();
+        return stay;
+    }
+    if (d.after_write == nullptr) {
+        if (!write_record(d, run.edited)) return stay;
+    } else {
+        DfGroup group;
+        if (!write_record(d, run.edited) || !d.after_write(run.edited)) return stay;
+    }
     ACTION = 0;
     return {FORM_LEAVE};
 }

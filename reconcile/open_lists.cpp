@@ -68,8 +68,8 @@ constexpr ListItems make_items(const Layout& d) {
            .row_step = 1,
            .members = 4,
            .var = V_INDEX});
-    r.row_items[0] =
-        l.add({.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = &PIC_ID_NUMBER, .var = V_ID});
+    r.row_items[0] = l.add(
+        {.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = ROW_COL, .pic = &PIC_ID_NUMBER_SPILL, .var = V_ID});
     r.row_items[1] = l.add(
         {.kind = IT_DISPLAY, .row = (uint8_t)d.first_row, .col = (uint8_t)d.date_col, .pic = &PIC_DATE, .var = V_DATE});
     r.row_items[2] = l.add({.kind = IT_DISPLAY,

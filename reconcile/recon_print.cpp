@@ -166,7 +166,7 @@ PrintBlock list_detail(const ListLayout& d) {
     PrintBlock b;
     b.role = RPT_ROLE_DETAIL;
     const int r = rpt_row(b);
-    rpt_bind_dec(b, r, 1, PIC_ID_NUMBER, &REG.ID_NO);
+    rpt_bind_dec(b, r, 1, PIC_ID_NUMBER_SPILL, &REG.ID_NO);
     rpt_bind_long(b, r, d.date_col, PIC_DATE, &REG.DATE);
     rpt_bind_dec(b, r, 22, *d.amount_pic, amount_of(d));
     return b;

@@ -2,8 +2,10 @@
 // the check's lines with the running total, and the one-line form that adds,
 // changes or deletes a line.
 //
-// The check's amount is never typed: every pass of the window adds up the
-// check's lines and puts the sum into REG.CHE_AMOUNT. The lines are held
+// The check's amount is never typed: it is the sum of the check's lines
+// once the user has changed them (or for a new check); a stored check whose
+// lines were not changed keeps its amount, so that a check stored without
+// lines is not made 0.00 by a look at its window. The lines are held
 // with the check (the check's unit below) and reach the file only when the
 // check form writes the check, so a check abandoned on its form leaves its
 // entry and its lines exactly as they were.
@@ -148,7 +150,10 @@ struct UnitLine {
 struct CheckUnit {
     bool open = false;
     bool touched = false;  // a line was added, changed or removed
+    bool follows = true;   // the amount is the lines' total even untouched
+    bool shared = false;   // another entry has the number: no line was read
     Dec id;                // the I.D. number the lines were read for
+    Dec amount;            // the check's amount when the unit began
     // Slots never move, so the window's list can keep pointing at them.
     std::vector<UnitLine> lines;
     std::vector<int32_t> removed;  // stored lines to delete
@@ -407,7 +412,7 @@ bool read_selected(AllocList& a) {
 
 void show_total(AllocList& a) {
     a.total = lines_total(-1);
-    REG.CHE_AMOUNT = dec_store(a.total, 7, 2);
+    REG.CHE_AMOUNT = reg_unit_amount();
     scr_display_item(WIN.total);
     scr_display_item(WIN.form_amount);
 }
@@ -449,7 +454,7 @@ void ALLOCATE() {
     // On its own, outside the check form, the window is its own unit: its
     // lines are written as it closes.
     const bool own_unit = !g_unit.open;
-    if (own_unit) reg_unit_begin(REG.ID_NO, BANK_NAME);
+    if (own_unit) reg_unit_begin(REG.ID_NO, BANK_NAME, UNIT_NEW);
     AllocList a;
     a.id = REG.ID_NO;
     const BoundVar vars[AV_COUNT] = {
@@ -524,18 +529,29 @@ void UPD_ALLOCATE() {
     scr_close(LINE_SCREEN);
 }
 
-void reg_unit_begin(Dec id, const char* bank) {
+void reg_unit_begin(Dec id, const char* bank, int32_t recno) {
     g_unit = CheckUnit{};
     g_unit.open = true;
     g_unit.id = id;
+    g_unit.amount = dec_store(REG.CHE_AMOUNT, 7, 2);
+    g_unit.follows = recno == UNIT_NEW;
+    // Whose the lines of a shared number are is not guessed: the window
+    // shows none, and the entry takes none with it.
+    g_unit.shared = recno != UNIT_NEW && entry_shared(id, fs_view(bank, 20), recno);
+    if (g_unit.shared) return;
     for (const EntryLine& l : entry_lines(id, fs_view(bank, 20))) g_unit.lines.push_back({l.recno, l.line});
 }
 
 bool reg_unit_touched() { return g_unit.open && g_unit.touched; }
 
-Dec reg_unit_id() { return g_unit.id; }
+bool reg_unit_shared() { return g_unit.open && g_unit.shared; }
 
-Dec reg_unit_total() { return lines_total(-1); }
+Dec reg_unit_amount() {
+    if (g_unit.follows || g_unit.touched) return dec_store(lines_total(-1), 7, 2);
+    return g_unit.amount;
+}
+
+Dec reg_unit_id() { return g_unit.id; }
 
 bool reg_unit_write() {
     if (!g_unit.open) return true;

@@ -194,12 +194,13 @@ FormOutcome check_id(const RegFormRun& run, int16_t request) {
         lst_refuse(F_ID);
         return {FORM_STOP};
     }
+    if (!reg_new_number_free(run, F_ID)) return {FORM_STOP};
     LAST_ID_NO = REG.ID_NO;
     // A new check takes the lines its number already has in this bank
     // until the user has worked on its lines; a changed check keeps its
     // own lines, which follow it to a new number.
     if (request == 1 && !reg_unit_touched() && dec_cmp(REG.ID_NO, reg_unit_id()) != 0)
-        reg_unit_begin(REG.ID_NO, BANK_NAME);
+        reg_unit_begin(REG.ID_NO, BANK_NAME, UNIT_NEW);
     if (request != 2) {
         REG.DATE = date_today();
         scr_display();
@@ -280,10 +281,10 @@ FormOutcome write_step(RegFormRun& run) {
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     // The check and its lines are one unit, written as one change: its
-    // amount is the total of the lines it is written with.
+    // amount follows the lines it is written with once they were changed.
     DfGroup group;
     if ((request == 1 || request == 2) && !reg_bank_chosen(F_ID)) return {FORM_STOP};
-    if (request == 1 || request == 2) REG.CHE_AMOUNT = dec_store(reg_unit_total(), 7, 2);
+    if (request == 1 || request == 2) REG.CHE_AMOUNT = reg_unit_amount();
     if (!reg_write_entry(run)) return {FORM_GOTO, request == 3 ? (int)F_CONFIRM : (int)F_ID};
     if ((request == 1 || request == 2) && !reg_unit_write()) return {FORM_GOTO, F_ID};
     return reg_entry_written(run, request);
@@ -324,7 +325,10 @@ bool start_entry(RegFormRun& run) {
         return false;
     }
     reg_begin_request(run, POINTER(REGISTER));
-    reg_unit_begin(REG.ID_NO, ACTION == 1 ? BANK_NAME : REG.BANK);
+    if (ACTION == 1)
+        reg_unit_begin(REG.ID_NO, BANK_NAME, UNIT_NEW);
+    else
+        reg_unit_begin(REG.ID_NO, REG.BANK, POINTER(REGISTER));
     return true;
 }
 

@@ -168,6 +168,7 @@ void blank_deposit() {
 FormOutcome check_id(const RegFormRun& run) {
     if (lst_is_duplicate(REGISTER, REG_ID_NO_KEY, run.edited)) return refuse(F_ID);
     if (dec_is_zero(REG.ID_NO)) return refuse(F_ID);
+    if (!reg_new_number_free(run, F_ID)) return {FORM_STOP};
     if (ACTION != 2) {
         REG.DATE = date_today();
         scr_display_item(FORM.date);
@@ -224,7 +225,13 @@ FormOutcome write_step(RegFormRun& run) {
     // A failed write was shown by the stop dialog; the form stays open so
     // that nothing claims success.
     if (!reg_write_entry(run)) return {FORM_GOTO, ACTION == 3 ? F_CONFIRM : F_ID};
-    if (ACTION == 1 || ACTION == 2) write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
+    // A deposit whose number another entry shares leaves the lines of that
+    // number alone: they are not told apart.
+    const bool renumbered = dec_cmp(REG.ID_NO, run.stored_id) != 0;
+    if (ACTION == 1 || (ACTION == 2 && !run.shared))
+        write_income_line(ACTION == 2 ? run.stored_id : REG.ID_NO);
+    else if (ACTION == 2 && renumbered)
+        write_income_line(REG.ID_NO);
     return reg_entry_written(run, ACTION);
 }
 

@@ -1,9 +1,12 @@
 #include "regform.h"
 
+#include <string>
+
 #include "entry.h"
 #include "errors.h"
 #include "fixstr.h"
 #include "lists.h"
+#include "pictures.h"
 #include "register.h"
 #include "register_int.h"
 
@@ -11,6 +14,41 @@ namespace {
 
 void propose_saved_id(const RegFormRun& run) {
     if (run.id_no != nullptr) *run.id_no = run.saved_id;
+}
+
+// The other entry of the edited entry's number and bank, as the question
+// names it: "3/01/2024 Acme 10.00".
+std::string sharer_text(const RegFormRun& run) {
+    const RegRecord keep = REG;
+    const int32_t current = POINTER(REGISTER);
+    std::string text;
+    const int32_t other = entry_sharer(run.stored_id, fs_view(keep.BANK), run.edited);
+    GET(REGISTER, other);
+    if (other != 0 && err_code() == ERR_NONE) {
+        const bool deposit = dec_cmp(REG.DEP_AMOUNT, dec_make(0, 2)) > 0;
+        text = str_trim(pic_format_date(REG.DATE)) + " " + std::string(str_trim(fs_view(REG.PAYEE))) + " " +
+               dec_to_text(dec_store(deposit ? REG.DEP_AMOUNT : REG.CHE_AMOUNT, 9, 2));
+    }
+    err_clear();
+    if (current != 0) GET(REGISTER, current);
+    err_clear();
+    REG = keep;
+    return text;
+}
+
+// A delete or a renumber of an entry that shares its number: the user is
+// told which entry the lines stay with and says whether to go on.
+bool shared_entry_confirmed(const RegFormRun& run) {
+    const bool renumbered = ACTION == 2 && dec_cmp(REG.ID_NO, run.stored_id) != 0;
+    if (!run.shared || (ACTION != 3 && !renumbered)) return true;
+    const std::string first = "I.D. " + dec_to_text(run.stored_id) + " is also " + sharer_text(run);
+    const bool yes = lst_ask_yes(first, ACTION == 3 ? "Delete this one, leaving all the lines to that one?"
+                                                    : "Renumber this one, leaving all the lines to that one?");
+    if (!yes) {
+        fs_set(MESSAGE, "Lines of the number not told apart");
+        lst_center_message();
+    }
+    return yes;
 }
 
 }  // namespace
@@ -86,6 +124,7 @@ void reg_begin_request(RegFormRun& run, int32_t start) {
     run.edited = ACTION == 1 ? 0 : POINTER(REGISTER);
     run.request = ACTION;
     run.stored_id = REG.ID_NO;
+    run.shared = run.edited != 0 && entry_shared(REG.ID_NO, fs_view(REG.BANK), run.edited);
 }
 
 FormOutcome reg_entry_point(RegFormRun& run, KeyCode key, int confirm_field, void (*blank_entry)()) {
@@ -126,6 +165,15 @@ bool reg_take_copy_key(void*, KeyCode key, int field) {
     return true;
 }
 
+bool reg_new_number_free(const RegFormRun& run, int field) {
+    if (run.request != 2 || dec_cmp(REG.ID_NO, run.stored_id) == 0) return true;
+    if (entry_lines(REG.ID_NO, fs_view(BANK_NAME)).empty()) return true;
+    fs_set(MESSAGE, "Number has lines of no entry");
+    lst_center_message();
+    lst_refuse(field);
+    return false;
+}
+
 bool reg_bank_chosen(int field) {
     if (!str_trim(fs_view(BANK_NAME)).empty()) return true;
     fs_set(MESSAGE, "Select a bank account first");
@@ -134,6 +182,10 @@ bool reg_bank_chosen(int field) {
 }
 
 bool reg_write_entry(const RegFormRun& run) {
+    if (!shared_entry_confirmed(run)) {
+        scr_beep();
+        return false;
+    }
     switch (ACTION) {
         case 1:
             ADD(REGISTER);

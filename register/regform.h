@@ -26,6 +26,9 @@ struct RegFormRun {
     int32_t last_added = 0;  // record of the last entry added
     int16_t request = 0;     // the request the entry on screen began with
     Dec stored_id;           // I.D. number of the edited entry as it is on disk
+    // Another entry of the bank carries the edited entry's number, so that
+    // their lines cannot be told apart: the entry keeps none of them.
+    bool shared = false;
 };
 
 // The run begins: flags and the I.D. number kept, a blank entry for an add
@@ -53,6 +56,11 @@ void reg_form_abandoned(void* ctx);
 // COPY_KEY flips BLANK_NEW and the user stays on the field.
 bool reg_take_copy_key(void* ctx, KeyCode key, int field);
 
+// A changed entry given a new number takes no stored line of that number
+// (a line left over by an older program, which its form never showed): a
+// number that has such lines in the current bank is refused, with the
+// reason in MESSAGE and `field` selected. True when the number may be used.
+bool reg_new_number_free(const RegFormRun& run, int field);
 // An entry is stamped with the current bank; with none chosen (no defaults
 // record, none typed) it would belong to no bank's register. False after a
 // beep with the reason in MESSAGE and `field` selected.
@@ -62,7 +70,9 @@ bool reg_bank_chosen(int field);
 // when it refused; the form is then not opened.
 bool reg_refused_without_bank();
 // ADD, PUT or DELETE of the register entry; a delete also deletes its
-// allocation lines. PUT and DELETE act on the current record, which the
+// allocation lines. An entry whose number and bank another entry shares is
+// deleted or renumbered only when the user says so to the question that
+// names the other entry; its lines stay where they are then. PUT and DELETE act on the current record, which the
 // duplicate test may have moved: the edited entry is made current again
 // under the buffer. False after the stop dialog when a write failed.
 bool reg_write_entry(const RegFormRun& run);

@@ -438,7 +438,7 @@ void rc_append_html(std::string& out, const RcCell& c) {
     } else if (is_date(c)) {
         append_date(out, (int32_t)c.v.num);
     } else {
-        const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ACCOUNT_NUMBER;
+        const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ID_NUMBER_SPILL || c.pic == &PIC_ACCOUNT_NUMBER;
         append_figure(out, figure(c), !counts);
     }
 }
@@ -457,7 +457,7 @@ std::string rc_cell_display(const RcCell& c) {
     } else if (is_date(c)) {
         append_date(out, (int32_t)c.v.num);
     } else {
-        const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ACCOUNT_NUMBER;
+        const bool counts = c.pic == &PIC_ID_NUMBER || c.pic == &PIC_ID_NUMBER_SPILL || c.pic == &PIC_ACCOUNT_NUMBER;
         append_figure(out, figure(c), !counts);
     }
     return out;

@@ -32,7 +32,7 @@ void build_deposit_layout(DepositLayout& l) {
              "I.D.       Date                Reference              Account     Amount");
 
     const int row = rpt_row(l.detail);
-    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER, &REG.ID_NO);
+    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER_SPILL, &REG.ID_NO);
     rpt_bind_long(l.detail, row, 12, PIC_DATE, &REG.DATE);
     rpt_bind_string(l.detail, row, 27, 25, REG.PAYEE);
     rpt_bind_dec(l.detail, row, 58, PIC_ACCOUNT_NUMBER, &REG.ACCT);
@@ -92,7 +92,7 @@ void build_check_detail_layout(CheckLayout& l) {
     // The group start is a lone CR.
 
     const int row = rpt_row(l.detail);
-    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER, &CAT.ID_NO);
+    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER_SPILL, &CAT.ID_NO);
     l.date = rpt_free(l.detail, row, 6, 0, &PIC_DATE);
     l.payee = rpt_free(l.detail, row, 15, 25);
     l.memo = rpt_free(l.detail, row, 41, 25);
@@ -126,7 +126,7 @@ void build_distribution_layout(CheckLayout& l) {
     l.account_name = rpt_free(l.group_start, head, 7, 25);
 
     const int row = rpt_row(l.detail);
-    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER, &CAT.ID_NO);
+    rpt_bind_dec(l.detail, row, 1, PIC_ID_NUMBER_SPILL, &CAT.ID_NO);
     l.date = rpt_free(l.detail, row, 7, 0, &PIC_DATE);
     l.payee = rpt_free(l.detail, row, 18, 25);
     l.memo = rpt_free(l.detail, row, 45, 25);

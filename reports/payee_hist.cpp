@@ -81,7 +81,7 @@ HistBlocks make_hist_blocks() {
     rpt_text(h.heading, heading, 26, ":");
 
     const int detail = rpt_row(h.detail, 1);
-    rpt_bind_dec(h.detail, detail, 1, PIC_ID_NUMBER, &REG.ID_NO);
+    rpt_bind_dec(h.detail, detail, 1, PIC_ID_NUMBER_SPILL, &REG.ID_NO);
     rpt_bind_long(h.detail, detail, 12, PIC_DATE, &REG.DATE);
     rpt_bind_string(h.detail, detail, 27, 25, REG.REFERENCE);
     rpt_bind_dec(h.detail, detail, 59, PIC_UNSIGNED_AMOUNT, &REG.CHE_AMOUNT);
@@ -192,7 +192,7 @@ TaxBlocks make_tax_blocks() {
     t.name_field = rpt_free(t.heading, heading, 6, 25);
 
     const int detail = rpt_row(t.detail, 1);
-    rpt_bind_dec(t.detail, detail, 1, PIC_ID_NUMBER, &CAT.ID_NO);
+    rpt_bind_dec(t.detail, detail, 1, PIC_ID_NUMBER_SPILL, &CAT.ID_NO);
     rpt_bind_long(t.detail, detail, 7, PIC_DATE, &CAT.DATE);
     rpt_bind_string(t.detail, detail, 17, 25, CAT.PAYEE);
     t.memo_field = rpt_free(t.detail, detail, 44, 25);

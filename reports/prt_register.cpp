@@ -28,7 +28,7 @@ void build_header(RegisterLayout& l) {
 
 void build_detail(PrintBlock& b) {
     const int row = rpt_row(b);
-    rpt_bind_dec(b, row, 1, PIC_ID_NUMBER, &REG.ID_NO);
+    rpt_bind_dec(b, row, 1, PIC_ID_NUMBER_SPILL, &REG.ID_NO);
     rpt_bind_long(b, row, 12, PIC_DATE, &REG.DATE);
     rpt_bind_string(b, row, 25, 25, REG.PAYEE);
     rpt_bind_dec(b, row, 58, PIC_SIGNED_AMOUNT, &REG.DEP_AMOUNT);

@@ -312,13 +312,34 @@ void copy_out(const std::string& s, char* out) {
 
 }  // namespace
 
-void pic_format_dec_to(const Picture& p, Dec v, char* out) {
+namespace {
+
+void format_dec(const Picture& p, Dec v, char* out) {
     if (p.kind == PIC_KIND_NUMERIC && v.places >= 0 && v.places <= DEC_MAX_PLACES) {
         bool neg = v.units < 0;
         uint64_t mag = neg ? (uint64_t)(-(v.units + 1)) + 1 : (uint64_t)v.units;
         if (numeric_direct(p, neg, mag, v.places, out)) return;
     }
     copy_out(format_any(p, text_of_dec(v)), out);
+}
+
+// Four digits or fewer stay where the four-digit column has them.
+void spill(const Picture& p, char* out) {
+    if (&p != &PIC_ID_NUMBER_SPILL || out[0] != ' ') return;
+    std::memmove(out, out + 1, 4);
+    out[4] = ' ';
+}
+
+std::string spilled(const Picture& p, std::string s) {
+    if (s.size() == p.width) spill(p, s.data());
+    return s;
+}
+
+}  // namespace
+
+void pic_format_dec_to(const Picture& p, Dec v, char* out) {
+    format_dec(p, v, out);
+    spill(p, out);
 }
 
 void pic_format_date_to(int32_t day_no, char* out) {
@@ -359,8 +380,8 @@ std::string pic_format_dec(const Picture& p, Dec v) {
     pic_format_dec_to(p, v, out.data());
     return out;
 }
-std::string pic_format_double(const Picture& p, double v) { return format_any(p, text_of_double(v)); }
-std::string pic_format_long(const Picture& p, int64_t v) { return format_any(p, text_of_long(v)); }
+std::string pic_format_double(const Picture& p, double v) { return spilled(p, format_any(p, text_of_double(v))); }
+std::string pic_format_long(const Picture& p, int64_t v) { return spilled(p, format_any(p, text_of_long(v))); }
 
 std::string pic_format_date(int32_t day_no) {
     std::string out(8, ' ');

@@ -80,6 +80,13 @@ inline constexpr Picture PIC_TEXT_75         = {"text 75",         PIC_KIND_STRI
 inline constexpr Picture PIC_ID_NUMBER_5 = {
     "I.D. number 5", PIC_KIND_NUMERIC, 5, "#####", 5, 0, PIC_SIGN_NONE, 0, false};
 
+// The I.D. number in a column laid out for four digits with a blank after
+// it: up to four digits right-aligned in the four columns as PIC_ID_NUMBER
+// shows them, a fifth digit taking the blank. Not one of the pictures the
+// reports name.
+inline constexpr Picture PIC_ID_NUMBER_SPILL = {
+    "I.D. number spill", PIC_KIND_NUMERIC, 5, "#####", 5, 0, PIC_SIGN_NONE, 0, false};
+
 // A screen's text field: a string picture as wide as its item says.
 // Not a picture a report names, and no width of its own.
 inline constexpr Picture PIC_TEXT = {"text", PIC_KIND_STRING, 0, nullptr, 0, 0, PIC_SIGN_NONE, 0, false};

@@ -47,6 +47,14 @@ struct SimpleFormDef {
     // on the field (0: none).
     KeyCode extra_key = 0;
     void (*on_extra_key)() = nullptr;
+    // Before the write of the request in ACTION (edited as for check):
+    // false when the record is not to be written (the user said no, or it
+    // is in use); it has said why in MESSAGE. nullptr: always written.
+    bool (*may_write)(int32_t edited) = nullptr;
+    // After the record was written, inside the same change: the rest of
+    // the books brought along. False after the stop dialog when a write
+    // failed (the whole change is undone then). nullptr: nothing more.
+    bool (*after_write)(int32_t edited) = nullptr;
 };
 
 void lst_simple_form(const SimpleFormDef& d, const BoundVar* vars);

@@ -136,6 +136,8 @@ TEST_F(BookCheck, ShouldReportEveryKindOfInconsistencyWithItsFileRecordAndIdNumb
         "REGISTER.DAT record 2, I.D. 7: deposit has 0 allocation lines, not exactly one income line",
         "REGISTER.DAT record 3, I.D. 8: deposit amount 40.00 but its income line says 30.00",
         "REGISTER.DAT record 4, I.D. 104: bank \"Closed Bank\" is not in BANKS.DAT",
+        "REGISTER.DAT record 4, I.D. 104: check amount 9.00 has no allocation lines",
+        "REGISTER.DAT record 6, I.D. 0: check amount 1.00 has no allocation lines",
         "REGISTER.DAT record 7, I.D. 0: I.D. number also used by record 6",
         "REGISTER.DAT record 8, I.D. 106: bank \"harbor savings\" is not in BANKS.DAT",
         "CATEGORY.DAT record 4, I.D. 103: line belongs to no register entry of bank \"First National\"",
@@ -186,6 +188,71 @@ TEST_F(BookCheck, ShouldMatchLinesToTheirEntryByNumberAndBank) {
     std::string why;
     ASSERT_TRUE(books_read_snapshot(&b, &why)) << why;
     EXPECT_EQ(bk_find_problems(b).at(0).fix, BK_REPORT_ONLY);
+}
+
+// Where the fix would be a guess the check names the problem and the repair
+// leaves it: lines two entries of one number and bank may own, the amount
+// of a check the bank has returned, a check whose amount has no lines.
+TEST_F(BookCheck, ShouldLeaveToAPersonWhatNoRepairMayGuess) {
+    add_entry(0, 1000);     // 1 and 2: two checks numbered 0 in one bank
+    add_entry(0, 400);      // 2
+    add_line(0, 1000);      // 1: whose line this is cannot be told
+    add_line(0, 250, 210);  // 2
+    const int32_t marked = add_entry(120, 900);
+    REG.MARK = 1;
+    PUT(REGISTER);
+    add_line(120, 600);    // 3: the bank paid 9.00, the lines say 6.00
+    add_entry(150, 7500);  // 4: an amount no line accounts for
+    const std::string marked_text = "check amount 9.00 but its lines total 6.00 (marked as returned by the bank: " +
+                                    std::string("for a person to decide)");
+    auto shared_line = [](int recno) {
+        return "CATEGORY.DAT record " + std::to_string(recno) +
+               ", I.D. 0: line's entry is not told apart: REGISTER.DAT records 1 and 2 share its number and bank";
+    };
+    const std::vector<std::string> want = {
+        "REGISTER.DAT record 2, I.D. 0: I.D. number also used by record 1",
+        "REGISTER.DAT record 3, I.D. 120: " + marked_text,
+        "REGISTER.DAT record 4, I.D. 150: check amount 75.00 has no allocation lines",
+        shared_line(1),
+        shared_line(2),
+    };
+    EXPECT_EQ(problem_lines(), want);
+    const std::string register_before = bytes_of(dir / "REGISTER.DAT");
+    const std::string lines_before = bytes_of(dir / "CATEGORY.DAT");
+    std::string out;
+    EXPECT_EQ(run_program("--check --repair", &out), 1) << out;
+    EXPECT_EQ(out.find("repaired"), std::string::npos) << out;
+    EXPECT_EQ(bytes_of(dir / "REGISTER.DAT"), register_before);
+    EXPECT_EQ(bytes_of(dir / "CATEGORY.DAT"), lines_before);
+    OPEN(REGISTER);
+    GET(REGISTER, marked);
+    EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), "9.00");
+}
+
+// A data file the repair cannot write, in a folder it can: the repair stops
+// before its copy, names the file, and lists what is left.
+TEST_F(BookCheck, ShouldStopTheRepairBeforeTheCopyOnAReadOnlyFile) {
+    add_entry(101, 0);
+    add_line(101, 1000);
+    add_line(103, 2500);
+    for (DataFile* f : DATA_FILES)
+        if (f->st) CLOSE(*f);
+    namespace fs = std::filesystem;
+    fs::permissions(dir / "CATEGORY.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = bytes_of(dir / "REGISTER.DAT");
+    std::string out;
+    EXPECT_EQ(run_program("--check --repair", &out), 1) << out;
+    fs::permissions(dir / "CATEGORY.DAT", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_NE(out.find("repair: nothing changed, " + (dir / "CATEGORY.DAT").string() + " cannot be written\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("REGISTER.DAT record 1, I.D. 101: check amount 0.00 but its lines total 10.00\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("CATEGORY.DAT record 2, I.D. 103: line belongs to no register entry"), std::string::npos) << out;
+    EXPECT_EQ(bytes_of(dir / "REGISTER.DAT"), before);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().rfind("BACKUP-", 0), 0u) << e.path();
 }
 
 TEST_F(BookCheck, ShouldShowNamesFromTheBooksWithoutControlBytes) {

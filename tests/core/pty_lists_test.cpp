@@ -445,6 +445,9 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     ASSERT_TRUE(tm.start_program());
     WAIT_FOR(tm, BANK_QUESTION, pane);
     fill(tm, {"Main Checking"});
+    // A bank the list does not hold is offered to the list.
+    WAIT_FOR(tm, "Add bank Main Checking? Y/N", pane);
+    tm.keys("y");
     WAIT_FOR(tm, "Main Menu", pane);
 
     // Defaults: every text field is centred when left; the dates as typed.
@@ -492,6 +495,8 @@ TEST(PtyUtilities, ShouldSaveTheDefaultsAndKeepOneBeginningBalancePerBank) {
     WAIT_FOR(tm, BANK_QUESTION, pane);
     tm.keys("C-Home");
     fill(tm, {"Savings"});
+    WAIT_FOR(tm, "Add bank Savings? Y/N", pane);
+    tm.keys("y");
     WAIT_GONE(tm, BANK_QUESTION, pane);
     // From "Select Acct", "s" goes on to "Setup".
     tm.keys("s");

@@ -15,10 +15,10 @@ using Bytes = std::vector<uint8_t>;
 
 class Build : public DataDir {
 protected:
-    void add_ids(int n, int step = 1) {
+    void add_ids(int n, int step = 1, int64_t cents = 100) {
         CREATE(REGISTER);
         for (int i = 1; i <= n; i++) {
-            fill_reg(1000 + i % 17, i % 5 ? "PAYEE" : "", i * step);
+            fill_reg(1000 + i % 17, i % 5 ? "PAYEE" : "", (int64_t)i * step, cents);
             ADD(REGISTER);
         }
     }
@@ -235,11 +235,13 @@ TEST_F(Build, ShouldStopWhenALogFileExistsAndRemoveTheRunFileOnAFailure) {
 }
 
 TEST_F(Build, ShouldRepairFromTheCommandLine) {
-    add_ids(150);
+    // Checks of 0.00: a check amount with no allocation line is a fault of
+    // the books, and these books are to be sound once their keys are.
+    add_ids(150, 1, 0);
     Bytes stale = read_bytes(path("REGISTER.K03"));
     GET(REGISTER, 5);
     DELETE(REGISTER);
-    fill_reg(1, "NEW", 999);
+    fill_reg(1, "NEW", 999, 0);
     ADD(REGISTER);
     for (DataFile* f : DATA_FILES)
         if (f != &REGISTER) CREATE(*f);

@@ -166,26 +166,44 @@ TEST_F(ListsTest, ShouldAddAnAccountAndSelectIt) {
     EXPECT_EQ(accounts_on_disk(), (std::vector<std::string>{"Food|200", "Misc|300", "Rent|210"}));
 }
 
-TEST_F(ListsTest, ShouldDeleteAnAccountWithoutTouchingTheLinesBookedToIt) {
-    add_account("Food", 200);
-    CLEAR(CATEGORY);
-    CAT.ID_NO = dec_make(7, 0);
-    CAT.ACCT = dec_make(200, 0);
-    ADD(CATEGORY);
-    ASSERT_EQ(err_code(), 0) << err_text();
-    CLEAR(REGISTER);
-    REG.ID_NO = dec_make(7, 0);
-    ADD(REGISTER);
-    ASSERT_EQ(err_code(), 0) << err_text();
-    run(CHART, {DEL_KEY, ENTER_KEY, ESC_KEY});
-    reopen(ACCOUNTS);
-    EXPECT_TRUE(accounts_on_disk().empty());
-    reopen(CATEGORY);
-    reopen(REGISTER);
-    EXPECT_EQ(RECORDS(CATEGORY), 1);
-    EXPECT_EQ(RECORDS(REGISTER), 1);
-    GET(CATEGORY, 1);
-    EXPECT_EQ(dec_to_long(CAT.ACCT), 200);
+// Lines carry their account's number: an account that lines use can be
+// neither deleted nor renumbered (the message says how many lines use it);
+// an account no line uses can.
+TEST_F(ListsTest, ShouldKeepAnAccountThatLinesUseInTheChartUnderItsNumber) {
+    struct Case {
+        const char* what;
+        int lines;
+        Keys keys;
+        std::vector<std::string> accounts;
+    };
+    const Case cases[] = {
+        {"delete, 2 lines", 2, {DEL_KEY, ENTER_KEY}, {"Food|200"}},
+        {"renumber, 2 lines", 2, Keys{ENTER_KEY, ENTER_KEY} + typed("210") + Keys{ENTER_KEY}, {"Food|200"}},
+        {"delete, no line", 0, {DEL_KEY, ENTER_KEY, ESC_KEY}, {}},
+        {"renumber, no line", 0, Keys{ENTER_KEY, ENTER_KEY} + typed("210") + Keys{ENTER_KEY, ESC_KEY}, {"Food|210"}},
+    };
+    for (const Case& c : cases) {
+        create_data_files();
+        add_account("Food", 200);
+        for (int i = 0; i < c.lines; i++) {
+            CLEAR(CATEGORY);
+            CAT.ID_NO = dec_make(7 + i, 0);
+            CAT.ACCT = dec_make(200, 0);
+            ADD(CATEGORY);
+            ASSERT_EQ(err_code(), 0) << err_text();
+        }
+        hl_clear_tones();
+        run(CHART, c.keys);
+        if (c.lines > 0) {
+            EXPECT_NE(screen_text().find("Account used by 2 lines"), std::string::npos) << c.what << "\n"
+                                                                                        << screen_text();
+            EXPECT_FALSE(hl_tones().empty()) << c.what;
+        }
+        reopen(ACCOUNTS);
+        EXPECT_EQ(accounts_on_disk(), c.accounts) << c.what;
+        reopen(CATEGORY);
+        EXPECT_EQ(RECORDS(CATEGORY), c.lines) << c.what;
+    }
 }
 
 TEST_F(ListsTest, ShouldPickAnAccountOpenedOnItsNumber) {
@@ -205,6 +223,7 @@ TEST_F(ListsTest, ShouldPickAnAccountOpenedOnItsNumber) {
 // ---- banks ----
 
 TEST_F(ListsTest, ShouldCentreATypedBankDescription) {
+    add_bank("First National");
     ACTION = 5;
     run(ENTER_BANK, typed("First National") + Keys{ENTER_KEY});
     EXPECT_EQ(ACTION, 0);
@@ -219,15 +238,133 @@ TEST_F(ListsTest, ShouldTakeABankTypedInOtherLettersAsTheListSpellsIt) {
     add_bank("HARBOR SAVINGS");
     add_bank("First National");
     const std::pair<const char*, const char*> cases[] = {
-        {"first national", "First National"}, {"FIRST NATIONAL", "First National"},
-        {"HARBOR SAVINGS", "HARBOR SAVINGS"}, {"Harbor Savings", "Harbor Savings"},
-        {"Third Bank", "Third Bank"},
+        {"first national", "First National"},
+        {"FIRST NATIONAL", "First National"},
+        {"HARBOR SAVINGS", "HARBOR SAVINGS"},
+        {"Harbor Savings", "Harbor Savings"},
     };
     for (const auto& [typed_name, want] : cases) {
         ACTION = 5;
         run(ENTER_BANK, typed(typed_name) + Keys{ENTER_KEY});
         EXPECT_EQ(ACTION, 0) << typed_name;
         EXPECT_EQ(std::string(fs_view(BANK_NAME)), str_center(want, 20)) << typed_name;
+    }
+}
+
+// A bank the list does not hold is offered to the list; without it, the
+// user stays on the question.
+TEST_F(ListsTest, ShouldOfferABankNotInTheListToTheList) {
+    add_bank("First National");
+    struct Case {
+        const char* what;
+        Keys answer;
+        int16_t action;
+        std::vector<std::string> banks;
+    };
+    const Case cases[] = {
+        {"no answer", {}, 5, {"First National"}},
+        {"N", typed("n") + Keys{ESC_KEY, ESC_KEY}, 5, {"First National"}},
+        {"Y", typed("y"), 0, {"First National", "Third Bank"}},
+    };
+    for (const Case& c : cases) {
+        ACTION = 5;
+        run(ENTER_BANK, typed("Third Bank") + Keys{ENTER_KEY} + c.answer);
+        if (c.answer.empty()) {
+            EXPECT_NE(screen_text().find("Add bank Third Bank? Y/N"), std::string::npos) << screen_text();
+        }
+        EXPECT_EQ(ACTION, c.action) << c.what;
+        if (c.action == 0) {
+            EXPECT_EQ(std::string(fs_view(BANK_NAME)), str_center("Third Bank", 20));
+        }
+        reopen(BANKS);
+        std::vector<std::string> banks;
+        for (const std::string& b : banks_on_disk()) banks.push_back(str_trim(b));
+        std::sort(banks.begin(), banks.end());
+        EXPECT_EQ(banks, c.banks) << c.what;
+    }
+}
+
+// A bank renamed in the list is renamed in its entries, their lines, its
+// beginning balance, the defaults and the bank in use, after the question;
+// N leaves everything as it was. Other banks keep their names.
+TEST_F(ListsTest, ShouldRenameABankInEverythingThatNamesItWhenAsked) {
+    const std::string harbor = str_center("Harbor Savings", 20), first = str_center("First National", 20);
+    const std::string coast = str_center("Coast Savings", 20);
+    struct Case {
+        const char* what;
+        Keys answer;
+        std::string becomes;
+    };
+    const Case cases[] = {
+        {"N", typed("n") + Keys{ESC_KEY}, harbor},
+        {"Y", typed("y"), coast},
+    };
+    // A name another bank of the list has is refused: the two banks'
+    // entries would become one bank's.
+    {
+        add_bank("First National");
+        add_bank("Harbor Savings");
+        fs_set(BAN.NAME, "Harbor Savings");
+        GET(BANKS, BAN_NAME_KEY);
+        ACTION = 2;
+        hl_clear_tones();
+        run(UPD_BANKS, Keys{CTRL_HOME_KEY} + typed("First National") + Keys{ENTER_KEY});
+        EXPECT_NE(screen_text().find("Bank already in the list"), std::string::npos) << screen_text();
+        EXPECT_FALSE(hl_tones().empty());
+        reopen(BANKS);
+        EXPECT_EQ(banks_on_disk().size(), 2u);
+        GET(BANKS, 2);
+        EXPECT_EQ(str_trim(fs_view(BAN.NAME)), "Harbor Savings");
+    }
+    for (const Case& c : cases) {
+        create_data_files();
+        add_bank("First National");
+        add_bank("Harbor Savings");
+        for (int id : {101, 102, 103}) {
+            CLEAR(REGISTER);
+            REG.ID_NO = dec_make(id, 0);
+            fs_set(REG.BANK, id == 103 ? first : harbor);
+            ADD(REGISTER);
+            CLEAR(CATEGORY);
+            CAT.ID_NO = dec_make(id, 0);
+            fs_set(CAT.BANK, id == 103 ? first : harbor);
+            ADD(CATEGORY);
+        }
+        CLEAR(BEG_BAL);
+        fs_set(BEG.BANK, harbor);
+        BEG.BEG_BAL = dec_make(100000, 2);
+        ADD(BEG_BAL);
+        CLEAR(CONTROL);
+        fs_set(CON.BANK, harbor);
+        ADD(CONTROL);
+        ASSERT_EQ(err_code(), 0) << err_text();
+        fs_set(BANK_NAME, harbor);
+        const Keys rename = Keys{CTRL_HOME_KEY} + typed("Coast Savings") + Keys{ENTER_KEY};
+        for (const Keys& keys : {rename, rename + c.answer}) {
+            fs_set(BAN.NAME, "Harbor Savings");
+            GET(BANKS, BAN_NAME_KEY);
+            ACTION = 2;
+            run(UPD_BANKS, keys);
+            if (keys.size() == rename.size()) {
+                EXPECT_NE(screen_text().find("Rename in 2 entries?"), std::string::npos) << screen_text();
+            }
+        }
+        for (DataFile* f : {&REGISTER, &CATEGORY, &BEG_BAL, &CONTROL, &BANKS}) reopen(*f);
+        std::vector<std::string> banks, want = {"First National", str_trim(c.becomes)};
+        for (const std::string& b : banks_on_disk()) banks.push_back(str_trim(b));
+        std::sort(banks.begin(), banks.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(banks, want) << c.what;
+        for (int32_t r = 1; r <= 3; r++) {
+            GET(REGISTER, r);
+            EXPECT_EQ(std::string(fs_view(REG.BANK)), r == 3 ? first : c.becomes) << c.what << " entry " << r;
+            GET(CATEGORY, r);
+            EXPECT_EQ(std::string(fs_view(CAT.BANK)), r == 3 ? first : c.becomes) << c.what << " line " << r;
+        }
+        EXPECT_EQ(balances_on_disk(), std::vector<std::string>{c.becomes + "|1000.00"}) << c.what;
+        GET(CONTROL, 1);
+        EXPECT_EQ(std::string(fs_view(CON.BANK)), c.becomes) << c.what;
+        EXPECT_EQ(std::string(fs_view(BANK_NAME)), c.becomes) << c.what;
     }
 }
 

@@ -161,6 +161,23 @@ TEST_F(ReconPrintTest, ShouldListDepositsInTransitInIdOrder) {
     EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed()) << "\nexpected:\n" << shown_bytes(expected);
 }
 
+// A fifth digit takes the blank after the four-digit column; the shorter
+// numbers and every other column stay where they were.
+TEST_F(ReconPrintTest, ShouldListFiveDigitNumbersMovingNoOtherColumn) {
+    add_entries({{12345, day(3, 3), 0, 500}, {9999, day(3, 2), 0, 300}, {101, day(3, 1), 0, 100}});
+    set_worksheet();
+    run(CHECK_LIST, heading_keys());
+    auto detail = [](const char* id, int32_t date, int64_t c) {
+        return row({{1, id}, {10, pic_format_date(date)}, {22, unsigned_amount(c)}}) + "\r";
+    };
+    const std::string expected = "\r" + list_header("Outstanding Check List", 30, BANK_A) +
+                                 detail(" 101", day(3, 1), 100) + detail("9999", day(3, 2), 300) +
+                                 detail("12345", day(3, 3), 500) + "\n\r" + row({{22, "---------"}}) +
+                                 row({{1, " TOTAL            $"}, {22, unsigned_amount(900)}}) +
+                                 row({{22, "========="}}) + "\r" + footer_padded(49 - 7, 1);
+    EXPECT_EQ(printed(), expected) << "got:\n" << shown_bytes(printed()) << "\nexpected:\n" << shown_bytes(expected);
+}
+
 // Deposits numbered 0 come first, as in I.D. order, though the I.D. key
 // holds none of them.
 TEST_F(ReconPrintTest, ShouldListDepositsNumberedZeroFirst) {

@@ -228,6 +228,22 @@ TEST_F(ReconTest, ShouldListOpenDepositsByIdNumberWithTheirTotal) {
     EXPECT_EQ(str_trim(screen_at(21, 66, 11)), "40.00");
 }
 
+// The screen lists: a fifth digit takes the blank between the number and
+// the date; four digits stay in their column.
+TEST_F(ReconTest, ShouldShowFiveDigitNumbersInTheOpenLists) {
+    add_entries({{12345, day(3, 3), 1500, 0}, {9999, day(3, 4), 2500, 0}, {54321, day(3, 5), 0, 900}});
+    AS_OF_DATE = day(3, 31);
+    run(RECONCILE, {F2_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(screen_at(9, 53, 5), "9999 ") << scr_screen_text(g_last_screen);
+    EXPECT_EQ(screen_at(10, 53, 5), "12345");
+    EXPECT_EQ(screen_at(10, 58, 8), " 3/03/26");
+    run(RECONCILE, {F4_KEY});
+    ASSERT_TRUE(g_screen_taken);
+    EXPECT_EQ(screen_at(8, 53, 5), "54321") << scr_screen_text(g_last_screen);
+    EXPECT_EQ(screen_at(8, 59, 8), " 3/05/26");
+}
+
 TEST_F(ReconTest, ShouldPageTheOutstandingChecks) {
     for (int i = 1; i <= 14; i++) add_entry({400 + i, day(3, i), 0, 100 * i});
     AS_OF_DATE = day(3, 31);

@@ -44,6 +44,122 @@ TEST_F(CheckUnitTest, ShouldMoveTheLinesWithARenumberedCheckAndKeepItsAmount) {
     EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{line(105, "10.00", bank), line(105, "2.50", bank, 210)}));
 }
 
+// A check stored without lines keeps its amount through a change that
+// leaves its lines alone; once lines are typed, it is their total.
+TEST_F(CheckUnitTest, ShouldKeepTheAmountOfACheckWithoutLinesUntilItsLinesChange) {
+    add_account("Food", 200);
+    const Keys to_payee_and_memo = Keys{ENTER_KEY, ENTER_KEY, ENTER_KEY} + typed("New") + Keys{ENTER_KEY};
+    struct Case {
+        const char* what;
+        Keys window;
+        const char* amount;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"window left at once", {ESC_KEY}, "75.00", 0},
+        {"a 20.00 line typed", Keys{ENTER_KEY, ENTER_KEY} + typed("20") + Keys{ENTER_KEY, ESC_KEY}, "20.00", 1},
+    };
+    for (const Case& c : cases) {
+        create_data_files();
+        add_account("Food", 200);
+        const int32_t recno = add_entry({150, old_date(), "Acme", 7500});
+        GET(REGISTER, recno);
+        ACTION = 2;
+        run(check_form, Keys{ENTER_KEY, ENTER_KEY} + c.window + to_payee_and_memo);
+        EXPECT_EQ(ACTION, 0) << c.what << "\n" << screen_text();
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        GET(REGISTER, recno);
+        EXPECT_EQ(dec_to_text(REG.CHE_AMOUNT), c.amount) << c.what;
+        EXPECT_EQ(fs_get(REG.REFERENCE), "Newmemo") << c.what;  // typed before the old memo
+        EXPECT_EQ(lines_on_disk().size(), c.lines) << c.what;
+    }
+}
+
+// Two checks numbered 0 in one bank: whose lines are whose is not known,
+// so a delete or a renumber of one asks, naming the other, and leaves every
+// line where it is; no answer (the input ends at the question) or N
+// changes nothing.
+TEST_F(CheckUnitTest, ShouldAskBeforeDeletingOrRenumberingACheckThatSharesItsNumber) {
+    const std::string day = std::to_string(old_date());
+    const std::string acme = "0|" + day + "|Acme||memo|10.00|" + str_trim_right(bank);
+    const std::string bolt = "0|" + day + "|Bolt||memo|4.00|" + str_trim_right(bank);
+    const std::string acme_500 = "500|" + day + "|Acme||memo|10.00|" + str_trim_right(bank);
+    const Keys renumber = typed("500") + Keys{CTRL_ENTER_KEY, ESC_KEY};
+    struct Case {
+        const char* what;
+        int16_t action;
+        Keys keys;
+        const char* question;  // the question on the screen the input ended on
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"delete, no answer", 3, {ENTER_KEY}, "Delete this one, leaving all the lines to that one?", {acme, bolt}},
+        {"delete, N", 3, Keys{ENTER_KEY} + typed("n") + Keys{REJECT_KEY}, nullptr, {acme, bolt}},
+        {"delete, Y", 3, Keys{ENTER_KEY} + typed("y"), nullptr, {bolt}},
+        {"renumber, no answer", 2, renumber, "Renumber this one, leaving all the lines to that one?", {acme, bolt}},
+        {"renumber, N", 2, renumber + typed("n") + Keys{REJECT_KEY}, nullptr, {acme, bolt}},
+        {"renumber, Y", 2, renumber + typed("y"), nullptr, {acme_500, bolt}},
+    };
+    for (const Case& c : cases) {
+        create_data_files();
+        add_account("Food", 200);
+        const int32_t recno = add_entry({0, old_date(), "Acme", 1000});
+        add_entry({0, old_date(), "Bolt", 400});
+        add_line({0, 1000, 200, ""});
+        add_line({0, 250, 200, ""});
+        reopen(CATEGORY);
+        const std::vector<std::string> lines = lines_on_disk();
+        GET(REGISTER, recno);
+        ACTION = c.action;
+        run(check_form, c.keys);
+        if (c.question) {
+            EXPECT_NE(screen_text().find("I.D. 0 is also 1/02/24 Bolt 4.00"), std::string::npos) << c.what << "\n"
+                                                                                                 << screen_text();
+            EXPECT_NE(screen_text().find(c.question), std::string::npos) << c.what << "\n" << screen_text();
+        }
+        reopen(REGISTER);
+        reopen(CATEGORY);
+        // Entries numbered 0 have no key entry: read in record order.
+        std::vector<std::string> entries;
+        SET(REGISTER);
+        for (;;) {
+            NEXT(REGISTER);
+            if (err_code() != 0) break;
+            entries.push_back(dec_to_text(REG.ID_NO) + "|" + std::to_string(REG.DATE) + "|" + fs_get(REG.PAYEE) + "|" +
+                              fs_get(REG.STREET) + "|" + fs_get(REG.REFERENCE) + "|" + dec_to_text(REG.CHE_AMOUNT) +
+                              "|" + fs_get(REG.BANK));
+        }
+        err_clear();
+        EXPECT_EQ(entries, c.entries) << c.what;
+        EXPECT_EQ(lines_on_disk(), lines) << c.what;
+    }
+}
+
+// A line 600 left by an older program with no entry: check 101 renumbered
+// to 600 would own a line its window never showed, so 600 is refused and
+// the check and every line stay as they were.
+TEST_F(CheckUnitTest, ShouldRefuseToRenumberOntoANumberWithLinesOfNoEntry) {
+    add_account("Food", 200);
+    add_account("Fuel", 210);
+    const int32_t recno = check_101();
+    add_line({600, 2500, 200, ""});
+    reopen(CATEGORY);
+    const std::vector<std::string> lines = lines_on_disk();
+    GET(REGISTER, recno);
+    ACTION = 2;
+    hl_clear_tones();
+    run(check_form, typed("600") + Keys{CTRL_ENTER_KEY});
+    EXPECT_EQ(ACTION, 2) << screen_text();
+    EXPECT_NE(screen_text().find("Number has lines of no entry"), std::string::npos) << screen_text();
+    EXPECT_FALSE(hl_tones().empty());
+    reopen(REGISTER);
+    reopen(CATEGORY);
+    EXPECT_EQ(entries_on_disk(), std::vector<std::string>{"101|" + std::to_string(old_date()) + "|Acme||memo|12.50|" +
+                                                          str_trim_right(bank)});
+    EXPECT_EQ(lines_on_disk(), lines);
+}
+
 TEST_F(CheckUnitTest, ShouldLeaveNoLineOfAnAbandonedNewCheck) {
     add_account("Food", 200);
     struct Case {

@@ -159,6 +159,30 @@ TEST_F(DetailsTest, ShouldGroupExpenseLinesByAccountUnderTheAccountName) {
     EXPECT_TRUE(routed());
 }
 
+// Five-digit numbers in the check reports' four-digit column: the fifth
+// digit takes the blank before the date, which stays where it was.
+TEST_F(DetailsTest, ShouldShowFiveDigitNumbersMovingNoOtherColumn) {
+    add_entry({9999, jan(5), "Power Co", 0, 3000});
+    add_entry({12345, jan(6), "Grocer", 0, 12000});
+    add_line({9999, jan(5), 200, 3000});
+    add_line({12345, jan(6), 200, 12000});
+    add_account("Utilities", 200);
+    run_report(DISTRIBUTION);
+    std::string want = distribution_header() + account_heading("200", "Utilities") +
+                       distribution_detail("9999", " 1/05/26", "Power Co", "memo 9999", "     30.00 ") +
+                       distribution_detail("12345", " 1/06/26", "Grocer", "memo 12345", "    120.00 ") +
+                       distribution_sub_total("    150.00 ") + distribution_end("    150.00 ", 1 + 2 + 1 + 2);
+    std::string got = report_file();
+    EXPECT_EQ(got, want) << first_difference(got, want);
+    run_report(CHECK_DETAIL);
+    want = check_header() + "\r" + check_detail("9999", " 1/05/26", "Power Co", "memo 9999", "200", "     30.00 ") +
+           check_sub_total("    30.00") + "\r" +
+           check_detail("12345", " 1/06/26", "Grocer", "memo 12345", "200", "    120.00 ") +
+           check_sub_total("   120.00") + check_end("   150.00", 2 + 2 + 2);
+    got = report_file();
+    EXPECT_EQ(got, want) << first_difference(got, want);
+}
+
 // With no line selected each check report still prints one group, opened
 // on the key of the last line read (0, shown blank, for an empty file).
 TEST_F(DetailsTest, ShouldPrintOneEmptyGroupWhenNoLineIsSelected) {

@@ -71,6 +71,21 @@ TEST_F(PayeeHistoryTest, ShouldGroupThePeriodsChecksOfTheBankByPayeeExactly) {
     EXPECT_TRUE(g_screen_taken && screen_text().find("Send report to:") != std::string::npos) << screen_text();
 }
 
+// A fifth digit takes the blank after the four-digit column; the date and
+// the rest stay in their columns.
+TEST_F(PayeeHistoryTest, ShouldShowFiveDigitNumbersMovingNoOtherColumn) {
+    add_entry({9999, jan1 + 1, "Acme", 1000, 0, "", "", "", "first"});
+    add_entry({12345, jan1 + 2, "Acme", 250, 0, "", "", "", "second"});
+    run(PAY_HIST, RUN_AND_LEAVE);
+    auto detail = [](const char* id, const char* date, const std::string& memo, int64_t cents) {
+        return line({{1, id}, {12, date}, {27, pad(memo, 25)}, {59, amount(cents)}});
+    };
+    const std::string got = report_file();
+    for (const std::string& want :
+         {detail("9999", " 1/02/26", "first", 1000), detail("12345", " 1/03/26", "second", 250)})
+        EXPECT_NE(got.find(want), std::string::npos) << want << "\ngot:\n" << visible(got);
+}
+
 // Esc typed while the report is built cancels it: the report is closed and
 // not routed (the key after Esc is still waiting).
 TEST_F(PayeeHistoryTest, ShouldCancelWithoutRoutingOnEscWhileBuilding) {

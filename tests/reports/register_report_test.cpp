@@ -62,6 +62,23 @@ TEST_F(RegisterReportTest, ShouldListThePeriodOfTheBankInDateOrderWithTotals) {
     EXPECT_EQ(dec_to_text(BEGIN_BALANCE), "1000.00");
 }
 
+// Five-digit numbers in the four-digit column: a fifth digit takes the blank
+// after it, and four digits and fewer stay where they were.
+TEST_F(RegisterReportTest, ShouldShowFiveDigitNumbersMovingNoOtherColumn) {
+    add_balance(BANK_A, 100000);
+    add_entry({101, jan(1), "Salary", 150000, 0, 10});
+    add_entry({9999, jan(2), "Grocer", 0, 12000});
+    add_entry({12345, jan(3), "Power Co", 0, 4550});
+    run_report(PRT_REGISTER);
+    const std::string want = register_header("  1,000.00 ") +
+                             register_detail(" 101", " 1/01/26", "Salary", "  1,500.00 ", "     0.00") +
+                             register_detail("9999", " 1/02/26", "Grocer", "      0.00 ", "   120.00") +
+                             register_detail("12345", " 1/03/26", "Power Co", "      0.00 ", "    45.50") +
+                             register_totals("  1,500.00 ", "   165.50", "  2,334.50 ") + register_footer(7, "  1");
+    const std::string got = report_file();
+    EXPECT_EQ(got, want) << first_difference(got, want);
+}
+
 // "Print Report" left through every field: the name and period come out
 // centred and the report stops at the last date typed there.
 TEST_F(RegisterReportTest, ShouldFollowTheHeadingAndPeriodOfPrintReport) {
