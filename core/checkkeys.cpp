@@ -25,7 +25,8 @@ void backup_before(BackupKind kind, const char* what, bool say_made) {
 }
 }  // namespace
 
-int CHECK_FILES(const char* dir, bool repair) {
+namespace {
+int check_files(const char* dir, bool repair, bool with_books) {
     df_set_data_dir(dir ? dir : "");
     // While another copy has the books open, a check that changes nothing
     // reads them between that copy's changes.
@@ -83,6 +84,10 @@ int CHECK_FILES(const char* dir, bool repair) {
             problems += found.empty() ? 1 : (int)found.size();
         }
     }
+    if (!with_books) {
+        books_close(false);
+        return problems ? 1 : 0;
+    }
     // The books are read through the keys, so they are checked only on
     // sound files; beside another copy, before its next change.
     if (beside && problems == 0) problems = bk_check_books(false, stdout);
@@ -94,6 +99,12 @@ int CHECK_FILES(const char* dir, bool repair) {
         std::printf("repair: the books are not checked or repaired until the files are sound\n");
     return problems ? 1 : 0;
 }
+
+}  // namespace
+
+int CHECK_FILES(const char* dir, bool repair) { return check_files(dir, repair, true); }
+
+int CHECK_FILE_STRUCTURE(const char* dir, bool) { return check_files(dir, false, false); }
 
 int REBUILD_KEYS(const char* dir) {
     df_set_data_dir(dir ? dir : "");

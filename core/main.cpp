@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return IMPORT_COMMAND(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "backup") == 0) return BACKUP_COMMAND(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "backups") == 0) return BACKUPS_COMMAND(argc - 1, argv + 1);
-    if (argc > 1 && std::strcmp(argv[1], "restore") == 0) return RESTORE_COMMAND(argc - 1, argv + 1, CHECK_FILES);
+    if (argc > 1 && std::strcmp(argv[1], "restore") == 0)
+        return RESTORE_COMMAND(argc - 1, argv + 1, CHECK_FILE_STRUCTURE);
     MainOptions opt;
     if (!parse_options(argc, argv, &opt)) {
         usage(stderr);

@@ -349,7 +349,7 @@ void UTILITIES() { run_pulldown(UTILITIES_SCREEN, UTILITIES_ITEMS); }
 
 void BACKUPS() {
     BackupWindowHooks hooks;
-    hooks.check = CHECK_FILES;
+    hooks.check = CHECK_FILE_STRUCTURE;
     hooks.close_books = G_CLOSEFILES;
     hooks.open_books = G_OPENFILES;
     hooks.settings_path = print_settings().path;

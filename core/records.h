@@ -196,6 +196,11 @@ void records_reset();
 // 0 when all is well; 1 at once, with one line, while another copy has the
 // books open.
 int CHECK_FILES(const char* dir, bool repair = false);
+// The files alone, as CHECK_FILES checks them, without the books'
+// consistency: what a restore needs of a backup. Books that an older
+// program left with findings for a person (a check without lines, say)
+// are still books to restore. The second argument is not used.
+int CHECK_FILE_STRUCTURE(const char* dir, bool);
 // Runs BUILD on every file in dir (creating missing files first). Returns 0,
 // or stops the program as BUILD does; 1 with a line per value before
 // anything is rebuilt when a unique key would hold a value twice, or when

@@ -544,8 +544,6 @@ void reg_unit_begin(Dec id, const char* bank, int32_t recno) {
 
 bool reg_unit_touched() { return g_unit.open && g_unit.touched; }
 
-bool reg_unit_shared() { return g_unit.open && g_unit.shared; }
-
 Dec reg_unit_amount() {
     if (g_unit.follows || g_unit.touched) return dec_store(lines_total(-1), 7, 2);
     return g_unit.amount;

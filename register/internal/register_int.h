@@ -21,8 +21,6 @@ constexpr int32_t UNIT_NEW = 0;
 void reg_unit_begin(Dec id, const char* bank, int32_t recno);
 // A line was added, changed or removed since the unit began or was written.
 bool reg_unit_touched();
-// The unit began on a stored check whose number another entry shares.
-bool reg_unit_shared();
 // The check's amount: the total of the lines for a new check or once a
 // line was added, changed or removed; else the amount it began with.
 Dec reg_unit_amount();

@@ -43,6 +43,18 @@ time_t utc(int y, int m, int d, int hh, int mm = 0) {
     return timegm(&tm);
 }
 
+// A check and its one allocation line, as the check form writes them.
+void add_check(int id, const char* payee, int64_t cents) {
+    add_register_entry({.id = id, .date = 20000 + id, .payee = payee, .check_cents = cents, .bank = "First"});
+    add_allocation_line({.id = id,
+                         .date = 20000 + id,
+                         .cents = cents,
+                         .acct = 210,
+                         .dept = "OUTFLOW",
+                         .payee = payee,
+                         .bank = "First"});
+}
+
 // Books with a bank, an account and `checks` checks of 1.00, 2.00, ...
 void make_books(const fs::path& dir, int checks) {
     records_reset();
@@ -51,9 +63,7 @@ void make_books(const fs::path& dir, int checks) {
     add_account("Office", 210);
     add_bank("First");
     add_balance("First", 100000);
-    for (int id = 1; id <= checks; id++)
-        add_register_entry(
-            {.id = id, .date = 20000 + id, .payee = "Acme", .check_cents = 100 * (int64_t)id, .bank = "First"});
+    for (int id = 1; id <= checks; id++) add_check(id, "Acme", 100 * (int64_t)id);
     for (DataFile* f : DATA_FILES) CLOSE(*f);
     df_set_data_dir("");
 }
@@ -61,8 +71,7 @@ void make_books(const fs::path& dir, int checks) {
 void add_checks(const fs::path& dir, int from, int to) {
     BooksOpened r;
     ASSERT_TRUE(books_open(dir.string() + "/", BOOKS_PROGRAM, &r)) << r.why;
-    for (int id = from; id <= to; id++)
-        add_register_entry({.id = id, .date = 20000 + id, .payee = "Later", .check_cents = 7, .bank = "First"});
+    for (int id = from; id <= to; id++) add_check(id, "Later", 7);
     books_close(true);
 }
 
@@ -313,6 +322,30 @@ protected:
     }
     fs::path root, books, home, folder;
 };
+
+// A restore asks of a backup sound files, not books without findings:
+// books an older program left with a check without lines (which the check
+// of the books reports for a person) are still restored.
+TEST_F(BackupCommand, BooksWithFindingsForAPersonAreStillRestored) {
+    make_books(books, 2);
+    records_reset();
+    df_set_data_dir(books.string() + "/");
+    for (DataFile* f : DATA_FILES) OPEN(*f);
+    add_register_entry({.id = 9, .date = 20009, .payee = "Old", .check_cents = 500, .bank = "First"});
+    for (DataFile* f : DATA_FILES) CLOSE(*f);
+    df_set_data_dir("");
+    int st = -1;
+    std::string out = cw(home, "--check --data-dir " + books.string(), &st);
+    ASSERT_EQ(st, 1) << "the finding the test is about: " << out;
+    const std::string a = (root / "a.tar.zst").string();
+    out = cw(home, "backup --to " + a + " --data-dir " + books.string(), &st);
+    ASSERT_EQ(st, 0) << out;
+    const std::vector<std::string> then = data_files(books);
+    add_checks(books, 3, 4);
+    out = cw(home, "restore " + a + " --data-dir " + books.string(), &st);
+    ASSERT_EQ(st, 0) << out;
+    EXPECT_EQ(data_files(books), then);
+}
 
 TEST_F(BackupCommand, ARestoredBackupIsTheBooksOfItsTimeAndTheReplacedBooksAreBackedUpFirst) {
     make_books(books, 5);
