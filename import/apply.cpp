@@ -83,15 +83,9 @@ Chart read_chart() {
     return c;
 }
 
-bool bank_exists(const std::string& bank) {
-    SET(BANKS);
-    while (!END_OF_FILE(BANKS)) {
-        NEXT(BANKS);
-        if (err_code() != ERR_NONE) break;
-        if (str_eq(fs_view(BAN.NAME), bank)) return true;
-    }
-    return false;
-}
+// Whether an entry's bank (as stored) is this bank: the forms store the
+// name centred, other programs may not, and blanks around it say nothing.
+bool same_bank(std::string_view stored, const std::string& bank) { return str_trim(stored) == str_trim(bank); }
 
 std::string account_ident() { return "N:"; }
 std::string statement_ident(int32_t date) {
@@ -174,6 +168,23 @@ int account_for(const std::string& payee, bool check, const PayeeAccounts& check
 
 }  // namespace
 
+std::string imp_bank_spelling(const std::string& typed) {
+    std::string note;
+    const std::string name = books_bank_named(typed, &note);
+    if (!note.empty()) return "";
+    const BanRecord saved = BAN;
+    std::string stored;
+    SET(BANKS);
+    while (stored.empty() && !END_OF_FILE(BANKS)) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (str_trim(fs_view(BAN.NAME)) == name) stored = std::string(fs_view(BAN.NAME));
+    }
+    err_clear();
+    BAN = saved;
+    return stored;
+}
+
 std::string imp_date_text(int32_t day) {
     int y = 0, m = 0, d = 0;
     if (!date_to_ymd(day, &y, &m, &d)) return "  /  /    ";
@@ -206,7 +217,7 @@ int imp_finish_pending(std::string* err) {
         const std::string bank = fs_get(rec.BANK);
         bool keep = true;
         if (rec.KIND[0] == 'M') {
-            if (find_entry(id) && str_eq(fs_view(REG.BANK), bank)) {
+            if (find_entry(id) && same_bank(fs_view(REG.BANK), bank)) {
                 if (REG.MARK != 1) {
                     REG.MARK = 1;
                     PUT(REGISTER);
@@ -217,7 +228,7 @@ int imp_finish_pending(std::string* err) {
             }
         } else if (rec.KIND[0] == 'A') {
             const int64_t amount = cents_of(rec.AMOUNT) < 0 ? -cents_of(rec.AMOUNT) : cents_of(rec.AMOUNT);
-            const bool ours = find_entry(id) && REG.DATE == rec.DATE && str_eq(fs_view(REG.BANK), bank) &&
+            const bool ours = find_entry(id) && REG.DATE == rec.DATE && same_bank(fs_view(REG.BANK), bank) &&
                               cents_of(dec_add(REG.CHE_AMOUNT, REG.DEP_AMOUNT)) == amount;
             if (!ours) {
                 keep = false;  // the entry was never written
@@ -264,13 +275,15 @@ int imp_finish_pending(std::string* err) {
 
 bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan, std::string* err) {
     *plan = ImpPlan{};
-    if (!bank_exists(opt.bank)) {
-        *err = "there is no bank account \"" + opt.bank + "\" in the bank list";
+    plan->bank = imp_bank_spelling(opt.bank);
+    const std::string& bank = plan->bank;
+    if (bank.empty()) {
+        *err = "there is no bank account \"" + str_trim(opt.bank) + "\" in the bank list";
         return false;
     }
-    if (!st.account.empty() && IMPORTS.st && imp_store_find(opt.bank, account_ident()) &&
+    if (!st.account.empty() && IMPORTS.st && imp_store_find(bank, account_ident()) &&
         fs_get(IMP.TEXT) != st.account.substr(0, 25) && !opt.accept_account) {
-        *err = "the statement is of account " + st.account + ", but " + opt.bank + " imports account " +
+        *err = "the statement is of account " + st.account + ", but " + str_trim(bank) + " imports account " +
                fs_get(IMP.TEXT) + " (--accept-account takes it for this bank)";
         return false;
     }
@@ -292,7 +305,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
         NEXT(REGISTER);
         if (err_code() != ERR_NONE) break;
         max_id = std::max(max_id, id_of(REG.ID_NO));
-        if (!str_eq(fs_view(REG.BANK), opt.bank)) continue;
+        if (!same_bank(fs_view(REG.BANK), bank)) continue;
         const int64_t che = cents_of(REG.CHE_AMOUNT), dep = cents_of(REG.DEP_AMOUNT);
         if (che == 0 && dep == 0) continue;
         (REG.MARK != 0 ? marked : open)
@@ -311,7 +324,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
             p.why = "the bank gave it the identity of line " + std::to_string(it->second);
             continue;
         }
-        if (IMPORTS.st && imp_store_find(opt.bank, l.ident) && (IMP.KIND[0] == 'M' || IMP.KIND[0] == 'A')) {
+        if (IMPORTS.st && imp_store_find(bank, l.ident) && (IMP.KIND[0] == 'M' || IMP.KIND[0] == 'A')) {
             p.outcome = IMP_ALREADY;
             p.id_no = id_of(IMP.ID_NO);
         } else if (l.cents == 0) {
@@ -437,7 +450,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
     return true;
 }
 
-bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
+bool imp_apply_plan(const ImpStatement& st, const ImpPlan& plan, std::string* err) {
     if (!books_open_imports(err)) return false;
     // Lines are committed in batches: each commit waits for the disk, and a
     // batch undone by a kill is done again by the next run.
@@ -463,7 +476,7 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
         // identity still goes first, as not yet done, so that a run that
         // stops between the steps (a failed write) is finished by the next.
         DfGroup group;
-        fill_store_record(opt.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
+        fill_store_record(plan.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
         ADD(IMPORTS);
         if (failed(err, "IMPORTS.DAT")) return false;
         const int32_t store_recno = POINTER(IMPORTS);
@@ -473,7 +486,7 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
             REG.MARK = 1;
             PUT(REGISTER);
             if (failed(err, "REGISTER.DAT")) return false;
-        } else if (!add_entry(opt.bank, l, p, err)) {
+        } else if (!add_entry(plan.bank, l, p, err)) {
             return false;
         }
         GET(IMPORTS, store_recno);
@@ -483,8 +496,8 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
         if (failed(err, "IMPORTS.DAT")) return false;
     }
     if (!st.account.empty()) {
-        const bool known = imp_store_find(opt.bank, account_ident());
-        if (!known) fill_store_record(opt.bank, account_ident(), 'N', 0, 0, 0);
+        const bool known = imp_store_find(plan.bank, account_ident());
+        if (!known) fill_store_record(plan.bank, account_ident(), 'N', 0, 0, 0);
         fs_set(IMP.TEXT, st.account);
         IMP.STATE = IMP_DONE;
         if (known)
@@ -495,8 +508,8 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
     }
     if (plan.has_balance) {
         const std::string ident = statement_ident(plan.balance_date);
-        const bool known = imp_store_find(opt.bank, ident);
-        fill_store_record(opt.bank, ident, 'S', 0, plan.balance_date, plan.balance_cents);
+        const bool known = imp_store_find(plan.bank, ident);
+        fill_store_record(plan.bank, ident, 'S', 0, plan.balance_date, plan.balance_cents);
         IMP.STATE = IMP_DONE;
         if (known)
             PUT(IMPORTS);

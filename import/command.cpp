@@ -227,10 +227,10 @@ int IMPORT_COMMAND(int argc, char** argv) {
     if (plan.has_balance)
         std::printf("closing balance %s on %s offered to the reconciliation of %s\n",
                     imp_cents_text(plan.balance_cents).c_str(), imp_date_text(plan.balance_date).c_str(),
-                    opt.bank.c_str());
+                    str_trim(plan.bank).c_str());
     if (a.dry_run) {
         std::printf("dry run: nothing written\n");
-    } else if (!imp_apply_plan(st, opt, plan, &err)) {
+    } else if (!imp_apply_plan(st, plan, &err)) {
         std::fprintf(stderr, "cashwright import: %s (run the import again to finish it)\n", err.c_str());
         status = EXIT_UNREADABLE;
     }

@@ -96,7 +96,7 @@ TEST_F(Command, ReportsEveryLineAndMarksTheBooks) {
     EXPECT_EQ(RECORDS(REGISTER), 3);
     int32_t date = 0;
     Dec balance{};
-    ASSERT_TRUE(books_last_statement(BANK, &date, &balance));
+    ASSERT_TRUE(books_last_statement(stored(BANK), &date, &balance));
     EXPECT_EQ(date, d + 5);
     EXPECT_EQ(dec_rescale(balance, 2).units, 95250);
 }
@@ -141,7 +141,7 @@ TEST_F(Command, ImportedStatementReconcilesToZeroDifference) {
     // returned, one check still out; a bank fee only the statement knows.
     CLEAR(BEG_BAL);
     BEG.BEG_BAL = dec_make(100000, 2);
-    fs_set(BEG.BANK, BANK);
+    fs_set(BEG.BANK, stored(BANK));
     ADD(BEG_BAL);
     const int32_t d = day(2026, 10, 1);
     add_deposit(401, d + 2, 50000, "Payroll");

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "entry.h"
 #include "import_fixture.h"
 
 namespace imptest {
@@ -106,6 +107,49 @@ TEST_F(Matching, TableOfCases) {
     }
 }
 
+// The books keep the bank centred, as the forms write it; the bank is
+// named as a user types it, in any letter case and without the blanks.
+TEST_F(Matching, TheBankIsTakenAsTheBooksSpellIt) {
+    const int32_t d = day(2026, 11, 10);
+    add_check(301, d, 2500, "Acme");
+    add_check(302, d, 1800, "Bolt");
+    for (const char* typed : {"First National", "  FIRST national "}) {
+        SCOPED_TRACE(typed);
+        ImpOptions opt;
+        opt.bank = typed;
+        opt.add_missing = true;
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_read_statement(write_statement("b.ofx", ofx_statement({{d, -2500, "", "Acme", "", "b1"},
+                                                                               {d + 1, -1800, "", "Bolt", "", "b2"},
+                                                                               {d + 2, -900, "", "New", "", "b3"}},
+                                                                              0, d + 3, false)),
+                                       IMP_FMT_UNKNOWN, nullptr, &st, &err))
+            << err;
+        ASSERT_TRUE(books_open_imports(&err)) << err;
+        ImpPlan plan;
+        ASSERT_TRUE(imp_make_plan(st, opt, &plan, &err)) << err;
+        EXPECT_EQ(plan.bank, stored(BANK));
+        ASSERT_EQ(plan.lines.size(), 3u);
+        if (std::string(typed) == "First National") {
+            EXPECT_EQ(plan.lines[0].outcome, IMP_MATCHED);
+            EXPECT_EQ(plan.lines[1].outcome, IMP_MATCHED);
+            ASSERT_EQ(plan.lines[2].outcome, IMP_ADD);
+            ASSERT_TRUE(imp_apply_plan(st, plan, &err)) << err;
+            EXPECT_EQ(mark_of(301), 1);
+            EXPECT_EQ(mark_of(302), 1);
+            // The new entry is the bank's: its line found by the entry's rule.
+            RegRecord r;
+            ASSERT_TRUE(entry(plan.lines[2].id_no, &r));
+            EXPECT_EQ(std::string(fs_view(r.BANK)), stored(BANK));
+            EXPECT_EQ(entry_lines(r.ID_NO, fs_view(r.BANK)).size(), 1u);
+        } else {
+            // Typed another way, the same bank: everything is known already.
+            for (const ImpPlanLine& p : plan.lines) EXPECT_EQ(p.outcome, IMP_ALREADY);
+        }
+    }
+}
+
 TEST_F(Matching, ReimportAndAnOverlappingStatementNeverMarkOrAddTwice) {
     const int32_t d = day(2026, 11, 10);
     add_check(101, d, 4500, "Acme");
@@ -192,7 +236,7 @@ TEST_F(Matching, NewEntriesTakeThePayeesLastAccountOrTheDefault) {
         EXPECT_EQ(fs_get(r.PAYEE), want[i].payee);
         EXPECT_EQ(fs_get(r.REFERENCE), want[i].memo);
         EXPECT_EQ(r.MARK, 1);
-        EXPECT_EQ(fs_get(r.BANK), BANK);
+        EXPECT_EQ(std::string(fs_view(r.BANK)), stored(BANK));  // as the books spell it
         const int64_t cents = lines[i].cents < 0 ? -lines[i].cents : lines[i].cents;
         EXPECT_EQ(dec_rescale(lines[i].cents < 0 ? r.CHE_AMOUNT : r.DEP_AMOUNT, 2).units, cents);
         const std::vector<CatRecord> cat = lines_of(p.lines[i].id_no);
@@ -270,7 +314,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         ImpPlan p = import_file(file, opt);
         const int id = p.lines[0].id_no;
         // Back to the state the kill left.
-        ASSERT_TRUE(imp_store_find(BANK, "F:Z9"));
+        ASSERT_TRUE(imp_store_find(stored(BANK), "F:Z9"));
         IMP.STATE = IMP_PENDING;
         PUT(IMPORTS);
         if (c.undo_step <= 2 && c.add) {
@@ -305,7 +349,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         if (c.add) {
             EXPECT_EQ(lines_of(p.lines[0].id_no).size(), c.stray ? 2u : 1u);
         }
-        ASSERT_TRUE(imp_store_find(BANK, "F:Z9"));
+        ASSERT_TRUE(imp_store_find(stored(BANK), "F:Z9"));
         EXPECT_EQ(IMP.STATE, IMP_DONE);
         EXPECT_EQ(dec_to_long(IMP.ID_NO), p.lines[0].id_no);
     }
