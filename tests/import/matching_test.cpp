@@ -20,19 +20,45 @@ TEST_F(Matching, TableOfCases) {
         std::vector<Txn> lines;
         std::vector<std::string> expect;  // per line: "M<id>" matched, "K<id>" marked before, "U", "A" added
         bool add_missing = false;
+        const char* why = nullptr;  // of the first line
     };
     const Case cases[] = {
         {"check number and amount",
          [&] { add_check(1001, d - 20, 4500, "Acme"); },
          {{d, -4500, "1001", "", "", "a"}},
          {"M1001"}},
-        {"check number with another amount falls back to amount and date",
+        {"a check the bank names with another amount is reported, and nothing marked or added",
          [&] {
-             add_check(1001, d, 4500, "Acme");
-             add_check(1002, d + 1, 3000, "Bolt");
+             add_check(1002, d, 125000, "Acme");
+             add_check(1005, d + 1, 120500, "Bolt");
          },
-         {{d, -3000, "1001", "", "", "a"}},
+         {{d, -120500, "1002", "", "", "a"}},
+         {"U"},
+         true,
+         "check 1002 is 1,250.00 in the books; the statement says 1,205.00"},
+        {"zeros in front of a check number",
+         [&] {
+             add_check(1002, d - 20, 4500, "Acme");
+             add_check(1003, d, 4500, "Acme");
+         },
+         {{d, -4500, "0001002", "", "", "a"}},
          {"M1002"}},
+        {"pairs over the whole statement: the nearer entry left to the line that has no other",
+         [&] {
+             add_check(501, day(2027, 1, 1), 4000, "A");
+             add_check(502, day(2027, 1, 8), 4000, "B");
+         },
+         {{day(2027, 1, 5), -4000, "", "", "", "a"}, {day(2027, 1, 9), -4000, "", "", "", "b"}},
+         {"M501", "M502"},
+         true},
+        {"a line matched first hands its entry on when another line has no other",
+         [&] {
+             add_check(601, d, 4000, "A");
+             add_check(602, d + 7, 4000, "B");
+         },
+         {{d + 3, -4000, "", "", "", "a"}, {d - 4, -4000, "", "", "", "b"}},
+         {"M602", "M601"},
+         true},
         {"a check named by number is not taken by a line matched by date",
          [&] { add_check(1001, d, 4500, "Acme"); },
          {{d, -4500, "", "", "", "a"}, {d + 30, -4500, "1001", "", "", "b"}},
@@ -100,6 +126,9 @@ TEST_F(Matching, TableOfCases) {
                               : p.outcome == IMP_ADD                        ? "A"
                                                                             : "U";
             EXPECT_EQ(got, c.expect[i]) << "line " << i;
+            if (i == 0 && c.why) {
+                EXPECT_EQ(p.why, c.why);
+            }
             if (p.outcome == IMP_MATCHED) {
                 EXPECT_EQ(mark_of(p.id_no), 1);
             }
