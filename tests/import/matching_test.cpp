@@ -234,6 +234,26 @@ TEST_F(Matching, ReimportAndAnOverlappingStatementNeverMarkOrAddTwice) {
     EXPECT_EQ(RECORDS(REGISTER), before);
 }
 
+// A line of an identity no import has taken is a transaction of its own:
+// the entry an earlier import marked for another line does not answer it.
+TEST_F(Matching, AnEntryAnImportMarkedAnswersNoOtherLine) {
+    add_check(3001, day(2027, 1, 12), 350, "Coffee");
+    ImpOptions opt;
+    opt.add_missing = true;
+    ImpPlan p = import_file(write_statement("jan.ofx", ofx_statement({{day(2027, 1, 14), -350, "", "COFFEE", "", "J1"}},
+                                                                     0, day(2027, 1, 31), false)),
+                            opt);
+    ASSERT_EQ(p.lines[0].outcome, IMP_MATCHED);
+    p = import_file(write_statement("feb.ofx", ofx_statement({{day(2027, 1, 14), -350, "", "COFFEE", "", "J1"},
+                                                              {day(2027, 1, 17), -350, "", "COFFEE", "", "F1"}},
+                                                             0, day(2027, 2, 28), false)),
+                    opt);
+    EXPECT_EQ(p.lines[0].outcome, IMP_ALREADY);
+    EXPECT_EQ(p.lines[0].id_no, 3001);
+    EXPECT_EQ(p.lines[1].outcome, IMP_ADD) << p.lines[1].why;
+    EXPECT_EQ(RECORDS(REGISTER), 2);
+}
+
 TEST_F(Matching, NewEntriesTakeThePayeesLastAccountOrTheDefault) {
     const int32_t d = day(2026, 11, 10);
     add_check(10, d - 40, 500, "City Water", 210);
