@@ -67,13 +67,14 @@ const char* imp_format_name(ImpFormat f);
 // The whole statement of the file at path. fmt IMP_FMT_UNKNOWN takes the
 // format from the content; a CSV needs map. False with *err ("line N: ...")
 // when the file cannot be read as a whole; *out is then empty.
+// A QIF of several accounts is refused unless account_name picks one.
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err);
+                        std::string* err, const std::string& account_name = "");
 
 // The readers of one format, over the text of the file (OFX also needs the
 // path: its library reads the file itself).
 bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err);
-bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err);
+bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err, const std::string& account_name = "");
 bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* out, std::string* err);
 
 // Gives every line its identity: the bank's transaction identity where the

@@ -382,7 +382,7 @@ const char* imp_format_name(ImpFormat f) {
 }
 
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err) {
+                        std::string* err, const std::string& account_name) {
     *out = ImpStatement{};
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -410,7 +410,7 @@ bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap*
             ok = imp_parse_ofx(path, text, &st, err);
             break;
         case IMP_FMT_QIF:
-            ok = imp_parse_qif(text, &st, err);
+            ok = imp_parse_qif(text, &st, err, account_name);
             break;
         case IMP_FMT_CSV:
             if (map == nullptr) {

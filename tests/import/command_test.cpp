@@ -105,7 +105,7 @@ TEST_F(Command, ExitStatuses) {
     const int32_t d = day(2026, 12, 1);
     add_check(1, d, 100, "A");
     const std::string good = write_statement("g.qif", qif_statement({{d, -100, "", "A", "", ""}}));
-    const std::string bad = write_statement("b.qif", "!Type:Bank\nD12/1'26\nT1,000.00\n^\n");
+    const std::string bad = write_statement("b.qif", "!Type:Bank\nD12/1'26\nT1,00.00\n^\n");
     write_text(dir / "bank.map", csv_map(CSV_SIGNED));
     const std::string csv = write_statement("c.csv", csv_statement({{d, -100, "", "A", "", ""}}, CSV_SIGNED));
     struct Case {
@@ -119,7 +119,8 @@ TEST_F(Command, ExitStatuses) {
         {quote(good) + " --bogus", 2, "unknown option"},
         {quote(good) + " --balance 10.00", 2, "go together"},
         {quote(csv), 2, "column map"},
-        {quote(bad), 1, "line 3: amount \"1,000.00\" has a thousands separator"},
+        {quote(bad), 1, "line 3: amount \"1,00.00\" is not a number"},
+        {quote(good) + " --account-name Savings", 1, "no bank or cash account named \"Savings\""},
         {quote((dir / "none.ofx").string()), 1, "cannot read"},
         {quote(good) + " --bank Nowhere", 1, "no bank account \"Nowhere\""},
         {quote(csv) + " --map missing.map", 1, "cannot read the column map"},

@@ -87,6 +87,57 @@ TEST_F(Readers, IdenticalQifLinesAreCountedAndAnOverlappingFileKeepsThem) {
     EXPECT_EQ(a.lines[0].ident, b.lines[1].ident);  // the same line in the next statement
 }
 
+// Dates and amounts as the programs that write QIF write them.
+TEST_F(Readers, QifFormsOfDatesAndAmounts) {
+    struct Case {
+        const char* date;
+        const char* amount;
+        int32_t want_date;
+        int64_t want_cents;
+    };
+    const Case cases[] = {
+        {"1/ 2'26", "-2,500.00", day(2026, 1, 2), -250000}, {" 1/ 2' 6", "1,234,567.89", day(2006, 1, 2), 123456789},
+        {"12/31/2026", "-12.5", day(2026, 12, 31), -1250},  {"2.1.26", "-1.234,56", day(2026, 1, 2), -123456},
+        {"02.01.2026", "12,50", day(2026, 1, 2), 1250},     {"31.12'26", "-3,50", day(2026, 12, 31), -350},
+        {"2026-01-02", "2,500", day(2026, 1, 2), 250000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.amount);
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_parse_qif(std::string("!Type:Bank\nD") + c.date + "\nT" + c.amount + "\nPShop\n^\n", &st, &err))
+            << err;
+        ASSERT_EQ(st.lines.size(), 1u);
+        EXPECT_EQ(st.lines[0].date, c.want_date);
+        EXPECT_EQ(st.lines[0].cents, c.want_cents);
+    }
+}
+
+// A file of two accounts is read for the one asked for; the other's
+// transactions, of any type, are read past.
+TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
+    const std::string text =
+        "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNVisa\nTCCard\n^\n!Clear:AutoSwitch\n"
+        "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/5'26\nT-10.00\nPShop\n^\n"
+        "!Account\nNSavings\nTBank\n^\n!Type:Bank\nD1/1'26\nT5000.00\nPOpening\n^\nD1/31'26\nT1.25\nPInterest\n^\n"
+        "!Account\nNVisa\nTCCard\n^\n!Type:CCard\nD1/7'26\nT-3.00\nPCafe\n^\n";
+    ImpStatement st;
+    std::string err;
+    EXPECT_FALSE(imp_parse_qif(text, &st, &err));
+    EXPECT_NE(err.find("3 accounts (Checking, Savings, Visa)"), std::string::npos) << err;
+    ASSERT_TRUE(imp_parse_qif(text, &st, &err, "savings")) << err;
+    ASSERT_EQ(st.lines.size(), 2u);
+    EXPECT_EQ(st.lines[0].payee, "Opening");
+    EXPECT_EQ(st.lines[1].cents, 125);
+    ASSERT_TRUE(imp_parse_qif(text, &st, &err, "Checking")) << err;
+    ASSERT_EQ(st.lines.size(), 1u);
+    EXPECT_EQ(st.lines[0].cents, -1000);
+    EXPECT_FALSE(imp_parse_qif(text.substr(text.find("!Account\nNVisa")), &st, &err));
+    EXPECT_NE(err.find("no !Type:Bank"), std::string::npos) << err;
+    EXPECT_FALSE(imp_parse_qif(text, &st, &err, "Brokerage"));
+    EXPECT_NE(err.find("no bank or cash account named \"Brokerage\""), std::string::npos) << err;
+}
+
 TEST_F(Readers, BadFilesAreRefusedNamingTheLine) {
     const std::vector<Txn> TXNS = txns();
     const std::string ofx = ofx_statement(TXNS, 100, day(2026, 11, 30), false);
@@ -118,7 +169,13 @@ TEST_F(Readers, BadFilesAreRefusedNamingTheLine) {
          "not a bank or cash"},
         {"QIF unknown date", "d.qif", replace(qif, "D11/5'26", "D2026.11.05x"), "", "", "unknown date format"},
         {"QIF amount in parentheses", "p.qif", replace(qif, "T2500.00", "T(2500.00)"), "", "", "parentheses"},
-        {"QIF thousands separator", "t.qif", replace(qif, "T2500.00", "T2,500.00"), "", "", "thousands separator"},
+        {"QIF groups not of three", "t.qif", replace(qif, "T2500.00", "T25,00.00"), "", "", "is not a number"},
+        {"QIF date of a month 13", "m.qif", replace(qif, "D11/5'26", "D13/5'26"), "", "", "unknown date format"},
+        {"QIF date of dots and a slash", "s.qif", replace(qif, "D11/5'26", "D5.11/26"), "", "", "unknown date format"},
+        {"QIF of two accounts", "two.qif",
+         "!Account\nNChecking\nTBank\n^\n" + qif + "!Account\nNSavings\nTBank\n^\n" + qif, "", "",
+         "line 36: the file holds the transactions of 2 accounts (Checking, Savings); import one account at a time "
+         "(--account-name)"},
         {"QIF cut short", "c.qif", qif.substr(0, qif.size() - 3), "", "", "cut short"},
         {"CSV row with a column missing", "m.csv",
          replace(csv_statement(TXNS, CSV_SIGNED), ",Payroll Dept,,2500.00,November", ",Payroll Dept,,2500.00"),
