@@ -224,7 +224,9 @@ ImpKnown imp_known_read(const std::string& bank) {
     for (;;) {
         NEXT(IMPORTS);
         if (err_code() != ERR_NONE) break;
-        if (!str_eq(fs_view(IMP.BANK), bank)) continue;
+        // Records an earlier version wrote under the name without its
+        // centring blanks are the same bank's.
+        if (str_trim(fs_view(IMP.BANK)) != str_trim(bank)) continue;
         const char kind = IMP.KIND[0];
         const std::string ident = fs_get(IMP.IDENT);
         const int32_t id = id_of(IMP.ID_NO);
