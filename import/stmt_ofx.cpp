@@ -214,6 +214,14 @@ std::string find_dtd_dir() {
     return "";
 }
 
+// An OFX amount: a decimal point, or the decimal comma of the banks whose
+// language writes one (-12,50); no group separators.
+bool ofx_amount(std::string_view v, int64_t* cents, std::string* why) {
+    const bool comma =
+        v.find(',') != std::string_view::npos && v.find('.') == std::string_view::npos && v.find(',') == v.rfind(',');
+    return imp_parse_amount(v, comma ? ',' : '.', 0, cents, why);
+}
+
 int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
 
 }  // namespace
@@ -243,7 +251,7 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
         }
         int64_t c = 0;
         std::string why;
-        if (!imp_parse_amount(t.trnamt, '.', 0, &c, &why)) {
+        if (!ofx_amount(t.trnamt, &c, &why)) {
             *err = where + why;
             return false;
         }
@@ -252,7 +260,7 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     int64_t balance_cents = 0;
     if (!scan.balamt.empty()) {
         std::string why;
-        if (!imp_parse_amount(scan.balamt, '.', 0, &balance_cents, &why)) {
+        if (!ofx_amount(scan.balamt, &balance_cents, &why)) {
             *err = "line " + std::to_string(scan.balamt_line) + ": closing balance: " + why;
             return false;
         }

@@ -113,6 +113,28 @@ TEST_F(Readers, QifFormsOfDatesAndAmounts) {
     }
 }
 
+// OFX of banks that write a decimal comma, in both versions.
+TEST_F(Readers, OfxAmountsWithADecimalComma) {
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "SGML");
+        std::string text = ofx_statement(
+            {{day(2026, 11, 3), -1250, "", "Cafe", "", "E1"}, {day(2026, 11, 4), 123456, "", "Lohn", "", "E2"}}, 98765,
+            day(2026, 11, 30), xml);
+        for (const char* amount : {"-12.50", "1234.56", "987.65"}) {
+            std::string comma = amount;
+            comma[comma.find('.')] = ',';
+            text.replace(text.find(std::string(">") + amount) + 1, comma.size(), comma);
+        }
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_read_statement(write_statement("eu.ofx", text), IMP_FMT_UNKNOWN, nullptr, &st, &err)) << err;
+        ASSERT_EQ(st.lines.size(), 2u);
+        EXPECT_EQ(st.lines[0].cents, -1250);
+        EXPECT_EQ(st.lines[1].cents, 123456);
+        EXPECT_EQ(st.balance_cents, 98765);
+    }
+}
+
 // A file of two accounts is read for the one asked for; the other's
 // transactions, of any type, are read past.
 TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
