@@ -1,4 +1,5 @@
 // Amounts, dates, the column map and the identities of statement lines.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -381,6 +382,20 @@ const char* imp_format_name(ImpFormat f) {
     }
 }
 
+namespace {
+
+// Whether the file could be a CSV at all: some text, and no bytes of a
+// binary file (a PDF, a picture, a spreadsheet's own format).
+bool reads_as_text(std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos || text.rfind("%PDF", 0) == 0) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = (unsigned char)c;
+        return b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f';
+    });
+}
+
+}  // namespace
+
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
                         std::string* err, const std::string& account_name) {
     *out = ImpStatement{};
@@ -414,7 +429,8 @@ bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap*
             break;
         case IMP_FMT_CSV:
             if (map == nullptr) {
-                *err = "a CSV statement needs a column map (--map)";
+                *err = reads_as_text(text) ? "a CSV statement needs a column map (--map)"
+                                           : "not a statement: no OFX header, no QIF type line, no map given";
                 return false;
             }
             ok = imp_parse_csv(text, *map, &st, err);

@@ -107,6 +107,9 @@ TEST_F(Command, ExitStatuses) {
     const std::string good = write_statement("g.qif", qif_statement({{d, -100, "", "A", "", ""}}));
     const std::string bad = write_statement("b.qif", "!Type:Bank\nD12/1'26\nT1,00.00\n^\n");
     write_text(dir / "bank.map", csv_map(CSV_SIGNED));
+    const std::string empty = write_statement("empty.ofx", "");
+    const std::string binary = write_statement("x.bin", std::string("PK\x03\x04\0\0\x14\0", 8) + "data");
+    const std::string pdf = write_statement("s.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
     const std::string csv = write_statement("c.csv", csv_statement({{d, -100, "", "A", "", ""}}, CSV_SIGNED));
     struct Case {
         std::string args;
@@ -119,6 +122,9 @@ TEST_F(Command, ExitStatuses) {
         {quote(good) + " --bogus", 2, "unknown option"},
         {quote(good) + " --balance 10.00", 2, "go together"},
         {quote(csv), 2, "column map"},
+        {quote(empty), 1, "not a statement: no OFX header, no QIF type line, no map given"},
+        {quote(binary), 1, "not a statement: no OFX header, no QIF type line, no map given"},
+        {quote(pdf), 1, "not a statement: no OFX header, no QIF type line, no map given"},
         {quote(bad), 1, "line 3: amount \"1,00.00\" is not a number"},
         {quote(good) + " --account-name Savings", 1, "no bank or cash account named \"Savings\""},
         {quote((dir / "none.ofx").string()), 1, "cannot read"},
