@@ -44,6 +44,11 @@ bool blank_row(const CsvRow& row) {
 }  // namespace
 
 bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* out, std::string* err) {
+    // The byte-order mark spreadsheet programs put first is no part of
+    // the first field (a quote after it would be misplaced).
+    if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+        (unsigned char)text[2] == 0xBF)
+        text.remove_prefix(3);
     csv_parser p;
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
         *err = "out of memory";

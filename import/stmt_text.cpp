@@ -254,7 +254,14 @@ bool imp_parse_map(std::string_view text, ImpCsvMap* map, std::string* err) {
             return false;
         }
         const std::string key(trim(line.substr(0, eq)));
-        const std::string_view value = trim(line.substr(eq + 1));
+        std::string_view value = trim(line.substr(eq + 1));
+        // A comment may follow the value after a blank; a value that is
+        // itself '#' stays one.
+        for (size_t i = 1; i < value.size(); i++)
+            if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+                value = trim(value.substr(0, i));
+                break;
+            }
         if (auto it = columns.find(key); it != columns.end() || key == "skip") {
             int n = 0;
             size_t i = 0;

@@ -135,6 +135,21 @@ TEST_F(Readers, OfxAmountsWithADecimalComma) {
     }
 }
 
+// A byte-order mark before a quoted heading, as spreadsheet programs save.
+TEST_F(Readers, CsvWithAByteOrderMark) {
+    const std::vector<Txn> TXNS = txns();
+    ImpCsvMap map;
+    std::string err;
+    ASSERT_TRUE(imp_parse_map(csv_map(CSV_DEBIT_CREDIT), &map, &err)) << err;
+    ImpStatement st;
+    ASSERT_TRUE(imp_read_statement(write_statement("bom.csv", "\xEF\xBB\xBF" + csv_statement(TXNS, CSV_DEBIT_CREDIT)),
+                                   IMP_FMT_UNKNOWN, &map, &st, &err))
+        << err;
+    ASSERT_EQ(st.lines.size(), TXNS.size());
+    EXPECT_EQ(st.lines[0].cents, TXNS[0].cents);
+    EXPECT_EQ(st.lines[0].line_no, 2);
+}
+
 // A file of two accounts is read for the one asked for; the other's
 // transactions, of any type, are read past.
 TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
