@@ -15,6 +15,7 @@
 #include "imports.h"
 #include "match.h"
 #include "records.h"
+#include "terminal.h"
 
 namespace {
 
@@ -68,6 +69,19 @@ Chart read_chart() {
         if (acct_is_income(n) && c.first_income == 0) c.first_income = n;
     }
     return c;
+}
+
+// Text of the books (code page 437) as plain ASCII for a report that goes
+// to a terminal or a file of unknown character set: ä as a, no byte above
+// 126 (some terminals take them for controls).
+std::string ascii_of(std::string_view cp437) {
+    std::string out;
+    for (const char c : cp437) {
+        bool dec = false;
+        const char a = plat_cp437_to_ascii((uint8_t)c, &dec);
+        out.push_back(dec ? '?' : a);
+    }
+    return out;
 }
 
 // Whether an entry's bank (as stored) is this bank: the forms store the
@@ -346,7 +360,7 @@ std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
     std::snprintf(head, sizeof head, "line %-5d %s %12s  ", l.line_no, imp_date_text(l.date).c_str(),
                   imp_cents_text(l.cents).c_str());
     std::string s = head;
-    std::string who = l.payee.empty() ? l.memo : l.payee;
+    std::string who = ascii_of(l.payee.empty() ? l.memo : l.payee);
     if (!l.number.empty()) who = "#" + l.number + (who.empty() ? "" : " " + who);
     s += who.substr(0, 32) + ": ";
     const char* kind = p.check ? "check" : "deposit";

@@ -97,4 +97,14 @@ int imp_full_year(int two_digit);
 // The text cut to printable ASCII: control bytes and bytes above 126 from
 // a statement never reach the terminal, the books or a report.
 std::string imp_clean_text(std::string_view s);
+// The character set a statement's text is written in: the one its header
+// declares (OFX CHARSET or ENCODING, the XML declaration), else UTF-8 when
+// the text reads as UTF-8, else Windows-1252 (of which Latin-1's letters
+// are a part).
+enum ImpCharset { IMP_CS_UTF8, IMP_CS_1252 };
+ImpCharset imp_statement_charset(std::string_view text);
+// A payee or memo of the statement as the books keep text: code page 437
+// where the letter is there ("Bäckerei"), '?' where it is not; control
+// characters become blanks. Trimmed.
+std::string imp_book_text(std::string_view s, ImpCharset cs);
 std::string imp_cents_text(int64_t cents);  // "-1234.50"

@@ -310,8 +310,11 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
             return false;
         }
         if (d.check_number_valid) l.number = imp_clean_text(d.check_number);
-        if (d.name_valid) l.payee = imp_clean_text(d.name);
-        if (d.memo_valid) l.memo = imp_clean_text(d.memo);
+        // The library hands its text over in UTF-8, converted from the
+        // character set the file declares; what does not read as UTF-8 is
+        // taken as the file's own bytes.
+        if (d.name_valid) l.payee = imp_book_text(d.name, imp_statement_charset(d.name));
+        if (d.memo_valid) l.memo = imp_book_text(d.memo, imp_statement_charset(d.memo));
         st.lines.push_back(l);
     }
     if (r.has_balance && !scan.balamt.empty()) {

@@ -89,6 +89,7 @@ struct QifRecord {
 
 bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err, const std::string& account_name) {
     ImpStatement st;
+    const ImpCharset cs = imp_statement_charset(text);
     // OTHER: the transactions of an account not asked for, read past.
     enum { NONE, TRANSACTIONS, ACCOUNT_BLOCK, OTHER } section = NONE;
     QifRecord rec;
@@ -115,8 +116,8 @@ bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err, c
         std::string why;
         if (!qif_amount(rec.amount, &l.cents, &why)) return fail(rec.amount_line, why);
         l.number = imp_clean_text(rec.number);
-        l.payee = imp_clean_text(rec.payee);
-        l.memo = imp_clean_text(rec.memo);
+        l.payee = imp_book_text(rec.payee, cs);
+        l.memo = imp_book_text(rec.memo, cs);
         st.lines.push_back(l);
         line_account.push_back(account);
         if (std::find(accounts.begin(), accounts.end(), account) == accounts.end()) {

@@ -150,6 +150,54 @@ TEST_F(Readers, CsvWithAByteOrderMark) {
     EXPECT_EQ(st.lines[0].line_no, 2);
 }
 
+// Payees keep their letters in the code page of the books, from the
+// character set the file declares or is written in.
+TEST_F(Readers, PayeesKeepTheirLetters) {
+    const std::string want =
+        "B\x84"
+        "ckerei M\x81"
+        "ller";  // code page 437
+    const std::string utf8 =
+                          "B\xC3\xA4"
+                          "ckerei M\xC3\xBC"
+                          "ller",
+                      latin =
+                          "B\xE4"
+                          "ckerei M\xFC"
+                          "ller";
+    const std::vector<Txn> t = {{day(2026, 11, 3), -1250, "", "PAYEE", "Caf\xC3\xA9 \xE2\x82\xAC", "E1"}};
+    auto with = [](std::string s, const std::string& payee) {
+        s.replace(s.find("PAYEE"), 5, payee);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"utf8.qif", with(qif_statement(t), utf8)},
+        {"latin.qif", with(qif_statement(t), latin)},
+        {"ofx1252.ofx", with(ofx_statement(t, 0, day(2026, 11, 30), false), latin)},
+        {"ofxutf8.ofx", with(ofx_statement(t, 0, day(2026, 11, 30), true), utf8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        // The memo of the 1252 files in their own character set.
+        if (std::string(c.name).find("latin") != std::string::npos || std::string(c.name) == "ofx1252.ofx")
+            text.replace(text.find("Caf\xC3\xA9 \xE2\x82\xAC"), 9, "Caf\xE9 \x80");
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_read_statement(write_statement(c.name, text), IMP_FMT_UNKNOWN, nullptr, &st, &err)) << err;
+        ASSERT_EQ(st.lines.size(), 1u);
+        EXPECT_EQ(st.lines[0].payee, want);
+        EXPECT_EQ(st.lines[0].memo, "Caf\x82 ?");  // the euro sign is not in the code page
+        // The command's report line stays plain ASCII.
+        EXPECT_NE(imp_report_line(st.lines[0], ImpPlanLine{}).find("Backerei Muller"), std::string::npos)
+            << imp_report_line(st.lines[0], ImpPlanLine{});
+    }
+}
+
 // A file of two accounts is read for the one asked for; the other's
 // transactions, of any type, are read past.
 TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
