@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <libofx/libofx.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "statement.h"
 
@@ -222,6 +227,73 @@ bool ofx_amount(std::string_view v, int64_t* cents, std::string* why) {
     return imp_parse_amount(v, comma ? ',' : '.', 0, cents, why);
 }
 
+// The text with every '&' that starts no character reference written as
+// "&amp;": banks write AT&T as it is, which the library's parser refuses.
+// False when there is none (the file goes to the library as it is).
+bool escape_bare_ampersands(std::string_view text, std::string* out) {
+    auto is_alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto is_alnum = [&](char c) { return is_alpha(c) || (c >= '0' && c <= '9'); };
+    auto reference_at = [&](size_t i) {  // text[i] == '&'
+        size_t k = i + 1;
+        if (k < text.size() && text[k] == '#') {
+            k++;
+            const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+            if (hex) k++;
+            const size_t first = k;
+            while (k < text.size() &&
+                   (hex ? std::isxdigit((unsigned char)text[k]) != 0 : std::isdigit((unsigned char)text[k]) != 0))
+                k++;
+            return k > first && k < text.size() && text[k] == ';';
+        }
+        if (k >= text.size() || !is_alpha(text[k])) return false;
+        while (k < text.size() && is_alnum(text[k])) k++;
+        return k < text.size() && text[k] == ';';
+    };
+    bool any = false;
+    out->clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '&' && !reference_at(i)) {
+            out->append("&amp;");
+            any = true;
+        } else {
+            out->push_back(text[i]);
+        }
+    }
+    return any;
+}
+
+// A file of the program's own, removed when it goes out of scope.
+struct ScratchFile {
+    std::string path;
+    ~ScratchFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+bool write_scratch(const std::string& bytes, ScratchFile* f, std::string* err) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "cw-ofx-XXXXXX").string();
+    if (ec) pattern = "/tmp/cw-ofx-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *err = "cannot write a scratch copy of the statement: " + std::string(std::strerror(errno));
+        return false;
+    }
+    f->path = pattern;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            *err = "cannot write a scratch copy of the statement: " + std::string(std::strerror(errno));
+            return false;
+        }
+        done += (size_t)n;
+    }
+    ::close(fd);
+    return true;
+}
+
 int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
 
 }  // namespace
@@ -279,7 +351,13 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     ofx_set_transaction_cb(ctx, on_transaction, &r);
     ofx_set_account_cb(ctx, on_account, &r);
     ofx_set_statement_cb(ctx, on_statement, &r);
-    const int rc = libofx_proc_file(ctx, path.c_str(), OFX);
+    ScratchFile scratch;
+    std::string escaped;
+    if (escape_bare_ampersands(text, &escaped) && !write_scratch(escaped, &scratch, err)) {
+        libofx_free_context(ctx);
+        return false;
+    }
+    const int rc = libofx_proc_file(ctx, (scratch.path.empty() ? path : scratch.path).c_str(), OFX);
     libofx_free_context(ctx);
     if (rc != 0 || r.trns.size() != scan.trns.size()) {
         *err = "the OFX reader could not read the file as a whole (" + std::to_string(r.trns.size()) + " of " +

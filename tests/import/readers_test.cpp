@@ -198,6 +198,22 @@ TEST_F(Readers, PayeesKeepTheirLetters) {
     }
 }
 
+// An ampersand as banks write it in a payee, beside one written as the
+// reference it should be.
+TEST_F(Readers, OfxWithABareAmpersand) {
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "SGML");
+        const std::string text =
+            ofx_statement({{day(2026, 11, 3), -1250, "", "AT&T", "R&amp;D & co", "E1"}}, 0, day(2026, 11, 30), xml);
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_read_statement(write_statement("amp.ofx", text), IMP_FMT_UNKNOWN, nullptr, &st, &err)) << err;
+        ASSERT_EQ(st.lines.size(), 1u);
+        EXPECT_EQ(st.lines[0].payee, "AT&T");
+        EXPECT_EQ(st.lines[0].memo, "R&D & co");
+    }
+}
+
 // A file of two accounts is read for the one asked for; the other's
 // transactions, of any type, are read past.
 TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
