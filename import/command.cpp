@@ -79,7 +79,7 @@ bool parse_args(int argc, char** argv, CommandArgs* a) {
             }
         } else if (o == "--map") {
             if (!value(&a->map)) return false;
-        } else if (o == "--account-name") {
+        } else if (o == "--account-name" || o == "--acctid") {
             if (!value(&a->account_name)) return false;
         } else if (o == "--balance") {
             if (!value(&a->balance)) return false;

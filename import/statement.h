@@ -67,13 +67,15 @@ const char* imp_format_name(ImpFormat f);
 // The whole statement of the file at path. fmt IMP_FMT_UNKNOWN takes the
 // format from the content; a CSV needs map. False with *err ("line N: ...")
 // when the file cannot be read as a whole; *out is then empty.
-// A QIF of several accounts is refused unless account_name picks one.
+// A file of several accounts is refused unless `account` picks one: the
+// account's name in a QIF file, its ACCTID in an OFX file.
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err, const std::string& account_name = "");
+                        std::string* err, const std::string& account = "");
 
 // The readers of one format, over the text of the file (OFX also needs the
 // path: its library reads the file itself).
-bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err);
+bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err,
+                   const std::string& acctid = "");
 bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err, const std::string& account_name = "");
 bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* out, std::string* err);
 

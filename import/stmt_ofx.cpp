@@ -24,13 +24,19 @@ struct ScanTrn {
     int line_no = 0;
     std::string dtposted, trnamt, fitid;
     bool closed = false;
+    int statement = 0;  // of the file's statements, from 0
+};
+
+// The closing balance of one statement.
+struct ScanBalance {
+    std::string balamt, dtasof;
+    int balamt_line = 0;
 };
 
 struct OfxScan {
     std::vector<ScanTrn> trns;
     std::vector<std::string> accounts;  // ACCTID of each statement
-    std::string balamt, dtasof;
-    int balamt_line = 0;
+    std::vector<ScanBalance> balances;  // of each statement
     int n_statements = 0;
     bool ofx_closed = false;
     bool saw_ofx = false;
@@ -133,26 +139,28 @@ bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
                 return false;
             }
             in_trn = true;
-            s->trns.push_back(ScanTrn{tag_line, "", "", "", false});
+            s->trns.push_back(ScanTrn{tag_line, "", "", "", false, std::max(0, s->n_statements - 1)});
         } else if (name == "STMTRS" || name == "CCSTMTRS") {
             s->n_statements++;
+            s->accounts.resize((size_t)s->n_statements);
+            s->balances.resize((size_t)s->n_statements);
         } else if (name == "LEDGERBAL") {
             in_ledger = true;
         } else if (name == "BANKACCTFROM" || name == "CCACCTFROM") {
             in_acctfrom = true;
-        } else if (name == "ACCTID" && in_acctfrom) {
-            s->accounts.push_back(value);
+        } else if (name == "ACCTID" && in_acctfrom && s->n_statements > 0) {
+            s->accounts.back() = value;
         } else if (in_trn) {
             ScanTrn& tr = s->trns.back();
             if (name == "DTPOSTED") tr.dtposted = value;
             if (name == "TRNAMT") tr.trnamt = value;
             if (name == "FITID") tr.fitid = value;
-        } else if (in_ledger) {
+        } else if (in_ledger && s->n_statements > 0) {
             if (name == "BALAMT") {
-                s->balamt = value;
-                s->balamt_line = tag_line;
+                s->balances.back().balamt = value;
+                s->balances.back().balamt_line = tag_line;
             }
-            if (name == "DTASOF") s->dtasof = value;
+            if (name == "DTASOF") s->balances.back().dtasof = value;
         }
     }
     if (in_trn) {
@@ -298,18 +306,30 @@ int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 
 
 }  // namespace
 
-bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err) {
+bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err,
+                   const std::string& acctid) {
     OfxScan scan;
     if (!scan_ofx(text, &scan, err)) return false;
     if (scan.n_statements == 0) {
         *err = "the file holds no bank or credit card statement (STMTRS)";
         return false;
     }
-    if (scan.n_statements > 1) {
-        *err = "the file holds the statements of " + std::to_string(scan.n_statements) +
-               " accounts; import one account's statement at a time";
+    int chosen = 0;  // the statement read
+    if (!acctid.empty()) {
+        const auto it = std::find(scan.accounts.begin(), scan.accounts.end(), acctid);
+        if (it == scan.accounts.end()) {
+            *err = "the file holds no statement of account " + imp_clean_text(acctid);
+            return false;
+        }
+        chosen = (int)(it - scan.accounts.begin());
+    } else if (scan.n_statements > 1) {
+        std::string ids;
+        for (const std::string& a : scan.accounts) ids += (ids.empty() ? "" : ", ") + imp_clean_text(a);
+        *err = "the file holds the statements of " + std::to_string(scan.n_statements) + " accounts (" + ids +
+               "); import one account's statement at a time (--acctid)";
         return false;
     }
+    const ScanBalance& bal = scan.balances[(size_t)chosen];
     std::vector<int64_t> scan_cents;
     for (const ScanTrn& t : scan.trns) {
         const std::string where = "line " + std::to_string(t.line_no) + ": ";
@@ -330,10 +350,10 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
         scan_cents.push_back(c);
     }
     int64_t balance_cents = 0;
-    if (!scan.balamt.empty()) {
+    if (!bal.balamt.empty()) {
         std::string why;
-        if (!ofx_amount(scan.balamt, &balance_cents, &why)) {
-            *err = "line " + std::to_string(scan.balamt_line) + ": closing balance: " + why;
+        if (!ofx_amount(bal.balamt, &balance_cents, &why)) {
+            *err = "line " + std::to_string(bal.balamt_line) + ": closing balance: " + why;
             return false;
         }
     }
@@ -366,9 +386,9 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     }
 
     ImpStatement st;
-    if (!scan.accounts.empty())
-        st.account = imp_clean_text(scan.accounts.front());
-    else if (!r.accounts.empty())
+    if (!scan.accounts[(size_t)chosen].empty())
+        st.account = imp_clean_text(scan.accounts[(size_t)chosen]);
+    else if (scan.n_statements == 1 && !r.accounts.empty())
         st.account = imp_clean_text(r.accounts.front());
     for (size_t k = 0; k < r.trns.size(); k++) {
         const OfxTransactionData& d = r.trns[k];
@@ -378,6 +398,7 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
             *err = where + "the OFX reader read another amount than \"" + imp_clean_text(t.trnamt) + "\"";
             return false;
         }
+        if (t.statement != chosen) continue;  // another account's
         ImpLine l;
         l.line_no = t.line_no;
         l.date = ofx_day(t.dtposted);
@@ -395,12 +416,12 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
         if (d.memo_valid) l.memo = imp_book_text(d.memo, imp_statement_charset(d.memo));
         st.lines.push_back(l);
     }
-    if (r.has_balance && !scan.balamt.empty()) {
+    if (r.has_balance && !bal.balamt.empty()) {
         st.has_balance = true;
         st.balance_cents = balance_cents;
-        st.balance_date = ofx_day(scan.dtasof);
+        st.balance_date = ofx_day(bal.dtasof);
         if (st.balance_date == 0) {
-            *err = "line " + std::to_string(scan.balamt_line) + ": the closing balance has no readable DTASOF";
+            *err = "line " + std::to_string(bal.balamt_line) + ": the closing balance has no readable DTASOF";
             return false;
         }
     }

@@ -492,7 +492,7 @@ bool reads_as_text(std::string_view text) {
 }  // namespace
 
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err, const std::string& account_name) {
+                        std::string* err, const std::string& account) {
     *out = ImpStatement{};
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -517,10 +517,10 @@ bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap*
     bool ok = false;
     switch (fmt) {
         case IMP_FMT_OFX:
-            ok = imp_parse_ofx(path, text, &st, err);
+            ok = imp_parse_ofx(path, text, &st, err, account);
             break;
         case IMP_FMT_QIF:
-            ok = imp_parse_qif(text, &st, err, account_name);
+            ok = imp_parse_qif(text, &st, err, account);
             break;
         case IMP_FMT_CSV:
             if (map == nullptr) {

@@ -214,6 +214,44 @@ TEST_F(Readers, OfxWithABareAmpersand) {
     }
 }
 
+// An OFX file of a checking and a savings account's statements: refused
+// whole, or read for the account named, with that statement's balance.
+TEST_F(Readers, OfxOfTwoAccountsReadsTheOneAskedFor) {
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "SGML");
+        const std::string checking = ofx_statement({{day(2026, 11, 3), -1250, "", "Shop", "", "C1"}}, 50000,
+                                                   day(2026, 11, 30), xml, false, "111");
+        const std::string savings = ofx_statement(
+            {{day(2026, 11, 1), 900000, "", "Opening", "", "S1"}, {day(2026, 11, 30), 125, "", "Interest", "", "S2"}},
+            900125, day(2026, 11, 30), xml, false, "222");
+        // The second statement's STMTTRNRS put beside the first's.
+        auto part = [](const std::string& s) {
+            const size_t from = s.find("<STMTTRNRS>"), to = s.find("</STMTTRNRS>") + 12;
+            return s.substr(from, to - from);
+        };
+        std::string both = checking;
+        both.insert(both.find("</STMTTRNRS>") + 12, "\n" + part(savings));
+        const std::string path = write_statement("two.ofx", both);
+        ImpStatement st;
+        std::string err;
+        EXPECT_FALSE(imp_read_statement(path, IMP_FMT_UNKNOWN, nullptr, &st, &err));
+        EXPECT_NE(err.find("2 accounts (111, 222); import one account's statement at a time (--acctid)"),
+                  std::string::npos)
+            << err;
+        ASSERT_TRUE(imp_read_statement(path, IMP_FMT_UNKNOWN, nullptr, &st, &err, "222")) << err;
+        ASSERT_EQ(st.lines.size(), 2u);
+        EXPECT_EQ(st.lines[1].payee, "Interest");
+        EXPECT_EQ(st.account, "222");
+        EXPECT_EQ(st.balance_cents, 900125);
+        ASSERT_TRUE(imp_read_statement(path, IMP_FMT_UNKNOWN, nullptr, &st, &err, "111")) << err;
+        ASSERT_EQ(st.lines.size(), 1u);
+        EXPECT_EQ(st.account, "111");
+        EXPECT_EQ(st.balance_cents, 50000);
+        EXPECT_FALSE(imp_read_statement(path, IMP_FMT_UNKNOWN, nullptr, &st, &err, "333"));
+        EXPECT_NE(err.find("no statement of account 333"), std::string::npos) << err;
+    }
+}
+
 // A file of two accounts is read for the one asked for; the other's
 // transactions, of any type, are read past.
 TEST_F(Readers, QifOfTwoAccountsReadsTheOneAskedFor) {
