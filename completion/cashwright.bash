@@ -126,7 +126,7 @@ _cashwright() {
             _cashwright_files "$cur"
             return
         fi
-        options="--data-dir --bank --format --map --add-missing --dry-run --balance --date --account --income-account --accept-account --sync --help"
+        options="--data-dir --bank --format --map --add-missing --dry-run --balance --date --account --income-account --accept-account --account-name --acctid --sync --help"
         ;;
     export) options="--format --data-dir --bank -o --help" ;;
     banks | backups) options="--data-dir --help" ;;

@@ -13,28 +13,16 @@
 #include "fixstr.h"
 #include "import.h"
 #include "imports.h"
+#include "match.h"
 #include "records.h"
+#include "terminal.h"
 
 namespace {
-
-constexpr int MATCH_DAYS = 7;
-
-struct Entry {
-    int32_t recno;
-    int32_t id_no;
-    int32_t date;
-    bool check;
-    int64_t cents;  // the amount of the entry, positive
-};
 
 int64_t cents_of(Dec v) { return dec_rescale(v, 2).units; }
 int32_t id_of(Dec v) { return dec_to_long(v); }
 
 std::string upper_trim(std::string_view s) { return str_upper(str_trim(s)); }
-
-bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The latest allocation of each payee: the account its most recent line
 // (by date, then I.D. number) went to, for checks and for deposits.
@@ -83,15 +71,22 @@ Chart read_chart() {
     return c;
 }
 
-bool bank_exists(const std::string& bank) {
-    SET(BANKS);
-    while (!END_OF_FILE(BANKS)) {
-        NEXT(BANKS);
-        if (err_code() != ERR_NONE) break;
-        if (str_eq(fs_view(BAN.NAME), bank)) return true;
+// Text of the books (code page 437) as plain ASCII for a report that goes
+// to a terminal or a file of unknown character set: ä as a, no byte above
+// 126 (some terminals take them for controls).
+std::string ascii_of(std::string_view cp437) {
+    std::string out;
+    for (const char c : cp437) {
+        bool dec = false;
+        const char a = plat_cp437_to_ascii((uint8_t)c, &dec);
+        out.push_back(dec ? '?' : a);
     }
-    return false;
+    return out;
 }
+
+// Whether an entry's bank (as stored) is this bank: the forms store the
+// name centred, other programs may not, and blanks around it say nothing.
+bool same_bank(std::string_view stored, const std::string& bank) { return str_trim(stored) == str_trim(bank); }
 
 std::string account_ident() { return "N:"; }
 std::string statement_ident(int32_t date) {
@@ -174,6 +169,22 @@ int account_for(const std::string& payee, bool check, const PayeeAccounts& check
 
 }  // namespace
 
+std::string imp_bank_spelling(const std::string& typed) {
+    std::string name, why;
+    if (!books_bank_named(typed, &name, &why)) return "";
+    const BanRecord saved = BAN;
+    std::string stored;
+    SET(BANKS);
+    while (stored.empty() && !END_OF_FILE(BANKS)) {
+        NEXT(BANKS);
+        if (err_code() != ERR_NONE) break;
+        if (str_trim(fs_view(BAN.NAME)) == name) stored = std::string(fs_view(BAN.NAME));
+    }
+    err_clear();
+    BAN = saved;
+    return stored;
+}
+
 std::string imp_date_text(int32_t day) {
     int y = 0, m = 0, d = 0;
     if (!date_to_ymd(day, &y, &m, &d)) return "  /  /    ";
@@ -206,7 +217,7 @@ int imp_finish_pending(std::string* err) {
         const std::string bank = fs_get(rec.BANK);
         bool keep = true;
         if (rec.KIND[0] == 'M') {
-            if (find_entry(id) && str_eq(fs_view(REG.BANK), bank)) {
+            if (find_entry(id) && same_bank(fs_view(REG.BANK), bank)) {
                 if (REG.MARK != 1) {
                     REG.MARK = 1;
                     PUT(REGISTER);
@@ -217,7 +228,7 @@ int imp_finish_pending(std::string* err) {
             }
         } else if (rec.KIND[0] == 'A') {
             const int64_t amount = cents_of(rec.AMOUNT) < 0 ? -cents_of(rec.AMOUNT) : cents_of(rec.AMOUNT);
-            const bool ours = find_entry(id) && REG.DATE == rec.DATE && str_eq(fs_view(REG.BANK), bank) &&
+            const bool ours = find_entry(id) && REG.DATE == rec.DATE && same_bank(fs_view(REG.BANK), bank) &&
                               cents_of(dec_add(REG.CHE_AMOUNT, REG.DEP_AMOUNT)) == amount;
             if (!ours) {
                 keep = false;  // the entry was never written
@@ -263,181 +274,17 @@ int imp_finish_pending(std::string* err) {
 }
 
 bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan, std::string* err) {
-    *plan = ImpPlan{};
-    if (!bank_exists(opt.bank)) {
-        *err = "there is no bank account \"" + opt.bank + "\" in the bank list";
+    Books books;
+    std::string why;
+    if (!books_read_snapshot(&books, &why)) {
+        *err = why;
         return false;
     }
-    if (!st.account.empty() && IMPORTS.st && imp_store_find(opt.bank, account_ident()) &&
-        fs_get(IMP.TEXT) != st.account.substr(0, 25) && !opt.accept_account) {
-        *err = "the statement is of account " + st.account + ", but " + opt.bank + " imports account " +
-               fs_get(IMP.TEXT) + " (--accept-account takes it for this bank)";
-        return false;
-    }
-    const Chart chart = read_chart();
-    for (const auto& [given, check] : {std::pair{opt.check_account, true}, std::pair{opt.income_account, false}}) {
-        if (given == 0) continue;
-        if (!chart.names.count(given) || (check ? given < ACCT_FIRST_EXPENSE : given > ACCT_LAST_INCOME)) {
-            *err = "account " + std::to_string(given) + " is not an " + (check ? "expense" : "income") +
-                   " account of the chart";
-            return false;
-        }
-    }
-
-    // The bank's entries not yet marked, and the highest I.D. number of all.
-    std::vector<Entry> open, marked;
-    int32_t max_id = 0;
-    SET(REGISTER);
-    while (!END_OF_FILE(REGISTER)) {
-        NEXT(REGISTER);
-        if (err_code() != ERR_NONE) break;
-        max_id = std::max(max_id, id_of(REG.ID_NO));
-        if (!str_eq(fs_view(REG.BANK), opt.bank)) continue;
-        const int64_t che = cents_of(REG.CHE_AMOUNT), dep = cents_of(REG.DEP_AMOUNT);
-        if (che == 0 && dep == 0) continue;
-        (REG.MARK != 0 ? marked : open)
-            .push_back({POINTER(REGISTER), id_of(REG.ID_NO), REG.DATE, dep == 0, dep == 0 ? che : dep});
-    }
-    std::vector<bool> used(open.size(), false);
-    plan->lines.resize(st.lines.size());
-
-    std::map<std::string, int> first_with;  // identity -> its first line
-    std::vector<bool> candidate(st.lines.size(), false);
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        const ImpLine& l = st.lines[i];
-        ImpPlanLine& p = plan->lines[i];
-        p.check = l.cents < 0;
-        if (const auto [it, fresh] = first_with.emplace(l.ident, l.line_no); !fresh) {
-            p.why = "the bank gave it the identity of line " + std::to_string(it->second);
-            continue;
-        }
-        if (IMPORTS.st && imp_store_find(opt.bank, l.ident) && (IMP.KIND[0] == 'M' || IMP.KIND[0] == 'A')) {
-            p.outcome = IMP_ALREADY;
-            p.id_no = id_of(IMP.ID_NO);
-        } else if (l.cents == 0) {
-            p.why = "no amount";
-        } else {
-            p.outcome = IMP_UNMATCHED;
-            p.why = "no entry of this amount within 7 days";
-            candidate[i] = true;
-        }
-    }
-    auto take = [&](size_t line, size_t entry) {
-        used[entry] = true;
-        plan->lines[line].outcome = IMP_MATCHED;
-        plan->lines[line].recno = open[entry].recno;
-        plan->lines[line].id_no = open[entry].id_no;
-    };
-    auto waiting = [&](size_t i) { return candidate[i] && plan->lines[i].outcome == IMP_UNMATCHED; };
-    // A check whose I.D. number is the line's check number and whose amount
-    // is the line's comes first, for every line, so that a line matched by
-    // date alone never takes the check another line names by number.
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        const ImpLine& l = st.lines[i];
-        if (!waiting(i) || l.cents > 0 || !all_digits(l.number)) continue;
-        const int32_t number = std::stoi(l.number);
-        for (size_t e = 0; e < open.size(); e++)
-            if (!used[e] && open[e].check && open[e].id_no == number && open[e].cents == -l.cents) {
-                take(i, e);
-                break;
-            }
-    }
-    // Else an entry of the same kind and amount within the window: the
-    // nearest date, then the lower I.D. number.
-    auto nearest = [&](const ImpLine& l, const std::vector<Entry>& entries, const std::vector<bool>& taken) {
-        const bool check = l.cents < 0;
-        const int64_t amount = check ? -l.cents : l.cents;
-        int best = -1;
-        for (size_t e = 0; e < entries.size(); e++) {
-            if (taken[e] || entries[e].check != check || entries[e].cents != amount) continue;
-            const int dist = std::abs(entries[e].date - l.date);
-            if (dist > MATCH_DAYS) continue;
-            if (best < 0) {
-                best = (int)e;
-                continue;
-            }
-            const int best_dist = std::abs(entries[best].date - l.date);
-            if (dist < best_dist || (dist == best_dist && entries[e].id_no < entries[best].id_no)) best = (int)e;
-        }
-        return best;
-    };
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        if (!waiting(i)) continue;
-        if (const int best = nearest(st.lines[i], open, used); best >= 0) take(i, (size_t)best);
-    }
-    // A line left over that an entry marked by hand (or by the import of
-    // another file of the same transactions) answers by the same rules is
-    // that entry: it is neither marked again nor added as a second entry.
-    std::vector<bool> marked_used(marked.size(), false);
-    for (size_t i = 0; i < st.lines.size(); i++) {
-        const ImpLine& l = st.lines[i];
-        if (!waiting(i)) continue;
-        int found = -1;
-        if (l.cents < 0 && all_digits(l.number))
-            for (size_t e = 0; e < marked.size() && found < 0; e++)
-                if (!marked_used[e] && marked[e].check && marked[e].id_no == std::stoi(l.number) &&
-                    marked[e].cents == -l.cents)
-                    found = (int)e;
-        if (found < 0) found = nearest(l, marked, marked_used);
-        if (found < 0) continue;
-        marked_used[(size_t)found] = true;
-        plan->lines[i].outcome = IMP_ALREADY;
-        plan->lines[i].marked_before = true;
-        plan->lines[i].id_no = marked[(size_t)found].id_no;
-    }
-
-    if (opt.add_missing) {
-        PayeeAccounts checks, deposits;
-        read_payee_accounts(&checks, &deposits);
-        int32_t next_id = max_id;
-        // An I.D. number a run cut short had reserved is not free.
-        if (IMPORTS.st) {
-            SET(IMPORTS);
-            while (!END_OF_FILE(IMPORTS)) {
-                NEXT(IMPORTS);
-                if (err_code() != ERR_NONE) break;
-                if (IMP.KIND[0] == 'A') next_id = std::max(next_id, id_of(IMP.ID_NO));
-            }
-        }
-        for (size_t i = 0; i < st.lines.size(); i++) {
-            const ImpLine& l = st.lines[i];
-            ImpPlanLine& p = plan->lines[i];
-            if (!waiting(i)) continue;
-            const int64_t amount = l.cents < 0 ? -l.cents : l.cents;
-            if (amount > (p.check ? max_check_cents() : max_deposit_cents())) {
-                p.why = std::string("too large for a ") + (p.check ? "check" : "deposit");
-                continue;
-            }
-            if (next_id >= max_id_no()) {
-                p.why = "no free I.D. number";
-                continue;
-            }
-            p.payee = str_trim(l.payee.empty() ? (l.memo.empty() ? "Bank statement" : l.memo) : l.payee).substr(0, 25);
-            p.memo = str_trim(l.memo.empty() ? (l.number.empty() ? "Statement import" : "No. " + l.number) : l.memo)
-                         .substr(0, 25);
-            p.account = account_for(p.payee, p.check, checks, deposits, chart, opt);
-            if (p.account == 0) {
-                p.why = std::string("the chart has no ") + (p.check ? "expense" : "income") + " account";
-                continue;
-            }
-            p.outcome = IMP_ADD;
-            p.id_no = ++next_id;
-        }
-    }
-
-    if (st.has_balance) {
-        plan->has_balance = true;
-        plan->balance_cents = st.balance_cents;
-        plan->balance_date = st.balance_date;
-    } else if (opt.have_balance) {
-        plan->has_balance = true;
-        plan->balance_cents = opt.balance_cents;
-        plan->balance_date = opt.balance_date;
-    }
-    return true;
+    const std::string bank = imp_bank_spelling(opt.bank);
+    return imp_plan_books(books, imp_known_read(bank), st, opt, plan, err);
 }
 
-bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err) {
+bool imp_apply_plan(const ImpStatement& st, const ImpPlan& plan, std::string* err) {
     if (!books_open_imports(err)) return false;
     // Lines are committed in batches: each commit waits for the disk, and a
     // batch undone by a kill is done again by the next run.
@@ -463,7 +310,7 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
         // identity still goes first, as not yet done, so that a run that
         // stops between the steps (a failed write) is finished by the next.
         DfGroup group;
-        fill_store_record(opt.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
+        fill_store_record(plan.bank, l.ident, p.outcome == IMP_MATCHED ? 'M' : 'A', p.id_no, l.date, l.cents);
         ADD(IMPORTS);
         if (failed(err, "IMPORTS.DAT")) return false;
         const int32_t store_recno = POINTER(IMPORTS);
@@ -473,7 +320,7 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
             REG.MARK = 1;
             PUT(REGISTER);
             if (failed(err, "REGISTER.DAT")) return false;
-        } else if (!add_entry(opt.bank, l, p, err)) {
+        } else if (!add_entry(plan.bank, l, p, err)) {
             return false;
         }
         GET(IMPORTS, store_recno);
@@ -483,8 +330,8 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
         if (failed(err, "IMPORTS.DAT")) return false;
     }
     if (!st.account.empty()) {
-        const bool known = imp_store_find(opt.bank, account_ident());
-        if (!known) fill_store_record(opt.bank, account_ident(), 'N', 0, 0, 0);
+        const bool known = imp_store_find(plan.bank, account_ident());
+        if (!known) fill_store_record(plan.bank, account_ident(), 'N', 0, 0, 0);
         fs_set(IMP.TEXT, st.account);
         IMP.STATE = IMP_DONE;
         if (known)
@@ -495,8 +342,8 @@ bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan
     }
     if (plan.has_balance) {
         const std::string ident = statement_ident(plan.balance_date);
-        const bool known = imp_store_find(opt.bank, ident);
-        fill_store_record(opt.bank, ident, 'S', 0, plan.balance_date, plan.balance_cents);
+        const bool known = imp_store_find(plan.bank, ident);
+        fill_store_record(plan.bank, ident, 'S', 0, plan.balance_date, plan.balance_cents);
         IMP.STATE = IMP_DONE;
         if (known)
             PUT(IMPORTS);
@@ -512,7 +359,7 @@ std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p) {
     std::snprintf(head, sizeof head, "line %-5d %s %12s  ", l.line_no, imp_date_text(l.date).c_str(),
                   imp_cents_text(l.cents).c_str());
     std::string s = head;
-    std::string who = l.payee.empty() ? l.memo : l.payee;
+    std::string who = ascii_of(l.payee.empty() ? l.memo : l.payee);
     if (!l.number.empty()) who = "#" + l.number + (who.empty() ? "" : " " + who);
     s += who.substr(0, 32) + ": ";
     const char* kind = p.check ? "check" : "deposit";

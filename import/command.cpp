@@ -23,25 +23,28 @@ constexpr int EXIT_UNREADABLE = 1;
 constexpr int EXIT_USAGE = 2;
 
 void import_usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: cashwright import FILE [--data-dir DIR] [--bank BANK] [--format ofx|qif|csv] [--map MAPFILE]\n"
-                 "                         [--add-missing] [--dry-run] [--balance AMOUNT --date MM/DD/YYYY]\n"
-                 "                         [--account N] [--income-account N] [--accept-account] [--sync MODE]\n"
-                 "\n"
-                 "  --bank BANK          match against this bank account (default: the current bank)\n"
-                 "  --format F           read the file as ofx, qif or csv (default: from its content)\n"
-                 "  --map MAPFILE        column map of a CSV statement; a bare name is kept beside the books\n"
-                 "  --add-missing        add the statement lines no entry matches as new entries\n"
-                 "  --dry-run            report what would be done, write nothing\n"
-                 "  --balance, --date    closing balance and date of a QIF or CSV statement\n"
-                 "  --account N          allocation account of new checks of unknown payees\n"
-                 "  --income-account N   income account of new deposits of unknown payers\n"
-                 "  --accept-account     take an OFX statement of another account number for this bank\n"
-                 "  --sync MODE          full, normal (the default) or off: how changes are flushed to disk\n");
+    std::fprintf(
+        out,
+        "usage: cashwright import FILE [--data-dir DIR] [--bank BANK] [--format ofx|qif|csv] [--map MAPFILE]\n"
+        "                         [--add-missing] [--dry-run] [--balance AMOUNT --date MM/DD/YYYY]\n"
+        "                         [--account N] [--income-account N] [--accept-account] [--account-name NAME]\n"
+        "                         [--sync MODE]\n"
+        "\n"
+        "  --bank BANK          match against this bank account (default: the current bank)\n"
+        "  --format F           read the file as ofx, qif or csv (default: from its content)\n"
+        "  --map MAPFILE        column map of a CSV statement; a bare name is kept beside the books\n"
+        "  --add-missing        add the statement lines no entry matches as new entries\n"
+        "  --dry-run            report what would be done, write nothing\n"
+        "  --balance, --date    closing balance and date of a QIF or CSV statement\n"
+        "  --account N          allocation account of new checks of unknown payees\n"
+        "  --income-account N   income account of new deposits of unknown payers\n"
+        "  --accept-account     take an OFX statement of another account number for this bank\n"
+        "  --account-name NAME  the account of a QIF file that holds several accounts' transactions\n"
+        "  --sync MODE          full, normal (the default) or off: how changes are flushed to disk\n");
 }
 
 struct CommandArgs {
-    std::string file, data_dir, bank, map, format;
+    std::string file, data_dir, bank, map, format, account_name;
     bool add_missing = false, dry_run = false, accept_account = false;
     std::string balance, date;
     int account = 0, income_account = 0;
@@ -78,6 +81,8 @@ bool parse_args(int argc, char** argv, CommandArgs* a) {
             }
         } else if (o == "--map") {
             if (!value(&a->map)) return false;
+        } else if (o == "--account-name" || o == "--acctid") {
+            if (!value(&a->account_name)) return false;
         } else if (o == "--balance") {
             if (!value(&a->balance)) return false;
         } else if (o == "--date") {
@@ -181,7 +186,7 @@ int IMPORT_COMMAND(int argc, char** argv) {
         return EXIT_UNREADABLE;
     }
     ImpStatement st;
-    if (!imp_read_statement(a.file, fmt, a.map.empty() ? nullptr : &map, &st, &err)) {
+    if (!imp_read_statement(a.file, fmt, a.map.empty() ? nullptr : &map, &st, &err, a.account_name)) {
         const bool needs_map = st.format == IMP_FMT_UNKNOWN && a.map.empty() && err.find("--map") != std::string::npos;
         std::fprintf(stderr, "cashwright import: %s: %s\n", a.file.c_str(), err.c_str());
         return needs_map ? EXIT_USAGE : EXIT_UNREADABLE;
@@ -233,10 +238,10 @@ int IMPORT_COMMAND(int argc, char** argv) {
     if (plan.has_balance)
         std::printf("closing balance %s on %s offered to the reconciliation of %s\n",
                     imp_cents_text(plan.balance_cents).c_str(), imp_date_text(plan.balance_date).c_str(),
-                    opt.bank.c_str());
+                    str_trim(plan.bank).c_str());
     if (a.dry_run) {
         std::printf("dry run: nothing written\n");
-    } else if (!imp_apply_plan(st, opt, plan, &err)) {
+    } else if (!imp_apply_plan(st, plan, &err)) {
         std::fprintf(stderr, "cashwright import: %s (run the import again to finish it)\n", err.c_str());
         status = EXIT_UNREADABLE;
     }

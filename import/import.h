@@ -35,7 +35,7 @@ struct ImpPlanLine {
 };
 
 struct ImpOptions {
-    std::string bank;  // the bank account whose entries are matched
+    std::string bank;  // the bank account whose entries are matched, as typed (any letter case, blanks aside)
     bool add_missing = false;
     int check_account = 0;        // account for new checks of unknown payees (0: the chart's first expense account)
     int income_account = 0;       // the same for deposits (0: the chart's first income account)
@@ -46,12 +46,18 @@ struct ImpOptions {
 };
 
 struct ImpPlan {
+    std::string bank;                // the bank as the books spell it (BAN:NAME as stored)
     std::vector<ImpPlanLine> lines;  // one per statement line, in statement order
     int finished = 0;                // lines of a run cut short that were finished first
     bool has_balance = false;        // what will be offered to the reconciliation
     int64_t balance_cents = 0;
     int32_t balance_date = 0;
 };
+
+// The bank account as the books store it (the list's spelling, centred as
+// the forms write it) of a name typed in any letter case; "" when the bank
+// list has no such bank.
+std::string imp_bank_spelling(const std::string& typed);
 
 // Finishes what a run cut short left: marks or entries of STATE 0 records.
 // Returns the number of lines finished; -1 with *err on a failure.
@@ -65,7 +71,7 @@ bool imp_make_plan(const ImpStatement& st, const ImpOptions& opt, ImpPlan* plan,
 // Writes the plan: marks, new entries with their allocation or income
 // line, the identities, the closing balance. False with *err when a write
 // failed (what was written stays consistent: a rerun finishes it).
-bool imp_apply_plan(const ImpStatement& st, const ImpOptions& opt, const ImpPlan& plan, std::string* err);
+bool imp_apply_plan(const ImpStatement& st, const ImpPlan& plan, std::string* err);
 
 // One line of the report: "line 12  12/03/2026  -45.00  ACME: matched check 1234".
 std::string imp_report_line(const ImpLine& l, const ImpPlanLine& p);

@@ -67,13 +67,16 @@ const char* imp_format_name(ImpFormat f);
 // The whole statement of the file at path. fmt IMP_FMT_UNKNOWN takes the
 // format from the content; a CSV needs map. False with *err ("line N: ...")
 // when the file cannot be read as a whole; *out is then empty.
+// A file of several accounts is refused unless `account` picks one: the
+// account's name in a QIF file, its ACCTID in an OFX file.
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err);
+                        std::string* err, const std::string& account = "");
 
 // The readers of one format, over the text of the file (OFX also needs the
 // path: its library reads the file itself).
-bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err);
-bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err);
+bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err,
+                   const std::string& acctid = "");
+bool imp_parse_qif(std::string_view text, ImpStatement* out, std::string* err, const std::string& account_name = "");
 bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* out, std::string* err);
 
 // Gives every line its identity: the bank's transaction identity where the
@@ -96,4 +99,14 @@ int imp_full_year(int two_digit);
 // The text cut to printable ASCII: control bytes and bytes above 126 from
 // a statement never reach the terminal, the books or a report.
 std::string imp_clean_text(std::string_view s);
+// The character set a statement's text is written in: the one its header
+// declares (OFX CHARSET or ENCODING, the XML declaration), else UTF-8 when
+// the text reads as UTF-8, else Windows-1252 (of which Latin-1's letters
+// are a part).
+enum ImpCharset { IMP_CS_UTF8, IMP_CS_1252 };
+ImpCharset imp_statement_charset(std::string_view text);
+// A payee or memo of the statement as the books keep text: code page 437
+// where the letter is there ("Bäckerei"), '?' where it is not; control
+// characters become blanks. Trimmed.
+std::string imp_book_text(std::string_view s, ImpCharset cs);
 std::string imp_cents_text(int64_t cents);  // "-1234.50"

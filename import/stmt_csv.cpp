@@ -44,6 +44,12 @@ bool blank_row(const CsvRow& row) {
 }  // namespace
 
 bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* out, std::string* err) {
+    // The byte-order mark spreadsheet programs put first is no part of
+    // the first field (a quote after it would be misplaced).
+    if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+        (unsigned char)text[2] == 0xBF)
+        text.remove_prefix(3);
+    const ImpCharset cs = imp_statement_charset(text);
     csv_parser p;
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
         *err = "out of memory";
@@ -107,8 +113,8 @@ bool imp_parse_csv(std::string_view text, const ImpCsvMap& map, ImpStatement* ou
             l.cents = d != 0 ? -(d < 0 ? -d : d) : (c < 0 ? -c : c);
         }
         l.number = imp_clean_text(col(map.number));
-        l.payee = imp_clean_text(col(map.payee));
-        l.memo = imp_clean_text(col(map.memo));
+        l.payee = imp_book_text(col(map.payee), cs);
+        l.memo = imp_book_text(col(map.memo), cs);
         st.lines.push_back(l);
     }
     *out = std::move(st);

@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <libofx/libofx.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "statement.h"
 
@@ -19,13 +24,19 @@ struct ScanTrn {
     int line_no = 0;
     std::string dtposted, trnamt, fitid;
     bool closed = false;
+    int statement = 0;  // of the file's statements, from 0
+};
+
+// The closing balance of one statement.
+struct ScanBalance {
+    std::string balamt, dtasof;
+    int balamt_line = 0;
 };
 
 struct OfxScan {
     std::vector<ScanTrn> trns;
     std::vector<std::string> accounts;  // ACCTID of each statement
-    std::string balamt, dtasof;
-    int balamt_line = 0;
+    std::vector<ScanBalance> balances;  // of each statement
     int n_statements = 0;
     bool ofx_closed = false;
     bool saw_ofx = false;
@@ -128,26 +139,28 @@ bool scan_ofx(std::string_view t, OfxScan* s, std::string* err) {
                 return false;
             }
             in_trn = true;
-            s->trns.push_back(ScanTrn{tag_line, "", "", "", false});
+            s->trns.push_back(ScanTrn{tag_line, "", "", "", false, std::max(0, s->n_statements - 1)});
         } else if (name == "STMTRS" || name == "CCSTMTRS") {
             s->n_statements++;
+            s->accounts.resize((size_t)s->n_statements);
+            s->balances.resize((size_t)s->n_statements);
         } else if (name == "LEDGERBAL") {
             in_ledger = true;
         } else if (name == "BANKACCTFROM" || name == "CCACCTFROM") {
             in_acctfrom = true;
-        } else if (name == "ACCTID" && in_acctfrom) {
-            s->accounts.push_back(value);
+        } else if (name == "ACCTID" && in_acctfrom && s->n_statements > 0) {
+            s->accounts.back() = value;
         } else if (in_trn) {
             ScanTrn& tr = s->trns.back();
             if (name == "DTPOSTED") tr.dtposted = value;
             if (name == "TRNAMT") tr.trnamt = value;
             if (name == "FITID") tr.fitid = value;
-        } else if (in_ledger) {
+        } else if (in_ledger && s->n_statements > 0) {
             if (name == "BALAMT") {
-                s->balamt = value;
-                s->balamt_line = tag_line;
+                s->balances.back().balamt = value;
+                s->balances.back().balamt_line = tag_line;
             }
-            if (name == "DTASOF") s->dtasof = value;
+            if (name == "DTASOF") s->balances.back().dtasof = value;
         }
     }
     if (in_trn) {
@@ -214,22 +227,109 @@ std::string find_dtd_dir() {
     return "";
 }
 
+// An OFX amount: a decimal point, or the decimal comma of the banks whose
+// language writes one (-12,50); no group separators.
+bool ofx_amount(std::string_view v, int64_t* cents, std::string* why) {
+    const bool comma =
+        v.find(',') != std::string_view::npos && v.find('.') == std::string_view::npos && v.find(',') == v.rfind(',');
+    return imp_parse_amount(v, comma ? ',' : '.', 0, cents, why);
+}
+
+// The text with every '&' that starts no character reference written as
+// "&amp;": banks write AT&T as it is, which the library's parser refuses.
+// False when there is none (the file goes to the library as it is).
+bool escape_bare_ampersands(std::string_view text, std::string* out) {
+    auto is_alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto is_alnum = [&](char c) { return is_alpha(c) || (c >= '0' && c <= '9'); };
+    auto reference_at = [&](size_t i) {  // text[i] == '&'
+        size_t k = i + 1;
+        if (k < text.size() && text[k] == '#') {
+            k++;
+            const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+            if (hex) k++;
+            const size_t first = k;
+            while (k < text.size() &&
+                   (hex ? std::isxdigit((unsigned char)text[k]) != 0 : std::isdigit((unsigned char)text[k]) != 0))
+                k++;
+            return k > first && k < text.size() && text[k] == ';';
+        }
+        if (k >= text.size() || !is_alpha(text[k])) return false;
+        while (k < text.size() && is_alnum(text[k])) k++;
+        return k < text.size() && text[k] == ';';
+    };
+    bool any = false;
+    out->clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '&' && !reference_at(i)) {
+            out->append("&amp;");
+            any = true;
+        } else {
+            out->push_back(text[i]);
+        }
+    }
+    return any;
+}
+
+// A file of the program's own, removed when it goes out of scope.
+struct ScratchFile {
+    std::string path;
+    ~ScratchFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+bool write_scratch(const std::string& bytes, ScratchFile* f, std::string* err) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "cw-ofx-XXXXXX").string();
+    if (ec) pattern = "/tmp/cw-ofx-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *err = "cannot write a scratch copy of the statement: " + std::string(std::strerror(errno));
+        return false;
+    }
+    f->path = pattern;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            *err = "cannot write a scratch copy of the statement: " + std::string(std::strerror(errno));
+            return false;
+        }
+        done += (size_t)n;
+    }
+    ::close(fd);
+    return true;
+}
+
 int64_t to_cents(double v) { return (int64_t)(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
 
 }  // namespace
 
-bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err) {
+bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement* out, std::string* err,
+                   const std::string& acctid) {
     OfxScan scan;
     if (!scan_ofx(text, &scan, err)) return false;
     if (scan.n_statements == 0) {
         *err = "the file holds no bank or credit card statement (STMTRS)";
         return false;
     }
-    if (scan.n_statements > 1) {
-        *err = "the file holds the statements of " + std::to_string(scan.n_statements) +
-               " accounts; import one account's statement at a time";
+    int chosen = 0;  // the statement read
+    if (!acctid.empty()) {
+        const auto it = std::find(scan.accounts.begin(), scan.accounts.end(), acctid);
+        if (it == scan.accounts.end()) {
+            *err = "the file holds no statement of account " + imp_clean_text(acctid);
+            return false;
+        }
+        chosen = (int)(it - scan.accounts.begin());
+    } else if (scan.n_statements > 1) {
+        std::string ids;
+        for (const std::string& a : scan.accounts) ids += (ids.empty() ? "" : ", ") + imp_clean_text(a);
+        *err = "the file holds the statements of " + std::to_string(scan.n_statements) + " accounts (" + ids +
+               "); import one account's statement at a time (--acctid)";
         return false;
     }
+    const ScanBalance& bal = scan.balances[(size_t)chosen];
     std::vector<int64_t> scan_cents;
     for (const ScanTrn& t : scan.trns) {
         const std::string where = "line " + std::to_string(t.line_no) + ": ";
@@ -243,17 +343,17 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
         }
         int64_t c = 0;
         std::string why;
-        if (!imp_parse_amount(t.trnamt, '.', 0, &c, &why)) {
+        if (!ofx_amount(t.trnamt, &c, &why)) {
             *err = where + why;
             return false;
         }
         scan_cents.push_back(c);
     }
     int64_t balance_cents = 0;
-    if (!scan.balamt.empty()) {
+    if (!bal.balamt.empty()) {
         std::string why;
-        if (!imp_parse_amount(scan.balamt, '.', 0, &balance_cents, &why)) {
-            *err = "line " + std::to_string(scan.balamt_line) + ": closing balance: " + why;
+        if (!ofx_amount(bal.balamt, &balance_cents, &why)) {
+            *err = "line " + std::to_string(bal.balamt_line) + ": closing balance: " + why;
             return false;
         }
     }
@@ -271,7 +371,13 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     ofx_set_transaction_cb(ctx, on_transaction, &r);
     ofx_set_account_cb(ctx, on_account, &r);
     ofx_set_statement_cb(ctx, on_statement, &r);
-    const int rc = libofx_proc_file(ctx, path.c_str(), OFX);
+    ScratchFile scratch;
+    std::string escaped;
+    if (escape_bare_ampersands(text, &escaped) && !write_scratch(escaped, &scratch, err)) {
+        libofx_free_context(ctx);
+        return false;
+    }
+    const int rc = libofx_proc_file(ctx, (scratch.path.empty() ? path : scratch.path).c_str(), OFX);
     libofx_free_context(ctx);
     if (rc != 0 || r.trns.size() != scan.trns.size()) {
         *err = "the OFX reader could not read the file as a whole (" + std::to_string(r.trns.size()) + " of " +
@@ -280,9 +386,9 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
     }
 
     ImpStatement st;
-    if (!scan.accounts.empty())
-        st.account = imp_clean_text(scan.accounts.front());
-    else if (!r.accounts.empty())
+    if (!scan.accounts[(size_t)chosen].empty())
+        st.account = imp_clean_text(scan.accounts[(size_t)chosen]);
+    else if (scan.n_statements == 1 && !r.accounts.empty())
         st.account = imp_clean_text(r.accounts.front());
     for (size_t k = 0; k < r.trns.size(); k++) {
         const OfxTransactionData& d = r.trns[k];
@@ -292,6 +398,7 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
             *err = where + "the OFX reader read another amount than \"" + imp_clean_text(t.trnamt) + "\"";
             return false;
         }
+        if (t.statement != chosen) continue;  // another account's
         ImpLine l;
         l.line_no = t.line_no;
         l.date = ofx_day(t.dtposted);
@@ -302,16 +409,19 @@ bool imp_parse_ofx(const std::string& path, std::string_view text, ImpStatement*
             return false;
         }
         if (d.check_number_valid) l.number = imp_clean_text(d.check_number);
-        if (d.name_valid) l.payee = imp_clean_text(d.name);
-        if (d.memo_valid) l.memo = imp_clean_text(d.memo);
+        // The library hands its text over in UTF-8, converted from the
+        // character set the file declares; what does not read as UTF-8 is
+        // taken as the file's own bytes.
+        if (d.name_valid) l.payee = imp_book_text(d.name, imp_statement_charset(d.name));
+        if (d.memo_valid) l.memo = imp_book_text(d.memo, imp_statement_charset(d.memo));
         st.lines.push_back(l);
     }
-    if (r.has_balance && !scan.balamt.empty()) {
+    if (r.has_balance && !bal.balamt.empty()) {
         st.has_balance = true;
         st.balance_cents = balance_cents;
-        st.balance_date = ofx_day(scan.dtasof);
+        st.balance_date = ofx_day(bal.dtasof);
         if (st.balance_date == 0) {
-            *err = "line " + std::to_string(scan.balamt_line) + ": the closing balance has no readable DTASOF";
+            *err = "line " + std::to_string(bal.balamt_line) + ": the closing balance has no readable DTASOF";
             return false;
         }
     }

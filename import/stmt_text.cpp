@@ -1,4 +1,5 @@
 // Amounts, dates, the column map and the identities of statement lines.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "dates.h"
+#include "terminal.h"
 #include "statement.h"
 
 namespace {
@@ -71,6 +73,93 @@ std::string imp_clean_text(std::string_view s) {
     for (unsigned char c : s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         out.push_back(c >= 32 && c <= 126 ? (char)c : '?');
+    }
+    return std::string(trim(out));
+}
+
+namespace {
+
+// Windows-1252's 0x80-0x9F; 0 where the code page leaves a byte unused.
+constexpr uint16_t CP1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The code point of the UTF-8 sequence at s[*i], moving *i past it; 0 for
+// a malformed sequence (one byte passed over).
+uint32_t next_utf8(std::string_view s, size_t* i) {
+    const auto b = (unsigned char)s[*i];
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || *i + (size_t)len > s.size()) {
+        (*i)++;
+        return 0;
+    }
+    uint32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; k++) {
+        const auto c = (unsigned char)s[*i + (size_t)k];
+        if ((c & 0xC0) != 0x80) {
+            (*i)++;
+            return 0;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        (*i)++;
+        return 0;
+    }
+    *i += (size_t)len;
+    return cp;
+}
+
+bool valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        if ((unsigned char)s[i] < 0x80) {
+            i++;
+            continue;
+        }
+        if (next_utf8(s, &i) == 0) return false;
+    }
+    return true;
+}
+
+std::string upper_ascii(std::string_view s) {
+    std::string u;
+    for (char c : s) u.push_back((char)std::toupper((unsigned char)c));
+    return u;
+}
+
+}  // namespace
+
+ImpCharset imp_statement_charset(std::string_view text) {
+    const std::string head = upper_ascii(text.substr(0, 1024));
+    for (const char* name : {"ENCODING:UTF-8", "ENCODING=\"UTF-8\"", "ENCODING='UTF-8'", "CHARSET:UTF-8"})
+        if (head.find(name) != std::string::npos) return IMP_CS_UTF8;
+    for (const char* name : {"CHARSET:1252", "CHARSET:ISO-8859-1", "CHARSET:8859-1", "ENCODING=\"ISO-8859-1\"",
+                             "ENCODING=\"WINDOWS-1252\""})
+        if (head.find(name) != std::string::npos) return IMP_CS_1252;
+    return valid_utf8(text) ? IMP_CS_UTF8 : IMP_CS_1252;
+}
+
+std::string imp_book_text(std::string_view s, ImpCharset cs) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = (unsigned char)s[i];
+        uint32_t cp = b;
+        if (b < 0x80) {
+            i++;
+        } else if (cs == IMP_CS_UTF8) {
+            cp = next_utf8(s, &i);
+        } else {
+            cp = b < 0xA0 ? CP1252_HIGH[b - 0x80] : b;
+            i++;
+        }
+        if (cp == '\t' || cp == '\n' || cp == '\r') {
+            out.push_back(' ');
+            continue;
+        }
+        const int ch = cp == 0 ? -1 : plat_unicode_to_cp437(cp);
+        out.push_back(ch < 0 ? '?' : (char)ch);
     }
     return std::string(trim(out));
 }
@@ -253,7 +342,14 @@ bool imp_parse_map(std::string_view text, ImpCsvMap* map, std::string* err) {
             return false;
         }
         const std::string key(trim(line.substr(0, eq)));
-        const std::string_view value = trim(line.substr(eq + 1));
+        std::string_view value = trim(line.substr(eq + 1));
+        // A comment may follow the value after a blank; a value that is
+        // itself '#' stays one.
+        for (size_t i = 1; i < value.size(); i++)
+            if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+                value = trim(value.substr(0, i));
+                break;
+            }
         if (auto it = columns.find(key); it != columns.end() || key == "skip") {
             int n = 0;
             size_t i = 0;
@@ -381,8 +477,22 @@ const char* imp_format_name(ImpFormat f) {
     }
 }
 
+namespace {
+
+// Whether the file could be a CSV at all: some text, and no bytes of a
+// binary file (a PDF, a picture, a spreadsheet's own format).
+bool reads_as_text(std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos || text.rfind("%PDF", 0) == 0) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = (unsigned char)c;
+        return b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != '\f';
+    });
+}
+
+}  // namespace
+
 bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap* map, ImpStatement* out,
-                        std::string* err) {
+                        std::string* err, const std::string& account) {
     *out = ImpStatement{};
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -407,14 +517,15 @@ bool imp_read_statement(const std::string& path, ImpFormat fmt, const ImpCsvMap*
     bool ok = false;
     switch (fmt) {
         case IMP_FMT_OFX:
-            ok = imp_parse_ofx(path, text, &st, err);
+            ok = imp_parse_ofx(path, text, &st, err, account);
             break;
         case IMP_FMT_QIF:
-            ok = imp_parse_qif(text, &st, err);
+            ok = imp_parse_qif(text, &st, err, account);
             break;
         case IMP_FMT_CSV:
             if (map == nullptr) {
-                *err = "a CSV statement needs a column map (--map)";
+                *err = reads_as_text(text) ? "a CSV statement needs a column map (--map)"
+                                           : "not a statement: no OFX header, no QIF type line, no map given";
                 return false;
             }
             ok = imp_parse_csv(text, *map, &st, err);

@@ -526,19 +526,6 @@ bool review(const ImpStatement& st, ImpPlan& plan, const std::string& bank) {
 
 // ---------------------------------------------------------------- the step that imports
 
-bool bank_listed(const std::string& bank) {
-    const BanRecord saved = BAN;
-    bool found = false;
-    SET(BANKS);
-    while (!END_OF_FILE(BANKS)) {
-        NEXT(BANKS);
-        if (err_code() != ERR_NONE) break;
-        if (str_eq(fs_view(BAN.NAME), bank)) found = true;
-    }
-    BAN = saved;
-    return found;
-}
-
 // Reads, plans, reviews and writes. Returns the field to go on with.
 int run_import(FormValues& v) {
     fs_set(v.err1, "");
@@ -548,7 +535,7 @@ int run_import(FormValues& v) {
         show_error(v, "Name the statement file.");
         return F_FILE;
     }
-    if (!bank_listed(bank)) {
+    if (imp_bank_spelling(bank).empty()) {
         show_error(v, "There is no bank account \"" + bank + "\" in the bank list.");
         return F_BANK;
     }
@@ -626,7 +613,7 @@ int run_import(FormValues& v) {
         fs_set(MESSAGE, str_center("Nothing imported", 30));
         return F_FILE;
     }
-    if (!imp_apply_plan(st, opt, plan, &err)) {
+    if (!imp_apply_plan(st, plan, &err)) {
         show_error(v, err + " (import again to finish)");
         return F_FILE;
     }
@@ -637,7 +624,7 @@ int run_import(FormValues& v) {
     }
     fs_set(MESSAGE, str_center(std::to_string(matched) + " marked, " + std::to_string(added) + " added", 30));
     // The reconciliation of this bank starts from the statement just read.
-    if (plan.has_balance && str_eq(fs_view(BANK_NAME), bank)) {
+    if (plan.has_balance && str_trim(fs_view(BANK_NAME)) == str_trim(plan.bank)) {
         AS_OF_DATE = plan.balance_date;
         BANK_BALANCE = dec_store(dec_make(plan.balance_cents, 2), 9, 2);
     }

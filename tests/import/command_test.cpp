@@ -96,7 +96,7 @@ TEST_F(Command, ReportsEveryLineAndMarksTheBooks) {
     EXPECT_EQ(RECORDS(REGISTER), 3);
     int32_t date = 0;
     Dec balance{};
-    ASSERT_TRUE(books_last_statement(BANK, &date, &balance));
+    ASSERT_TRUE(books_last_statement(stored(BANK), &date, &balance));
     EXPECT_EQ(date, d + 5);
     EXPECT_EQ(dec_rescale(balance, 2).units, 95250);
 }
@@ -105,8 +105,11 @@ TEST_F(Command, ExitStatuses) {
     const int32_t d = day(2026, 12, 1);
     add_check(1, d, 100, "A");
     const std::string good = write_statement("g.qif", qif_statement({{d, -100, "", "A", "", ""}}));
-    const std::string bad = write_statement("b.qif", "!Type:Bank\nD12/1'26\nT1,000.00\n^\n");
+    const std::string bad = write_statement("b.qif", "!Type:Bank\nD12/1'26\nT1,00.00\n^\n");
     write_text(dir / "bank.map", csv_map(CSV_SIGNED));
+    const std::string empty = write_statement("empty.ofx", "");
+    const std::string binary = write_statement("x.bin", std::string("PK\x03\x04\0\0\x14\0", 8) + "data");
+    const std::string pdf = write_statement("s.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
     const std::string csv = write_statement("c.csv", csv_statement({{d, -100, "", "A", "", ""}}, CSV_SIGNED));
     struct Case {
         std::string args;
@@ -119,7 +122,11 @@ TEST_F(Command, ExitStatuses) {
         {quote(good) + " --bogus", 2, "unknown option"},
         {quote(good) + " --balance 10.00", 2, "go together"},
         {quote(csv), 2, "column map"},
-        {quote(bad), 1, "line 3: amount \"1,000.00\" has a thousands separator"},
+        {quote(empty), 1, "not a statement: no OFX header, no QIF type line, no map given"},
+        {quote(binary), 1, "not a statement: no OFX header, no QIF type line, no map given"},
+        {quote(pdf), 1, "not a statement: no OFX header, no QIF type line, no map given"},
+        {quote(bad), 1, "line 3: amount \"1,00.00\" is not a number"},
+        {quote(good) + " --account-name Savings", 1, "no bank or cash account named \"Savings\""},
         {quote((dir / "none.ofx").string()), 1, "cannot read"},
         {quote(good) + " --bank Nowhere", 1, "no bank account \"Nowhere\""},
         {quote(csv) + " --map missing.map", 1, "cannot read the column map"},
@@ -141,7 +148,7 @@ TEST_F(Command, ImportedStatementReconcilesToZeroDifference) {
     // returned, one check still out; a bank fee only the statement knows.
     CLEAR(BEG_BAL);
     BEG.BEG_BAL = dec_make(100000, 2);
-    fs_set(BEG.BANK, BANK);
+    fs_set(BEG.BANK, stored(BANK));
     ADD(BEG_BAL);
     const int32_t d = day(2026, 10, 1);
     add_deposit(401, d + 2, 50000, "Payroll");

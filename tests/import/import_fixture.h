@@ -18,6 +18,8 @@
 namespace imptest {
 
 constexpr const char* BANK = "First National";
+// The bank as the forms store it: centred in its 20 characters.
+inline std::string stored(const std::string& bank) { return str_center(bank, 20); }
 
 // A transaction as a bank writes it.
 struct Txn {
@@ -172,9 +174,9 @@ protected:
         df_set_sync(DF_SYNC_OFF);
         open_test_dir("cw-import");
         create_data_files();
-        add_bank(BANK);
-        add_bank("Savings");
-        add_defaults({.bank = BANK});
+        add_bank(stored(BANK));
+        add_bank(stored("Savings"));
+        add_defaults({.bank = stored(BANK)});
         add_account("Salary", 101);
         add_account("Interest", 150);
         add_account("Groceries", 210);
@@ -194,7 +196,7 @@ protected:
                             .payee = payee,
                             .check_cents = cents < 0 ? -cents : 0,
                             .deposit_cents = cents > 0 ? cents : 0,
-                            .bank = bank,
+                            .bank = stored(bank),
                             .memo = "memo",
                             .acct = cents > 0 ? account : 0,
                             .mark = mark});
@@ -204,7 +206,7 @@ protected:
                              .acct = account,
                              .dept = cents < 0 ? "OUTFLOW" : "INCOME",
                              .payee = payee,
-                             .bank = bank});
+                             .bank = stored(bank)});
     }
     static void add_check(int id, int32_t date, int64_t cents, const std::string& payee, int account = 210,
                           const std::string& bank = BANK) {
@@ -258,7 +260,7 @@ protected:
         EXPECT_TRUE(imp_make_plan(st, opt, &plan, &err)) << err;
         plan.finished = finished;
         if (!dry) {
-            EXPECT_TRUE(imp_apply_plan(st, opt, plan, &err)) << err;
+            EXPECT_TRUE(imp_apply_plan(st, plan, &err)) << err;
         }
         return plan;
     }

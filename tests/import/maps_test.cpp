@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 #include "import_fixture.h"
@@ -50,6 +52,30 @@ TEST(ReadyMaps, EachReadsTheStatementItIsWrittenFor) {
     }
     for (const auto& e : std::filesystem::directory_iterator(MAPS))
         EXPECT_TRUE(tested.count(e.path().filename().string())) << e.path() << " has no case here";
+}
+
+// The column map the README shows, its comments after the values and all,
+// is read as it stands there.
+TEST(ReadyMaps, TheReadmesExampleIsReadAsShown) {
+    std::ifstream in(MAPS.parent_path().parent_path() / "README.md");
+    ASSERT_TRUE(in) << "README.md beside the sources";
+    std::string text, line;
+    bool in_block = false;
+    while (std::getline(in, line)) {
+        if (!in_block && line.rfind("    date = 1", 0) == 0) in_block = true;
+        if (in_block && line.empty()) break;
+        if (in_block) text += line + "\n";
+    }
+    ASSERT_FALSE(text.empty()) << "no map example in README.md";
+    ImpCsvMap map;
+    std::string err;
+    ASSERT_TRUE(imp_parse_map(text, &map, &err)) << err << "\n" << text;
+    EXPECT_EQ(map.amount, 4);
+    EXPECT_EQ(map.skip, 1);
+    EXPECT_EQ(map.delimiter, ',');
+    // A value that is itself the comment mark stays a value.
+    ASSERT_TRUE(imp_parse_map("date = 1\namount = 2\ndelimiter = #\n", &map, &err)) << err;
+    EXPECT_EQ(map.delimiter, '#');
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "entry.h"
 #include "import_fixture.h"
 
 namespace imptest {
@@ -19,19 +20,45 @@ TEST_F(Matching, TableOfCases) {
         std::vector<Txn> lines;
         std::vector<std::string> expect;  // per line: "M<id>" matched, "K<id>" marked before, "U", "A" added
         bool add_missing = false;
+        const char* why = nullptr;  // of the first line
     };
     const Case cases[] = {
         {"check number and amount",
          [&] { add_check(1001, d - 20, 4500, "Acme"); },
          {{d, -4500, "1001", "", "", "a"}},
          {"M1001"}},
-        {"check number with another amount falls back to amount and date",
+        {"a check the bank names with another amount is reported, and nothing marked or added",
          [&] {
-             add_check(1001, d, 4500, "Acme");
-             add_check(1002, d + 1, 3000, "Bolt");
+             add_check(1002, d, 125000, "Acme");
+             add_check(1005, d + 1, 120500, "Bolt");
          },
-         {{d, -3000, "1001", "", "", "a"}},
+         {{d, -120500, "1002", "", "", "a"}},
+         {"U"},
+         true,
+         "check 1002 is 1,250.00 in the books; the statement says 1,205.00"},
+        {"zeros in front of a check number",
+         [&] {
+             add_check(1002, d - 20, 4500, "Acme");
+             add_check(1003, d, 4500, "Acme");
+         },
+         {{d, -4500, "0001002", "", "", "a"}},
          {"M1002"}},
+        {"pairs over the whole statement: the nearer entry left to the line that has no other",
+         [&] {
+             add_check(501, day(2027, 1, 1), 4000, "A");
+             add_check(502, day(2027, 1, 8), 4000, "B");
+         },
+         {{day(2027, 1, 5), -4000, "", "", "", "a"}, {day(2027, 1, 9), -4000, "", "", "", "b"}},
+         {"M501", "M502"},
+         true},
+        {"a line matched first hands its entry on when another line has no other",
+         [&] {
+             add_check(601, d, 4000, "A");
+             add_check(602, d + 7, 4000, "B");
+         },
+         {{d + 3, -4000, "", "", "", "a"}, {d - 4, -4000, "", "", "", "b"}},
+         {"M602", "M601"},
+         true},
         {"a check named by number is not taken by a line matched by date",
          [&] { add_check(1001, d, 4500, "Acme"); },
          {{d, -4500, "", "", "", "a"}, {d + 30, -4500, "1001", "", "", "b"}},
@@ -99,9 +126,55 @@ TEST_F(Matching, TableOfCases) {
                               : p.outcome == IMP_ADD                        ? "A"
                                                                             : "U";
             EXPECT_EQ(got, c.expect[i]) << "line " << i;
+            if (i == 0 && c.why) {
+                EXPECT_EQ(p.why, c.why);
+            }
             if (p.outcome == IMP_MATCHED) {
                 EXPECT_EQ(mark_of(p.id_no), 1);
             }
+        }
+    }
+}
+
+// The books keep the bank centred, as the forms write it; the bank is
+// named as a user types it, in any letter case and without the blanks.
+TEST_F(Matching, TheBankIsTakenAsTheBooksSpellIt) {
+    const int32_t d = day(2026, 11, 10);
+    add_check(301, d, 2500, "Acme");
+    add_check(302, d, 1800, "Bolt");
+    for (const char* typed : {"First National", "  FIRST national "}) {
+        SCOPED_TRACE(typed);
+        ImpOptions opt;
+        opt.bank = typed;
+        opt.add_missing = true;
+        ImpStatement st;
+        std::string err;
+        ASSERT_TRUE(imp_read_statement(write_statement("b.ofx", ofx_statement({{d, -2500, "", "Acme", "", "b1"},
+                                                                               {d + 1, -1800, "", "Bolt", "", "b2"},
+                                                                               {d + 2, -900, "", "New", "", "b3"}},
+                                                                              0, d + 3, false)),
+                                       IMP_FMT_UNKNOWN, nullptr, &st, &err))
+            << err;
+        ASSERT_TRUE(books_open_imports(&err)) << err;
+        ImpPlan plan;
+        ASSERT_TRUE(imp_make_plan(st, opt, &plan, &err)) << err;
+        EXPECT_EQ(plan.bank, stored(BANK));
+        ASSERT_EQ(plan.lines.size(), 3u);
+        if (std::string(typed) == "First National") {
+            EXPECT_EQ(plan.lines[0].outcome, IMP_MATCHED);
+            EXPECT_EQ(plan.lines[1].outcome, IMP_MATCHED);
+            ASSERT_EQ(plan.lines[2].outcome, IMP_ADD);
+            ASSERT_TRUE(imp_apply_plan(st, plan, &err)) << err;
+            EXPECT_EQ(mark_of(301), 1);
+            EXPECT_EQ(mark_of(302), 1);
+            // The new entry is the bank's: its line found by the entry's rule.
+            RegRecord r;
+            ASSERT_TRUE(entry(plan.lines[2].id_no, &r));
+            EXPECT_EQ(std::string(fs_view(r.BANK)), stored(BANK));
+            EXPECT_EQ(entry_lines(r.ID_NO, fs_view(r.BANK)).size(), 1u);
+        } else {
+            // Typed another way, the same bank: everything is known already.
+            for (const ImpPlanLine& p : plan.lines) EXPECT_EQ(p.outcome, IMP_ALREADY);
         }
     }
 }
@@ -161,6 +234,26 @@ TEST_F(Matching, ReimportAndAnOverlappingStatementNeverMarkOrAddTwice) {
     EXPECT_EQ(RECORDS(REGISTER), before);
 }
 
+// A line of an identity no import has taken is a transaction of its own:
+// the entry an earlier import marked for another line does not answer it.
+TEST_F(Matching, AnEntryAnImportMarkedAnswersNoOtherLine) {
+    add_check(3001, day(2027, 1, 12), 350, "Coffee");
+    ImpOptions opt;
+    opt.add_missing = true;
+    ImpPlan p = import_file(write_statement("jan.ofx", ofx_statement({{day(2027, 1, 14), -350, "", "COFFEE", "", "J1"}},
+                                                                     0, day(2027, 1, 31), false)),
+                            opt);
+    ASSERT_EQ(p.lines[0].outcome, IMP_MATCHED);
+    p = import_file(write_statement("feb.ofx", ofx_statement({{day(2027, 1, 14), -350, "", "COFFEE", "", "J1"},
+                                                              {day(2027, 1, 17), -350, "", "COFFEE", "", "F1"}},
+                                                             0, day(2027, 2, 28), false)),
+                    opt);
+    EXPECT_EQ(p.lines[0].outcome, IMP_ALREADY);
+    EXPECT_EQ(p.lines[0].id_no, 3001);
+    EXPECT_EQ(p.lines[1].outcome, IMP_ADD) << p.lines[1].why;
+    EXPECT_EQ(RECORDS(REGISTER), 2);
+}
+
 TEST_F(Matching, NewEntriesTakeThePayeesLastAccountOrTheDefault) {
     const int32_t d = day(2026, 11, 10);
     add_check(10, d - 40, 500, "City Water", 210);
@@ -192,7 +285,7 @@ TEST_F(Matching, NewEntriesTakeThePayeesLastAccountOrTheDefault) {
         EXPECT_EQ(fs_get(r.PAYEE), want[i].payee);
         EXPECT_EQ(fs_get(r.REFERENCE), want[i].memo);
         EXPECT_EQ(r.MARK, 1);
-        EXPECT_EQ(fs_get(r.BANK), BANK);
+        EXPECT_EQ(std::string(fs_view(r.BANK)), stored(BANK));  // as the books spell it
         const int64_t cents = lines[i].cents < 0 ? -lines[i].cents : lines[i].cents;
         EXPECT_EQ(dec_rescale(lines[i].cents < 0 ? r.CHE_AMOUNT : r.DEP_AMOUNT, 2).units, cents);
         const std::vector<CatRecord> cat = lines_of(p.lines[i].id_no);
@@ -270,7 +363,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         ImpPlan p = import_file(file, opt);
         const int id = p.lines[0].id_no;
         // Back to the state the kill left.
-        ASSERT_TRUE(imp_store_find(BANK, "F:Z9"));
+        ASSERT_TRUE(imp_store_find(stored(BANK), "F:Z9"));
         IMP.STATE = IMP_PENDING;
         PUT(IMPORTS);
         if (c.undo_step <= 2 && c.add) {
@@ -305,7 +398,7 @@ TEST_F(Matching, ARunCutShortIsFinishedByTheNext) {
         if (c.add) {
             EXPECT_EQ(lines_of(p.lines[0].id_no).size(), c.stray ? 2u : 1u);
         }
-        ASSERT_TRUE(imp_store_find(BANK, "F:Z9"));
+        ASSERT_TRUE(imp_store_find(stored(BANK), "F:Z9"));
         EXPECT_EQ(IMP.STATE, IMP_DONE);
         EXPECT_EQ(dec_to_long(IMP.ID_NO), p.lines[0].id_no);
     }

@@ -12,7 +12,7 @@ class Window : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
-        fs_set(BANK_NAME, BANK);
+        fs_set(BANK_NAME, stored(BANK));
         d = day(2026, 12, 1);
         add_check(301, d, 4500, "Acme");
         statement = write_statement(
@@ -102,7 +102,7 @@ TEST_F(Window, AStatementOfAnotherAccountIsImportedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(on_screen("1 marked, 0 added")) << screen_text();
     EXPECT_EQ(mark_of(301), 1);
     // The bank now imports the new number without asking.
-    ASSERT_TRUE(imp_store_find(BANK, "N:"));
+    ASSERT_TRUE(imp_store_find(stored(BANK), "N:"));
     EXPECT_EQ(fs_get(IMP.TEXT), "222");
 }
 
