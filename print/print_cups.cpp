@@ -53,13 +53,13 @@ bool link_open(CupsLink& l, std::string* why) {
     l.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
     if (!l.http) {
         // Nobody listening is a scheduler not running; one that listens and
-        // takes no connection is one not answering.
+        // takes no connection is one not answering. A local scheduler's
+        // socket tells which (a stopped one's refusals read as no one's).
         const int e = errno;
         const char* server = cupsServer();
         struct stat st {};
-        const bool listening = server && server[0] == '/'
-                                   ? ::stat(server, &st) == 0 && S_ISSOCK(st.st_mode) && e != ECONNREFUSED
-                                   : e != ECONNREFUSED && e != ENOENT && e != 0;
+        const bool listening = server && server[0] == '/' ? ::stat(server, &st) == 0 && S_ISSOCK(st.st_mode)
+                                                          : e != ECONNREFUSED && e != ENOENT && e != 0;
         *why = listening ? NOT_ANSWERING : NOT_RUNNING;
         return false;
     }
