@@ -4,7 +4,9 @@
 // awaited longer than any printer is.
 #include <cups/cups.h>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <initializer_list>
 #include <string_view>
@@ -47,9 +49,18 @@ constexpr const char* NOT_RUNNING = "no CUPS scheduler is running";
 bool link_open(CupsLink& l, std::string* why) {
     cupsSetServer(nullptr);
     const int ms = print_config().wait_ms;
+    errno = 0;
     l.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
     if (!l.http) {
-        *why = NOT_RUNNING;
+        // Nobody listening is a scheduler not running; one that listens and
+        // takes no connection is one not answering. A local scheduler's
+        // socket tells which (a stopped one's refusals read as no one's).
+        const int e = errno;
+        const char* server = cupsServer();
+        struct stat st {};
+        const bool listening = server && server[0] == '/' ? ::stat(server, &st) == 0 && S_ISSOCK(st.st_mode)
+                                                          : e != ECONNREFUSED && e != ENOENT && e != 0;
+        *why = listening ? NOT_ANSWERING : NOT_RUNNING;
         return false;
     }
     httpSetTimeout(l.http, 0.25, keep_waiting, &l);
@@ -85,6 +96,9 @@ ipp_t* ask_queue(CupsLink& l, const std::string& queue) {
     }
     ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, QUEUE_ATTRIBUTES);
     ipp_t* resp = cupsDoRequest(on(l), req, "/");
+    // No answer at all (a connection the server never takes up, a reply cut
+    // off) is a server that does not answer; a missing queue is an answer.
+    if (!resp) l.timed_out = true;
     if (resp && ippGetStatusCode(resp) > IPP_STATUS_OK_CONFLICTING) {
         ippDelete(resp);
         resp = nullptr;
