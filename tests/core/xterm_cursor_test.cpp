@@ -172,7 +172,9 @@ TEST(XtermCursor, ShouldShowTheCursorOnADarkFieldInXtermsDefaultColours) {
     const std::string shot_file = dir.file("shot.xwd");
     const std::string take = "DISPLAY=" + display + " xwd -root -silent > " + shell_quote(shot_file);
     std::optional<Shot> shot;
-    const auto until = Clock::now() + std::chrono::seconds(20);
+    // Generous: a sanitizer build on a machine running the whole suite in
+    // parallel may take many seconds to reach its first screen.
+    const auto until = Clock::now() + std::chrono::seconds(60);
     for (;;) {
         shot.reset();
         if (e2e::shell(take) == 0) shot = Shot::read(e2e::read_file(shot_file));
