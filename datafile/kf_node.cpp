@@ -96,6 +96,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
         pf.close(fd);
         return ERR_INVALID_KEY_FILE;
     }
+    jn_files_changed();
     k.fd = fd;
     k.hdr = h;
     k.cache.clear();
@@ -111,6 +112,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
 }
 
 void kf_close(KfState& k) {
+    jn_files_changed();
     if (k.fd >= 0) {
         rt_open_remove(k.fd);
         plat_files().close(k.fd);

@@ -33,6 +33,10 @@ bool jn_refused();
 [[nodiscard]] int jn_recover();
 void jn_state_opened(DfState* s);
 void jn_state_closed(DfState* s);
+// A data or key file was opened, closed or replaced: what the journal
+// remembers of the bytes and lengths this run left in its files is
+// dropped, as a descriptor may now name another file.
+void jn_files_changed();
 // A failed write in words: "DISK FULL", "DISK IS READ-ONLY", or the
 // system's own text of the error.
 std::string df_write_failure_words(int dos);
