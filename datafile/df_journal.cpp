@@ -436,15 +436,28 @@ std::vector<bool> overwritten(const std::vector<Pending>& pending) {
     return 0;
 }
 
+// Every file the group changed flushed: the writing of all of them is
+// started first, so that the disk takes their bytes together and each
+// flush after it waits mostly for its own barrier. (Flushes from threads
+// of their own would overlap the barriers too, but a program killed then
+// lingers until they end, and holds the books' locks while it does.)
+[[nodiscard]] int sync_touched() {
+    const PlatFiles& pf = plat_files();
+    if (J.touched.size() > 1)
+        for (int fd : J.touched) plat_start_writeback(fd);
+    for (int fd : J.touched) {
+        if (int e = pf.fsync(fd); e) {
+            J.fail_path = path_of_fd(fd);
+            return e;
+        }
+    }
+    return 0;
+}
+
 [[nodiscard]] int finish_group() {
     const PlatFiles& pf = plat_files();
     if (J.sync != DF_SYNC_OFF) {
-        for (int fd : J.touched) {
-            if (int e = pf.fsync(fd); e) {
-                J.fail_path = path_of_fd(fd);
-                return e;
-            }
-        }
+        if (int e = sync_touched(); e) return e;
     }
     if (J.fd >= 0 && J.size > 0) {
         // Invalidated by its header rather than cut: one write in place is
