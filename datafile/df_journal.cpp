@@ -163,6 +163,19 @@ void image_cut(std::map<uint64_t, std::vector<uint8_t>>& m, uint64_t off, uint64
     }
 }
 
+void image_put(int fd, uint64_t off, const uint8_t* p, size_t n) {
+    auto& m = J.image[fd];
+    image_cut(m, off, off + n);
+    if (J.image_bytes + n + IMAGE_ENTRY_COST > IMAGE_LIMIT) {
+        // Full: started afresh rather than kept in order of use, which
+        // costs one read of each region written again.
+        for (auto& [f, im] : J.image) im.clear();
+        J.image_bytes = 0;
+    }
+    m.emplace(off, std::vector<uint8_t>(p, p + n));
+    J.image_bytes += n + IMAGE_ENTRY_COST;
+}
+
 // A write that reached the file, remembered.
 void image_note(const Pending& w) {
     auto lit = J.known_len.find(w.fd);
@@ -174,15 +187,7 @@ void image_note(const Pending& w) {
     }
     const uint64_t end = w.off + w.bytes.size();
     if (lit != J.known_len.end()) lit->second = std::max(lit->second, end);
-    image_cut(m, w.off, end);
-    if (J.image_bytes + w.bytes.size() + IMAGE_ENTRY_COST > IMAGE_LIMIT) {
-        // Full: started afresh rather than kept in order of use, which
-        // costs one read of each region written again.
-        for (auto& [fd, im] : J.image) im.clear();
-        J.image_bytes = 0;
-    }
-    m.emplace(w.off, w.bytes);
-    J.image_bytes += w.bytes.size() + IMAGE_ENTRY_COST;
+    image_put(w.fd, w.off, w.bytes.data(), w.bytes.size());
 }
 
 // The bytes [off, end) of fd from the image, when one entry holds them.
@@ -603,6 +608,13 @@ void jn_state_opened(DfState* s) {
 
 void jn_files_changed() { forget_images(); }
 
+void jn_seen(int fd, const void* p, size_t n, uint64_t off) {
+    // Only what a change may write next is worth keeping: a read by a
+    // report leaves the image as it is.
+    if (J.states.empty()) return;
+    image_put(fd, off, (const uint8_t*)p, n);
+}
+
 void jn_state_closed(DfState* s) {
     forget_images();
     J.states.erase(std::remove(J.states.begin(), J.states.end(), s), J.states.end());
@@ -818,6 +830,8 @@ int jn_recover() {
                         " holds it); `cashwright --check` or the program undoes it");
         return ERR_PROGRAM;
     }
+    // The files change under any descriptor this run holds on them.
+    forget_images();
     std::vector<FileIo> files;
     auto file_fd = [&](const std::string& name) -> int {
         for (FileIo& f : files)
