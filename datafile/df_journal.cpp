@@ -3,7 +3,10 @@
 // The writes of one operation are queued (reads inside the operation see
 // them through jn_overlay). At the end of the operation the original bytes
 // of every region about to change, and the length of every file before its
-// first change in the group, go to the journal; the journal is made durable
+// first change in the group, go to the journal (bytes past that length and
+// bytes the group saved already need nothing; the original bytes come from
+// what this run last wrote or read there when it knows, else from a read
+// back), in one write; the journal is made durable
 // (sync normal or full); only then do the queued writes reach the files. A
 // group is committed by syncing the files it changed (normal, full) and
 // emptying the journal. A journal found with records at OPEN belongs to a
