@@ -1,7 +1,8 @@
-// The data-file engine against SQLite with changes flushed to disk: both
-// at their default durability (the engine's sync normal: the journal
-// flushed before the files change, the files at commit; SQLite WAL with
-// synchronous=NORMAL), and both with flushing off for comparison.
+// The data-file engine against SQLite with changes flushed to disk, in
+// pairs that promise the same: the engine's sync full against SQLite WAL
+// with synchronous=FULL, sync normal (the journal flushed before the files
+// change, the files at commit) against synchronous=NORMAL, and both with
+// flushing off.
 //
 //   cw_bench_durable [DIR]   (DIR defaults to a fresh directory under /tmp;
 //                             put it on the disk the books live on)
@@ -185,7 +186,18 @@ void run(const std::string& dir, DfSync sync, const char* sqlite_sync, const cha
 int main(int argc, char** argv) {
     g_bench_name = "cw_bench_durable";
     std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "cw_bench_durable").string();
+    // Each pair at equal promises. Full: a kill or a power cut loses no
+    // committed change (SQLite: the WAL flushed at every commit). Normal:
+    // a power cut may lose the last commit(s), never tears one (the engine
+    // flushes the files at commit but not the emptied journal, which a
+    // power cut may leave to undo the last group; SQLite flushes the WAL
+    // only when it checkpoints). Off: a kill loses nothing committed, a
+    // power cut may tear.
+    std::printf("pair=sync_full guarantee=power_cut_loses_no_commit\n");
+    run(dir, DF_SYNC_FULL, "FULL", "sync_full");
+    std::printf("pair=sync_normal guarantee=power_cut_may_lose_last_commits_never_tears\n");
     run(dir, DF_SYNC_NORMAL, "NORMAL", "sync_normal");
+    std::printf("pair=sync_off guarantee=kill_loses_no_commit_power_cut_may_tear\n");
     run(dir, DF_SYNC_OFF, "OFF", "sync_off");
     return 0;
 }

@@ -3,7 +3,10 @@
 // The writes of one operation are queued (reads inside the operation see
 // them through jn_overlay). At the end of the operation the original bytes
 // of every region about to change, and the length of every file before its
-// first change in the group, go to the journal; the journal is made durable
+// first change in the group, go to the journal (bytes past that length and
+// bytes the group saved already need nothing; the original bytes come from
+// what this run last wrote or read there when it knows, else from a read
+// back), in one write; the journal is made durable
 // (sync normal or full); only then do the queued writes reach the files. A
 // group is committed by syncing the files it changed (normal, full) and
 // emptying the journal. A journal found with records at OPEN belongs to a
@@ -70,9 +73,17 @@ struct Journal {
     std::vector<Pending> pending;
     std::vector<Before> befores;
     std::map<int, std::map<uint64_t, uint64_t>> covered;  // fd: start -> end
-    std::set<int> sized;
+    std::map<int, uint64_t> sized;                        // fd: its length when the group began
     std::set<int> touched;
     std::vector<DfState*> states;
+    // What the files hold where this run last wrote them, and their
+    // lengths, as of the last group: a before-image or an old length is
+    // taken from here instead of being read back. Sound because the writer
+    // holds every file it writes locked, every write goes through the
+    // journal, and an undo, an open or a close forgets it all.
+    std::map<int, std::map<uint64_t, std::vector<uint8_t>>> image;
+    size_t image_bytes = 0;
+    std::map<int, uint64_t> known_len;
     bool notice = false;
     std::string fail_path;  // the file whose write failed
     int fail_fd = -1;
@@ -116,16 +127,6 @@ void append_record(std::vector<uint8_t>& out, uint8_t kind, const std::string& p
     put32(p + body, checksum(p, body));
 }
 
-bool is_covered(int fd, uint64_t off, uint64_t end) {
-    auto fit = J.covered.find(fd);
-    if (fit == J.covered.end()) return false;
-    auto& m = fit->second;
-    auto it = m.upper_bound(off);
-    if (it == m.begin()) return false;
-    --it;
-    return it->first <= off && it->second >= end;
-}
-
 void cover(std::map<uint64_t, uint64_t>& m, uint64_t off, uint64_t end) {
     auto it = m.upper_bound(off);
     if (it != m.begin()) {
@@ -141,6 +142,68 @@ void cover(std::map<uint64_t, uint64_t>& m, uint64_t off, uint64_t end) {
         it = m.erase(it);
     }
     m[off] = end;
+}
+
+constexpr size_t IMAGE_LIMIT = 8u << 20;
+constexpr size_t IMAGE_ENTRY_COST = 96;  // a map node and a vector beside the bytes
+
+void forget_images() {
+    J.image.clear();
+    J.image_bytes = 0;
+    J.known_len.clear();
+}
+
+// Entries of the image of fd that meet [off, end) are dropped.
+void image_cut(std::map<uint64_t, std::vector<uint8_t>>& m, uint64_t off, uint64_t end) {
+    auto it = m.lower_bound(off);
+    if (it != m.begin()) {
+        auto prev = std::prev(it);
+        if (prev->first + prev->second.size() > off) it = prev;
+    }
+    while (it != m.end() && it->first < end) {
+        J.image_bytes -= it->second.size() + IMAGE_ENTRY_COST;
+        it = m.erase(it);
+    }
+}
+
+void image_put(int fd, uint64_t off, const uint8_t* p, size_t n) {
+    auto& m = J.image[fd];
+    image_cut(m, off, off + n);
+    if (J.image_bytes + n + IMAGE_ENTRY_COST > IMAGE_LIMIT) {
+        // Full: started afresh rather than kept in order of use, which
+        // costs one read of each region written again.
+        for (auto& [f, im] : J.image) im.clear();
+        J.image_bytes = 0;
+    }
+    m.emplace(off, std::vector<uint8_t>(p, p + n));
+    J.image_bytes += n + IMAGE_ENTRY_COST;
+}
+
+// A write that reached the file, remembered.
+void image_note(const Pending& w) {
+    auto lit = J.known_len.find(w.fd);
+    auto& m = J.image[w.fd];
+    if (w.truncate) {
+        image_cut(m, w.off, UINT64_MAX);
+        if (lit != J.known_len.end()) lit->second = w.off;
+        return;
+    }
+    const uint64_t end = w.off + w.bytes.size();
+    if (lit != J.known_len.end()) lit->second = std::max(lit->second, end);
+    image_put(w.fd, w.off, w.bytes.data(), w.bytes.size());
+}
+
+// The bytes [off, end) of fd from the image, when one entry holds them.
+bool image_get(int fd, uint64_t off, uint64_t end, std::vector<uint8_t>* out) {
+    auto fit = J.image.find(fd);
+    if (fit == J.image.end()) return false;
+    auto it = fit->second.upper_bound(off);
+    if (it == fit->second.begin()) return false;
+    --it;
+    if (it->first + it->second.size() < end) return false;
+    const uint8_t* p = it->second.data() + (off - it->first);
+    out->assign(p, p + (end - off));
+    return true;
 }
 
 const DfState* state_of_fd(int fd) {
@@ -232,8 +295,56 @@ void close_journal() {
     J.fd = -1;
 }
 
+// The parts of [off, end) that m does not hold yet.
+std::vector<std::pair<uint64_t, uint64_t>> gaps(const std::map<uint64_t, uint64_t>* m, uint64_t off, uint64_t end) {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    if (!m) {
+        out.emplace_back(off, end);
+        return out;
+    }
+    auto it = m->upper_bound(off);
+    if (it != m->begin()) {
+        auto prev = std::prev(it);
+        if (prev->second > off) off = std::min(end, prev->second);
+    }
+    for (; off < end && it != m->end() && it->first < end; ++it) {
+        if (it->first > off) out.emplace_back(off, it->first);
+        off = std::max(off, it->second);
+    }
+    if (off < end) out.emplace_back(off, end);
+    return out;
+}
+
+const std::map<uint64_t, uint64_t>* cover_of(const std::map<int, std::map<uint64_t, uint64_t>>& all, int fd) {
+    auto it = all.find(fd);
+    return it == all.end() ? nullptr : &it->second;
+}
+
+// A queued write that a later one of the same place and size replaces
+// never needs to reach the file.
+std::vector<bool> overwritten(const std::vector<Pending>& pending) {
+    std::vector<bool> skip(pending.size(), false);
+    std::map<std::pair<int, uint64_t>, size_t> last;  // (fd, offset) -> size of the latest write there
+    for (size_t i = pending.size(); i-- > 0;) {
+        const Pending& w = pending[i];
+        if (w.truncate) {
+            last.clear();
+            continue;
+        }
+        auto [it, fresh] = last.try_emplace({w.fd, w.off}, w.bytes.size());
+        if (!fresh && it->second >= w.bytes.size())
+            skip[i] = true;
+        else
+            it->second = std::max(it->second, w.bytes.size());
+    }
+    return skip;
+}
+
 // Journal, then files. 0 or the failing system code (J.fail_path says
-// which file).
+// which file). Only bytes that the file held when the group began and that
+// the group has not saved already go to the journal: whatever lies past
+// the old length is cut by the length record, and a region saved once
+// holds its state before the group however often it is written after.
 [[nodiscard]] int flush_pending() {
     if (J.pending.empty()) return 0;
     const PlatFiles& pf = plat_files();
@@ -249,53 +360,53 @@ void close_journal() {
     std::vector<uint8_t> out;
     std::vector<Before> added;
     std::map<int, std::map<uint64_t, uint64_t>> new_cover;
-    std::set<int> new_sized;
+    std::map<int, uint64_t> new_sized;
     if (J.size == 0) {
         out.resize(FILE_HEADER);
         std::memcpy(out.data(), FILE_MAGIC, sizeof FILE_MAGIC);
         put64(out.data() + 8, J.group);
     }
     for (const Pending& w : J.pending) {
-        if (!J.sized.count(w.fd) && !new_sized.count(w.fd)) {
-            uint64_t size = 0;
-            if (int e = pf.fsize(w.fd, &size); e) {
+        uint64_t old_len = 0;
+        if (auto sit = J.sized.find(w.fd); sit != J.sized.end()) {
+            old_len = sit->second;
+        } else if (auto nit = new_sized.find(w.fd); nit != new_sized.end()) {
+            old_len = nit->second;
+        } else {
+            if (auto kit = J.known_len.find(w.fd); kit != J.known_len.end()) {
+                old_len = kit->second;
+            } else if (int e = pf.fsize(w.fd, &old_len); e) {
                 J.fail_path = w.path;
                 J.fail_fd = w.fd;
                 return e;
             }
-            append_record(out, REC_LENGTH, w.path, size, nullptr, 0);
-            added.push_back({w.fd, REC_LENGTH, size, {}});
-            new_sized.insert(w.fd);
+            append_record(out, REC_LENGTH, w.path, old_len, nullptr, 0);
+            added.push_back({w.fd, REC_LENGTH, old_len, {}});
+            new_sized[w.fd] = old_len;
         }
-        uint64_t off = w.off;
-        uint64_t end = w.truncate ? UINT64_MAX : w.off + w.bytes.size();
-        if (w.truncate) {
-            uint64_t size = 0;
-            if (int e = pf.fsize(w.fd, &size); e) {
-                J.fail_path = w.path;
-                J.fail_fd = w.fd;
-                return e;
+        // A cut loses the bytes from its length to the old end; a write
+        // changes its own; neither touches what lies past the old end.
+        const uint64_t off = w.off;
+        const uint64_t end = std::min(old_len, w.truncate ? old_len : w.off + w.bytes.size());
+        if (end <= off) continue;
+        for (auto [a, b] : gaps(cover_of(J.covered, w.fd), off, end)) {
+            for (auto [c, d] : gaps(cover_of(new_cover, w.fd), a, b)) {
+                std::vector<uint8_t> before;
+                size_t got = (size_t)(d - c);
+                if (!image_get(w.fd, c, d, &before)) {
+                    before.resize(got);
+                    if (int e = pf.pread(w.fd, before.data(), before.size(), c, &got); e) {
+                        J.fail_path = w.path;
+                        J.fail_fd = w.fd;
+                        return e;
+                    }
+                    before.resize(got);
+                }
+                if (got) append_record(out, REC_REGION, w.path, c, before.data(), got);
+                cover(new_cover[w.fd], c, d);
+                if (got) added.push_back({w.fd, REC_REGION, c, std::move(before)});
             }
-            end = std::max(off, size);
         }
-        if (end <= off || is_covered(w.fd, off, end)) continue;
-        auto nit = new_cover.find(w.fd);
-        if (nit != new_cover.end()) {
-            auto it = nit->second.upper_bound(off);
-            if (it != nit->second.begin() && std::prev(it)->second >= end) continue;
-        }
-        std::vector<uint8_t> before((size_t)(end - off));
-        size_t got = 0;
-        if (int e = pf.pread(w.fd, before.data(), before.size(), off, &got); e) {
-            J.fail_path = w.path;
-            J.fail_fd = w.fd;
-            return e;
-        }
-        before.resize(got);
-        // Past the old end there is nothing to keep: the old length cuts it.
-        if (got) append_record(out, REC_REGION, w.path, off, before.data(), got);
-        cover(new_cover[w.fd], off, end);
-        if (got) added.push_back({w.fd, REC_REGION, off, std::move(before)});
     }
     if (out.size() > (J.size == 0 ? FILE_HEADER : 0)) {
         if (int e = pf.pwrite(J.fd, out.data(), out.size(), J.size); e) {
@@ -314,31 +425,47 @@ void close_journal() {
             }
         }
     }
-    for (const Pending& w : J.pending) {
+    // Lengths as the group found them, for the groups after it.
+    for (auto [fd, len] : new_sized) J.known_len.emplace(fd, len);
+    const std::vector<bool> skip = overwritten(J.pending);
+    for (size_t i = 0; i < J.pending.size(); i++) {
+        const Pending& w = J.pending[i];
         J.touched.insert(w.fd);
+        if (skip[i]) continue;
         int e = w.truncate ? pf.ftruncate(w.fd, w.off) : pf.pwrite(w.fd, w.bytes.data(), w.bytes.size(), w.off);
         if (e) {
             J.fail_path = w.path;
             J.fail_fd = w.fd;
             return e;
         }
+        image_note(w);
     }
-    std::set<int> written;
-    for (const Pending& w : J.pending) written.insert(w.fd);
-    for (int fd : written) restamp(fd);
     J.pending.clear();
+    return 0;
+}
+
+// Every file the group changed flushed: the writing of all of them is
+// started first, so that the disk takes their bytes together and each
+// flush after it waits mostly for its own barrier. (Flushes from threads
+// of their own would overlap the barriers too, but a program killed then
+// lingers until they end, and holds the books' locks while it does.)
+[[nodiscard]] int sync_touched() {
+    const PlatFiles& pf = plat_files();
+    if (J.touched.size() > 1)
+        for (int fd : J.touched) plat_start_writeback(fd);
+    for (int fd : J.touched) {
+        if (int e = pf.fsync(fd); e) {
+            J.fail_path = path_of_fd(fd);
+            return e;
+        }
+    }
     return 0;
 }
 
 [[nodiscard]] int finish_group() {
     const PlatFiles& pf = plat_files();
     if (J.sync != DF_SYNC_OFF) {
-        for (int fd : J.touched) {
-            if (int e = pf.fsync(fd); e) {
-                J.fail_path = path_of_fd(fd);
-                return e;
-            }
-        }
+        if (int e = sync_touched(); e) return e;
     }
     if (J.fd >= 0 && J.size > 0) {
         // Invalidated by its header rather than cut: one write in place is
@@ -352,6 +479,9 @@ void close_journal() {
         }
         if (J.sync == DF_SYNC_FULL) pf.fsync(J.fd);
     }
+    // Once per group, not per operation inside it: a stamp left behind by
+    // an unfinished group only costs the next start a check.
+    for (int fd : J.touched) restamp(fd);
     reset_group();
     return 0;
 }
@@ -371,6 +501,7 @@ std::string failure_text(int dos) {
 void undo_group() {
     const PlatFiles& pf = plat_files();
     J.pending.clear();
+    forget_images();
     for (auto it = J.befores.rbegin(); it != J.befores.rend(); ++it) {
         int e = it->kind == REC_REGION ? pf.pwrite(it->fd, it->bytes.data(), it->bytes.size(), it->off)
                                        : pf.ftruncate(it->fd, it->off);
@@ -473,9 +604,22 @@ int jn_end_unit() {
     return 0;
 }
 
-void jn_state_opened(DfState* s) { J.states.push_back(s); }
+void jn_state_opened(DfState* s) {
+    forget_images();
+    J.states.push_back(s);
+}
+
+void jn_files_changed() { forget_images(); }
+
+void jn_seen(int fd, const void* p, size_t n, uint64_t off) {
+    // Only what a change may write next is worth keeping: a read by a
+    // report leaves the image as it is.
+    if (J.states.empty()) return;
+    image_put(fd, off, (const uint8_t*)p, n);
+}
 
 void jn_state_closed(DfState* s) {
+    forget_images();
     J.states.erase(std::remove(J.states.begin(), J.states.end(), s), J.states.end());
     // Its descriptors are about to go: what the group did to them is
     // made to stay, as it can no longer be undone through them.
@@ -689,6 +833,8 @@ int jn_recover() {
                         " holds it); `cashwright --check` or the program undoes it");
         return ERR_PROGRAM;
     }
+    // The files change under any descriptor this run holds on them.
+    forget_images();
     std::vector<FileIo> files;
     auto file_fd = [&](const std::string& name) -> int {
         for (FileIo& f : files)
@@ -812,12 +958,14 @@ void df_journal_forget() {
     J.sized.clear();
     J.touched.clear();
     J.states.clear();
+    forget_images();
     J.size = 0;
     J.depth = 0;
     J.failed = false;
 }
 
 void df_reload_state(DfState& s) {
+    forget_images();
     uint8_t b[DF_HEADER_SIZE];
     size_t got = 0;
     if (int e = plat_files().pread(s.fd, b, sizeof b, 0, &got); e) df_os_stop(s.path, e);

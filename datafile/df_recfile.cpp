@@ -16,6 +16,7 @@ void df_read_slot(DfState& s, uint32_t recno, uint8_t* out) {
     size_t got = 0;
     int e = plat_files().pread(s.fd, out, df_slot_size(s), df_slot_offset(s, recno), &got);
     if (e) df_os_stop(s.path, e);
+    if (got == df_slot_size(s)) jn_seen(s.fd, out, got, df_slot_offset(s, recno));
     jn_overlay(s.fd, out, df_slot_size(s), df_slot_offset(s, recno));
     if (got != df_slot_size(s) && !jn_covers(s.fd, df_slot_offset(s, recno) + got, df_slot_size(s) - got))
         df_stop(s.path, ERR_INVALID_DATA_FILE);

@@ -96,6 +96,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
         pf.close(fd);
         return ERR_INVALID_KEY_FILE;
     }
+    jn_files_changed();
     k.fd = fd;
     k.hdr = h;
     k.cache.clear();
@@ -111,6 +112,7 @@ int kf_open(KfState& k, const FileDecl& decl, const KeyDecl& key, const std::str
 }
 
 void kf_close(KfState& k) {
+    jn_files_changed();
     if (k.fd >= 0) {
         rt_open_remove(k.fd);
         plat_files().close(k.fd);
@@ -164,6 +166,7 @@ const KfNode& kf_node(KfState& k, uint32_t node_no) {
     size_t got = 0;
     int e = plat_files().pread(k.fd, bytes, (size_t)count * KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE, &got);
     if (e) df_os_stop(k.path, e);
+    if (got >= KF_NODE_SIZE) jn_seen(k.fd, bytes, KF_NODE_SIZE, (uint64_t)node_no * KF_NODE_SIZE);
     std::unique_ptr<KfNode> wanted = node_from(k, node_no, bytes, got);
     if (!wanted) df_stop(k.path, ERR_INVALID_KEY_FILE);
     cache_node(k, node_no, std::move(wanted));

@@ -33,6 +33,14 @@ bool jn_refused();
 [[nodiscard]] int jn_recover();
 void jn_state_opened(DfState* s);
 void jn_state_closed(DfState* s);
+// A data or key file was opened, closed or replaced: what the journal
+// remembers of the bytes and lengths this run left in its files is
+// dropped, as a descriptor may now name another file.
+void jn_files_changed();
+// Bytes just read from a file, as the file holds them (before any queued
+// write is laid over them): a later change takes its before-image from
+// them instead of reading again.
+void jn_seen(int fd, const void* p, size_t n, uint64_t off);
 // A failed write in words: "DISK FULL", "DISK IS READ-ONLY", or the
 // system's own text of the error.
 std::string df_write_failure_words(int dos);

@@ -209,9 +209,45 @@ void renumber() {
     PUT(REGISTER);
 }
 
+// Three into the slots the chain holds, the fourth past the end of the
+// file: the append and the growth of every key file killed at each write.
+void add_four() {
+    df_begin();
+    for (int i = 0; i < 4; i++) {
+        fill_reg(9300 + i, "DRAKE", 200 + i, 1000 + i);
+        ADD(REGISTER);
+    }
+    df_commit();
+}
+
+void put_payee(int64_t id, const char* payee) {
+    CLEAR(REGISTER);
+    REG.ID_NO = Dec{id, 0};
+    GET(REGISTER, REG_ID_NO_KEY);
+    fs_set(REG.PAYEE, payee);
+    PUT(REGISTER);
+}
+
+// The same slot and key nodes written by two operations of one group.
+void change_twice() {
+    df_begin();
+    put_payee(20, "EAGLE");
+    put_payee(20, "FINCH");
+    df_commit();
+}
+
+// Changes made just before the action, in the same run, each its own
+// group: the action's regions were last written by this run, and not
+// first.
+void change_first() {
+    put_payee(12, "GROUSE");
+    put_payee(12, "HERON");
+}
+
 struct Action {
     const char* name;
     void (*run)();
+    void (*first)() = nullptr;  // run and committed before the action
 };
 
 const Action ACTIONS[] = {
@@ -220,6 +256,9 @@ const Action ACTIONS[] = {
     {"mark every entry", mark_all},
     {"add into a deleted slot", add_alone},
     {"change an I.D. number", renumber},
+    {"add four, the last past the end", add_four},
+    {"change an entry twice in a group", change_twice},
+    {"change an I.D. number just changed", renumber, change_first},
 };
 
 class CrashPoints : public DataDir {
@@ -239,11 +278,24 @@ protected:
         }
     }
 
+    // The books opened for the action, its first change made.
+    void open_for(const Action& a, const Snapshot& books) {
+        restore(dir, books);
+        open_used();
+        if (a.first) a.first();
+    }
+
+    // The books as the action finds them.
+    Snapshot start_of(const Action& a, const Snapshot& books) {
+        open_for(a, books);
+        close_used();
+        return snapshot(dir);
+    }
+
     // The state after the action run without a fault, and how many writes
     // it makes.
-    Snapshot clean_run(const Action& a, const Snapshot& before, int* writes) {
-        restore(dir, before);
-        open_used();
+    Snapshot clean_run(const Action& a, const Snapshot& books, int* writes) {
+        open_for(a, books);
         install_faults(FAULT_NONE, 0);
         a.run();
         *writes = g_writes;
@@ -257,16 +309,16 @@ TEST_F(CrashPoints, ShouldLeaveTheBooksAsBeforeOrAfterWhereverTheProgramIsKilled
     df_set_sync(DF_SYNC_NORMAL);
     make_books();
     close_used();
-    const Snapshot before = snapshot(dir);
+    const Snapshot books = snapshot(dir);
     for (const Action& a : ACTIONS) {
         int writes = 0;
-        const Snapshot after = clean_run(a, before, &writes);
+        const Snapshot before = start_of(a, books);
+        const Snapshot after = clean_run(a, books, &writes);
         ASSERT_NE(after, before) << a.name << " changed nothing";
         ASSERT_GT(writes, 0);
         for (int k = 1; k <= writes; k++) {
             std::string where = std::string(a.name) + ", killed at write " + std::to_string(k);
-            restore(dir, before);
-            open_used();
+            open_for(a, books);
             install_faults(FAULT_KILL, k);
             bool killed = false;
             try {
@@ -294,15 +346,15 @@ TEST_F(CrashPoints, ShouldLeaveTheBooksAsBeforeOrAfterWhereverTheProgramIsKilled
 TEST_F(CrashPoints, ShouldUndoTheWholeGroupOnAFullDiskAndGoOn) {
     make_books();
     close_used();
-    const Snapshot before = snapshot(dir);
+    const Snapshot books = snapshot(dir);
     rt_set_stop_display(remember_stop);
     for (const Action& a : ACTIONS) {
         int writes = 0;
-        const Snapshot after = clean_run(a, before, &writes);
+        const Snapshot before = start_of(a, books);
+        const Snapshot after = clean_run(a, books, &writes);
         for (int k = 1; k <= writes; k++) {
             std::string where = std::string(a.name) + ", disk full at write " + std::to_string(k);
-            restore(dir, before);
-            open_used();
+            open_for(a, books);
             g_stop_message.clear();
             install_faults(FAULT_FULL, k);
             a.run();
