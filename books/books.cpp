@@ -326,11 +326,23 @@ std::string books_held_message(const std::string& dir) {
     return text;
 }
 
+namespace {
+// Another program's locks, waited for a moment: a program killed a moment
+// ago may still hold them while the system lets its files go.
+bool held_after_a_moment() {
+    for (int waited = 0;; waited += 50) {
+        if (!books_held_elsewhere()) return false;
+        if (waited >= df_lock_wait_ms()) return true;
+        plat_sleep_ms(50);
+    }
+}
+}  // namespace
+
 bool books_open(const std::string& dir, BooksMode mode, BooksOpened* r) {
     *r = BooksOpened{};
     const BooksModeRow& row = row_of(mode);
     df_set_data_dir(dir);
-    if (row.writes && books_held_elsewhere()) {
+    if (row.writes && held_after_a_moment()) {
         r->why = books_held_message(dir);
         return false;
     }

@@ -217,6 +217,7 @@ void df_set_wait_hook(void (*hook)());
 // for a moment after it is gone. Default DF_DEFAULT_LOCK_WAIT_MS.
 constexpr int DF_DEFAULT_LOCK_WAIT_MS = 2000;
 void df_set_lock_wait_ms(int ms);
+int df_lock_wait_ms();
 // Whether the data file is there but shorter than its header and record
 // layout: a creation that never finished (an older program killed while it
 // made the file). Such a file holds no record.

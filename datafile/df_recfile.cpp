@@ -84,6 +84,7 @@ bool lock_soon(const PlatFiles& pf, int fd, bool exclusive) {
 }  // namespace
 
 void df_set_lock_wait_ms(int ms) { g_lock_wait_ms = ms; }
+int df_lock_wait_ms() { return g_lock_wait_ms; }
 
 int df_open_data(const DataFile& f, const std::string& path, DfState* s) {
     const PlatFiles& pf = plat_files();

@@ -64,6 +64,7 @@ struct BooksOpenTable : ::testing::Test {
         if (dir_fd >= 0) ::close(dir_fd);
         holder_fd = dir_fd = -1;
         books_set_waits(3000, 3000);
+        df_set_lock_wait_ms(DF_DEFAULT_LOCK_WAIT_MS);
         df_set_data_dir("");
         fs::remove_all(dir);
     }
@@ -195,6 +196,7 @@ TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
         SetUp();
         make(c.condition);
         books_set_waits(100, 100);
+        df_set_lock_wait_ms(100);
         const auto before = files_of(dir);
         BooksOpened r;
         const bool open = books_open(dir.string() + "/", c.mode, &r);
@@ -235,6 +237,23 @@ TEST_F(BooksOpenTable, EachWayOfOpeningAgainstEachThingItMeets) {
         }
         books_close(false);
     }
+}
+
+// The locks of a program killed a moment ago outlive it briefly: an open
+// that writes waits for them before it says the books are held.
+TEST_F(BooksOpenTable, AWriterWaitsAMomentForLocksAProgramJustLetGo) {
+    holder_fd = ::open((dir / "REGISTER.DAT").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(holder_fd, LOCK_EX | LOCK_NB), 0);
+    const int fd = holder_fd;
+    holder_fd = -1;
+    std::thread gone([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(fd);
+    });
+    BooksOpened r;
+    const bool open = books_open(dir.string() + "/", BOOKS_PROGRAM, &r);
+    gone.join();
+    EXPECT_TRUE(open) << r.why;
 }
 
 TEST_F(BooksOpenTable, AReaderWaitsForTheChangeInHandAndAWriterLetsItInBetweenChanges) {
