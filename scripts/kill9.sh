@@ -9,6 +9,8 @@ set -uo pipefail
 bin="$1"
 kills="${2:-40}"
 work="$(mktemp -d)"
+# The program's daily backups go to the scratch folder, not the user's.
+export XDG_DATA_HOME="$work/data-home"
 trap 'rm -rf "$work"' EXIT
 books="$work/books"
 mkdir -p "$books"

@@ -8,6 +8,8 @@
 set -euo pipefail
 src=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/cw_fresh_clone.XXXXXX")
+# The program's daily backups go to the scratch folder, not the user's.
+export XDG_DATA_HOME="$work/data-home"
 trap 'rm -rf "$work"' EXIT
 
 git clone -q "$src" "$work/clone"
