@@ -11,6 +11,7 @@
 #include "datafile.h"
 #include "fixstr.h"
 #include "keys.h"
+#include "lists.h"
 #include "screen.h"
 #include "settings.h"
 #include "winbuild.h"
@@ -122,25 +123,7 @@ void draw(const std::vector<Row>& rows, int top, int sel, const std::string& mes
     scr_set_colors();
 }
 
-bool ask_yes(const std::string& line1, const std::string& line2) {
-    scr_open(ASK_SCREEN);
-    scr_set_colors(0, 7);
-    scr_show_text(10, 13, str_pad(line1, 56));
-    scr_show_text(11, 13, str_pad(line2, 56));
-    scr_set_colors();
-    bool yes = false;
-    for (;;) {
-        const KeyCode k = scr_ask();
-        if (k == 'y' || k == 'Y') {
-            yes = true;
-            break;
-        }
-        if (k == 'n' || k == 'N' || k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
-        scr_beep();
-    }
-    scr_close(ASK_SCREEN);
-    return yes;
-}
+bool ask_yes(const std::string& line1, const std::string& line2) { return lst_ask_yes_in(ASK_SCREEN, line1, line2); }
 
 // The check's findings go to standard output, which is the terminal here.
 int quiet_check(int (*check)(const char*, bool), const char* dir) {

@@ -349,23 +349,7 @@ constexpr ScrScreen ASK_SCREEN = {.rows = 6,
 
 // Two lines of question; true for Y. Other keys sound the error tone.
 bool ask_yes(const std::string& line1, const std::string& line2) {
-    scr_open(ASK_SCREEN);
-    scr_set_colors(0, 7);
-    scr_show_text(10, 13, str_pad(imp_clean_text(line1), 56));
-    scr_show_text(11, 13, str_pad(imp_clean_text(line2), 56));
-    scr_set_colors();
-    bool yes = false;
-    for (;;) {
-        const KeyCode k = scr_ask();
-        if (k == 'y' || k == 'Y') {
-            yes = true;
-            break;
-        }
-        if (k == 'n' || k == 'N' || k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
-        scr_beep();
-    }
-    scr_close(ASK_SCREEN);
-    return yes;
+    return lst_ask_yes_in(ASK_SCREEN, imp_clean_text(line1), imp_clean_text(line2));
 }
 
 // ---------------------------------------------------------------- the review list

@@ -37,15 +37,18 @@ std::string shown(std::string_view s) {
     std::string out(s.substr(0, std::min(s.size(), TEXT_WIDTH)));
     for (char& c : out)
         if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7F) c = '?';
-    return str_pad(out, TEXT_WIDTH);
+    return out;
 }
 
 }  // namespace
 
-bool lst_ask_yes(std::string_view line1, std::string_view line2) {
-    scr_open(ASK_SCREEN);
-    scr_show_text(ASK_ROW + 1, ASK_COL + 2, shown(line1));
-    scr_show_text(ASK_ROW + 2, ASK_COL + 2, shown(line2));
+bool lst_ask_yes_in(const ScrScreen& window, std::string_view line1, std::string_view line2) {
+    const size_t width = (size_t)window.cols - 4;
+    scr_open(window);
+    scr_set_colors(0, 7);
+    scr_show_text(window.row + 1, window.col + 2, str_pad(line1, width));
+    scr_show_text(window.row + 2, window.col + 2, str_pad(line2, width));
+    scr_set_colors();
     bool yes = false;
     for (;;) {
         const KeyCode k = scr_ask();
@@ -56,6 +59,10 @@ bool lst_ask_yes(std::string_view line1, std::string_view line2) {
         if (k == 'n' || k == 'N' || k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
         scr_beep();
     }
-    scr_close(ASK_SCREEN);
+    scr_close(window);
     return yes;
+}
+
+bool lst_ask_yes(std::string_view line1, std::string_view line2) {
+    return lst_ask_yes_in(ASK_SCREEN, shown(line1), shown(line2));
 }

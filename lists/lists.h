@@ -95,5 +95,9 @@ bool lst_refuse(int field);
 // Asks a question of two lines in a small window; true for Y, false for N,
 // Esc or the end of input. Other keys sound the error tone.
 bool lst_ask_yes(std::string_view line1, std::string_view line2);
+// The same in a window of the caller's (its frame, legend and help topic):
+// the two lines stand at its second and third rows, from its third column,
+// black on grey.
+bool lst_ask_yes_in(const ScrScreen& window, std::string_view line1, std::string_view line2);
 // Stops with the text of the failed file operation (Program Stop dialog).
 void lst_stop_on_error();
