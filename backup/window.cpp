@@ -189,33 +189,8 @@ void BACKUPS_WINDOW(const BackupWindowHooks& h) {
         draw(rows, top, sel, message);
         const KeyCode k = scr_ask();
         if (k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
+        if (lst_move_highlight(k, last, LIST_ROWS, &sel)) continue;
         switch (k) {
-            case DOWN_KEY:
-                if (sel < last)
-                    sel++;
-                else
-                    scr_beep();
-                break;
-            case UP_KEY:
-                if (sel > 0)
-                    sel--;
-                else
-                    scr_beep();
-                break;
-            case PGDN_KEY:
-                sel = std::min(last, sel + LIST_ROWS);
-                break;
-            case PGUP_KEY:
-                sel = std::max(0, sel - LIST_ROWS);
-                break;
-            case CTRL_PGDN_KEY:
-            case END_KEY:
-                sel = last;
-                break;
-            case CTRL_PGUP_KEY:
-            case HOME_KEY:
-                sel = 0;
-                break;
             case ENTER_KEY: {
                 if (n == 0) {
                     scr_beep();

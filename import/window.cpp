@@ -466,41 +466,19 @@ bool review(const ImpStatement& st, ImpPlan& plan, const std::string& bank) {
         }
         if (k == ESC_KEY || k == REJECT_KEY || k == KEY_INPUT_END) break;
         const int last = n > 0 ? n - 1 : 0;
-        switch (k) {
-            case DOWN_KEY:
-                if (sel < last)
-                    sel++;
-                else
+        // Every key, a move of the highlight too, is followed by the look
+        // at the end of the input below.
+        if (!lst_move_highlight(k, last, REVIEW_ROWS, &sel)) {
+            switch (k) {
+                case ENTER_KEY:
+                    if (n > 0 && plan.lines[sel].outcome == IMP_ADD)
+                        pick_account(plan.lines[sel]);
+                    else
+                        scr_beep();
+                    break;
+                default:
                     scr_beep();
-                break;
-            case UP_KEY:
-                if (sel > 0)
-                    sel--;
-                else
-                    scr_beep();
-                break;
-            case PGDN_KEY:
-                sel = std::min(last, sel + REVIEW_ROWS);
-                break;
-            case PGUP_KEY:
-                sel = std::max(0, sel - REVIEW_ROWS);
-                break;
-            case CTRL_PGDN_KEY:
-            case END_KEY:
-                sel = last;
-                break;
-            case CTRL_PGUP_KEY:
-            case HOME_KEY:
-                sel = 0;
-                break;
-            case ENTER_KEY:
-                if (n > 0 && plan.lines[sel].outcome == IMP_ADD)
-                    pick_account(plan.lines[sel]);
-                else
-                    scr_beep();
-                break;
-            default:
-                scr_beep();
+            }
         }
         if (lst_input_ended()) break;
     }

@@ -1,5 +1,6 @@
 // The question of two lines answered Y or N, in a small window over the
-// form that asks it.
+// form that asks it; the keys that move a list's highlight.
+#include <algorithm>
 #include <string>
 
 #include "fixstr.h"
@@ -65,4 +66,37 @@ bool lst_ask_yes_in(const ScrScreen& window, std::string_view line1, std::string
 
 bool lst_ask_yes(std::string_view line1, std::string_view line2) {
     return lst_ask_yes_in(ASK_SCREEN, shown(line1), shown(line2));
+}
+
+bool lst_move_highlight(KeyCode k, int last, int page, int* sel) {
+    switch (k) {
+        case DOWN_KEY:
+            if (*sel < last)
+                (*sel)++;
+            else
+                scr_beep();
+            return true;
+        case UP_KEY:
+            if (*sel > 0)
+                (*sel)--;
+            else
+                scr_beep();
+            return true;
+        case PGDN_KEY:
+            *sel = std::min(last, *sel + page);
+            return true;
+        case PGUP_KEY:
+            *sel = std::max(0, *sel - page);
+            return true;
+        case CTRL_PGDN_KEY:
+        case END_KEY:
+            *sel = last;
+            return true;
+        case CTRL_PGUP_KEY:
+        case HOME_KEY:
+            *sel = 0;
+            return true;
+        default:
+            return false;
+    }
 }

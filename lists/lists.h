@@ -92,6 +92,10 @@ bool lst_is_duplicate(DataFile& f, const Key& k, int32_t edited);
 void lst_keep_buffer_on_edited(DataFile& f, int32_t edited);
 // Refuses the field: beep, select it again.
 bool lst_refuse(int field);
+// A key that moves the highlight of a list whose last row is `last`, shown
+// `page` rows at a time: Up and Down (the error tone at either end), PgUp,
+// PgDn, Home, End, Ctrl+PgUp and Ctrl+PgDn. False for any other key.
+bool lst_move_highlight(KeyCode k, int last, int page, int* sel);
 // Asks a question of two lines in a small window; true for Y, false for N,
 // Esc or the end of input. Other keys sound the error tone.
 bool lst_ask_yes(std::string_view line1, std::string_view line2);
